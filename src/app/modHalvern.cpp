@@ -1,0 +1,5 @@
+#include "modHalvern.h"
+
+namespace modHalvern {
+QString hvProgName = QStringLiteral("Corvane");
+} // namespace modHalvern

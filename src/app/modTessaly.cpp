@@ -1,0 +1,152 @@
+#include "modTessaly.h"
+
+#include "app/modHalvern.h"
+#include "localization/modLanguages.h"
+#include "net/modUsefulFunctions.h"
+#include "platform/SqlConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+namespace modTessaly {
+
+QString DBPrefs;
+
+namespace {
+// Values that could not be stored (no store, or a store that refuses writes) are kept here for
+// the rest of the run, so the first-run answers still move the program on.
+QMutex& memoryMutex()
+{
+    static QMutex m;
+    return m;
+}
+QHash<QString, QString>& memoryPrefs()
+{
+    static QHash<QString, QString> prefs;
+    return prefs;
+}
+
+bool memoryValue(const QString& key, QString* value)
+{
+    QMutexLocker lock(&memoryMutex());
+    auto it = memoryPrefs().constFind(key);
+    if (it == memoryPrefs().constEnd())
+        return false;
+    *value = it.value();
+    return true;
+}
+
+void rememberValue(const QString& key, const QString& value)
+{
+    QMutexLocker lock(&memoryMutex());
+    memoryPrefs().insert(key, value);
+}
+
+void restrictToOwner(const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+} // namespace
+
+QString programFolder()
+{
+    const QString base = modUsefulFunctions::getPreferences();
+    if (base.isEmpty())
+        return QString();
+    const QString folder = base + QLatin1Char('/') + modHalvern::hvProgName;
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void setDBPaths()
+{
+    const QString folder = programFolder();
+    DBPrefs = folder.isEmpty() ? QString() : folder + QStringLiteral("/prefs.rsd");
+}
+
+void createDatabase()
+{
+    // Two attempts, as a file system that hiccups once deserves a second chance.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (DBPrefs.isEmpty() || QFile::exists(DBPrefs))
+            return;
+        platform::SqlConnection db(DBPrefs);
+        if (!db.isOpen()) {
+            QFile::remove(DBPrefs);
+            modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
+            continue;
+        }
+        QSqlQuery q(db.database());
+        if (!q.exec(QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT);"))) {
+            db.close();
+            QFile::remove(DBPrefs);
+            modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
+            continue;
+        }
+        db.close();
+        restrictToOwner(DBPrefs);
+        return;
+    }
+}
+
+QString getPrefsData(const QString& key, const QString& defaultValue)
+{
+    QString remembered;
+    if (memoryValue(key, &remembered))
+        return remembered;
+    if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs))
+        return defaultValue;
+    platform::SqlConnection db(DBPrefs, platform::SqlConnection::OpenExisting);
+    if (!db.isOpen())
+        return defaultValue;
+    QSqlQuery q(db.database());
+    q.prepare(QStringLiteral("select Name, Value from prefs where Name = ?"));
+    q.addBindValue(key);
+    if (!q.exec() || !q.next())
+        return defaultValue;
+    return q.value(1).toString();
+}
+
+void savePrefsData(const QString& key, const QString& value)
+{
+    bool stored = false;
+    if (!DBPrefs.isEmpty() && QFile::exists(DBPrefs)) {
+        platform::SqlConnection db(DBPrefs, platform::SqlConnection::OpenExisting);
+        if (db.isOpen()) {
+            // One writer at a time, so two threads saving the same new key still leave one row.
+            QSqlQuery q(db.database());
+            if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+                QSqlQuery find(db.database());
+                find.prepare(QStringLiteral("select count(*) from prefs where Name = ?"));
+                find.addBindValue(key);
+                bool ok = find.exec() && find.next();
+                const bool exists = ok && find.value(0).toInt() > 0;
+                find.finish();
+                if (ok) {
+                    QSqlQuery write(db.database());
+                    write.prepare(exists ? QStringLiteral("update prefs set Value = ? where Name = ?")
+                                         : QStringLiteral("insert into prefs (Value, Name) values (?, ?)"));
+                    write.addBindValue(value);
+                    write.addBindValue(key);
+                    ok = write.exec();
+                }
+                stored = ok && q.exec(QStringLiteral("COMMIT"));
+                if (!stored)
+                    q.exec(QStringLiteral("ROLLBACK"));
+            }
+        }
+    }
+    if (stored) {
+        QMutexLocker lock(&memoryMutex());
+        memoryPrefs().remove(key);
+    } else {
+        rememberValue(key, value);
+    }
+}
+
+} // namespace modTessaly

@@ -1,0 +1,24 @@
+#pragma once
+// The preferences store: prefs.rsd in the program folder, one table `prefs` (Name, Value),
+// one row per key. Callable from any thread; every call uses its own connection.
+#include <QString>
+
+namespace modTessaly {
+
+// Location of prefs.rsd; empty until setDBPaths() ran.
+extern QString DBPrefs;
+
+// Locates (and creates when missing) the program folder and sets DBPrefs.
+void setDBPaths();
+// Creates prefs.rsd with its table when it does not exist; tells the user when it cannot.
+void createDatabase();
+
+// The stored value of key; defaultValue when no row holds it or the store cannot be read.
+QString getPrefsData(const QString& key, const QString& defaultValue);
+// Stores value under key (one row per key) and commits at once.
+void savePrefsData(const QString& key, const QString& value);
+
+// The program folder (application-data folder + program name), created when missing.
+QString programFolder();
+
+} // namespace modTessaly

@@ -1,0 +1,39 @@
+#pragma once
+// Message boxes and desktop opening behind a seam: the program calls these functions, tests
+// install a recorder so that no offscreen run ever blocks on a modal box or launches a browser.
+// All of them belong to the GUI thread; a worker returns what happened instead.
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+enum class MsgButtons { Ok, OkCancel };
+enum class MsgResult { Ok, Cancel };
+
+struct MsgRequest {
+    QString text;
+    QString title;
+    MsgButtons buttons = MsgButtons::Ok;
+    QString okText;     // empty: the platform's own caption
+    QString cancelText;
+};
+
+// One button; returns when the user has closed the box.
+void msgBox(const QString& text, const QString& title = QString());
+// OK and Cancel; true for OK.
+bool msgBoxOkCancel(const QString& text, const QString& okText = QString(), const QString& cancelText = QString(),
+                    const QString& title = QString());
+// Opens a web address in the default browser, or a local file with its default application.
+bool openUrl(const QUrl& url);
+bool openFile(const QString& path);
+
+// Test seam: replaces the real boxes and desktop launches until reset (pass {} to restore).
+using MsgHandler = std::function<MsgResult(const MsgRequest&)>;
+using OpenHandler = std::function<bool(const QUrl&)>;
+void setMsgHandler(MsgHandler handler);
+void setOpenHandler(OpenHandler handler);
+
+} // namespace platform

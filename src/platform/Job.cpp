@@ -1,0 +1,175 @@
+#include "Job.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMetaObject>
+#include <QMutex>
+#include <QPointer>
+#include <QSet>
+
+namespace platform {
+
+namespace {
+thread_local const JobContext* t_current = nullptr;
+
+QMutex& allJobsMutex()
+{
+    static QMutex m;
+    return m;
+}
+QSet<Job*>& allJobs()
+{
+    static QSet<Job*> jobs;
+    return jobs;
+}
+
+class BodyThread : public QThread {
+public:
+    explicit BodyThread(std::function<void()> fn) : m_fn(std::move(fn)) {}
+
+protected:
+    void run() override { m_fn(); }
+
+private:
+    std::function<void()> m_fn;
+};
+} // namespace
+
+JobContext::JobContext(Job* job, quint64 generation, std::shared_ptr<std::atomic_bool> cancel)
+    : m_job(job), m_generation(generation), m_cancel(std::move(cancel))
+{
+}
+
+bool JobContext::cancelled() const
+{
+    return m_cancel->load(std::memory_order_relaxed);
+}
+
+void JobContext::post(std::function<void()> fn) const
+{
+    if (cancelled())
+        return;
+    Job* job = m_job.data();
+    if (!job)
+        return;
+    const quint64 gen = m_generation;
+    auto cancel = m_cancel;
+    QPointer<Job> guard(job);
+    QMetaObject::invokeMethod(
+        job,
+        [guard, gen, cancel, fn = std::move(fn)] {
+            if (!guard || cancel->load() || guard->generation() != gen)
+                return;
+            fn();
+        },
+        Qt::QueuedConnection);
+}
+
+Job::Job(QObject* parent) : QObject(parent)
+{
+    QMutexLocker lock(&allJobsMutex());
+    allJobs().insert(this);
+}
+
+Job::~Job()
+{
+    {
+        QMutexLocker lock(&allJobsMutex());
+        allJobs().remove(this);
+    }
+    kill();
+    for (const QPointer<QThread>& old : std::as_const(m_retired))
+        if (old)
+            old->wait(5000);
+    if (m_thread) {
+        if (!m_thread->wait(5000)) {
+            // A body that ignores its cancel flag must not take the program down with it.
+            m_thread->setParent(nullptr);
+            QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+            m_thread = nullptr;
+            return;
+        }
+        delete m_thread;
+    }
+}
+
+quint64 Job::start(std::function<void(JobContext&)> body, QThread::Priority priority)
+{
+    kill();
+    if (m_thread) {
+        // The earlier body was told to stop; it finishes on its own and deletes its thread.
+        QThread* old = m_thread;
+        m_thread = nullptr;
+        if (old->isFinished()) {
+            delete old;
+        } else {
+            QObject::connect(old, &QThread::finished, old, &QObject::deleteLater);
+            m_retired.append(old);
+        }
+    }
+
+    const quint64 gen = ++m_generation;
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    m_running = true;
+    auto cancel = m_cancel;
+    QPointer<Job> self(this);
+    m_thread = new BodyThread([self, gen, cancel, body = std::move(body)]() mutable {
+        JobContext ctx(self.data(), gen, cancel);
+        t_current = &ctx;
+        body(ctx);
+        t_current = nullptr;
+        // Queued after everything the body posted, so "running" ends once its results are applied.
+        if (Job* job = self.data())
+            QMetaObject::invokeMethod(job, [self, gen] {
+                if (self)
+                    self->bodyDone(gen);
+            }, Qt::QueuedConnection);
+    });
+    m_thread->start(priority);
+    return gen;
+}
+
+void Job::bodyDone(quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    m_running = false;
+    emit finished(generation);
+}
+
+void Job::kill()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    m_running = false;
+}
+
+bool Job::wait(int msecs)
+{
+    QDeadlineTimer deadline(msecs);
+    for (const QPointer<QThread>& old : std::as_const(m_retired))
+        if (old && !old->wait(deadline))
+            return false;
+    m_retired.removeAll(nullptr);
+    return !m_thread || m_thread->wait(deadline);
+}
+
+void Job::waitForAll(int msecs)
+{
+    QList<Job*> jobs;
+    {
+        QMutexLocker lock(&allJobsMutex());
+        jobs = allJobs().values();
+    }
+    for (Job* job : jobs)
+        job->kill();
+    for (Job* job : jobs)
+        job->wait(msecs);
+}
+
+const JobContext* currentJob()
+{
+    return t_current;
+}
+
+} // namespace platform

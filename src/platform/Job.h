@@ -1,0 +1,67 @@
+#pragma once
+// Background work for the loaders. A body runs on a worker thread with its own database
+// connections and network access; it hands results to the GUI thread with post(), which runs
+// only while its generation is current. kill() cancels cooperatively: the body checks
+// cancelled() where it would yield and returns early; whatever it posts afterwards is dropped.
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class Job;
+
+class JobContext {
+public:
+    bool cancelled() const;
+    void post(std::function<void()> fn) const;
+    quint64 generation() const { return m_generation; }
+
+private:
+    friend class Job;
+    JobContext(Job* job, quint64 generation, std::shared_ptr<std::atomic_bool> cancel);
+    QPointer<Job> m_job;
+    quint64 m_generation;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+};
+
+class Job : public QObject {
+    Q_OBJECT
+public:
+    explicit Job(QObject* parent = nullptr);
+    ~Job() override; // cancels and waits (bounded) for the body to return
+
+    // Starts a new generation. A body still running from an earlier start is cancelled first.
+    quint64 start(std::function<void(JobContext&)> body, QThread::Priority priority = QThread::NormalPriority);
+    void kill();
+    // True from start() until the body has returned and its last posted call has run.
+    bool isRunning() const { return m_running; }
+    quint64 generation() const { return m_generation; }
+    // Waits for the current body to return; false when it did not within the time.
+    bool wait(int msecs = 5000);
+
+    // Waits (bounded) for every job of the program; called at the program's end.
+    static void waitForAll(int msecs = 3000);
+
+signals:
+    void finished(quint64 generation);
+
+private:
+    friend class JobContext;
+    void bodyDone(quint64 generation);
+
+    QThread* m_thread = nullptr;
+    QList<QPointer<QThread>> m_retired; // cancelled bodies that have not returned yet
+    quint64 m_generation = 0;
+    bool m_running = false;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+};
+
+// The context of the job body running on this thread, or null on any other thread.
+const JobContext* currentJob();
+
+} // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+// Records every message box and desktop launch while alive, answering boxes with a set answer.
+#include "platform/Dialogs.h"
+
+#include <QList>
+#include <QUrl>
+
+namespace testsupport {
+
+class DialogRecorder {
+public:
+    DialogRecorder();
+    ~DialogRecorder();
+
+    QList<platform::MsgRequest> messages;
+    QList<QUrl> opened;
+    platform::MsgResult answer = platform::MsgResult::Ok;
+    std::function<void(const platform::MsgRequest&)> onMessage; // e.g. to act while the box is "open"
+
+    QStringList texts() const;
+};
+
+} // namespace testsupport

@@ -1,0 +1,33 @@
+#include "TempProgramFolder.h"
+
+#include "app/modHalvern.h"
+#include "app/modTessaly.h"
+
+#include <QStandardPaths>
+
+namespace testsupport {
+
+TempProgramFolder::TempProgramFolder()
+{
+    m_hadXdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    m_oldXdg = qgetenv("XDG_DATA_HOME");
+    m_oldPrefs = modTessaly::DBPrefs;
+    qputenv("XDG_DATA_HOME", m_dir.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+TempProgramFolder::~TempProgramFolder()
+{
+    if (m_hadXdg)
+        qputenv("XDG_DATA_HOME", m_oldXdg);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    modTessaly::DBPrefs = m_oldPrefs;
+}
+
+QString TempProgramFolder::programFolder() const
+{
+    return m_dir.path() + QLatin1Char('/') + modHalvern::hvProgName;
+}
+
+} // namespace testsupport

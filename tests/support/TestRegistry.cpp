@@ -1,0 +1,66 @@
+#include "TestRegistry.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+namespace {
+struct Entry {
+    const char* name;
+    std::function<QObject*()> factory;
+};
+std::vector<Entry>& registry()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+} // namespace
+
+int registerTest(const char* name, std::function<QObject*()> factory)
+{
+    registry().push_back({name, std::move(factory)});
+    return int(registry().size());
+}
+} // namespace testsupport
+
+// Usage: test_<folder> [ClassName ...] [-- QtTest arguments]. With no class named every class runs.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication app(argc, argv);
+
+    QStringList wanted;
+    QStringList qtArgs{QString::fromLocal8Bit(argv[0])};
+    bool passThrough = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (passThrough)
+            qtArgs << arg;
+        else if (arg == QLatin1String("--"))
+            passThrough = true;
+        else
+            wanted << arg;
+    }
+
+    int failed = 0;
+    int ran = 0;
+    for (const auto& entry : testsupport::registry()) {
+        if (!wanted.isEmpty() && !wanted.contains(QLatin1String(entry.name)))
+            continue;
+        std::unique_ptr<QObject> test(entry.factory());
+        ++ran;
+        if (QTest::qExec(test.get(), qtArgs) != 0)
+            ++failed;
+    }
+    if (ran == 0) {
+        qWarning("no test class matched");
+        return 1;
+    }
+    return failed == 0 ? 0 : 1;
+}
