@@ -1,5 +1,7 @@
 #pragma once
 // Fetching, conversions, folders and the HTML/URL text helpers.
+#include "net/modUsefulFunctions_html.h"
+
 #include <QString>
 
 class QPlainTextEdit;
