@@ -82,7 +82,6 @@ void frmUpdate::updateDLStatus(int channels, int feeds, int other, int downloade
 void frmUpdate::beginRun()
 {
     show();
-    raise();
     lblSuccess->setVisible(false);
     lblError->setVisible(false);
     cmdClose->setText(channeldb::caption(QStringLiteral("MSG_CANCEL"), QStringLiteral("Cancel")));
