@@ -2,4 +2,8 @@
 
 namespace modHalvern {
 QString hvProgName = QStringLiteral("Corvane");
+QString hvCompany;
+QString hvWebsiteCaption;
+QString hvWebsiteURL;
+int hvCustID = 0;
 } // namespace modHalvern

@@ -4,4 +4,8 @@
 
 namespace modHalvern {
 extern QString hvProgName; // names the program folder and the title
+extern QString hvCompany;
+extern QString hvWebsiteCaption;
+extern QString hvWebsiteURL;
+extern int hvCustID;
 } // namespace modHalvern
