@@ -1,7 +1,14 @@
-// Placeholder until the language machinery lands: lookups find nothing, windows keep their texts.
+// Module values, the built-in message table and text lookup.
 #include "modLanguages.h"
 
+#include "LangText.h"
+#include "app/modHalvern.h"
+#include "localization/modProgramSpecific_lang.h"
 #include "platform/Dialogs.h"
+
+#include <QHash>
+#include <QMutex>
+#include <memory>
 
 namespace modLanguages {
 
@@ -10,29 +17,222 @@ QString strLang;
 QString frmCallingName;
 QPointer<QWidget> frmCalling;
 bool bNoTrans = false;
+bool bChoseLang = false;
 QString hvCaptionLocal;
+QString langVersion = QStringLiteral("0");
+QString langVersionGlobal = QStringLiteral("0");
+QString helpVersion = QStringLiteral("1");
+QString langTransSource = QStringLiteral("Human");
+QString strLangShort = QStringLiteral("en");
+QString strHelpFile;
+
+namespace {
+
+// The loaded lines with, per upper-cased tag, the value of the first line carrying it: the
+// same answer as scanning the lines from the top, without the scan.
+struct LangSnapshot {
+    QStringList lines;
+    QHash<QString, QString> firstValue;
+};
+
+// The built-in table: "KEY|text" entries (empty slots kept) and the first text per key.
+struct MsgSnapshot {
+    QStringList entries;
+    QHash<QString, QString> firstText;
+};
+
+// Readers take a reference under a short lock and then work on an object nobody changes.
+template <class T>
+class Published {
+public:
+    std::shared_ptr<const T> get() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_value;
+    }
+    void set(std::shared_ptr<const T> value)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_value.swap(value);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    std::shared_ptr<const T> m_value = std::make_shared<const T>();
+};
+
+Published<LangSnapshot>& langData()
+{
+    static Published<LangSnapshot> p;
+    return p;
+}
+Published<MsgSnapshot>& messageTable()
+{
+    static Published<MsgSnapshot> p;
+    return p;
+}
+
+// The value of an item line; empty when the opening or the closing tag is missing or they stand
+// the wrong way round (such a line still ends the search for its key).
+QString itemValue(const QString& line, const QString& tag)
+{
+    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
+    int start = detail::findCI(line, open);
+    if (start < 0)
+        return QString();
+    start += int(open.size());
+    const int end = detail::findCI(line, QStringLiteral("</") + tag + QLatin1Char('>'));
+    if (end < start)
+        return QString();
+    return line.mid(start, end - start);
+}
+
+// The module's own message lines, in their fixed order.
+const char* const kOwnMessages[][2] = {
+    {"MSG_TESSALY04", "Unable to create a preferences database.  Your preferences will not be saved."},
+    {"MSG_NOUPDATES", "No updates available."},
+    {"MSG_CONNECTION01", "Connection Error - Too many redirects"},
+    {"MSG_CONNECTION02", "Connection Error - Infinite redirects"},
+    {"MSG_CONNECTION03", "Your proxy requires authentication.  Please configure your proxy settings and try again."},
+    {"MSG_CONNECTION04", "Authentication Required"},
+    {"MSG_LANGUAGEUPDATE", "The language file has been updated with version"},
+    {"MSG_TOC", "Table of Contents"},
+    {"MSG_TRANSSOURCE", "Translation Source"},
+    {"MSG_COMPUTER", "Computer"},
+    {"MSG_HUMAN", "Human"},
+    {"MSG_UNKNOWN", "Unknown"},
+    {"MSG_HELPDL", "Please wait while the help file is downloaded.  You will only have to do this once."},
+    {"MSG_DEFAULTUSER", "Default"},
+    {"MSG_DEFAULTUSER2", "You cannot delete the default user."},
+    {"MSG_DEFAULTUSER3", "Are you sure you want to delete"},
+    {"MSG_PROXY01", "Proxy Enabled"},
+    {"MSG_PROXY02", "Proxy Disabled"},
+    {"MSG_PROXY03", "Auto Detect"},
+    {"MSG_PROXY04", "Manual"},
+};
+
+} // namespace
+
+namespace detail {
+void setLangData(const QStringList& lines)
+{
+    auto snap = std::make_shared<LangSnapshot>();
+    snap->lines = lines;
+    for (const QString& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype gt = line.indexOf(QLatin1Char('>'));
+        const QString head = gt < 0 ? line : line.left(gt);
+        if (head.size() <= 2)
+            continue;
+        const qsizetype lt = head.indexOf(QLatin1Char('<'));
+        const QString tag = lt < 0 ? head : head.mid(lt + 1);
+        const QString key = tag.toUpper();
+        if (!snap->firstValue.contains(key))
+            snap->firstValue.insert(key, itemValue(line, tag));
+    }
+    langData().set(std::move(snap));
+}
+} // namespace detail
 
 QString constLang()
 {
     return QStringLiteral("English - English");
 }
-void setMessages() {}
-void createLanguageFiles() {}
-QStringList ListLangs()
+
+QStringList aLangData()
 {
-    return {QStringLiteral("English - English")};
+    return langData().get()->lines;
 }
-void LoadLang(const QString&) {}
-void LoadHelp(const QString&) {}
-QString getCaption(const QString&)
+
+QStringList aMessages()
 {
-    return QString();
+    return messageTable().get()->entries;
 }
+
+void setMessages()
+{
+    QString source;
+    for (const auto& m : kOwnMessages)
+        source += QStringLiteral("<%1>%2</%1>\n").arg(QLatin1String(m[0]), QLatin1String(m[1]));
+    source += modProgramSpecific::setMessagesLocal();
+
+    auto snap = std::make_shared<MsgSnapshot>();
+    const QStringList parts = source.split(QLatin1Char('\n'));
+    snap->entries.reserve(parts.size());
+    for (const QString& part : parts) {
+        if (!part.contains(QLatin1Char('>'))) {
+            snap->entries.append(QString());
+            continue;
+        }
+        const qsizetype gt = part.indexOf(QLatin1Char('>'));
+        QString key = part.left(gt);
+        const qsizetype lt = key.indexOf(QLatin1Char('<'));
+        if (lt >= 0)
+            key.remove(lt, 1);
+        const QString rest = part.mid(gt + 1);
+        const qsizetype end = rest.indexOf(QLatin1Char('<'));
+        const QString text = end < 0 ? rest : rest.left(end);
+        snap->entries.append(key + QLatin1Char('|') + text);
+        const QString upper = key.toUpper();
+        if (!snap->firstText.contains(upper))
+            snap->firstText.insert(upper, text);
+    }
+    messageTable().set(std::move(snap));
+}
+
+QString getMessage(const QString& key)
+{
+    const auto snap = messageTable().get();
+    return snap->firstText.value(key.toUpper());
+}
+
+QString getCaption(const QString& key)
+{
+    QString result;
+    {
+        const auto snap = langData().get();
+        result = snap->firstValue.value(key.toUpper());
+    }
+    if (result.isEmpty())
+        result = getMessage(key);
+
+    result = detail::replaceFirstCI(result, QStringLiteral("[ProgramName]"), modHalvern::hvProgName);
+    result = detail::replaceFirstCI(result, QStringLiteral("[CompanyName]"), modHalvern::hvCompany);
+    result = detail::replaceFirstCI(result, QStringLiteral("[Website]"), modHalvern::hvWebsiteCaption);
+    result = detail::replaceFirstCI(result, QStringLiteral("[WebsiteURL]"), modHalvern::hvWebsiteURL);
+
+    if (!result.isEmpty()) {
+        result = result.trimmed();
+        if (!result.isEmpty())
+            result[0] = result[0].toUpper();
+    }
+    return result;
+}
+
 void myMsgBox(const QString& key)
 {
-    const QString text = getCaption(QStringLiteral("MSG_") + key);
-    platform::msgBox(text.isEmpty() ? QStringLiteral("Message not found") : text);
+    const QString fullKey = QStringLiteral("MSG_") + key;
+    QString text = getCaption(fullKey);
+    if (text.isEmpty())
+        text = getMessage(fullKey);
+    if (text.isEmpty())
+        text = QStringLiteral("Message not found");
+    platform::msgBox(text);
 }
-void translateForm(QWidget*, const QString&) {}
+
+QString transCat(const QString& text)
+{
+    if (strLang.compare(QStringLiteral("English - English"), Qt::CaseInsensitive) == 0)
+        return text;
+    QString out = text;
+    for (int i = 1; i <= 32; ++i) {
+        const QString key = QStringLiteral("MSG_CAT%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString english = getMessage(key);
+        if (!english.isEmpty())
+            out.replace(english, getCaption(key), Qt::CaseInsensitive);
+    }
+    return out;
+}
 
 } // namespace modLanguages

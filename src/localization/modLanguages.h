@@ -1,5 +1,9 @@
 #pragma once
 // Text lookup by key in the chosen language, the built-in English table and window translation.
+//
+// The loaded language and the built-in table are immutable snapshots swapped in one step, so
+// getCaption/getMessage may be called from background jobs while the GUI thread loads a language.
+// Every other module value belongs to the GUI thread.
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -9,12 +13,19 @@ class QWidget;
 namespace modLanguages {
 
 // Module values (start values as the program starts).
-extern QStringList aLangList;
-extern QString strLang;
-extern QString frmCallingName;
+extern QStringList aLangList;    // language names offered by the chooser; set once at start-up
+extern QString strLang;          // the chosen language's group name
+extern QString frmCallingName;   // form key of the window that opened the chooser, or "Startup"
 extern QPointer<QWidget> frmCalling;
-extern bool bNoTrans;
-extern QString hvCaptionLocal;
+extern bool bNoTrans;            // windows keep their design texts while true
+extern bool bChoseLang;          // set when a language is confirmed; nothing reads it
+extern QString hvCaptionLocal;   // the HVPROGNAME text found by the last translation
+extern QString langVersion;      // file version of Localization.xml ("0" before any load)
+extern QString langVersionGlobal;
+extern QString helpVersion;      // version of the file the help page was built from ("1")
+extern QString langTransSource;  // "Human" or "Computer" as the loaded group says
+extern QString strLangShort;     // language code at the first xml:lang= of Localization.xml ("en")
+extern QString strHelpFile;      // the help page (HTML)
 
 QString constLang();
 void setMessages();
@@ -23,11 +34,22 @@ QStringList ListLangs();
 void LoadLang(const QString& language);
 void LoadHelp(const QString& language);
 
+// The 56 names offered when no language file exists.
+QStringList builtInLanguageNames();
+
+// The loaded item lines (the current snapshot) and the built-in table as "KEY|text" entries.
+QStringList aLangData();
+QStringList aMessages();
+
 // The text of key in the chosen language, else the built-in English text, else empty.
 QString getCaption(const QString& key);
+// The built-in English text of key exactly as stored; empty when the table has none.
+QString getMessage(const QString& key);
 // Shows the text of MSG_<key> in a one-button box ("Message not found" when there is none).
 void myMsgBox(const QString& key);
 // Translates a window's title and controls under its form key.
 void translateForm(QWidget* window, const QString& formKey);
+// Puts the chosen language's category names in place of the English ones.
+QString transCat(const QString& text);
 
 } // namespace modLanguages

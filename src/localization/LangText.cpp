@@ -1,0 +1,182 @@
+#include "LangText.h"
+
+#include "app/modTessaly.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QSaveFile>
+
+namespace modLanguages::detail {
+
+namespace {
+const QString kGroupOpen = QStringLiteral("<LANGUAGE_GROUP");
+const QString kGroupClose = QStringLiteral("</LANGUAGE_GROUP>");
+const QString kNameOpen = QStringLiteral("<LANGUAGE_NAME>");
+const QString kNameClose = QStringLiteral("</LANGUAGE_NAME>");
+const QString kItemsOpen = QStringLiteral("<TRANSLATION_ITEMS>");
+const QString kItemsClose = QStringLiteral("</TRANSLATION_ITEMS>");
+
+QMutex& bundleMutex()
+{
+    static QMutex m;
+    return m;
+}
+QHash<QString, QByteArray>& bundleOverrides()
+{
+    static QHash<QString, QByteArray> h;
+    return h;
+}
+} // namespace
+
+int findCI(const QString& text, const QString& what, int from)
+{
+    if (from < 0)
+        from = 0;
+    if (from > text.size())
+        return -1;
+    return int(text.indexOf(what, from, Qt::CaseInsensitive));
+}
+
+void walkGroups(const QString& text, const std::function<bool(const LangGroup&)>& visit)
+{
+    qsizetype p = 0;
+    for (;;) {
+        const int s = findCI(text, kGroupOpen, int(p));
+        if (s < 0)
+            return;
+        // The closing tag is searched from the walk position, not from the opening tag, so a
+        // stray closing tag yields an empty group first; the walk still moves on every pass.
+        const int e = findCI(text, kGroupClose, int(p));
+        LangGroup g;
+        if (e < 0)
+            g.text = text.mid(s); // unclosed: the rest of the file is the last group
+        else if (e >= s)
+            g.text = text.mid(s, e - s);
+        const int a = findCI(g.text, kNameOpen);
+        const int b = findCI(g.text, kNameClose);
+        if (a >= 0 && b >= a + kNameOpen.size())
+            g.name = g.text.mid(a + kNameOpen.size(), b - a - kNameOpen.size());
+        if (visit(g) || e < 0)
+            return;
+        p = e + kGroupClose.size();
+    }
+}
+
+std::optional<QString> elementValue(const QString& text, const QString& tag)
+{
+    const QString open = QLatin1Char('<') + tag + QLatin1Char('>');
+    const int a = findCI(text, open);
+    if (a < 0)
+        return std::nullopt;
+    const int start = a + int(open.size());
+    const int close = findCI(text, QStringLiteral("</") + tag + QLatin1Char('>'), start);
+    if (close < 0)
+        return std::nullopt;
+    int end = start;
+    while (end < text.size() && text[end] != QLatin1Char('<') && text[end] != QLatin1Char('>'))
+        ++end;
+    return text.mid(start, end - start);
+}
+
+QString itemsPart(const QString& group)
+{
+    const int a = findCI(group, kItemsOpen);
+    const int b = findCI(group, kItemsClose);
+    if (a < 0 || b < a + kItemsOpen.size())
+        return QString();
+    return group.mid(a + kItemsOpen.size(), b - a - kItemsOpen.size());
+}
+
+std::optional<LangGroup> findGroup(const QString& text, const QString& name)
+{
+    std::optional<LangGroup> found;
+    walkGroups(text, [&](const LangGroup& g) {
+        if (g.name.compare(name, Qt::CaseInsensitive) != 0)
+            return false;
+        found = g;
+        return true;
+    });
+    return found;
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList out;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            continue;
+        out.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    out.append(text.mid(start));
+    return out;
+}
+
+QString languageFilePath(const QString& fileName)
+{
+    const QString folder = modTessaly::programFolder();
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + fileName;
+}
+
+QString readUtf8File(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+QByteArray bundleText(const QString& fileName)
+{
+    {
+        QMutexLocker lock(&bundleMutex());
+        auto it = bundleOverrides().constFind(fileName);
+        if (it != bundleOverrides().constEnd())
+            return it.value();
+    }
+    // Compiled-in resources cannot change during a run, so reading them again is the same as
+    // keeping the first read.
+    QFile f(QStringLiteral(":/") + fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+void setBundleTextOverride(const QString& fileName, std::optional<QByteArray> bytes)
+{
+    QMutexLocker lock(&bundleMutex());
+    if (bytes)
+        bundleOverrides().insert(fileName, *bytes);
+    else
+        bundleOverrides().remove(fileName);
+}
+
+QString replaceFirstCI(const QString& text, const QString& what, const QString& with)
+{
+    const int at = findCI(text, what);
+    if (at < 0)
+        return text;
+    QString out = text;
+    out.replace(at, what.size(), with);
+    return out;
+}
+
+} // namespace modLanguages::detail

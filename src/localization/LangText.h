@@ -1,0 +1,57 @@
+#pragma once
+// Shared pieces of the language-file readers: case-blind searching, the group walk, one-line
+// element values, file access in the program folder and the bundle's seed texts.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace modLanguages::detail {
+
+// Index of what in text at or after from, ignoring case; -1 when absent.
+int findCI(const QString& text, const QString& what, int from = 0);
+
+struct LangGroup {
+    QString text; // from the "<" of <LANGUAGE_GROUP up to its closing tag (excluded)
+    QString name; // between the first pair of name tags, untrimmed; empty when a tag is missing
+};
+
+// Steps through the groups of a language file in file order. visit returns true to stop.
+// A group without its closing tag runs to the end of the text and ends the walk.
+void walkGroups(const QString& text, const std::function<bool(const LangGroup&)>& visit);
+
+// Value of a one-line element such as <LOCALIZATION_FILE_VERSION>: the text after the opening
+// tag up to the next "<" or ">". nullopt when the opening tag or a closing tag after it is missing.
+std::optional<QString> elementValue(const QString& text, const QString& tag);
+
+// The text between a group's <TRANSLATION_ITEMS> and </TRANSLATION_ITEMS>; empty when either
+// tag is missing or they stand the wrong way round.
+QString itemsPart(const QString& group);
+
+// The first group whose name equals name (case ignored), or nullopt.
+std::optional<LangGroup> findGroup(const QString& text, const QString& name);
+
+// Splits at CR LF, LF and CR alike.
+QStringList splitLines(const QString& text);
+
+// The file name inside the program folder (created when missing); empty without one.
+QString languageFilePath(const QString& fileName);
+// Whole file decoded as UTF-8; empty when it cannot be read.
+QString readUtf8File(const QString& path);
+// Writes bytes as the whole new content (written aside, then renamed into place).
+bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// The bundle's texts by file name ("Localization1.txt", "LocalizationGlobal.txt", "HelpEN.txt"),
+// byte for byte; empty when missing.
+QByteArray bundleText(const QString& fileName);
+// Test seam: replaces a bundle text until reset with nullopt.
+void setBundleTextOverride(const QString& fileName, std::optional<QByteArray> bytes);
+
+// Installs a new loaded language (one atomic swap).
+void setLangData(const QStringList& lines);
+
+// Replaces the first occurrence of what, ignoring case.
+QString replaceFirstCI(const QString& text, const QString& what, const QString& with);
+
+} // namespace modLanguages::detail

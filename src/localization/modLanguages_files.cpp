@@ -1,0 +1,194 @@
+// The language files in the program folder: seeding from the bundle, the list of languages and
+// loading one language.
+#include "LangText.h"
+#include "app/modTessaly.h"
+#include "modLanguages.h"
+
+#include <QFile>
+
+namespace modLanguages {
+
+using namespace detail;
+
+namespace {
+const QString kLocal = QStringLiteral("Localization.xml");
+const QString kGlobal = QStringLiteral("LocalizationGlobal.xml");
+const QString kHelp = QStringLiteral("Help.xml");
+const QString kBundleLocal = QStringLiteral("Localization1.txt");
+const QString kBundleGlobal = QStringLiteral("LocalizationGlobal.txt");
+
+// Major and minor version run together ("10" for 1.0), as the LangVersion preference stores it.
+QString programVersionText()
+{
+    return QString::number(CORVANE_VERSION_MAJOR) + QString::number(CORVANE_VERSION_MINOR);
+}
+} // namespace
+
+QStringList builtInLanguageNames()
+{
+    return QStringList{
+        QStringLiteral("English - English"),
+        QStringLiteral("Afrikaans - Afrikaans"),
+        QStringLiteral("Albanian - Shqipe"),
+        QStringLiteral("Arabic - العربية"),
+        QStringLiteral("Armenian - Հայերեն"),
+        QStringLiteral("Azerbaijani - Azərbaycan"),
+        QStringLiteral("Basque - Euskal"),
+        QStringLiteral("Belarusian - Беларуская"),
+        QStringLiteral("Bulgarian - Български"),
+        QStringLiteral("Catalan - Català"),
+        QStringLiteral("Croatian - Hrvatski"),
+        QStringLiteral("Chinese (Traditional) - 中文（繁體）"),
+        QStringLiteral("Chinese (Simplified) - 中文（简体）"),
+        QStringLiteral("Czech - Čeština"),
+        QStringLiteral("Danish - Dansk"),
+        QStringLiteral("Dutch - Nederlands"),
+        QStringLiteral("Estonian - Estlands"),
+        QStringLiteral("Filipino - Filipino"),
+        QStringLiteral("Finnish - Suomi"),
+        QStringLiteral("French - Français"),
+        QStringLiteral("Galician - Galego"),
+        QStringLiteral("Georgian - ქართული"),
+        QStringLiteral("German - Deutsch"),
+        QStringLiteral("Greek - Ελληνικά"),
+        QStringLiteral("Hatian Creole - Hatian kreyòl"),
+        QStringLiteral("Hebrew - עברית"),
+        QStringLiteral("Hindi - हिन्दी"),
+        QStringLiteral("Hungarian - Magyar"),
+        QStringLiteral("Indonesian - Bahasa Indonesia"),
+        QStringLiteral("Italian - Italiano"),
+        QStringLiteral("Japanese - 日本語"),
+        QStringLiteral("Korean - 한국어"),
+        QStringLiteral("Latvian - Latviešu"),
+        QStringLiteral("Lithuanian - Lietuvių"),
+        QStringLiteral("Macedonian - Македонски"),
+        QStringLiteral("Malay - Melayu"),
+        QStringLiteral("Maltese - Malti"),
+        QStringLiteral("Norwegian - Norsk"),
+        QStringLiteral("Persian - فارسی"),
+        QStringLiteral("Polish - Polish"),
+        QStringLiteral("Portuguese - Português"),
+        QStringLiteral("Romanian - Român"),
+        QStringLiteral("Russian - Русский"),
+        QStringLiteral("Serbian - Српски"),
+        QStringLiteral("Slovak - Slovenský"),
+        QStringLiteral("Slovenian - Slovenski"),
+        QStringLiteral("Spanish - Español"),
+        QStringLiteral("Swahili - Swahili"),
+        QStringLiteral("Swedish - Svenska"),
+        QStringLiteral("Thai - ไทย"),
+        QStringLiteral("Turkish - Türkçe"),
+        QStringLiteral("Ukrainian - Українська"),
+        QStringLiteral("Urdu - اردو"),
+        QStringLiteral("Vietnamese - Tiếng Việt"),
+        QStringLiteral("Welsh - Cymru"),
+        QStringLiteral("Yiddish - ייִדיש"),
+    };
+}
+
+void createLanguageFiles()
+{
+    const QString version = programVersionText();
+    const QString global = languageFilePath(kGlobal);
+    const QString local = languageFilePath(kLocal);
+    const QString help = languageFilePath(kHelp);
+    if (global.isEmpty())
+        return;
+
+    if (modTessaly::getPrefsData(QStringLiteral("LangVersion"), QStringLiteral("0.0")) != version) {
+        for (const QString& f : {global, local, help})
+            QFile::remove(f);
+    }
+
+    if (QFile::exists(global) && QFile::exists(local) && QFile::exists(help))
+        return;
+    const QByteArray bundleLocal = bundleText(kBundleLocal);
+    const QByteArray bundleGlobal = bundleText(kBundleGlobal);
+    if (bundleLocal.isEmpty() || bundleGlobal.isEmpty())
+        return;
+    if (!writeFileAtomically(global, bundleGlobal))
+        return;
+    if (!writeFileAtomically(local, bundleLocal))
+        return;
+    modTessaly::savePrefsData(QStringLiteral("LangVersion"), version);
+}
+
+QStringList ListLangs()
+{
+    const QString local = languageFilePath(kLocal);
+    const QByteArray bundleLocal = bundleText(kBundleLocal);
+    if (!local.isEmpty() && !bundleLocal.isEmpty())
+        writeFileAtomically(local, bundleLocal);
+
+    if (local.isEmpty() || !QFile::exists(local))
+        return builtInLanguageNames();
+
+    const QString text = readUtf8File(local);
+    QString joined;
+    walkGroups(text, [&](const LangGroup& g) {
+        joined += g.name + QLatin1Char('|');
+        return false;
+    });
+    if (!joined.isEmpty())
+        joined.chop(1);
+    // Drops the empty names that stand between two others, as the list always has.
+    joined.replace(QStringLiteral("||"), QStringLiteral("|"));
+    if (joined.isEmpty())
+        return QStringList();
+    return joined.split(QLatin1Char('|'));
+}
+
+void LoadLang(const QString& language)
+{
+    QString name = language;
+    const qsizetype star = name.indexOf(QLatin1Char('*'));
+    if (star >= 0)
+        name.remove(star, 1);
+
+    const QString localPath = languageFilePath(kLocal);
+    if (localPath.isEmpty() || !QFile::exists(localPath))
+        return;
+    const QString l = readUtf8File(localPath);
+
+    if (auto v = elementValue(l, QStringLiteral("LOCALIZATION_FILE_VERSION")))
+        langVersion = *v;
+
+    const int q = findCI(l, QStringLiteral("xml:lang="));
+    if (q >= 0) {
+        const int gt = int(l.indexOf(QLatin1Char('>'), q));
+        QString code = l.mid(q, std::min(gt < 0 ? 99 : gt - q + 1, 99));
+        code.remove(QStringLiteral("xml:lang="), Qt::CaseInsensitive);
+        code.remove(QLatin1Char('"'));
+        code.remove(QLatin1Char('<'));
+        code.remove(QLatin1Char('>'));
+        strLangShort = code;
+    } else {
+        strLangShort.clear();
+    }
+
+    bool found = false;
+    QString localPart;
+    if (auto g = findGroup(l, name)) {
+        found = true;
+        if (auto src = elementValue(g->text, QStringLiteral("TRANSLATION_SOURCE")))
+            langTransSource = *src;
+        localPart = itemsPart(g->text);
+    }
+
+    QString globalPart;
+    const QString globalPath = languageFilePath(kGlobal);
+    if (!globalPath.isEmpty() && QFile::exists(globalPath)) {
+        const QString gtext = readUtf8File(globalPath);
+        if (auto v = elementValue(gtext, QStringLiteral("LOCALIZATION_FILE_VERSION")))
+            langVersionGlobal = *v;
+        if (auto g = findGroup(gtext, name)) {
+            found = true;
+            globalPart = itemsPart(g->text);
+        }
+    }
+
+    if (found)
+        setLangData(splitLines(localPart + QLatin1Char('\n') + globalPart));
+}
+
+} // namespace modLanguages

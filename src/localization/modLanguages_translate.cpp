@@ -1,0 +1,168 @@
+// Window translation: titles, captions and menu texts looked up under the window's form key.
+#include "app/modHalvern.h"
+#include "modLanguages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace modLanguages {
+
+namespace {
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The key of a control: a member of a control array (dynamic property "index") above 0 carries
+// its index after the name.
+QString controlKey(const QString& formKey, const QWidget* w)
+{
+    QString key = formKey + QLatin1Char('_') + w->objectName();
+    const QVariant index = w->property("index");
+    if (index.isValid() && index.toInt() > 0)
+        key += QString::number(index.toInt());
+    return key;
+}
+
+void translateTabs(QTabWidget* tabs, const QString& formKey)
+{
+    for (int p = 0; p < tabs->count(); ++p) {
+        const QString text = getCaption(formKey + QLatin1Char('_') + tabs->objectName() + QString::number(p));
+        if (!text.isEmpty())
+            tabs->setTabText(p, text);
+    }
+}
+
+void translateToolbar(QToolBar* bar, const QString& formKey)
+{
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || a->objectName().isEmpty() || qobject_cast<QWidgetAction*>(a))
+            continue;
+        const QString text = getCaption(formKey + QLatin1Char('_') + a->objectName());
+        if (!text.isEmpty())
+            a->setText(text);
+    }
+}
+
+void translateControlText(QWidget* w, const QString& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        label->setText(text);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        // A tool button that shows an action takes its text from that action.
+        auto* tool = qobject_cast<QToolButton*>(w);
+        if (!tool || !tool->defaultAction())
+            button->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        group->setTitle(text);
+    }
+}
+
+// A menu is named by its QMenu's objectName (or its action's, for a plain action on the bar).
+QString actionName(const QAction* a)
+{
+    if (a->menu() && !a->menu()->objectName().isEmpty())
+        return a->menu()->objectName();
+    return a->objectName();
+}
+
+void translateMenus(QMenuBar* bar, const QString& formKey)
+{
+    for (QAction* top : bar->actions()) {
+        if (top->isSeparator())
+            continue;
+        const QString name = actionName(top);
+        if (!name.isEmpty()) {
+            const QString text = getCaption(formKey + QLatin1Char('_') + name);
+            if (!text.isEmpty())
+                top->setText(text);
+        }
+        QMenu* menu = top->menu();
+        if (!menu)
+            continue;
+        for (QAction* item : menu->actions()) {
+            const QString itemName = actionName(item);
+            if (item->isSeparator() || itemName.isEmpty())
+                continue;
+            const QString text = getCaption(formKey + QLatin1Char('_') + itemName);
+            if (!text.isEmpty())
+                item->setText(text);
+        }
+    }
+}
+
+QMenuBar* menuBarOf(QWidget* window)
+{
+    // QMainWindow::menuBar() would create a bar; only an existing one is translated.
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        return qobject_cast<QMenuBar*>(main->menuWidget());
+    return window->findChild<QMenuBar*>();
+}
+
+// The main window sets its list headings in its slot initListColumns().
+void refreshMainListColumns(QWidget* window)
+{
+    QObject* target = nullptr;
+    if (window && window->metaObject()->indexOfMethod("initListColumns()") >= 0) {
+        target = window;
+    } else {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("frmMain") &&
+                w->metaObject()->indexOfMethod("initListColumns()") >= 0) {
+                target = w;
+                break;
+            }
+        }
+    }
+    if (target)
+        QMetaObject::invokeMethod(target, "initListColumns", Qt::DirectConnection);
+}
+
+} // namespace
+
+void translateForm(QWidget* window, const QString& formKey)
+{
+    if (!window)
+        return;
+    const bool isMain = sameText(formKey, QStringLiteral("FRMMAIN"));
+    if (!bNoTrans) {
+        hvCaptionLocal = getCaption(QStringLiteral("HVPROGNAME"));
+        if (!hvCaptionLocal.isEmpty() && modHalvern::hvCustID == 6 && isMain)
+            window->setWindowTitle(hvCaptionLocal);
+
+        const QString title = getCaption(formKey + QStringLiteral("_CAPTION"));
+        if (!title.trimmed().isEmpty())
+            window->setWindowTitle(title);
+
+        const QList<QWidget*> controls = window->findChildren<QWidget*>();
+        for (QWidget* w : controls) {
+            if (w->objectName().isEmpty())
+                continue;
+            if (auto* tabs = qobject_cast<QTabWidget*>(w))
+                translateTabs(tabs, formKey);
+            else if (auto* bar = qobject_cast<QToolBar*>(w))
+                translateToolbar(bar, formKey);
+            const QString text = getCaption(controlKey(formKey, w));
+            if (!text.isEmpty())
+                translateControlText(w, text);
+        }
+
+        if (QMenuBar* bar = menuBarOf(window))
+            translateMenus(bar, formKey);
+    }
+    if (isMain)
+        refreshMainListColumns(window);
+}
+
+} // namespace modLanguages

@@ -1,0 +1,129 @@
+#include "LangFixtures.h"
+#include "TestRegistry.h"
+
+#include <QTest>
+
+using namespace langtest;
+using modLanguages::detail::setBundleTextOverride;
+
+namespace {
+const QString kBundleLocal = QStringLiteral("Localization1.txt");
+const QString kBundleGlobal = QStringLiteral("LocalizationGlobal.txt");
+const QString kVersion = QString::number(CORVANE_VERSION_MAJOR) + QString::number(CORVANE_VERSION_MINOR);
+
+QString bundleLocalText()
+{
+    return langFile(QStringLiteral("1.00"), {{QStringLiteral("en"), QStringLiteral("English - English"), {}},
+                                             {QStringLiteral("de"), QStringLiteral("German - Deutsch"), {}}});
+}
+QString bundleGlobalText()
+{
+    return langFile(QStringLiteral("1.00"), {{QStringLiteral("en"), QStringLiteral("English - English"), {}}});
+}
+
+struct BundleGuard {
+    BundleGuard(const QString& local, const QString& global)
+    {
+        setBundleTextOverride(kBundleLocal, local.toUtf8());
+        setBundleTextOverride(kBundleGlobal, global.toUtf8());
+    }
+    ~BundleGuard()
+    {
+        setBundleTextOverride(kBundleLocal, std::nullopt);
+        setBundleTextOverride(kBundleGlobal, std::nullopt);
+    }
+};
+} // namespace
+
+class tst_LanguageFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void createSeedsOnFirstStartAndAfterNewVersion()
+    {
+        LangFolder f;
+        BundleGuard b(bundleLocalText(), bundleGlobalText());
+        writeFile(f.path("Help.xml"), "old help");
+        f.local("old local");
+        modTessaly::savePrefsData("LangVersion", "9");
+
+        modLanguages::createLanguageFiles();
+        QCOMPARE(readFile(f.path("Localization.xml")), bundleLocalText());
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), bundleGlobalText());
+        QVERIFY(!QFile::exists(f.path("Help.xml"))); // deleted, never seeded
+        QCOMPARE(modTessaly::getPrefsData("LangVersion", "0.0"), kVersion);
+    }
+
+    void createSameVersionWithAllFilesTouchesNothing()
+    {
+        LangFolder f;
+        BundleGuard b(bundleLocalText(), bundleGlobalText());
+        modTessaly::savePrefsData("LangVersion", kVersion);
+        f.local("mine");
+        f.global("mine too");
+        writeFile(f.path("Help.xml"), "help");
+        modLanguages::createLanguageFiles();
+        QCOMPARE(readFile(f.path("Localization.xml")), QStringLiteral("mine"));
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), QStringLiteral("mine too"));
+    }
+
+    void createWritesNothingWhenABundleTextIsEmpty()
+    {
+        LangFolder f;
+        BundleGuard b(bundleLocalText(), QString());
+        f.local("old");
+        modLanguages::createLanguageFiles();
+        QVERIFY(!QFile::exists(f.path("Localization.xml"))); // deleted for the new version
+        QCOMPARE(modTessaly::getPrefsData("LangVersion", "0.0"), QStringLiteral("0.0"));
+    }
+
+    void listLangs_data()
+    {
+        QTest::addColumn<QString>("bundle");
+        QTest::addColumn<QString>("onDisk"); // "-": no file
+        QTest::addColumn<QStringList>("expected");
+
+        const auto g = [](const QString& name) { return Group{QStringLiteral("xx"), name, {}}; };
+        QTest::newRow("bundle copy wins over a downloaded file")
+            << bundleLocalText() << langFile("2.0", {g("French - Français")})
+            << QStringList{"English - English", "German - Deutsch"};
+        QTest::newRow("no bundle, no file: built-in list") << QString() << "-" << modLanguages::builtInLanguageNames();
+        QTest::newRow("file without groups") << QString() << "<?xml?>\n" << QStringList{};
+        QTest::newRow("duplicates and an empty name between two")
+            << QString() << langFile("1.0", {g("A - A"), g(""), g("A - A"), g("B - B")})
+            << QStringList{"A - A", "A - A", "B - B"};
+        QTest::newRow("tags in lower case")
+            << QString()
+            << "<language_group xml:lang=\"x\">\n<language_name>Low - Low</language_name>\n</language_group>\n"
+            << QStringList{"Low - Low"};
+        QTest::newRow("unclosed last group ends the walk")
+            << QString()
+            << "<LANGUAGE_GROUP><LANGUAGE_NAME>One</LANGUAGE_NAME></LANGUAGE_GROUP>\n"
+               "<LANGUAGE_GROUP><LANGUAGE_NAME>Two</LANGUAGE_NAME>\n<TRANSLATION_ITEMS>\n"
+            << QStringList{"One", "Two"};
+    }
+    void listLangs()
+    {
+        QFETCH(QString, bundle);
+        QFETCH(QString, onDisk);
+        QFETCH(QStringList, expected);
+        LangFolder f;
+        BundleGuard b(bundle, bundleGlobalText());
+        if (onDisk != "-")
+            f.local(onDisk);
+        QCOMPARE(modLanguages::ListLangs(), expected);
+        if (!bundle.isEmpty())
+            QCOMPARE(readFile(f.path("Localization.xml")), bundle);
+    }
+
+    void builtInListHasItsFixedOrder()
+    {
+        const QStringList names = modLanguages::builtInLanguageNames();
+        QCOMPARE(names.size(), 56);
+        QCOMPARE(names.first(), QStringLiteral("English - English"));
+        QCOMPARE(names.indexOf("Croatian - Hrvatski") + 1, names.indexOf("Chinese (Traditional) - 中文（繁體）"));
+        QCOMPARE(names.last(), QStringLiteral("Yiddish - ייִדיש"));
+    }
+};
+
+CORVANE_TEST(tst_LanguageFiles)
+#include "tst_LanguageFiles.moc"
