@@ -26,8 +26,9 @@ bool downloadOne(const QString& fileName, int docId, const QString& version, boo
         return writeFileAtomically(path, QByteArray(" "));
     const QString url = strTranslationURL + QStringLiteral("/view.asp?doc_id=") + QString::number(docId) +
                         QStringLiteral("&version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
-    const QString reply = modUsefulFunctions::getURLSource(url, nullptr, 0, 30);
-    if (!isCompleteLanguageFile(reply))
+    int status = 0;
+    const QString reply = modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);
+    if (status != 200 || !isCompleteLanguageFile(reply))
         return false;
     return writeFileAtomically(path, reply.trimmed().toUtf8());
 }
