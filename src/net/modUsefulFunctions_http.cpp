@@ -279,6 +279,7 @@ struct HopResult {
     QString text;     // the error text, or the body as text
     QByteArray body;  // the body as received
     QString next;     // the address to follow
+    int status = 0;   // HTTP status of the reply, 0 when none arrived
 };
 
 bool fetchableScheme(const QUrl& url)
@@ -302,6 +303,7 @@ HopResult hop(const QString& address, QPlainTextEdit* log, int depth, int timeou
     }
     const RawReply reply = fetchOnce(url, proxy.proxy, timeout);
     out.body = reply.body;
+    out.status = reply.outcome == Outcome::Reply ? reply.status : 0;
     if (reply.outcome == Outcome::NoReply) {
         out.text = connectionError();
         return out;
@@ -401,6 +403,19 @@ QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int tim
     const QString result = r.kind == Hop::Follow ? getURLSource(r.next, log, depth + 1, timeout) : r.text;
     closingLog(result, log);
     return result;
+}
+
+QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log, int depth, int timeout)
+{
+    QString address = url;
+    address.replace(QLatin1Char(' '), QLatin1String("%20"));
+    const HopResult r = hop(address, log, depth, timeout);
+    if (r.kind == Hop::Follow)
+        return getURLSourceWithStatus(r.next, status, log, depth + 1, timeout);
+    if (status)
+        *status = r.status;
+    closingLog(r.text, log);
+    return r.text;
 }
 
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
