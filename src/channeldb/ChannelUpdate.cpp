@@ -20,31 +20,6 @@ constexpr int kCommitEveryRecords = 5000;
 constexpr qint64 kCommitEveryMs = 250;
 constexpr qint64 kProgressEveryMs = 50;
 
-bool flagOf(const QString& text)
-{
-    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1") ||
-           text == QLatin1String("-1");
-}
-
-QDateTime sqlDateOf(const QString& text)
-{
-    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-// The administrative variants accept the looser date forms the service uses there.
-QDateTime lenientDateOf(const QString& text)
-{
-    QDateTime d = sqlDateOf(text);
-    if (d.isValid())
-        return d;
-    for (const char* form : {"yyyy-MM-dd", "yyyy/MM/dd", "yyyy.MM.dd", "M/d/yyyy h:mm:ss AP", "M/d/yyyy"}) {
-        d = QDateTime::fromString(text.trimmed(), QString::fromLatin1(form));
-        if (d.isValid())
-            return d;
-    }
-    return QDateTime();
-}
-
 QString field(const QStringList& f, int i)
 {
     return i < f.size() ? f.at(i) : QString();
@@ -136,13 +111,13 @@ ChannelRow channelFromRecord(const QStringList& f, bool sqlAddDate)
     r.channel_language = field(f, 4);
     r.channel_favorites = cInt(field(f, 5));
     r.channel_rating = cInt(field(f, 6));
-    r.channel_adddate = sqlAddDate ? sqlDateOf(field(f, 7)) : lenientDateOf(field(f, 7));
-    r.channel_featured = flagOf(field(f, 8));
+    r.channel_adddate = sqlAddDate ? modUsefulFunctions::sqlDate(field(f, 7)) : modUsefulFunctions::cDate(field(f, 7));
+    r.channel_featured = modUsefulFunctions::cBool(field(f, 8));
     r.channel_category = field(f, 9);
     r.channel_notes = field(f, 10);
     r.channel_votes = cInt(field(f, 11));
     r.channel_image = field(f, 12);
-    r.channel_offline = flagOf(field(f, 13));
+    r.channel_offline = modUsefulFunctions::cBool(field(f, 13));
     r.channel_favorite = false; // the user's favourites are copied in after the run
     return r;
 }
@@ -155,18 +130,18 @@ FeedRow feedFromRecord(const QStringList& f)
     r.channel_id = cInt(field(f, 2));
     r.feed_url = field(f, 3);
     r.feed_source = field(f, 4);
-    r.feed_offline = flagOf(field(f, 5));
-    r.feed_video = flagOf(field(f, 6));
-    r.feed_web = flagOf(field(f, 7));
-    r.feed_embed = flagOf(field(f, 8));
-    r.feed_list = flagOf(field(f, 9));
+    r.feed_offline = modUsefulFunctions::cBool(field(f, 5));
+    r.feed_video = modUsefulFunctions::cBool(field(f, 6));
+    r.feed_web = modUsefulFunctions::cBool(field(f, 7));
+    r.feed_embed = modUsefulFunctions::cBool(field(f, 8));
+    r.feed_list = modUsefulFunctions::cBool(field(f, 9));
     r.feed_list_ident = field(f, 10);
     r.feed_catURL = field(f, 11);
     r.feed_VideoURL = field(f, 12);
     r.feed_searchURL = field(f, 13);
     r.feed_QuerySearch = field(f, 14);
-    r.feed_InputCat = flagOf(field(f, 15));
-    r.feed_InputSearch = flagOf(field(f, 16));
+    r.feed_InputCat = modUsefulFunctions::cBool(field(f, 15));
+    r.feed_InputSearch = modUsefulFunctions::cBool(field(f, 16));
     r.feed_fileIdent = field(f, 17);
     r.feed_nameIdent = field(f, 18);
     r.feed_catList = field(f, 19);
@@ -174,7 +149,7 @@ FeedRow feedFromRecord(const QStringList& f)
     r.feed_descrIdent = field(f, 21);
     r.feed_imageIdent = field(f, 22);
     r.feed_locale = field(f, 23);
-    r.feed_noembed = flagOf(field(f, 24));
+    r.feed_noembed = modUsefulFunctions::cBool(field(f, 24));
     return r;
 }
 

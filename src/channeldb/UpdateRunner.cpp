@@ -2,6 +2,7 @@
 
 #include "ChannelDbTexts.h"
 #include "TVDatabases.h"
+#include "app/modHalvern.h"
 #include "frmUpdate.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
@@ -18,10 +19,14 @@ namespace {
 FetchReply realFetch(const QString& url)
 {
     FetchReply reply;
-    reply.body = modUsefulFunctions::getURLSource(url, nullptr, 0, 30);
-    if (reply.body == QLatin1String("Connection Error")) {
+    int status = 0;
+    reply.body = modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);
+    // Only a 2xx body is the service's reply; anything else is a failed download.
+    if (status < 200 || status > 299) {
         reply.ok = false;
-        reply.error = reply.body;
+        reply.error = (status == 0 || status == 301 || status == 302 || status == 407)
+                          ? reply.body
+                          : QStringLiteral("HTTP %1").arg(status);
     }
     return reply;
 }
@@ -35,12 +40,12 @@ bool hasRecords(const UpdateCounts& c)
 
 QString channelDbServiceAddress()
 {
-    return QStringLiteral(CORVANE_CHANNELDB_URL);
+    return modHalvern::hvChannelDBURL;
 }
 
 int channelDbSaleID()
 {
-    return 0;
+    return modHalvern::hvSaleID;
 }
 
 bool updateSucceeded(const UpdateResult& r)
