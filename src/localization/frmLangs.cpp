@@ -152,7 +152,7 @@ void frmLangs::cmdOK_Action()
 
 bool frmLangs::newLangVersion()
 {
-    const QString url = modLanguages::strTranslationURL + QStringLiteral("/checkvers.asp?doc_id=") +
+    const QString url = modHalvern::hvTranslationURL + QStringLiteral("/checkvers.asp?doc_id=") +
                         QString::number(modProgramSpecific::hvLanguageID) + QStringLiteral("&vers=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(modLanguages::langVersion));
     return modLanguages::isNewerVersion(modLanguages::langVersion,
@@ -175,7 +175,7 @@ void frmLangs::cmdUpdates_Action()
 
 void frmLangs::cmdTrans_Action()
 {
-    platform::openUrl(QUrl(modLanguages::strTranslationURL + QStringLiteral("/addtrans.asp?doc_id=") +
+    platform::openUrl(QUrl(modHalvern::hvTranslationURL + QStringLiteral("/addtrans.asp?doc_id=") +
                            QString::number(modProgramSpecific::hvLanguageID) + modLanguages::googleLangString()));
 }
 

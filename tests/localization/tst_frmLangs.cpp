@@ -2,6 +2,7 @@
 #include "FakeHttpServer.h"
 #include "LangFixtures.h"
 #include "TestRegistry.h"
+#include "app/modHalvern.h"
 #include "app/frmSplash.h"
 #include "localization/frmLangs.h"
 
@@ -100,8 +101,8 @@ private slots:
         ShippedLanguages f;
         testsupport::DialogRecorder rec;
         testsupport::FakeHttpServer server;
-        const QString old = modLanguages::strTranslationURL;
-        modLanguages::strTranslationURL = server.baseUrl();
+        const QString old = modHalvern::hvTranslationURL;
+        modHalvern::hvTranslationURL = server.baseUrl();
         writeFile(f.path("Help.xml"), langFile("1.0", {}));
         server.route("/checkvers.asp", 200, "2.0|whatever");
         server.route("/view.asp?doc_id=97&version=1.00", 200,
@@ -122,7 +123,7 @@ private slots:
         QCOMPARE(rec.opened.last(), QUrl(server.baseUrl() + "/addtrans.asp?doc_id=97"));
         w->close();
         flush();
-        modLanguages::strTranslationURL = old;
+        modHalvern::hvTranslationURL = old;
     }
 };
 
