@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "app/frmSplash.h"
+#include "mainwindow/frmMain.h"
 #include "localization/frmLangs.h"
 #include "localization/modProgramSpecific_lang.h"
 
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 
 using namespace langtest;
@@ -95,6 +97,25 @@ private slots:
         QVERIFY(modLanguages::frmCallingName.isEmpty());
         QCOMPARE(modTessaly::getPrefsData("Language", "unset"), QStringLiteral("unset"));
         QCOMPARE(modLanguages::strLang, QStringLiteral("English - English"));
+        modLanguages::frmCalling = nullptr;
+    }
+
+    void menuPickRefreshesTheMainWindowsHeadings()
+    {
+        ShippedLanguages f;
+        frmMain* main = frmMain::instance();
+        QCOMPARE(main->lstCams->headerItem()->text(6), QStringLiteral("My Rating"));
+        modLanguages::frmCalling = main;
+        modLanguages::frmCallingName = "FRMMAIN";
+        frmLangs* w = frmLangs::instance();
+        w->cmbLang->setCurrentIndex(1);
+        emit w->cmbLang->activated(1);
+        QCOMPARE(main->lstCams->headerItem()->text(6), QStringLiteral("Meine Bewertung"));
+        w->close();
+        modLanguages::bNoTrans = true; // closing the main window must not end the test run
+        main->close();
+        flush();
+        modLanguages::bNoTrans = false;
         modLanguages::frmCalling = nullptr;
     }
 
