@@ -6,4 +6,5 @@ QString hvCompany;
 QString hvWebsiteCaption;
 QString hvWebsiteURL;
 int hvCustID = 0;
+int hvProgNumber = 0;
 } // namespace modHalvern

@@ -8,4 +8,5 @@ extern QString hvCompany;
 extern QString hvWebsiteCaption;
 extern QString hvWebsiteURL;
 extern int hvCustID;
+extern int hvProgNumber;
 } // namespace modHalvern

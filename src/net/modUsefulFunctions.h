@@ -20,6 +20,9 @@ namespace modUsefulFunctions {
 // the user is then told once and the connection settings are shown, on the GUI thread).
 // log (GUI thread's widget, or null) receives the progress lines. timeout is in seconds (< 1: none).
 QString getURLSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
+// As getURLSource, and the HTTP status of the final reply in *status (0 when none arrived).
+QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log = nullptr, int depth = 0,
+                               int timeout = 30);
 // The same request (blanks not escaped); the body decoded as a picture, or a null image.
 QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
 

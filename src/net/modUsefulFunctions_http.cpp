@@ -280,6 +280,7 @@ struct HopResult {
     QString text;    // the error text, or the body as text
     QByteArray body; // the body as received
     QString next;    // the address to follow
+    int status = 0;  // HTTP status of the reply, 0 when none arrived
 };
 
 bool fetchableScheme(const QUrl& url)
@@ -303,6 +304,7 @@ HopResult hop(const QString& address, QPlainTextEdit* log, int depth, int timeou
     }
     const RawReply reply = fetchOnce(url, proxy.proxy, timeout);
     out.body = reply.body;
+    out.status = reply.outcome == Outcome::Reply ? reply.status : 0;
     if (reply.outcome == Outcome::NoReply) {
         out.text = connectionError();
         return out;
@@ -396,14 +398,26 @@ void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth,
     }
 }
 
-QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
+QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log, int depth, int timeout)
 {
     QString address = url;
     address.replace(QLatin1Char(' '), QLatin1String("%20"));
     const HopResult r = hop(address, log, depth, timeout);
-    const QString result = r.kind == Hop::Follow ? getURLSource(r.next, log, depth + 1, timeout) : r.text;
+    QString result;
+    if (r.kind == Hop::Follow) {
+        result = getURLSourceWithStatus(r.next, status, log, depth + 1, timeout);
+    } else {
+        result = r.text;
+        if (status)
+            *status = r.status;
+    }
     closingLog(result, log);
     return result;
+}
+
+QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
+{
+    return getURLSourceWithStatus(url, nullptr, log, depth, timeout);
 }
 
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)

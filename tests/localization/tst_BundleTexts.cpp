@@ -18,7 +18,14 @@ QStringList itemKeys(const QString& file, const QString& language)
     if (!g)
         return keys;
     static const QRegularExpression item(QStringLiteral("^<([A-Za-z0-9_]+)>.*</\\1>$"));
+    bool inHelp = false;
     for (const QString& line : splitLines(itemsPart(g->text))) {
+        if (line.startsWith("<APP_HELP_HTML>", Qt::CaseInsensitive))
+            inHelp = true;
+        if (inHelp) {
+            inHelp = !line.contains("</APP_HELP_HTML>", Qt::CaseInsensitive);
+            continue;
+        }
         const auto m = item.match(line);
         if (m.hasMatch())
             keys << m.captured(1);
