@@ -27,9 +27,6 @@ extern QString langTransSource;  // "Human" or "Computer" as the loaded group sa
 extern QString strLangShort;     // language code at the first xml:lang= of Localization.xml ("en")
 extern QString strHelpFile;      // the help page (HTML)
 
-// Base address of the translation-file service (deployment setting; tests point it at a fake).
-extern QString strTranslationURL;
-
 QString constLang();
 void setMessages();
 void createLanguageFiles();

@@ -1,5 +1,6 @@
 // Fresh language files from the translation-file service.
 #include "LangText.h"
+#include "app/modHalvern.h"
 #include "localization/modProgramSpecific_lang.h"
 #include "modLanguages.h"
 #include "net/modUsefulFunctions.h"
@@ -10,8 +11,6 @@
 namespace modLanguages {
 
 using namespace detail;
-
-QString strTranslationURL = QStringLiteral(CORVANE_TRANSLATION_URL);
 
 namespace {
 
@@ -24,7 +23,7 @@ bool downloadOne(const QString& fileName, int docId, const QString& version, boo
         return false;
     if (zeroIdAllowed && docId == 0) // the service holds no such document
         return writeFileAtomically(path, QByteArray(" "));
-    const QString url = strTranslationURL + QStringLiteral("/view.asp?doc_id=") + QString::number(docId) +
+    const QString url = modHalvern::hvTranslationURL + QStringLiteral("/view.asp?doc_id=") + QString::number(docId) +
                         QStringLiteral("&version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
     int status = 0;
     const QString reply = modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);

@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "LangFixtures.h"
 #include "TestRegistry.h"
+#include "app/modHalvern.h"
 #include "localization/modProgramSpecific_lang.h"
 
 #include <QTest>
@@ -10,9 +11,9 @@ using testsupport::FakeHttpServer;
 
 namespace {
 struct ServiceAt {
-    QString old = modLanguages::strTranslationURL;
-    explicit ServiceAt(const FakeHttpServer& s) { modLanguages::strTranslationURL = s.baseUrl(); }
-    ~ServiceAt() { modLanguages::strTranslationURL = old; }
+    QString old = modHalvern::hvTranslationURL;
+    explicit ServiceAt(const FakeHttpServer& s) { modHalvern::hvTranslationURL = s.baseUrl(); }
+    ~ServiceAt() { modHalvern::hvTranslationURL = old; }
 };
 QByteArray goodFile(const QString& version)
 {
@@ -100,11 +101,11 @@ private slots:
             FakeHttpServer gone;
             port = gone.port();
         }
-        const QString old = modLanguages::strTranslationURL;
-        modLanguages::strTranslationURL = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        const QString old = modHalvern::hvTranslationURL;
+        modHalvern::hvTranslationURL = QStringLiteral("http://127.0.0.1:%1").arg(port);
         f.global("old global");
         QVERIFY(!modLanguages::downloadLanguageShared());
-        modLanguages::strTranslationURL = old;
+        modHalvern::hvTranslationURL = old;
         QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), QStringLiteral("old global"));
     }
 };
