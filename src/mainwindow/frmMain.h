@@ -19,7 +19,7 @@ public:
 
     void Event_Open();
     // Column headings of the three lists, from the MSG_COL messages.
-    void initListColumns();
+    Q_INVOKABLE void initListColumns(); // also called by translateForm("FRMMAIN")
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -77,8 +77,7 @@ private slots:
         QCOMPARE(modLanguages::getCaption("FRMPROXY_RBPROXY1"),
                  QStringLiteral("Einstellungen für dieses Netzwerk automatisch erkennen"));
         for (const QString& k : keys)
-            if (k != "MSG_TYPE01" && k != "MSG_TYPE03" && k != "MSG_CAT02" && k != "MSG_COL01")
-                QVERIFY2(!modLanguages::getCaption(k).isEmpty(), qPrintable(k));
+            QVERIFY2(!modLanguages::getCaption(k).isEmpty(), qPrintable(k));
     }
 };
 

@@ -4,13 +4,17 @@
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "app/frmSplash.h"
+#include "mainwindow/frmMain.h"
 #include "localization/frmLangs.h"
+#include "localization/modProgramSpecific_lang.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 
 using namespace langtest;
@@ -94,6 +98,59 @@ private slots:
         QCOMPARE(modTessaly::getPrefsData("Language", "unset"), QStringLiteral("unset"));
         QCOMPARE(modLanguages::strLang, QStringLiteral("English - English"));
         modLanguages::frmCalling = nullptr;
+    }
+
+    void menuPickRefreshesTheMainWindowsHeadings()
+    {
+        ShippedLanguages f;
+        frmMain* main = frmMain::instance();
+        QCOMPARE(main->lstCams->headerItem()->text(6), QStringLiteral("My Rating"));
+        modLanguages::frmCalling = main;
+        modLanguages::frmCallingName = "FRMMAIN";
+        frmLangs* w = frmLangs::instance();
+        w->cmbLang->setCurrentIndex(1);
+        emit w->cmbLang->activated(1);
+        QCOMPARE(main->lstCams->headerItem()->text(6), QStringLiteral("Meine Bewertung"));
+        w->close();
+        modLanguages::bNoTrans = true; // closing the main window must not end the test run
+        main->close();
+        flush();
+        modLanguages::bNoTrans = false;
+        modLanguages::frmCalling = nullptr;
+    }
+
+    void developerButtons()
+    {
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        QTemporaryDir dir;
+        const QString old = QDir::currentPath();
+        QDir(dir.path()).mkpath("a/b");
+        QDir::setCurrent(dir.path() + "/a/b");
+
+        frmLangs* w = frmLangs::instance();
+        modLanguages::aLangList.clear();
+        w->PushButton2_Action(); // an empty list writes an empty file and opens it
+        QCOMPARE(readFile(dir.path() + "/a/b/langs.txt"), QString());
+        modLanguages::aLangList = QStringList{"English - English", "Russian - Русский"};
+        w->PushButton2_Action();
+        QCOMPARE(readFile(dir.path() + "/a/b/langs.txt"), QStringLiteral("English - English\nRussian - Русский\n"));
+
+        QLabel probe("Probe");
+        probe.setWindowTitle("Main");
+        modProgramSpecific::setTranslationWindows([&] { return QList<QPair<QWidget*, QString>>{{&probe, "FRMMAIN"}}; });
+        w->PushButton1_Action();
+        modProgramSpecific::setTranslationWindows({});
+        QVERIFY(modLanguages::bNoTrans);
+        modLanguages::bNoTrans = false;
+        QVERIFY(readFile(dir.path() + "/Files/Translation" + QString::number(modHalvern::hvProgNumber) + ".txt")
+                    .contains("<FRMMAIN_CAPTION>Main</FRMMAIN_CAPTION>"));
+        QVERIFY(QFile::exists(dir.path() + "/Files/Localization.txt"));
+        QCOMPARE(rec.opened.size(), 5);
+        QCOMPARE(rec.opened.last().host(), QStringLiteral("translate.google.com"));
+        QDir::setCurrent(old);
+        w->close();
+        flush();
     }
 
     void updateCheck()
