@@ -3,6 +3,7 @@
 #include "app/modDoHalvern.h"
 #include "app/modHalvern.h"
 #include "app/modProgramSpecific.h"
+#include "app/showWindow.h"
 #include "localization/modLanguages.h"
 
 #include <QCloseEvent>
@@ -46,6 +47,7 @@ frmMain::frmMain()
     lstCamShows = makeList(right, "lstCamShows", 5);
     right->setStretchFactor(1, 3);
     setCentralWidget(split);
+    centreOnMainScreen(this);
 }
 
 void frmMain::Event_Open()

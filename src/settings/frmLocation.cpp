@@ -22,7 +22,8 @@ frmLocation::frmLocation()
     lblIntro->setGeometry(20, 20, 460, 100);
     lblIntro->setWordWrap(true);
     lblIntro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblIntro->setText(QStringLiteral("Welcome! Press Next to start watching."));
+    lblIntro->setText(QStringLiteral("Welcome. You can choose your region and other settings at any time in the "
+                                     "preferences."));
 
     cmdNext = new QPushButton(QStringLiteral("Next"), this);
     cmdNext->setObjectName(QStringLiteral("cmdNext"));

@@ -124,6 +124,28 @@ private slots:
         QCOMPARE(pref("UserAgreement2"), QStringLiteral("<none>"));
     }
 
+    void storeThatCannotBeCreatedIsReportedAndTheRoadGoesOn()
+    {
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+        QFile blocker(folder.programFolder()); // a file where the program folder belongs
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        startProgram();
+        const QString text =
+            QStringLiteral("Unable to create a preferences database.  Your preferences will not be saved.");
+        QCOMPARE(rec.texts(), (QStringList{text, text}));
+        QCOMPARE(modLanguages::strLang, modLanguages::constLang());
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmAgreement")});
+        road::click(frmAgreement::instance()->chkUser);
+        road::click(frmAgreement::instance()->cmdNext);
+        road::flushDeletes();
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
+        QCOMPARE(quits.count, 0);
+    }
+
     void declining_data()
     {
         QTest::addColumn<bool>("byCloseBox");
