@@ -213,8 +213,8 @@ void frmProxy::rbProxy_Action(int index)
         txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY02")));
     } else if (index == 1) {
         grpManual->setEnabled(false);
-        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY03")) + QStringLiteral(": ")
-                           + getCaption(QStringLiteral("MSG_PROXY02")));
+        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY03")) + QStringLiteral(": ") +
+                           getCaption(QStringLiteral("MSG_PROXY02")));
         txtServer->clear();
         txtPort->clear();
         chkAuth->setChecked(false);
@@ -222,8 +222,8 @@ void frmProxy::rbProxy_Action(int index)
         txtPass->clear();
     } else if (index == 3) {
         grpManual->setEnabled(true);
-        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY04")) + QStringLiteral(": ")
-                           + getCaption(useProxy ? QStringLiteral("MSG_PROXY01") : QStringLiteral("MSG_PROXY02")));
+        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY04")) + QStringLiteral(": ") +
+                           getCaption(useProxy ? QStringLiteral("MSG_PROXY01") : QStringLiteral("MSG_PROXY02")));
         txtServer->setText(server);
         txtPort->setText(QString::number(port));
         chkAuth->setChecked(useAuth);

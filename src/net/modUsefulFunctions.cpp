@@ -114,8 +114,8 @@ QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect
     int newWidth = width;
     int newHeight = height;
     if (keepAspect) {
-        scale = picture.height() < picture.width() ? double(width) / picture.width()
-                                                   : double(height) / picture.height();
+        scale =
+            picture.height() < picture.width() ? double(width) / picture.width() : double(height) / picture.height();
         newWidth = int(picture.width() * scale);
         newHeight = int(picture.height() * scale);
     }

@@ -76,9 +76,8 @@ struct ProxyChoice {
 
 bool isLoopback(const QString& host)
 {
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-        || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1")
-        || host == QLatin1String("[::1]");
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1") || host == QLatin1String("[::1]");
 }
 
 ProxyChoice chooseProxy(const QUrl& url)
@@ -149,8 +148,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
     // Sent with the first request to a plain-HTTP proxy, so an authenticating proxy needs no
     // extra round trip; through a tunnel (https) the manager answers the proxy's challenge itself
     // and the header never reaches the origin.
-    if (proxy.type() == QNetworkProxy::HttpProxy && !proxy.user().isEmpty()
-        && url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
+    if (proxy.type() == QNetworkProxy::HttpProxy && !proxy.user().isEmpty() &&
+        url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0)
         request.setRawHeader("Proxy-Authorization",
                              "Basic " + (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64());
 
@@ -253,8 +252,9 @@ void promptForProxySettings(bool fromBackground)
 {
     // A background fetch does not interrupt a user who already has the window open.
     if (!(fromBackground && frmProxy::exists() && frmProxy::instance()->isVisible()))
-        platform::msgBox(caption("MSG_CONNECTION03",
-                                 "Your proxy requires authentication.  Please configure your proxy settings and try again."));
+        platform::msgBox(
+            caption("MSG_CONNECTION03",
+                    "Your proxy requires authentication.  Please configure your proxy settings and try again."));
     frmProxy* window = frmProxy::instance();
     window->show();
     window->raise();
@@ -269,17 +269,18 @@ void proxyAuthenticationRequired()
     if (onGuiThread())
         promptForProxySettings(false);
     else
-        QMetaObject::invokeMethod(qApp, [] { promptForProxySettings(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [] { promptForProxySettings(true); }, Qt::QueuedConnection);
 }
 
 enum class Hop { Body, Failed, SelfRedirect, TooDeep, Follow, ProxyAuth };
 
 struct HopResult {
     Hop kind = Hop::Failed;
-    QString text;     // the error text, or the body as text
-    QByteArray body;  // the body as received
-    QString next;     // the address to follow
-    int status = 0;   // HTTP status of the reply, 0 when none arrived
+    QString text;    // the error text, or the body as text
+    QByteArray body; // the body as received
+    QString next;    // the address to follow
+    int status = 0;  // HTTP status of the reply, 0 when none arrived
 };
 
 bool fetchableScheme(const QUrl& url)
@@ -312,11 +313,10 @@ HopResult hop(const QString& address, QPlainTextEdit* log, int depth, int timeou
         const QString location = QString::fromUtf8(reply.location).trimmed();
         // A relative address counts from the request's address.
         const QString target = location.isEmpty()
-            ? QString()
-            : url.resolved(QUrl(location, QUrl::TolerantMode)).toString(QUrl::FullyEncoded);
-        if (!location.isEmpty()
-            && (location.compare(address, Qt::CaseInsensitive) == 0
-                || target.compare(url.toString(QUrl::FullyEncoded), Qt::CaseInsensitive) == 0)) {
+                                   ? QString()
+                                   : url.resolved(QUrl(location, QUrl::TolerantMode)).toString(QUrl::FullyEncoded);
+        if (!location.isEmpty() && (location.compare(address, Qt::CaseInsensitive) == 0 ||
+                                    target.compare(url.toString(QUrl::FullyEncoded), Qt::CaseInsensitive) == 0)) {
             out.kind = Hop::SelfRedirect;
             out.text = caption("MSG_CONNECTION02", "Connection Error - Infinite redirects");
         } else if (depth < kMaxRedirectDepth) {
@@ -371,10 +371,13 @@ void outputToTextarea(const QString& text, QPlainTextEdit* area)
         append(area);
     } else {
         QPointer<QPlainTextEdit> guard(area);
-        QMetaObject::invokeMethod(area, [guard, append] {
-            if (guard)
-                append(guard);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            area,
+            [guard, append] {
+                if (guard)
+                    append(guard);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -395,27 +398,26 @@ void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth,
     }
 }
 
-QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
-{
-    QString address = url;
-    address.replace(QLatin1Char(' '), QLatin1String("%20"));
-    const HopResult r = hop(address, log, depth, timeout);
-    const QString result = r.kind == Hop::Follow ? getURLSource(r.next, log, depth + 1, timeout) : r.text;
-    closingLog(result, log);
-    return result;
-}
-
 QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log, int depth, int timeout)
 {
     QString address = url;
     address.replace(QLatin1Char(' '), QLatin1String("%20"));
     const HopResult r = hop(address, log, depth, timeout);
-    if (r.kind == Hop::Follow)
-        return getURLSourceWithStatus(r.next, status, log, depth + 1, timeout);
-    if (status)
-        *status = r.status;
-    closingLog(r.text, log);
-    return r.text;
+    QString result;
+    if (r.kind == Hop::Follow) {
+        result = getURLSourceWithStatus(r.next, status, log, depth + 1, timeout);
+    } else {
+        result = r.text;
+        if (status)
+            *status = r.status;
+    }
+    closingLog(result, log);
+    return result;
+}
+
+QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
+{
+    return getURLSourceWithStatus(url, nullptr, log, depth, timeout);
 }
 
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)

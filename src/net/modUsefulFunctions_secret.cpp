@@ -123,7 +123,8 @@ QString getProxyPassword()
     // Only the GUI thread talks to the secret store; a worker asks it once and keeps the answer.
     if (qApp && QThread::currentThread() != qApp->thread() && g_storeEnabled && !g_storeFailed) {
         QString password;
-        QMetaObject::invokeMethod(qApp, [&password] { password = getProxyPassword(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [&password] { password = getProxyPassword(); }, Qt::BlockingQueuedConnection);
         return password;
     }
     const QString password = readPassword();

@@ -126,13 +126,18 @@ private slots:
         QTest::addColumn<QSize>("maximum");
         QTest::addColumn<QSize>("expected");
         QTest::newRow("landscape fits") << QSize(400, 300) << QSize(120, 90) << true << QSize() << QSize(120, 90);
-        QTest::newRow("portrait, fraction dropped") << QSize(300, 400) << QSize(120, 90) << true << QSize() << QSize(67, 90);
-        QTest::newRow("landscape keeps the width") << QSize(400, 350) << QSize(120, 90) << true << QSize() << QSize(120, 105);
-        QTest::newRow("square takes the height") << QSize(100, 100) << QSize(120, 90) << true << QSize() << QSize(90, 90);
+        QTest::newRow("portrait, fraction dropped")
+            << QSize(300, 400) << QSize(120, 90) << true << QSize() << QSize(67, 90);
+        QTest::newRow("landscape keeps the width")
+            << QSize(400, 350) << QSize(120, 90) << true << QSize() << QSize(120, 105);
+        QTest::newRow("square takes the height")
+            << QSize(100, 100) << QSize(120, 90) << true << QSize() << QSize(90, 90);
         QTest::newRow("exact size") << QSize(400, 350) << QSize(120, 90) << false << QSize() << QSize(120, 90);
-        QTest::newRow("shrunk to the maxima") << QSize(400, 300) << QSize(400, 300) << true << QSize(200, 200) << QSize(197, 152);
+        QTest::newRow("shrunk to the maxima")
+            << QSize(400, 300) << QSize(400, 300) << true << QSize(200, 200) << QSize(197, 152);
         // Without keep aspect the shrinking steps are nothing: the maxima end it.
-        QTest::newRow("steps of nothing") << QSize(10, 10) << QSize(300, 200) << false << QSize(100, 100) << QSize(100, 100);
+        QTest::newRow("steps of nothing")
+            << QSize(10, 10) << QSize(300, 200) << false << QSize(100, 100) << QSize(100, 100);
         QTest::newRow("zero target") << QSize(10, 10) << QSize(0, 0) << false << QSize() << QSize(1, 1);
     }
     void resizeImage()

@@ -120,9 +120,12 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("location"); // %1: the base address
-        QTest::newRow("same address") << "/loop" << "%1/loop";
-        QTest::newRow("other letter case") << "/loop" << "%1/LOOP";
-        QTest::newRow("relative") << "/loop" << "/loop";
+        QTest::newRow("same address") << "/loop"
+                                      << "%1/loop";
+        QTest::newRow("other letter case") << "/loop"
+                                           << "%1/LOOP";
+        QTest::newRow("relative") << "/loop"
+                                  << "/loop";
     }
     void redirectToItselfEndsAtOnce()
     {
@@ -158,6 +161,7 @@ private slots:
     {
         QTest::addColumn<QString>("address"); // %1: the base address
         QTest::newRow("silent server times out") << "%1/silent";
+        QTest::newRow("answer after the time-out") << "%1/late";
         QTest::newRow("dropped connection") << "%1/drop";
         QTest::newRow("nobody listening") << "http://127.0.0.1:1/";
         QTest::newRow("file scheme") << "file:///etc/passwd";
@@ -171,6 +175,7 @@ private slots:
         QFETCH(QString, address);
         m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
         m_server->route(QStringLiteral("/drop"), FakeResponse::dropped());
+        m_server->route(QStringLiteral("/late"), FakeResponse::delayed(3000, "late"));
         m_server->route(QStringLiteral("/tofile"), FakeResponse::redirect(302, QStringLiteral("file:///etc/passwd")));
         m_server->route(QStringLiteral("/nowhere"), 302, "gone");
         QCOMPARE(getURLSource(address.contains(QLatin1String("%1")) ? address.arg(m_server->baseUrl()) : address,
@@ -202,7 +207,8 @@ private slots:
     {
         m_server->route(QStringLiteral("/utf8"), 200, "caf\xc3\xa9\r\nline");
         m_server->route(QStringLiteral("/latin1"), 200, "caf\xe9");
-        m_server->route(QStringLiteral("/named"), FakeResponse(200, "caf\xe9").header("Content-Type", "text/html; charset=ISO-8859-1"));
+        m_server->route(QStringLiteral("/named"),
+                        FakeResponse(200, "caf\xe9").header("Content-Type", "text/html; charset=ISO-8859-1"));
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/utf8"))), QStringLiteral("caf\u00e9\r\nline"));
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/latin1"))), QStringLiteral("caf\u00e9"));
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/named"))), QStringLiteral("caf\u00e9"));
@@ -246,20 +252,48 @@ private slots:
         QVERIFY(!m_server->requests().first().hasHeader("Proxy-Authorization"));
         // The log names the proxy but never the credentials.
         const QString text = log.toPlainText();
-        QVERIFY(text.startsWith(QStringLiteral("Proxy Server: 127.0.0.1\nProxy Port: %1\nProxy Authorization: Basic ****\n")
-                                    .arg(proxy.port())));
+        QVERIFY(
+            text.startsWith(QStringLiteral("Proxy Server: 127.0.0.1\nProxy Port: %1\nProxy Authorization: Basic ****\n")
+                                .arg(proxy.port())));
         QVERIFY(!text.contains(QString::fromLatin1(expected.mid(6))));
         QVERIFY(!text.contains(QStringLiteral("s3cr")));
+    }
+
+    void rejectedCredentialsTakeTheAuthenticationRoad()
+    {
+        FakeProxy proxy;
+        proxy.requireAuth(QStringLiteral("joe"), QStringLiteral("right"));
+        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()), true, QStringLiteral("joe"),
+                      QStringLiteral("wrong"));
+        m_server->route(QStringLiteral("/x"), 200, "never seen");
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), nullptr, 0, 5), kAuthRequired);
+        QCOMPARE(m_dialogs->texts(), QStringList{kAuthMessage});
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    void routesMatchTargetBeforePath()
+    {
+        m_server->route(QStringLiteral("/q?x=1"), 200, "exact");
+        m_server->route(QStringLiteral("/q"), FakeResponse::delayed(50, "any query"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/q?x=1"))), QStringLiteral("exact"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/q?x=2"))), QStringLiteral("any query"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/other"))),
+                 QStringLiteral("<html><body>Not Found</body></html>"));
+        QCOMPARE(m_server->requestCount(QStringLiteral("/q")), 2);
     }
 
     void credentialsStayHomeWithoutAProxy_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("server");
-        QTest::newRow("manual without server") << "3" << "";
-        QTest::newRow("none") << "0" << "127.0.0.1";
-        QTest::newRow("automatic") << "1" << "127.0.0.1";
-        QTest::newRow("unknown mode") << "2" << "127.0.0.1";
+        QTest::newRow("manual without server") << "3"
+                                               << "";
+        QTest::newRow("none") << "0"
+                              << "127.0.0.1";
+        QTest::newRow("automatic") << "1"
+                                   << "127.0.0.1";
+        QTest::newRow("unknown mode") << "2"
+                                      << "127.0.0.1";
     }
     void credentialsStayHomeWithoutAProxy()
     {
@@ -348,7 +382,9 @@ private slots:
         m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
         platform::Job job;
         QString result;
-        job.start([&](platform::JobContext&) { result = getURLSource(m_server->url(QStringLiteral("/silent")), nullptr, 0, 60); });
+        job.start([&](platform::JobContext&) {
+            result = getURLSource(m_server->url(QStringLiteral("/silent")), nullptr, 0, 60);
+        });
         QVERIFY(m_server->waitForRequests(1));
         job.kill();
         // Far below the 60-second time-out: the fetch noticed the cancel.
@@ -403,12 +439,24 @@ private slots:
         QTest::addColumn<bool>("useProxy");
         QTest::addColumn<int>("expectedPort");
         QTest::addColumn<bool>("useAuth");
-        QTest::newRow("manual") << "3" << "8080" << "true" << true << 8080 << true;
-        QTest::newRow("manual, -1 is true") << "3" << "x" << "-1" << true << 0 << true;
-        QTest::newRow("manual, yes is false") << "3" << "81" << "yes" << true << 81 << false;
-        QTest::newRow("none") << "0" << "8080" << "True" << false << 0 << true;
-        QTest::newRow("automatic") << "1" << "8080" << "1" << false << 0 << false;
-        QTest::newRow("unknown") << "" << "8080" << "False" << false << 0 << false;
+        QTest::newRow("manual") << "3"
+                                << "8080"
+                                << "true" << true << 8080 << true;
+        QTest::newRow("manual, -1 is true") << "3"
+                                            << "x"
+                                            << "-1" << true << 0 << true;
+        QTest::newRow("manual, yes is false") << "3"
+                                              << "81"
+                                              << "yes" << true << 81 << false;
+        QTest::newRow("none") << "0"
+                              << "8080"
+                              << "True" << false << 0 << true;
+        QTest::newRow("automatic") << "1"
+                                   << "8080"
+                                   << "1" << false << 0 << false;
+        QTest::newRow("unknown") << ""
+                                 << "8080"
+                                 << "False" << false << 0 << false;
     }
     void proxySettingsFollowTheMode()
     {

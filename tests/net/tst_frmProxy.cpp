@@ -45,8 +45,9 @@ class tst_frmProxy : public QObject {
 
     static QStringList fields(frmProxy* w)
     {
-        return {w->txtServer->text(), w->txtPort->text(), w->chkAuth->isChecked() ? QStringLiteral("checked") : QString(),
-                w->txtUser->text(), w->txtPass->text()};
+        return {w->txtServer->text(), w->txtPort->text(),
+                w->chkAuth->isChecked() ? QStringLiteral("checked") : QString(), w->txtUser->text(),
+                w->txtPass->text()};
     }
 
 private slots:
@@ -83,7 +84,8 @@ private slots:
         QTest::newRow("first opening") << "" << 1 << false << "Auto Detect: Proxy Disabled" << empty << "1";
         QTest::newRow("none") << "0" << 0 << false << "Proxy Disabled" << empty << "0";
         QTest::newRow("manual, nothing else stored")
-            << "3" << 3 << true << "Manual: Proxy Enabled" << QStringList{QString(), "80", QString(), QString(), QString()} << "3";
+            << "3" << 3 << true << "Manual: Proxy Enabled"
+            << QStringList{QString(), "80", QString(), QString(), QString()} << "3";
         QTest::newRow("unknown mode") << "2" << -1 << false << "Proxy Status" << empty << "2";
     }
     void openingShowsTheStoredMode()
@@ -210,7 +212,8 @@ private slots:
         w->txtURL->setText(server.url(QStringLiteral("/")));
         QTest::mouseClick(w->cmdGO, Qt::LeftButton);
 
-        QCOMPARE(w->ta1->toPlainText(), QStringLiteral("Proxy: None\n\n\n") + QString::fromUtf8(body) + QLatin1Char('\n'));
+        QCOMPARE(w->ta1->toPlainText(),
+                 QStringLiteral("Proxy: None\n\n\n") + QString::fromUtf8(body) + QLatin1Char('\n'));
         QCOMPARE(w->ta1->textCursor().position(), 0);
         QFile file(modUsefulFunctions::getProgramFolder() + QStringLiteral("/temp.html"));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -123,29 +123,45 @@ bool parseRequestHead(const QByteArray& head, FakeRequest* out)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 407: return "Proxy Authentication Required";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 407:
+        return "Proxy Authentication Required";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
 QByteArray serialize(const FakeResponse& r, bool keepAlive)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' '
-        + (r.reason.isEmpty() ? reasonPhrase(r.status) : r.reason) + "\r\n";
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' +
+                     (r.reason.isEmpty() ? reasonPhrase(r.status) : r.reason) + "\r\n";
     bool hasLength = false;
     bool hasConnection = false;
     for (const auto& h : r.headers) {
@@ -236,10 +252,10 @@ private:
                 conn->busy = true; // held until the client gives up or the server ends
                 return;
             }
-            const bool keepAlive = !resp.close && !resp.dropConnection
-                && req.header("Connection").compare("close", Qt::CaseInsensitive) != 0
-                && (req.version == "HTTP/1.1"
-                    || req.header("Connection").compare("keep-alive", Qt::CaseInsensitive) == 0);
+            const bool keepAlive =
+                !resp.close && !resp.dropConnection &&
+                req.header("Connection").compare("close", Qt::CaseInsensitive) != 0 &&
+                (req.version == "HTTP/1.1" || req.header("Connection").compare("keep-alive", Qt::CaseInsensitive) == 0);
             if (resp.delayMs > 0) {
                 conn->busy = true;
                 QPointer<QTcpSocket> guard(s);
@@ -283,13 +299,15 @@ FakeHttpServer::FakeHttpServer()
     m_worker = new FakeServerWorker(this);
     m_worker->moveToThread(m_thread);
     m_thread->start();
-    QMetaObject::invokeMethod(m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
     Q_ASSERT(m_port != 0);
 }
 
 FakeHttpServer::~FakeHttpServer()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->shutdown(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_worker;

@@ -7,9 +7,8 @@
 //   server.route("/page", 200, "<html>hi</html>");
 //   server.route("/old", testsupport::FakeResponse::redirect(301, server.url("/page")));
 //   server.route("/slow", testsupport::FakeResponse::silent());           // never answers
-//   server.handler("/echo", [](const testsupport::FakeRequest& r) { return testsupport::FakeResponse(200, r.target); });
-//   getURLSource(server.url("/page"), ...);
-//   server.requests().last().header("Host");
+//   server.handler("/echo", [](const testsupport::FakeRequest& r) { return testsupport::FakeResponse(200, r.target);
+//   }); getURLSource(server.url("/page"), ...); server.requests().last().header("Host");
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -29,36 +28,36 @@ using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
 struct FakeRequest {
     QByteArray requestLine; // e.g. "GET /a?b=1 HTTP/1.1"
     QByteArray method;
-    QByteArray target;      // the request target exactly as sent (origin form or absolute URI)
+    QByteArray target; // the request target exactly as sent (origin form or absolute URI)
     QByteArray version;
-    RawHeaders headers;     // in the order sent, names as sent
-    QByteArray body;        // by Content-Length, if any
-    int connection = 0;     // serial number of the TCP connection that carried it (keep-alive shows)
+    RawHeaders headers; // in the order sent, names as sent
+    QByteArray body;    // by Content-Length, if any
+    int connection = 0; // serial number of the TCP connection that carried it (keep-alive shows)
 
     QByteArray header(const QByteArray& name) const; // first value, name compared ignoring case
     bool hasHeader(const QByteArray& name) const;
-    QString path() const;                            // the target's path, percent-encoding kept
-    QUrl url() const;                                // the target as a URL (relative for origin form)
+    QString path() const; // the target's path, percent-encoding kept
+    QUrl url() const;     // the target as a URL (relative for origin form)
 };
 
 // What the server answers. Content-Length is added unless the headers name one.
 struct FakeResponse {
     int status = 200;
-    QByteArray reason;        // empty: the usual phrase for the status
+    QByteArray reason; // empty: the usual phrase for the status
     RawHeaders headers;
     QByteArray body;
-    int delayMs = 0;          // wait this long before answering
-    bool neverAnswer = false; // keep the connection open and never send anything
+    int delayMs = 0;             // wait this long before answering
+    bool neverAnswer = false;    // keep the connection open and never send anything
     bool dropConnection = false; // close the connection without an answer
-    bool close = false;       // close the connection after the answer (else keep-alive as asked)
+    bool close = false;          // close the connection after the answer (else keep-alive as asked)
 
     FakeResponse() = default;
     FakeResponse(int status, QByteArray body, RawHeaders headers = {});
     FakeResponse& header(const QByteArray& name, const QByteArray& value);
 
     static FakeResponse redirect(int status, const QString& location);
-    static FakeResponse silent();                 // neverAnswer
-    static FakeResponse dropped();                // dropConnection
+    static FakeResponse silent();  // neverAnswer
+    static FakeResponse dropped(); // dropConnection
     static FakeResponse delayed(int delayMs, QByteArray body, int status = 200);
 };
 
@@ -74,7 +73,7 @@ public:
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
     quint16 port() const { return m_port; }
-    QString baseUrl() const;                 // "http://127.0.0.1:<port>"
+    QString baseUrl() const;                        // "http://127.0.0.1:<port>"
     QString url(const QString& pathAndQuery) const; // baseUrl() + pathAndQuery ("/a?b=1")
 
     // A route key is a path ("/a": any query) or a path with its query ("/a?b=1": that target

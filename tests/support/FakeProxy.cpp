@@ -82,9 +82,8 @@ private:
         }
         QByteArray out = req.method + ' ' + http::originForm(req.target) + " HTTP/1.1\r\n";
         for (const auto& h : req.headers) {
-            if (h.first.toLower().startsWith("proxy-")
-                || h.first.compare("Connection", Qt::CaseInsensitive) == 0
-                || h.first.compare("Keep-Alive", Qt::CaseInsensitive) == 0)
+            if (h.first.toLower().startsWith("proxy-") || h.first.compare("Connection", Qt::CaseInsensitive) == 0 ||
+                h.first.compare("Keep-Alive", Qt::CaseInsensitive) == 0)
                 continue;
             out += h.first + ": " + h.second + "\r\n";
         }
@@ -102,13 +101,14 @@ private:
             if (guard)
                 reply(guard, *answer);
         });
-        connect(upstream, &QTcpSocket::errorOccurred, this, [this, upstream, guard, answer](QAbstractSocket::SocketError e) {
-            if (e == QAbstractSocket::RemoteHostClosedError)
-                return; // the normal end of a "Connection: close" answer
-            upstream->deleteLater();
-            if (guard && answer->isEmpty())
-                reply(guard, http::serialize(FakeResponse(502, "upstream unreachable"), false));
-        });
+        connect(upstream, &QTcpSocket::errorOccurred, this,
+                [this, upstream, guard, answer](QAbstractSocket::SocketError e) {
+                    if (e == QAbstractSocket::RemoteHostClosedError)
+                        return; // the normal end of a "Connection: close" answer
+                    upstream->deleteLater();
+                    if (guard && answer->isEmpty())
+                        reply(guard, http::serialize(FakeResponse(502, "upstream unreachable"), false));
+                });
         upstream->connectToHost(url.host(), quint16(url.port(80)));
     }
 
@@ -129,13 +129,15 @@ FakeProxy::FakeProxy()
     m_worker = new FakeProxyWorker(this);
     m_worker->moveToThread(m_thread);
     m_thread->start();
-    QMetaObject::invokeMethod(m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
     Q_ASSERT(m_port != 0);
 }
 
 FakeProxy::~FakeProxy()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->shutdown(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_worker;
@@ -166,8 +168,8 @@ bool FakeProxy::admit(const FakeRequest& request)
 {
     QMutexLocker lock(&m_mutex);
     m_log.append(request);
-    const bool ok = !m_alwaysDemand
-        && (m_expectedAuth.isEmpty() || request.header("Proxy-Authorization") == m_expectedAuth);
+    const bool ok =
+        !m_alwaysDemand && (m_expectedAuth.isEmpty() || request.header("Proxy-Authorization") == m_expectedAuth);
     if (!ok)
         ++m_demands;
     return ok;

@@ -35,7 +35,7 @@ public:
     QList<FakeRequest> requests() const; // as received, proxy headers included
     QList<QByteArray> requestLines() const;
     int requestCount() const;
-    int authDemands() const;             // 407 answers sent so far
+    int authDemands() const; // 407 answers sent so far
     void clearLog();
     bool waitForRequests(int count, int timeoutMs = 5000) const;
 
