@@ -1,11 +1,21 @@
 #include "App.h"
 
+#include "app/frmStartup.h"
 #include "app/modHalvern.h"
 #include "platform/Job.h"
+
+namespace {
+std::function<void()>& quitHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+} // namespace
 
 App::App(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(modHalvern::hvProgName);
+    // The hidden start-up window does not count: once no window is visible, the program ends.
     setQuitOnLastWindowClosed(true);
 }
 
@@ -18,5 +28,19 @@ int App::exec()
 
 void App::Event_Open()
 {
-    // The start-up road lands here.
+    modHalvern::eventAppOpen();
+    frmStartup::instance();
+}
+
+void App::quitProgram()
+{
+    if (quitHandler())
+        quitHandler()();
+    else
+        QCoreApplication::quit();
+}
+
+void App::setQuitHandler(std::function<void()> handler)
+{
+    quitHandler() = std::move(handler);
 }

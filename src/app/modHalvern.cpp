@@ -1,9 +1,52 @@
 #include "modHalvern.h"
 
+#include "app/brandDefaults.h"
+#include "app/modDoHalvern.h"
+#include "app/modProgramSpecific.h"
+#include "app/modTessaly.h"
+#include "localization/modLanguages.h"
+
+#include <QFile>
+
 namespace modHalvern {
-QString hvProgName = QStringLiteral("Corvane");
-QString hvCompany;
-QString hvWebsiteCaption;
-QString hvWebsiteURL;
-int hvCustID = 0;
+
+QString hvProgName = brandDefaults::progName();
+QString hvCompany = brandDefaults::company();
+QString hvWebsiteCaption = brandDefaults::websiteCaption();
+QString hvWebsiteURL = brandDefaults::websiteURL();
+int hvProgNumber = brandDefaults::progNumber;
+bool hvBanner = brandDefaults::banner;
+int hvCustID = brandDefaults::custID;
+int hvSaleID = brandDefaults::saleID;
+QString hvSecondaryWebsites;
+QString hvSecondaryURLs;
+QString hvProgramTitle = brandDefaults::programTitle();
+QString hvBannerURL = brandDefaults::bannerURL();
+
+bool hvAppStore = false;
+bool hvBannerFull = false;
+QStringList hvAWebCaptions;
+QStringList hvAWebUrls;
+
+QString hvChannelDBURL = brandDefaults::siteAddress(CORVANE_CHANNELDB_URL);
+QString hvTranslationURL = brandDefaults::siteAddress(CORVANE_TRANSLATION_URL);
+
+void eventAppOpen()
+{
+    modDoHalvern::doHalvern();
+    modProgramSpecific::doInitProgram();
+    modTessaly::setDBPaths();
+    // The message table comes before the store, whose failure message is one of its texts.
+    modLanguages::setMessages();
+    if (!modTessaly::DBPrefs.isEmpty() && !QFile::exists(modTessaly::DBPrefs))
+        modTessaly::createDatabase();
+    modLanguages::createLanguageFiles();
+    modLanguages::aLangList = modLanguages::ListLangs();
+    modLanguages::strLang = modTessaly::getPrefsData(QStringLiteral("Language"), modLanguages::constLang());
+    if (modLanguages::strLang.isEmpty())
+        modLanguages::strLang = QStringLiteral("English - English");
+    modLanguages::LoadLang(modLanguages::strLang);
+    modLanguages::LoadHelp(modLanguages::strLang);
+}
+
 } // namespace modHalvern

@@ -53,6 +53,12 @@ void restrictToOwner(const QString& path)
 }
 } // namespace
 
+void forgetUnsavedValues()
+{
+    QMutexLocker lock(&memoryMutex());
+    memoryPrefs().clear();
+}
+
 QString programFolder()
 {
     const QString base = modUsefulFunctions::getPreferences();

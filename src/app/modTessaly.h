@@ -18,6 +18,9 @@ QString getPrefsData(const QString& key, const QString& defaultValue);
 // Stores value under key (one row per key) and commits at once.
 void savePrefsData(const QString& key, const QString& value);
 
+// Forgets the values kept in memory because the store could not take them (a test starting afresh).
+void forgetUnsavedValues();
+
 // The program folder (application-data folder + program name), created when missing.
 QString programFolder();
 

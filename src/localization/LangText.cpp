@@ -169,6 +169,51 @@ void setBundleTextOverride(const QString& fileName, std::optional<QByteArray> by
         bundleOverrides().remove(fileName);
 }
 
+std::optional<std::pair<int, int>> parseVersion(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    bool okMajor = false;
+    const int major = parts.value(0).toInt(&okMajor);
+    if (!okMajor)
+        return std::nullopt;
+    if (parts.size() < 2)
+        return std::make_pair(major, 0);
+    bool okMinor = false;
+    const int minor = parts[1].toInt(&okMinor);
+    if (!okMinor)
+        return std::nullopt;
+    return std::make_pair(major, minor);
+}
+
+std::optional<std::pair<int, int>> fileVersion(const QString& fileText)
+{
+    const auto v = elementValue(fileText, QStringLiteral("LOCALIZATION_FILE_VERSION"));
+    return v ? parseVersion(*v) : std::nullopt;
+}
+
+bool isCompleteLanguageFile(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (!t.startsWith(QStringLiteral("<?xml"), Qt::CaseInsensitive))
+        return false;
+    const int open = findCI(t, kGroupOpen);
+    return open >= 0 && findCI(t, kGroupClose, open) >= 0;
+}
+
+bool seedFromBundle(const QString& path, const QByteArray& bundle)
+{
+    if (QFile::exists(path)) {
+        const QString current = readUtf8File(path);
+        if (isCompleteLanguageFile(current)) {
+            const auto have = fileVersion(current);
+            const auto offered = fileVersion(QString::fromUtf8(bundle));
+            if (have && (!offered || *offered <= *have))
+                return true;
+        }
+    }
+    return writeFileAtomically(path, bundle);
+}
+
 QString replaceFirstCI(const QString& text, const QString& what, const QString& with)
 {
     const int at = findCI(text, what);

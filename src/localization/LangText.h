@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace modLanguages::detail {
 
@@ -50,6 +51,18 @@ void setBundleTextOverride(const QString& fileName, std::optional<QByteArray> by
 
 // Installs a new loaded language (one atomic swap).
 void setLangData(const QStringList& lines);
+
+// "major.minor" as two numbers ("1.00" is (1, 0), "2" is (2, 0)); nullopt when not numeric.
+std::optional<std::pair<int, int>> parseVersion(const QString& text);
+// The version of a language file's <LOCALIZATION_FILE_VERSION> element, parsed.
+std::optional<std::pair<int, int>> fileVersion(const QString& fileText);
+// A whole language file: starts with "<?xml" after trimming and holds at least one group with
+// its closing tag.
+bool isCompleteLanguageFile(const QString& text);
+// Seeds a language file from a bundle text: written when the file is missing, is not a complete
+// language file, or has a lower file version than the bundle copy. A file downloaded with the
+// same or a newer version is kept. False when a needed write failed.
+bool seedFromBundle(const QString& path, const QByteArray& bundle);
 
 // Replaces the first occurrence of what, ignoring case.
 QString replaceFirstCI(const QString& text, const QString& what, const QString& with);

@@ -52,4 +52,28 @@ void translateForm(QWidget* window, const QString& formKey);
 // Puts the chosen language's category names in place of the English ones.
 QString transCat(const QString& text);
 
+// Help page builders; each leaves its page in strHelpFile.
+void LoadHelpLocal();
+void LoadHelpLocalNew(const QString& language);
+
+// Language-file download from the translation-file service. Each is true when its file was
+// replaced by a complete language file; a broken reply leaves the old file in place.
+bool DownloadLanguageLocal();
+bool downloadLanguageShared();
+bool DownloadLanguageHelp();
+bool downloadLanguageFiles();
+// The version-check reply "major.minor|..." names a newer version than current.
+bool isNewerVersion(const QString& current, const QString& reply);
+
+// Translator exports.
+QString getLangXML(QWidget* window, const QString& formKey);
+QString getLangShort(const QString& languageName);
+QStringList ListLangsShort();
+void makeTransTemplate();
+void LaunchTransWindows(const QString& text);
+QString googleLangString();
+// The folder a relative path denotes (the working folder), and "Files" two levels above it.
+QString defaultFolder();
+QString exportsFolder();
+
 } // namespace modLanguages

@@ -95,20 +95,21 @@ void createLanguageFiles()
     if (global.isEmpty())
         return;
 
-    if (modTessaly::getPrefsData(QStringLiteral("LangVersion"), QStringLiteral("0.0")) != version) {
-        for (const QString& f : {global, local, help})
-            QFile::remove(f);
-    }
+    // A new program version drops the downloaded help (it may describe the old program); the two
+    // language files are then measured against the bundle copies below.
+    const bool newVersion = modTessaly::getPrefsData(QStringLiteral("LangVersion"), QStringLiteral("0.0")) != version;
+    if (newVersion)
+        QFile::remove(help);
 
-    if (QFile::exists(global) && QFile::exists(local) && QFile::exists(help))
+    if (!newVersion && QFile::exists(global) && QFile::exists(local) && QFile::exists(help))
         return;
     const QByteArray bundleLocal = bundleText(kBundleLocal);
     const QByteArray bundleGlobal = bundleText(kBundleGlobal);
     if (bundleLocal.isEmpty() || bundleGlobal.isEmpty())
         return;
-    if (!writeFileAtomically(global, bundleGlobal))
+    if (!seedFromBundle(global, bundleGlobal))
         return;
-    if (!writeFileAtomically(local, bundleLocal))
+    if (!seedFromBundle(local, bundleLocal))
         return;
     modTessaly::savePrefsData(QStringLiteral("LangVersion"), version);
 }
@@ -118,7 +119,7 @@ QStringList ListLangs()
     const QString local = languageFilePath(kLocal);
     const QByteArray bundleLocal = bundleText(kBundleLocal);
     if (!local.isEmpty() && !bundleLocal.isEmpty())
-        writeFileAtomically(local, bundleLocal);
+        seedFromBundle(local, bundleLocal);
 
     if (local.isEmpty() || !QFile::exists(local))
         return builtInLanguageNames();

@@ -1,8 +1,157 @@
-// The help page built from the language files.
+// The help page: built from a help group of a language file into one HTML page with a table of
+// contents that links to the <h1> sections.
+#include "LangText.h"
+#include "app/modHalvern.h"
 #include "modLanguages.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace modLanguages {
 
-void LoadHelp(const QString&) {}
+using namespace detail;
+
+namespace {
+
+const QString kHelpOpen = QStringLiteral("<APP_HELP_HTML>");
+const QString kHelpClose = QStringLiteral("</APP_HELP_HTML>");
+
+enum class Contents { FontFrame, Plain };
+
+QString fillPlaceholders(QString text, const QString& company)
+{
+    text.replace(QStringLiteral("[ProgramName]"), modHalvern::hvProgName, Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[CompanyName]"), company, Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[Website]"), modHalvern::hvWebsiteCaption, Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[WebsiteURL]"), modHalvern::hvWebsiteURL, Qt::CaseInsensitive);
+    return text;
+}
+
+// A heading as an attribute value: quotes and markup cannot leave the attribute.
+QString attr(const QString& heading)
+{
+    QString out = heading.toHtmlEscaped();
+    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return out;
+}
+
+QString buildPage(const QString& helpText, Contents style, const QString& company)
+{
+    const QStringList parts = helpText.split(QStringLiteral("<h1>"), Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    QString links;
+    QString body = parts.value(0);
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        const int end = findCI(part, QStringLiteral("</h1>"));
+        const QString heading = end < 0 ? QString() : part.left(end);
+        links += QStringLiteral("<a href='#") + attr(heading) + QStringLiteral("'>") + heading +
+                 QStringLiteral("</a><BR>");
+        body += QStringLiteral("<a name='") + attr(heading) + QStringLiteral("'></a><h1>") + part;
+    }
+    QString contents = QStringLiteral("<H1>") + getMessage(QStringLiteral("MSG_TOC")) + QStringLiteral("</H1>") + links;
+    if (style == Contents::FontFrame)
+        contents = QStringLiteral("<font face='Helvetica'><h3>") + contents + QStringLiteral("</h3></font>");
+    const QString page = QStringLiteral("<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; "
+                                        "charset=utf-8'></HEAD><BODY>") +
+                         contents + body + QStringLiteral("</BODY></HTML>");
+    return fillPlaceholders(page, company);
+}
+
+QString withoutHelpTags(QString text)
+{
+    text.remove(kHelpOpen, Qt::CaseInsensitive);
+    text.remove(kHelpClose, Qt::CaseInsensitive);
+    return text;
+}
+
+QString withoutFirstStar(QString name)
+{
+    const qsizetype star = name.indexOf(QLatin1Char('*'));
+    if (star >= 0)
+        name.remove(star, 1);
+    return name;
+}
+
+void takeHelpVersion(const QString& text)
+{
+    if (auto v = elementValue(text, QStringLiteral("LOCALIZATION_FILE_VERSION")))
+        helpVersion = *v;
+}
+
+} // namespace
+
+void LoadHelp(const QString& language)
+{
+    const QString name = withoutFirstStar(language);
+    const QString path = languageFilePath(QStringLiteral("Help.xml"));
+    if (path.isEmpty() || !QFile::exists(path))
+        return;
+    const QString text = readUtf8File(path);
+    takeHelpVersion(text);
+    const auto group = findGroup(text, name);
+    if (!group) {
+        strHelpFile.clear();
+        return;
+    }
+    // In this page "[CompanyName]" names the program, as the downloaded help files expect.
+    const QString& company = modHalvern::hvProgName;
+    const QString help = withoutHelpTags(fillPlaceholders(itemsPart(group->text), company));
+    strHelpFile = buildPage(help, Contents::FontFrame, company);
+}
+
+void LoadHelpLocalNew(const QString& language)
+{
+    const QString name = withoutFirstStar(language);
+    const QString path = languageFilePath(QStringLiteral("Localization.xml"));
+    if (path.isEmpty())
+        return;
+    const QByteArray bundle = bundleText(QStringLiteral("Localization1.txt"));
+    if (!bundle.isEmpty())
+        seedFromBundle(path, bundle);
+    const QString text = readUtf8File(path);
+    if (text.isEmpty())
+        return;
+    takeHelpVersion(text);
+
+    // The first group of that name that carries the help item; a group without one is passed.
+    std::optional<QString> help;
+    walkGroups(text, [&](const LangGroup& g) {
+        if (g.name.compare(name, Qt::CaseInsensitive) != 0)
+            return false;
+        const QString items = itemsPart(g.text);
+        const int a = findCI(items, kHelpOpen);
+        if (a < 0)
+            return false;
+        const int start = a + int(kHelpOpen.size());
+        const int b = findCI(items, kHelpClose, start);
+        help = b < 0 ? items.mid(start) : items.mid(start, b - start);
+        return true;
+    });
+    if (!help) {
+        strHelpFile.clear();
+        return;
+    }
+    strHelpFile = buildPage(fillPlaceholders(*help, modHalvern::hvCompany), Contents::Plain, modHalvern::hvCompany);
+}
+
+void LoadHelpLocal()
+{
+    QString text;
+    const QString file = defaultFolder() + QStringLiteral("/HelpEN.xml");
+    if (QFile::exists(file))
+        text = readUtf8File(file);
+    else
+        text = QString::fromUtf8(bundleText(QStringLiteral("HelpEN.txt")));
+    if (text.isEmpty())
+        return;
+    takeHelpVersion(text);
+    const auto group = findGroup(text, QStringLiteral("English - English"));
+    if (!group) {
+        strHelpFile.clear();
+        return;
+    }
+    const QString help = withoutHelpTags(fillPlaceholders(itemsPart(group->text), modHalvern::hvCompany));
+    strHelpFile = buildPage(help, Contents::Plain, modHalvern::hvCompany);
+}
 
 } // namespace modLanguages

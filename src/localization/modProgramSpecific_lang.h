@@ -1,7 +1,12 @@
 #pragma once
 // The localization side of the program-specific module: this program's built-in messages and
 // the document ids of its files at the translation-file service.
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <functional>
+
+class QWidget;
 
 namespace modProgramSpecific {
 
@@ -11,5 +16,15 @@ extern int hvLanguageHelpID;
 
 // The program's 77 built-in English message lines "<KEY>text</KEY>", each followed by "\n".
 QString setMessagesLocal();
+
+// The English translator file: header, one "en" group with the texts of the given windows
+// (window, form key) and the built-in messages.
+QString languageFileText(const QList<QPair<QWidget*, QString>>& windows);
+// Writes languageFileText of the registered windows to Files/Translation<hvProgNumber>.txt and
+// opens it.
+void makeLanguageFile();
+// Registers who supplies the exported windows, in order: the main window "FRMMAIN", "FRMADD",
+// "FRMUPDATE", "FRMSETUP", "FRMLOCATION", each through its instance().
+void setTranslationWindows(std::function<QList<QPair<QWidget*, QString>>()> provider);
 
 } // namespace modProgramSpecific

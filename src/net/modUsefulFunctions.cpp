@@ -1,12 +1,89 @@
+// Conversions, folders and picture scaling.
 #include "modUsefulFunctions.h"
 
+#include "app/modHalvern.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <cmath>
+#include <limits>
 
 namespace modUsefulFunctions {
 
-QString getURLSource(const QString&, QPlainTextEdit*, int, int)
+int cInt(const QString& text)
 {
-    return QStringLiteral("Connection Error"); // placeholder until the fetch engine lands
+    // The number at the start, as a numeric parse reads it: sign, digits, decimals, exponent.
+    static const QRegularExpression leading(
+        QStringLiteral("^[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?"));
+    const QRegularExpressionMatch m = leading.match(text.trimmed());
+    if (!m.hasMatch())
+        return 0;
+    bool ok = false;
+    const double v = m.captured(0).toDouble(&ok);
+    if (!ok || std::isnan(v))
+        return 0;
+    // Out of range numbers stop at the ends of the range rather than wrapping around.
+    if (v >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(std::trunc(v));
+}
+
+bool cBool(const QString& text)
+{
+    const QString t = text.toLower();
+    return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("-1");
+}
+
+QDateTime cDate(const QString& text)
+{
+    const QLocale locale = QLocale::system();
+    for (QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat}) {
+        const QDateTime both = locale.toDateTime(text, format);
+        if (both.isValid())
+            return both;
+        const QDate date = locale.toDate(text, format);
+        if (date.isValid())
+            return QDateTime(date, QTime(0, 0));
+    }
+    return cDate2(text);
+}
+
+QDateTime cDate2(const QString& text)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (text.compare(QLatin1String("Never"), Qt::CaseInsensitive) == 0)
+        return now;
+    QString t = text;
+    t.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('.'), QLatin1Char('-'));
+    // The SQL date form; a time after the date is allowed and ignored.
+    static const QRegularExpression sql(QStringLiteral("^\\s*([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})(?:[ T].*)?$"));
+    const QRegularExpressionMatch m = sql.match(t);
+    if (!m.hasMatch())
+        return now;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return date.isValid() ? QDateTime(date, QTime(0, 0)) : now;
+}
+
+QDateTime sqlDate(const QString& text)
+{
+    return QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime Now()
+{
+    return QDateTime::currentDateTime();
+}
+
+QString PadZero(const QString& text, int length)
+{
+    if (text.size() >= length)
+        return text;
+    return QString(length - text.size(), QLatin1Char('0')) + text;
 }
 
 QString getApplicationData()
@@ -19,17 +96,55 @@ QString getPreferences()
     return getApplicationData();
 }
 
-int cInt(const QString& text)
+QString getProgramFolder()
 {
-    const QString t = text.trimmed();
-    int end = 0;
-    if (end < t.size() && (t[end] == QLatin1Char('-') || t[end] == QLatin1Char('+')))
-        ++end;
-    while (end < t.size() && t[end].isDigit())
-        ++end;
-    bool ok = false;
-    const qlonglong v = t.left(end).toLongLong(&ok);
-    return ok ? int(v) : 0;
+    const QString base = getApplicationData();
+    if (base.isEmpty())
+        return QString();
+    const QString folder = base + QLatin1Char('/') + modHalvern::hvProgName;
+    QDir().mkpath(folder); // a failure shows in the caller's own file operations
+    return folder;
 }
+
+QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect, int maxWidth, int maxHeight)
+{
+    if (picture.isNull())
+        return QImage();
+    double scale = 0;
+    int newWidth = width;
+    int newHeight = height;
+    if (keepAspect) {
+        scale =
+            picture.height() < picture.width() ? double(width) / picture.width() : double(height) / picture.height();
+        newWidth = int(picture.width() * scale);
+        newHeight = int(picture.height() * scale);
+    }
+    if (maxWidth >= 1 || maxHeight >= 1) {
+        while (newWidth > maxWidth || newHeight > maxHeight) {
+            const int stepWidth = int(newWidth / 50.0 * scale);
+            const int stepHeight = int(newHeight / 50.0 * scale);
+            if (stepWidth <= 0 && stepHeight <= 0) {
+                // The steps came to nothing: take the maxima as the limit instead of looping on.
+                newWidth = qMin(newWidth, qMax(maxWidth, 1));
+                newHeight = qMin(newHeight, qMax(maxHeight, 1));
+                break;
+            }
+            newWidth -= stepWidth;
+            newHeight -= stepHeight;
+        }
+    }
+    newWidth = qMax(newWidth, 1);
+    newHeight = qMax(newHeight, 1);
+
+    QImage out(newWidth, newHeight, QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(0, 0, newWidth, newHeight), picture);
+    painter.end();
+    return out;
+}
+
+void AdjustButtons(QWidget*) {}
 
 } // namespace modUsefulFunctions

@@ -2,20 +2,77 @@
 // Fetching, conversions, folders and the HTML/URL text helpers.
 #include "net/modUsefulFunctions_html.h"
 
+#include <QDateTime>
+#include <QImage>
 #include <QString>
 
 class QPlainTextEdit;
+class QWidget;
 
 namespace modUsefulFunctions {
 
-// Blocking HTTP GET on the calling thread: the body as text, or an error text.
-QString getURLSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
+// ---- fetch ----
 
-// The user's application-data folder (parent of the program folder).
+// Blocking HTTP GET on the calling thread, through the proxy of the preferences. Returns the body
+// as text whatever the status, or an error text: "Connection Error" (no reply, time-out, a body
+// beyond replyLimit(), a scheme other than http/https, a cancelled job), the texts of
+// MSG_CONNECTION01/02 (too many / infinite redirects) or MSG_CONNECTION04 (proxy authentication;
+// the user is then told once and the connection settings are shown, on the GUI thread).
+// log (GUI thread's widget, or null) receives the progress lines. timeout is in seconds (< 1: none).
+QString getURLSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
+// As getURLSource, and the HTTP status of the final reply in *status (0 when none arrived).
+QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log = nullptr, int depth = 0,
+                               int timeout = 30);
+// The same request (blanks not escaped); the body decoded as a picture, or a null image.
+QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
+
+// The six proxy values of the preferences. useProxy is true only for the manual mode ("3").
+void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth, QString& user, QString& password);
+// Appends text and a line end to area (nothing when area is null); safe from any thread.
+void outputToTextarea(const QString& text, QPlainTextEdit* area);
+
+// The proxy password lives in the desktop's secret store; where none answers, in the preferences
+// store (an owner-only file). Both are called from the GUI thread; reads elsewhere use a copy.
+QString getProxyPassword();
+void saveProxyPassword(const QString& password);
+// Tests switch the secret store off, so they never touch the user's own keychain.
+void setSecretStoreEnabled(bool enabled);
+
+// Largest reply body accepted, in bytes; a longer one gives "Connection Error".
+qint64 replyLimit();
+void setReplyLimit(qint64 bytes);
+
+// ---- conversions ----
+
+// Text to 32-bit integer: the value of the leading number (fraction dropped), 0 when there is none.
+int cInt(const QString& text);
+// True for "true" (any letter case), "1" and "-1"; false for everything else.
+bool cBool(const QString& text);
+// A date in the user's locale forms, else as cDate2 reads it.
+QDateTime cDate(const QString& text);
+// "Never" (any case) and unreadable texts give the current date and time; YYYY-MM-DD with "-",
+// "/" or "." gives that day.
+QDateTime cDate2(const QString& text);
+// "YYYY-MM-DD HH:MM:SS"; an invalid QDateTime for any other text.
+QDateTime sqlDate(const QString& text);
+QDateTime Now();
+// text with "0" put in front until it is length characters long.
+QString PadZero(const QString& text, int length);
+
+// ---- folders ----
+
+// The user's application-data folder (parent of the program folder); getPreferences is the same.
 QString getApplicationData();
 QString getPreferences();
+// The program folder, created when missing.
+QString getProgramFolder();
 
-// Text to 32-bit integer: the value of the leading number, 0 when there is none.
-int cInt(const QString& text);
+// ---- pictures and windows ----
+
+// A new 32-bit picture of picture scaled to width x height; with keepAspect a landscape picture
+// gets exactly width and any other exactly height. Maxima of 1 or more shrink it further.
+QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect, int maxWidth = 0, int maxHeight = 0);
+// A hook every window calls when it opens; nothing to adjust on this platform.
+void AdjustButtons(QWidget* window);
 
 } // namespace modUsefulFunctions

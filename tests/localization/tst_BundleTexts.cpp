@@ -18,7 +18,14 @@ QStringList itemKeys(const QString& file, const QString& language)
     if (!g)
         return keys;
     static const QRegularExpression item(QStringLiteral("^<([A-Za-z0-9_]+)>.*</\\1>$"));
+    bool inHelp = false;
     for (const QString& line : splitLines(itemsPart(g->text))) {
+        if (line.startsWith("<APP_HELP_HTML>", Qt::CaseInsensitive))
+            inHelp = true;
+        if (inHelp) {
+            inHelp = !line.contains("</APP_HELP_HTML>", Qt::CaseInsensitive);
+            continue;
+        }
         const auto m = item.match(line);
         if (m.hasMatch())
             keys << m.captured(1);
@@ -70,8 +77,7 @@ private slots:
         QCOMPARE(modLanguages::getCaption("FRMPROXY_RBPROXY1"),
                  QStringLiteral("Einstellungen für dieses Netzwerk automatisch erkennen"));
         for (const QString& k : keys)
-            if (k != "MSG_TYPE01" && k != "MSG_TYPE03" && k != "MSG_CAT02" && k != "MSG_COL01")
-                QVERIFY2(!modLanguages::getCaption(k).isEmpty(), qPrintable(k));
+            QVERIFY2(!modLanguages::getCaption(k).isEmpty(), qPrintable(k));
     }
 };
 

@@ -72,7 +72,7 @@ private slots:
         BundleGuard b(bundleLocalText(), QString());
         f.local("old");
         modLanguages::createLanguageFiles();
-        QVERIFY(!QFile::exists(f.path("Localization.xml"))); // deleted for the new version
+        QCOMPARE(readFile(f.path("Localization.xml")), QStringLiteral("old"));
         QCOMPARE(modTessaly::getPrefsData("LangVersion", "0.0"), QStringLiteral("0.0"));
     }
 
@@ -83,9 +83,11 @@ private slots:
         QTest::addColumn<QStringList>("expected");
 
         const auto g = [](const QString& name) { return Group{QStringLiteral("xx"), name, {}}; };
-        QTest::newRow("bundle copy wins over a downloaded file")
-            << bundleLocalText() << langFile("2.0", {g("French - Français")})
+        QTest::newRow("bundle copy replaces an older file")
+            << bundleLocalText() << langFile("0.9", {g("French - Français")})
             << QStringList{"English - English", "German - Deutsch"};
+        QTest::newRow("bundle copy replaces a broken file")
+            << bundleLocalText() << "<?xml?>\n<LANGUAGE_GROUP>" << QStringList{"English - English", "German - Deutsch"};
         QTest::newRow("no bundle, no file: built-in list") << QString() << "-" << modLanguages::builtInLanguageNames();
         QTest::newRow("file without groups") << QString() << "<?xml?>\n" << QStringList{};
         QTest::newRow("duplicates and an empty name between two")
@@ -113,6 +115,23 @@ private slots:
         QCOMPARE(modLanguages::ListLangs(), expected);
         if (!bundle.isEmpty())
             QCOMPARE(readFile(f.path("Localization.xml")), bundle);
+    }
+
+    void downloadedFileIsKeptUnlessTheBundleIsNewer()
+    {
+        LangFolder f;
+        BundleGuard b(bundleLocalText(), bundleGlobalText());
+        const QString downloaded = langFile("1.00", {{"fr", "French - Français", {}}});
+        const QString newer = langFile("1.10", {{"fr", "French - Français", {}}});
+        f.local(downloaded);
+        f.global(newer);
+        modTessaly::savePrefsData("LangVersion", "0"); // even after a program update
+        modLanguages::createLanguageFiles();
+        QCOMPARE(modLanguages::ListLangs(), QStringList{"French - Français"});
+        QCOMPARE(readFile(f.path("Localization.xml")), downloaded);      // same version: kept
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), newer);     // newer: kept
+        modLanguages::LoadHelpLocalNew("French - Français");
+        QCOMPARE(readFile(f.path("Localization.xml")), downloaded);
     }
 
     void builtInListHasItsFixedOrder()

@@ -14,6 +14,7 @@ TempProgramFolder::TempProgramFolder()
     m_oldPrefs = modTessaly::DBPrefs;
     qputenv("XDG_DATA_HOME", m_dir.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(false);
+    modTessaly::forgetUnsavedValues();
 }
 
 TempProgramFolder::~TempProgramFolder()
@@ -23,6 +24,7 @@ TempProgramFolder::~TempProgramFolder()
     else
         qunsetenv("XDG_DATA_HOME");
     modTessaly::DBPrefs = m_oldPrefs;
+    modTessaly::forgetUnsavedValues();
 }
 
 QString TempProgramFolder::programFolder() const

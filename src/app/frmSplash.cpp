@@ -1,0 +1,49 @@
+#include "frmSplash.h"
+
+#include "app/Resources.h"
+#include "app/modHalvern.h"
+#include "app/modTessaly.h"
+#include "app/showWindow.h"
+#include "mainwindow/frmMain.h"
+#include "settings/frmLocation.h"
+
+#include <QLabel>
+#include <QTimer>
+
+frmSplash::frmSplash()
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    setFixedSize(480, 320);
+
+    imgSplash = new QLabel(this);
+    imgSplash->setObjectName(QStringLiteral("imgSplash"));
+    imgSplash->setGeometry(0, 0, 480, 320);
+    imgSplash->setPixmap(programsplash());
+
+    timSplash = new QTimer(this);
+    timSplash->setObjectName(QStringLiteral("timSplash"));
+    timSplash->setSingleShot(true);
+    timSplash->setInterval(3000);
+    connect(timSplash, &QTimer::timeout, this, &frmSplash::timSplash_Action);
+    timSplash->start();
+
+    centreOnMainScreen(this);
+}
+
+void frmSplash::Event_Open()
+{
+    setWindowTitle(modHalvern::hvProgName);
+}
+
+void frmSplash::timSplash_Action()
+{
+    timSplash->stop();
+    const QString location = modTessaly::getPrefsData(QStringLiteral("ChooseLocation2"), QStringLiteral("False"));
+    // The next window is up before the splash goes, so the program never stands without a window.
+    if (location.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        showWindow(frmLocation::instance());
+    else
+        showWindow(frmMain::instance());
+    hide();
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+// Makes a window visible, or only brings it to the front when it already is.
+inline void showWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+    } else {
+        window->show();
+    }
+}
+
+inline void centreOnMainScreen(QWidget* window)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), window->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
+}

@@ -1,0 +1,80 @@
+#include "frmHelp.h"
+
+#include "LangText.h"
+#include "modLanguages.h"
+#include "platform/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QVBoxLayout>
+
+HelpViewer::HelpViewer(QWidget* parent) : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, &HelpViewer::followLink);
+}
+
+QVariant HelpViewer::loadResource(int, const QUrl&)
+{
+    return QVariant();
+}
+
+void HelpViewer::followLink(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty() && url.path().isEmpty())
+        scrollToAnchor(url.fragment(QUrl::FullyDecoded));
+    else if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        platform::openUrl(url);
+}
+
+frmHelp::frmHelp()
+{
+    setObjectName(QStringLiteral("frmHelp"));
+    setWindowTitle(QStringLiteral("Help"));
+    resize(600, 400);
+    setMinimumSize(600, 400);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    HTMLViewer1 = new HelpViewer(this);
+    HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
+    layout->addWidget(HTMLViewer1);
+}
+
+void frmHelp::Event_Open()
+{
+    using namespace modLanguages;
+    if (!detail::bundleText(QStringLiteral("Localization1.txt")).isEmpty()) {
+        LoadHelpLocalNew(strLang);
+    } else if (QFile::exists(detail::languageFilePath(QStringLiteral("Help.xml")))) {
+        LoadHelp(strLang);
+    } else if (strLang.compare(QStringLiteral("English - English"), Qt::CaseInsensitive) == 0) {
+        LoadHelpLocal();
+        openHelpFile();
+        return;
+    } else {
+        if (!platform::msgBoxOkCancel(getCaption(QStringLiteral("MSG_HELPDL"))) || !DownloadLanguageHelp())
+            return;
+        LoadHelp(strLang);
+    }
+    translateForm(this, QStringLiteral("FRMHELP"));
+    openHelpFile();
+}
+
+void frmHelp::openHelpFile()
+{
+    const QString path = modLanguages::detail::languageFilePath(QStringLiteral("temphelp.html"));
+    if (path.isEmpty())
+        return;
+    modLanguages::detail::writeFileAtomically(path, modLanguages::strHelpFile.toUtf8());
+    fTempHelp = path;
+    HTMLViewer1->setHtml(modLanguages::detail::readUtf8File(path));
+}
+
+void frmHelp::closeEvent(QCloseEvent* event)
+{
+    if (!fTempHelp.isEmpty() && QFile::exists(fTempHelp))
+        QFile::remove(fTempHelp);
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,214 @@
+#include "frmLangs.h"
+
+#include "app/Resources.h"
+#include "app/frmStartup.h"
+#include "app/modHalvern.h"
+#include "app/modTessaly.h"
+#include "app/showWindow.h"
+#include "localization/modLanguages.h"
+#include "localization/modProgramSpecific_lang.h"
+#include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+QPushButton* button(QWidget* parent, const char* name, const char* text, const QRect& geometry, bool visible)
+{
+    auto* b = new QPushButton(QString::fromUtf8(text), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    b->setVisible(visible);
+    return b;
+}
+} // namespace
+
+frmLangs::frmLangs()
+{
+    setObjectName(QStringLiteral("frmLangs"));
+    setWindowTitle(QStringLiteral("Languages"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                   Qt::CustomizeWindowHint);
+    resize(501, 150);
+    setMinimumSize(64, 64);
+
+    lblLanguage = new QLabel(QStringLiteral("Language:"), this);
+    lblLanguage->setObjectName(QStringLiteral("lblLanguage"));
+    lblLanguage->setGeometry(20, 85, 81, 20);
+    lblLanguage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    cmbLang = new QComboBox(this);
+    cmbLang->setObjectName(QStringLiteral("cmbLang"));
+    cmbLang->setGeometry(113, 85, 195, 20);
+    cmbLang->setEditable(true);
+    cmbLang->setInsertPolicy(QComboBox::NoInsert);
+    cmbLang->setCompleter(nullptr);
+
+    cmdOK = button(this, "cmdOK", "OK", {320, 83, 161, 22}, true);
+    cmdUpdates = button(this, "cmdUpdates", "Check for updates", {334, 229, 161, 22}, false);
+    cmdTrans = button(this, "cmdTrans", "Add a translation", {334, 184, 161, 22}, false);
+
+    imgBanner = new QLabel(this);
+    imgBanner->setObjectName(QStringLiteral("imgBanner"));
+    imgBanner->setGeometry(0, 0, 501, 73);
+    imgBanner->setPixmap(programbanner());
+    txtProgramName = new QLabel(QStringLiteral("Untitled"), imgBanner);
+    txtProgramName->setObjectName(QStringLiteral("txtProgramName"));
+    txtProgramName->setGeometry(20, 0, 461, 73);
+    QFont big = txtProgramName->font();
+    big.setPointSize(20);
+    txtProgramName->setFont(big);
+    txtProgramName->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+
+    PushButton1 = button(this, "PushButton1", "Make File", {0, 128, 89, 22}, false);
+    PushButton2 = button(this, "PushButton2", "List Langs", {20, 173, 141, 22}, false);
+    lblSource = new QLabel(QStringLiteral("Translation Source: Human"), this);
+    lblSource->setObjectName(QStringLiteral("lblSource"));
+    lblSource->setGeometry(113, 110, 195, 20);
+    lblSource->setVisible(false);
+
+    // A pick is a row chosen from the list or a typed name confirmed with Return or by leaving
+    // the field; single keystrokes load nothing.
+    connect(cmbLang, &QComboBox::activated, this, &frmLangs::cmbLang_Change);
+    connect(cmbLang->lineEdit(), &QLineEdit::editingFinished, this, &frmLangs::cmbLang_Change);
+    connect(cmdOK, &QPushButton::clicked, this, &frmLangs::cmdOK_Action);
+    connect(cmdUpdates, &QPushButton::clicked, this, &frmLangs::cmdUpdates_Action);
+    connect(cmdTrans, &QPushButton::clicked, this, &frmLangs::cmdTrans_Action);
+    connect(PushButton1, &QPushButton::clicked, this, &frmLangs::PushButton1_Action);
+    connect(PushButton2, &QPushButton::clicked, this, &frmLangs::PushButton2_Action);
+    centreOnMainScreen(this);
+}
+
+void frmLangs::setSourceLabel()
+{
+    QString key = QStringLiteral("MSG_UNKNOWN");
+    if (modLanguages::langTransSource.compare(QLatin1String("Computer"), Qt::CaseInsensitive) == 0)
+        key = QStringLiteral("MSG_COMPUTER");
+    else if (modLanguages::langTransSource.compare(QLatin1String("Human"), Qt::CaseInsensitive) == 0)
+        key = QStringLiteral("MSG_HUMAN");
+    lblSource->setText(modLanguages::getCaption(QStringLiteral("MSG_TRANSSOURCE")) + QStringLiteral(": ") +
+                       modLanguages::getCaption(key));
+}
+
+void frmLangs::Event_Open()
+{
+    PushButton1->hide();
+    PushButton2->hide();
+    modUsefulFunctions::AdjustButtons(this);
+    cmbLang->clear();
+    cmbLang->addItems(modLanguages::aLangList);
+    cmbLang->setEditText(modLanguages::strLang);
+    m_lastPick.clear();
+    setSourceLabel();
+    modLanguages::translateForm(this, QStringLiteral("FRMLANGS"));
+    txtProgramName->setText(modHalvern::hvProgName);
+    if (modHalvern::hvAppStore)
+        cmdUpdates->hide();
+}
+
+void frmLangs::cmbLang_Change()
+{
+    const QString language = cmbLang->currentText();
+    if (language.isEmpty() || language == m_lastPick)
+        return;
+    m_lastPick = language;
+    if (language.compare(QLatin1String("English - English"), Qt::CaseInsensitive) != 0)
+        modLanguages::createLanguageFiles();
+    modLanguages::LoadLang(language);
+    modLanguages::LoadHelp(language);
+    modLanguages::translateForm(this, QStringLiteral("FRMLANGS"));
+    setSourceLabel();
+    const QString& caller = modLanguages::frmCallingName;
+    if (!caller.isEmpty() && caller.compare(QLatin1String("Startup"), Qt::CaseInsensitive) != 0 &&
+        modLanguages::frmCalling)
+        modLanguages::translateForm(modLanguages::frmCalling, caller);
+}
+
+void frmLangs::cmdOK_Action()
+{
+    const QString language = cmbLang->currentText();
+    // A name typed but not yet confirmed counts as picked when OK confirms it.
+    cmbLang_Change();
+    modTessaly::savePrefsData(QStringLiteral("Language"), language);
+    modLanguages::strLang = language;
+    modTessaly::savePrefsData(QStringLiteral("ChoseLang"), QStringLiteral("True"));
+    modLanguages::bChoseLang = true;
+    if (modLanguages::frmCallingName.compare(QLatin1String("Startup"), Qt::CaseInsensitive) == 0) {
+        modLanguages::frmCallingName.clear();
+        frmStartup::instance()->doOpen();
+    }
+    modLanguages::frmCallingName.clear();
+    close();
+}
+
+bool frmLangs::newLangVersion()
+{
+    const QString url = modHalvern::hvTranslationURL + QStringLiteral("/checkvers.asp?doc_id=") +
+                        QString::number(modProgramSpecific::hvLanguageID) + QStringLiteral("&vers=") +
+                        QString::fromLatin1(QUrl::toPercentEncoding(modLanguages::langVersion));
+    return modLanguages::isNewerVersion(modLanguages::langVersion,
+                                        modUsefulFunctions::getURLSource(url, nullptr, 0, 30));
+}
+
+void frmLangs::cmdUpdates_Action()
+{
+    if (!newLangVersion()) {
+        platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_NOUPDATES")));
+        return;
+    }
+    if (!modLanguages::downloadLanguageFiles())
+        return;
+    modLanguages::LoadLang(modLanguages::strLang);
+    modLanguages::LoadHelp(modLanguages::strLang);
+    platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_LANGUAGEUPDATE")) + QLatin1Char(' ') +
+                     modLanguages::langVersion + QLatin1Char('.'));
+}
+
+void frmLangs::cmdTrans_Action()
+{
+    platform::openUrl(QUrl(modHalvern::hvTranslationURL + QStringLiteral("/addtrans.asp?doc_id=") +
+                           QString::number(modProgramSpecific::hvLanguageID) + modLanguages::googleLangString()));
+}
+
+void frmLangs::PushButton1_Action()
+{
+    modLanguages::bNoTrans = true;
+    // The main window comes back with its design texts: closed here, made anew by the exported
+    // windows' provider (through its instance()).
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmMain"))
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    modProgramSpecific::makeLanguageFile();
+    modLanguages::makeTransTemplate();
+    modLanguages::LaunchTransWindows(QString());
+}
+
+void frmLangs::PushButton2_Action()
+{
+    const QString path = modLanguages::defaultFolder() + QStringLiteral("/langs.txt");
+    QString text;
+    for (const QString& name : modLanguages::aLangList)
+        text += name + QLatin1Char('\n');
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(text.toUtf8());
+        f.commit();
+    }
+    platform::openFile(path);
+}
+
+void frmLangs::closeEvent(QCloseEvent* event)
+{
+    modLanguages::frmCallingName.clear();
+    event->accept();
+}

@@ -1,0 +1,86 @@
+// Fresh language files from the translation-file service.
+#include "LangText.h"
+#include "app/modHalvern.h"
+#include "localization/modProgramSpecific_lang.h"
+#include "modLanguages.h"
+#include "net/modUsefulFunctions.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace modLanguages {
+
+using namespace detail;
+
+namespace {
+
+// A reply replaces the file only when it is a whole language file; an error page, a cut-off
+// reply or a connection error leaves the file as it was. The file is replaced in one step.
+bool downloadOne(const QString& fileName, int docId, const QString& version, bool zeroIdAllowed)
+{
+    const QString path = languageFilePath(fileName);
+    if (path.isEmpty())
+        return false;
+    if (zeroIdAllowed && docId == 0) // the service holds no such document
+        return writeFileAtomically(path, QByteArray(" "));
+    const QString url = modHalvern::hvTranslationURL + QStringLiteral("/view.asp?doc_id=") + QString::number(docId) +
+                        QStringLiteral("&version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
+    int status = 0;
+    const QString reply = modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);
+    if (status != 200 || !isCompleteLanguageFile(reply))
+        return false;
+    return writeFileAtomically(path, reply.trimmed().toUtf8());
+}
+
+} // namespace
+
+bool DownloadLanguageLocal()
+{
+    return downloadOne(QStringLiteral("Localization.xml"), modProgramSpecific::hvLanguageID, langVersion, true);
+}
+
+bool downloadLanguageShared()
+{
+    return downloadOne(QStringLiteral("LocalizationGlobal.xml"), 100, langVersionGlobal, false);
+}
+
+bool DownloadLanguageHelp()
+{
+    return downloadOne(QStringLiteral("Help.xml"), modProgramSpecific::hvLanguageHelpID, helpVersion, true);
+}
+
+bool downloadLanguageFiles()
+{
+    bool ok = true;
+    const QString help = languageFilePath(QStringLiteral("Help.xml"));
+    if (!help.isEmpty() && !QFile::exists(help))
+        ok = DownloadLanguageHelp() && ok;
+    ok = DownloadLanguageLocal() && ok;
+    ok = downloadLanguageShared() && ok;
+    return ok;
+}
+
+bool isNewerVersion(const QString& current, const QString& reply)
+{
+    const qsizetype bar = reply.indexOf(QLatin1Char('|'));
+    if (bar < 0)
+        return false;
+    const QString offered = reply.left(bar);
+    if (!offered.contains(QLatin1Char('.')) || !current.contains(QLatin1Char('.')))
+        return false;
+    const auto numbers = [](const QString& v) -> std::optional<std::pair<int, int>> {
+        const QStringList p = v.split(QLatin1Char('.'));
+        bool ok1 = false, ok2 = false;
+        p[0].toInt(&ok1);
+        p[1].toInt(&ok2);
+        if (!ok1 || !ok2)
+            return std::nullopt;
+        return std::make_pair(modUsefulFunctions::cInt(p[0]), modUsefulFunctions::cInt(p[1]));
+    };
+    const auto have = numbers(current);
+    const auto newer = numbers(offered);
+    // Compared as (major, minor): 2.0 against 1.5 is not an update.
+    return have && newer && *have < *newer;
+}
+
+} // namespace modLanguages

@@ -1,0 +1,243 @@
+// Translator exports: window texts as language-file items, the empty template for translators,
+// the language-code lookup and the machine-translation helpers.
+#include "LangText.h"
+#include "app/modHalvern.h"
+#include "localization/modProgramSpecific_lang.h"
+#include "modLanguages.h"
+#include "platform/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QWidgetAction>
+
+namespace modLanguages {
+
+using namespace detail;
+
+namespace {
+
+bool isSkipText(const QString& text)
+{
+    for (const char* skip : {"", "Untitled", "-", " "})
+        if (text.compare(QLatin1String(skip), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString itemLine(const QString& key, const QString& text)
+{
+    const QString k = key.toUpper();
+    return QLatin1Char('<') + k + QLatin1Char('>') + text + QStringLiteral("</") + k + QStringLiteral(">\n");
+}
+
+QString menuName(const QAction* a)
+{
+    if (a->menu() && !a->menu()->objectName().isEmpty())
+        return a->menu()->objectName();
+    return a->objectName();
+}
+
+} // namespace
+
+// Shared with the English export below.
+QString exportHeader(const QString& version, const QString& description)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XML_DIZ_INFO>\n<LOCALIZATION_FILE_INFO>\n"
+                          "<LOCALIZATION_FILE_VERSION>%1</LOCALIZATION_FILE_VERSION>\n</LOCALIZATION_FILE_INFO>\n"
+                          "<DESCRIPTION>%2</DESCRIPTION>\n"
+                          "<VARIABLES>Items in brackets like [ProgramName] are variable and should not be "
+                          "translated</VARIABLES>\n</XML_DIZ_INFO>\n<VERSION_NOTES>1.0 Added English</VERSION_NOTES>\n")
+        .arg(version, description);
+}
+
+// Writes the export and opens it; a file that cannot be written is not opened.
+void writeExportAndOpen(const QString& path, const QString& text)
+{
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    if (writeFileAtomically(path, text.toUtf8()))
+        platform::openFile(path);
+}
+
+QString defaultFolder()
+{
+    return QDir::currentPath();
+}
+
+QString exportsFolder()
+{
+    return QDir::cleanPath(defaultFolder() + QStringLiteral("/../../Files"));
+}
+
+QString getLangXML(QWidget* window, const QString& formKey)
+{
+    if (!window)
+        return QString();
+    const QString k = formKey + QLatin1Char('_');
+    QString out;
+    if (window->windowTitle().compare(QStringLiteral("Untitled"), Qt::CaseInsensitive) != 0)
+        out += itemLine(formKey + QStringLiteral("_CAPTION"), window->windowTitle());
+
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty())
+            continue;
+        QString key = k + w->objectName();
+        const QVariant index = w->property("index");
+        if (index.isValid() && index.toInt() > 0)
+            key += QString::number(index.toInt());
+
+        QString caption;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            caption = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            auto* tool = qobject_cast<QToolButton*>(w);
+            if (!tool || !tool->defaultAction())
+                caption = button->text();
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            caption = group->title();
+        } else if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            for (int p = 0; p < tabs->count(); ++p)
+                if (!isSkipText(tabs->tabText(p)))
+                    out += itemLine(k + tabs->objectName() + QString::number(p), tabs->tabText(p));
+        } else if (auto* bar = qobject_cast<QToolBar*>(w)) {
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator() || a->objectName().isEmpty() || qobject_cast<QWidgetAction*>(a))
+                    continue;
+                if (!isSkipText(a->text()))
+                    out += itemLine(k + a->objectName(), a->text());
+            }
+        }
+        if (!isSkipText(caption))
+            out += itemLine(key, caption);
+    }
+
+    QMenuBar* bar = nullptr;
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        bar = qobject_cast<QMenuBar*>(main->menuWidget());
+    else
+        bar = window->findChild<QMenuBar*>();
+    if (bar) {
+        for (QAction* top : bar->actions()) {
+            if (top->isSeparator())
+                continue;
+            if (!menuName(top).isEmpty() && !isSkipText(top->text()))
+                out += itemLine(k + menuName(top), top->text());
+            if (!top->menu())
+                continue;
+            for (QAction* item : top->menu()->actions())
+                if (!item->isSeparator() && !menuName(item).isEmpty() && !isSkipText(item->text()))
+                    out += itemLine(k + menuName(item), item->text());
+        }
+    }
+    out.remove(QLatin1Char('&'));
+    return out;
+}
+
+QString getLangShort(const QString& languageName)
+{
+    const QString path = languageFilePath(QStringLiteral("LocalizationGlobal.xml"));
+    if (path.isEmpty() || !QFile::exists(path))
+        return QString();
+    const auto group = findGroup(readUtf8File(path), languageName);
+    if (!group)
+        return QString();
+    // The nearest xml:lang= before the name, and the text between the quotes that follow it.
+    const int nameAt = findCI(group->text, QStringLiteral("<LANGUAGE_NAME>"));
+    const QString before = group->text.left(nameAt < 0 ? 0 : nameAt);
+    const qsizetype attrAt = before.lastIndexOf(QStringLiteral("xml:lang="), -1, Qt::CaseInsensitive);
+    if (attrAt < 0)
+        return QString();
+    return before.mid(attrAt).split(QLatin1Char('"')).value(1);
+}
+
+QStringList ListLangsShort()
+{
+    return {QStringLiteral("English - English"),       QStringLiteral("Chinese (Simplified) - 中文（简体）"),
+            QStringLiteral("Dutch - Nederlands"),      QStringLiteral("French - Français"),
+            QStringLiteral("German - Deutsch"),        QStringLiteral("Italian - Italiano"),
+            QStringLiteral("Japanese - 日本"),         QStringLiteral("Korean - 한국의"),
+            QStringLiteral("Portuguese - Português"),  QStringLiteral("Russian - Русский"),
+            QStringLiteral("Spanish - Español"),       QStringLiteral("Swedish - Svenska")};
+}
+
+void makeTransTemplate()
+{
+    QString text = exportHeader(QStringLiteral("1.00"),
+                          QStringLiteral("This file contains translations for ") + modHalvern::hvProgName +
+                              QStringLiteral(" software"));
+    for (const QString& name : ListLangsShort()) {
+        const bool english = name.compare(QStringLiteral("English - English"), Qt::CaseInsensitive) == 0;
+        text += QStringLiteral("<LANGUAGE_GROUP xml:lang=\"") + getLangShort(name) + QStringLiteral("\">\n");
+        text += QStringLiteral("<LANGUAGE_NAME>") + name + QStringLiteral("</LANGUAGE_NAME>\n");
+        text += english ? QStringLiteral("<TRANSLATION_SOURCE>Human</TRANSLATION_SOURCE>\n")
+                        : QStringLiteral("<TRANSLATION_SOURCE>Computer</TRANSLATION_SOURCE>\n");
+        text += QStringLiteral("<TRANSLATION_ITEMS>\n\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n");
+    }
+    writeExportAndOpen(exportsFolder() + QStringLiteral("/Localization.txt"), text);
+}
+
+void LaunchTransWindows(const QString&)
+{
+    platform::openUrl(QUrl(QStringLiteral("https://translate.google.com/")));
+}
+
+QString googleLangString()
+{
+    if (strLangShort.isEmpty() || strLangShort.compare(QStringLiteral("en"), Qt::CaseInsensitive) == 0)
+        return QString();
+    const QString& site = modHalvern::hvWebsiteURL;
+    if (site.contains(QStringLiteral("tessaly"), Qt::CaseInsensitive) ||
+        site.contains(QStringLiteral("vozevaduriruvez"), Qt::CaseInsensitive))
+        return QStringLiteral("#googtrans/en/") + strLangShort;
+    return QString();
+}
+
+} // namespace modLanguages
+
+namespace modProgramSpecific {
+
+namespace {
+std::function<QList<QPair<QWidget*, QString>>()>& windowsProvider()
+{
+    static std::function<QList<QPair<QWidget*, QString>>()> provider;
+    return provider;
+}
+} // namespace
+
+void setTranslationWindows(std::function<QList<QPair<QWidget*, QString>>()> provider)
+{
+    windowsProvider() = std::move(provider);
+}
+
+QString languageFileText(const QList<QPair<QWidget*, QString>>& windows)
+{
+    QString text = modLanguages::exportHeader(QStringLiteral("1.0"),
+                          QStringLiteral("This files containts translations for program components that are shared "
+                                         "by all of our programs."));
+    text += QStringLiteral("<LANGUAGE_GROUP xml:lang=\"en\">\n<LANGUAGE_NAME>English</LANGUAGE_NAME>\n"
+                           "<TRANSLATION_ITEMS>\n");
+    for (const auto& w : windows)
+        text += modLanguages::getLangXML(w.first, w.second);
+    text += setMessagesLocal();
+    text += QStringLiteral("</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n");
+    return text;
+}
+
+void makeLanguageFile()
+{
+    const QList<QPair<QWidget*, QString>> windows = windowsProvider() ? windowsProvider()() : QList<QPair<QWidget*, QString>>{};
+    modLanguages::writeExportAndOpen(modLanguages::exportsFolder() + QStringLiteral("/Translation") +
+                     QString::number(modHalvern::hvProgNumber) + QStringLiteral(".txt"),
+                 languageFileText(windows));
+}
+
+} // namespace modProgramSpecific

@@ -1,0 +1,314 @@
+#include "frmProxy.h"
+
+#include "app/modTessaly.h"
+#include "localization/modLanguages.h"
+#include "net/modUsefulFunctions.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+UpDownArrows::UpDownArrows(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_up = new QToolButton(this);
+    m_up->setObjectName(QStringLiteral("up"));
+    m_up->setArrowType(Qt::UpArrow);
+    m_down = new QToolButton(this);
+    m_down->setObjectName(QStringLiteral("down"));
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton* b : {m_up, m_down}) {
+        b->setFixedSize(18, 11);
+        b->setAutoRepeat(true);
+        layout->addWidget(b);
+    }
+    connect(m_up, &QToolButton::clicked, this, &UpDownArrows::up);
+    connect(m_down, &QToolButton::clicked, this, &UpDownArrows::down);
+}
+
+SafeHtmlViewer::SafeHtmlViewer(QWidget* parent) : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+}
+
+QVariant SafeHtmlViewer::loadResource(int, const QUrl&)
+{
+    return QVariant(); // a remote page gets nothing from this machine: no files, no pictures
+}
+
+namespace {
+
+QLineEdit* field(QWidget* parent, const char* name)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
+}
+
+} // namespace
+
+frmProxy::frmProxy()
+{
+    setObjectName(QStringLiteral("frmProxy"));
+    setWindowFlag(Qt::Window);
+    setWindowTitle(QStringLiteral("Connection Settings"));
+    setFixedSize(666, 416);
+
+    grpProxy = new QGroupBox(QStringLiteral("Proxy Configuration"), this);
+    grpProxy->setObjectName(QStringLiteral("grpProxy"));
+    const struct {
+        int index;
+        const char* caption;
+    } modes[] = {{0, "No proxy"}, {1, "Auto-detect settings for this network"}, {3, "Manual configuration:"}};
+    for (const auto& m : modes) {
+        auto* rb = new QRadioButton(QLatin1String(m.caption), grpProxy);
+        rb->setObjectName(QStringLiteral("rbProxy"));
+        rb->setProperty("index", m.index);
+        rbProxy[m.index] = rb;
+    }
+
+    grpManual = new QGroupBox(grpProxy);
+    grpManual->setObjectName(QStringLiteral("grpManual"));
+    lblProxy = label(grpManual, "lblProxy", QStringLiteral("HTTP Proxy:"));
+    txtServer = field(grpManual, "txtServer");
+    lblPort = label(grpManual, "lblPort", QStringLiteral("Port:"));
+    txtPort = field(grpManual, "txtPort");
+    txtPort->setMaximumWidth(70);
+    UpDownArrows1 = new UpDownArrows(grpManual);
+    UpDownArrows1->setObjectName(QStringLiteral("UpDownArrows1"));
+    chkAuth = new QCheckBox(QStringLiteral("Use authentication"), grpManual);
+    chkAuth->setObjectName(QStringLiteral("chkAuth"));
+    lblUsername = label(grpManual, "lblUsername", QStringLiteral("Username:"));
+    txtUser = field(grpManual, "txtUser");
+    lblPassword = label(grpManual, "lblPassword", QStringLiteral("Password:"));
+    txtPass = field(grpManual, "txtPass");
+    txtPass->setEchoMode(QLineEdit::Password);
+
+    auto* portRow = new QHBoxLayout;
+    portRow->addWidget(txtPort);
+    portRow->addWidget(UpDownArrows1);
+    portRow->addStretch();
+    auto* manualLayout = new QFormLayout(grpManual);
+    manualLayout->setLabelAlignment(Qt::AlignRight);
+    manualLayout->addRow(lblProxy, txtServer);
+    manualLayout->addRow(lblPort, portRow);
+    manualLayout->addRow(QString(), chkAuth);
+    manualLayout->addRow(lblUsername, txtUser);
+    manualLayout->addRow(lblPassword, txtPass);
+    grpManual->setEnabled(false);
+
+    txtStatus = new QLabel(QStringLiteral("Proxy Status"), grpProxy);
+    txtStatus->setObjectName(QStringLiteral("txtStatus"));
+    txtStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    auto* proxyLayout = new QVBoxLayout(grpProxy);
+    proxyLayout->addWidget(rbProxy[0]);
+    proxyLayout->addWidget(rbProxy[1]);
+    proxyLayout->addWidget(rbProxy[3]);
+    proxyLayout->addWidget(grpManual);
+    proxyLayout->addWidget(txtStatus);
+    proxyLayout->addStretch();
+
+    grpTest = new QGroupBox(QStringLiteral("Connection Test"), this);
+    grpTest->setObjectName(QStringLiteral("grpTest"));
+    cmdGO = new QPushButton(QStringLiteral("Go"), grpTest);
+    cmdGO->setObjectName(QStringLiteral("cmdGO"));
+    cmdGO->setAutoDefault(false);
+    cmdGO->setDefault(false);
+    lblURL = label(grpTest, "lblURL", QStringLiteral("URL:"));
+    HTMLViewer1 = new SafeHtmlViewer(grpTest);
+    HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
+    HTMLViewer1->setMinimumHeight(169);
+    txtURL = field(grpTest, "txtURL");
+    txtURL->setText(QStringLiteral("http://www.example.com/"));
+    ta1 = new QPlainTextEdit(grpTest);
+    ta1->setObjectName(QStringLiteral("ta1"));
+    ta1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ta1->setMinimumHeight(128);
+
+    auto* urlRow = new QHBoxLayout;
+    urlRow->addWidget(lblURL);
+    urlRow->addWidget(txtURL, 1);
+    urlRow->addWidget(cmdGO);
+    auto* testLayout = new QVBoxLayout(grpTest);
+    testLayout->addLayout(urlRow);
+    testLayout->addWidget(ta1);
+    testLayout->addWidget(HTMLViewer1, 1);
+
+    auto* windowLayout = new QHBoxLayout(this);
+    windowLayout->addWidget(grpProxy, 300);
+    windowLayout->addWidget(grpTest, 314);
+
+    setTabOrder(rbProxy[0], rbProxy[1]);
+    setTabOrder(rbProxy[1], rbProxy[3]);
+    setTabOrder(rbProxy[3], txtServer);
+    setTabOrder(txtServer, txtPort);
+    setTabOrder(txtPort, chkAuth);
+    setTabOrder(chkAuth, txtUser);
+    setTabOrder(txtUser, txtPass);
+    setTabOrder(txtPass, txtURL);
+    setTabOrder(txtURL, cmdGO);
+    setTabOrder(cmdGO, ta1);
+    setTabOrder(ta1, HTMLViewer1);
+
+    for (int index : {0, 1, 3})
+        connect(rbProxy[index], &QRadioButton::toggled, this, [this, index](bool on) {
+            if (on)
+                rbProxy_Action(index);
+        });
+    connect(UpDownArrows1, &UpDownArrows::down, this, &frmProxy::UpDownArrows1_Down);
+    connect(UpDownArrows1, &UpDownArrows::up, this, &frmProxy::UpDownArrows1_Up);
+    // Only the user's own changes are stored; filling the fields from code stores nothing.
+    connect(chkAuth, &QCheckBox::clicked, this, &frmProxy::chkAuth_Action);
+    connect(txtServer, &QLineEdit::textEdited, this, &frmProxy::txtServer_KeyUp);
+    connect(txtPort, &QLineEdit::textEdited, this, &frmProxy::txtPort_KeyUp);
+    connect(txtUser, &QLineEdit::textEdited, this, &frmProxy::txtUser_KeyUp);
+    connect(txtPass, &QLineEdit::textEdited, this, &frmProxy::txtPass_KeyUp);
+    connect(cmdGO, &QPushButton::clicked, this, &frmProxy::cmdGO_Action);
+}
+
+void frmProxy::Event_Open()
+{
+    modUsefulFunctions::AdjustButtons(this);
+    modLanguages::translateForm(this, QStringLiteral("FRMPROXY"));
+    const QString mode = modTessaly::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1"));
+    if (mode == QLatin1String("0") || mode == QLatin1String("1") || mode == QLatin1String("3"))
+        rbProxy[mode.toInt()]->setChecked(true); // runs rbProxy_Action as a click would
+    show();
+}
+
+void frmProxy::rbProxy_Action(int index)
+{
+    modTessaly::savePrefsData(QStringLiteral("iProxy"), QString::number(index));
+    bool useProxy = false, useAuth = false;
+    QString server, user, password;
+    int port = 0;
+    modUsefulFunctions::getProxySettings(useProxy, server, port, useAuth, user, password);
+
+    using modLanguages::getCaption;
+    if (index == 0) {
+        grpManual->setEnabled(false);
+        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY02")));
+    } else if (index == 1) {
+        grpManual->setEnabled(false);
+        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY03")) + QStringLiteral(": ") +
+                           getCaption(QStringLiteral("MSG_PROXY02")));
+        txtServer->clear();
+        txtPort->clear();
+        chkAuth->setChecked(false);
+        txtUser->clear();
+        txtPass->clear();
+    } else if (index == 3) {
+        grpManual->setEnabled(true);
+        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY04")) + QStringLiteral(": ") +
+                           getCaption(useProxy ? QStringLiteral("MSG_PROXY01") : QStringLiteral("MSG_PROXY02")));
+        txtServer->setText(server);
+        txtPort->setText(QString::number(port));
+        chkAuth->setChecked(useAuth);
+        txtUser->setText(user);
+        txtPass->setText(password);
+    }
+}
+
+void frmProxy::stepPort(int delta)
+{
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+$"));
+    const QString text = txtPort->text();
+    if (number.match(text).hasMatch())
+        txtPort->setText(QString::number(qint64(modUsefulFunctions::cInt(text)) + delta));
+    modTessaly::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
+}
+
+void frmProxy::UpDownArrows1_Down()
+{
+    stepPort(-1);
+}
+
+void frmProxy::UpDownArrows1_Up()
+{
+    stepPort(+1);
+}
+
+void frmProxy::chkAuth_Action()
+{
+    modTessaly::savePrefsData(QStringLiteral("bProxyAuth"),
+                              chkAuth->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void frmProxy::txtServer_KeyUp()
+{
+    modTessaly::savePrefsData(QStringLiteral("sProxyServer"), txtServer->text());
+}
+
+void frmProxy::txtPort_KeyUp()
+{
+    modTessaly::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
+}
+
+void frmProxy::txtUser_KeyUp()
+{
+    modTessaly::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
+}
+
+void frmProxy::txtPass_KeyUp()
+{
+    modUsefulFunctions::saveProxyPassword(txtPass->text());
+}
+
+void frmProxy::saveProxy()
+{
+    if (!rbProxy[3]->isChecked())
+        return;
+    modTessaly::savePrefsData(QStringLiteral("sProxyServer"), txtServer->text());
+    modTessaly::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
+    modTessaly::savePrefsData(QStringLiteral("bProxyAuth"),
+                              chkAuth->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    modTessaly::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
+    modUsefulFunctions::saveProxyPassword(txtPass->text());
+}
+
+void frmProxy::cmdGO_Action()
+{
+    saveProxy();
+    ta1->clear();
+    QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
+
+    const QString file = modUsefulFunctions::getProgramFolder() + QStringLiteral("/temp.html");
+    if (QFile::exists(file))
+        QFile::remove(file);
+    if (!page.contains(QLatin1String("<html>"), Qt::CaseInsensitive))
+        page = QStringLiteral("<html><body>") + page + QStringLiteral("</body></html>");
+    QSaveFile out(file);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(page.toUtf8());
+        out.commit();
+    }
+    if (!QFile::exists(file))
+        return;
+    HTMLViewer1->setHtml(page);
+    QTextCursor start = ta1->textCursor();
+    start.setPosition(0);
+    ta1->setTextCursor(start);
+}

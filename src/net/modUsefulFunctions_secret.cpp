@@ -1,0 +1,145 @@
+// The proxy password. It is kept in the desktop's secret store; where none answers (no session
+// bus, no keyring), in the preferences store, whose file only its owner can read. The keychain
+// library is driven from the GUI thread only; other threads read the copy kept in memory.
+#include "modUsefulFunctions.h"
+
+#include "app/modHalvern.h"
+#include "app/modTessaly.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QMutex>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <optional>
+#include <qt6keychain/keychain.h>
+
+namespace modUsefulFunctions {
+
+namespace {
+
+const QString kPrefsKey = QStringLiteral("sProxyPass");
+
+std::atomic_bool g_storeEnabled{true};
+std::atomic_bool g_storeFailed{false}; // the store did not answer once: not asked again this run
+
+QMutex& cacheMutex()
+{
+    static QMutex m;
+    return m;
+}
+std::optional<QString>& cache()
+{
+    static std::optional<QString> value;
+    return value;
+}
+
+bool storeUsable()
+{
+    return g_storeEnabled && !g_storeFailed && qApp && QThread::currentThread() == qApp->thread();
+}
+
+QString serviceName()
+{
+    return modHalvern::hvProgName.isEmpty() ? QStringLiteral("Corvane") : modHalvern::hvProgName;
+}
+
+// Runs a keychain job to its end (bounded), without letting user input re-enter the program.
+bool runJob(QKeychain::Job& job)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    job.start();
+    if (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return done;
+}
+
+void restrictPrefsToOwner()
+{
+    if (!modTessaly::DBPrefs.isEmpty() && QFile::exists(modTessaly::DBPrefs))
+        QFile::setPermissions(modTessaly::DBPrefs, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString readPassword()
+{
+    const QString fallback = modTessaly::getPrefsData(kPrefsKey, QString());
+    if (!storeUsable())
+        return fallback;
+    QKeychain::ReadPasswordJob job(serviceName());
+    job.setKey(kPrefsKey);
+    if (!runJob(job) || (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)) {
+        g_storeFailed = true;
+        return fallback;
+    }
+    // An entry that is not in the store yet may still sit in the preferences of an older run.
+    return job.error() == QKeychain::NoError ? job.textData() : fallback;
+}
+
+void writePassword(const QString& password)
+{
+    if (storeUsable()) {
+        QKeychain::WritePasswordJob job(serviceName());
+        job.setKey(kPrefsKey);
+        job.setTextData(password);
+        if (runJob(job) && job.error() == QKeychain::NoError) {
+            // The secret store has it: no copy stays in the preferences.
+            if (!modTessaly::getPrefsData(kPrefsKey, QString()).isEmpty())
+                modTessaly::savePrefsData(kPrefsKey, QString());
+            return;
+        }
+        g_storeFailed = true;
+    }
+    modTessaly::savePrefsData(kPrefsKey, password);
+    restrictPrefsToOwner();
+}
+
+} // namespace
+
+void setSecretStoreEnabled(bool enabled)
+{
+    g_storeEnabled = enabled;
+    g_storeFailed = false;
+    QMutexLocker lock(&cacheMutex());
+    cache().reset();
+}
+
+QString getProxyPassword()
+{
+    {
+        QMutexLocker lock(&cacheMutex());
+        if (cache())
+            return *cache();
+    }
+    // Only the GUI thread talks to the secret store; a worker asks it once and keeps the answer.
+    if (qApp && QThread::currentThread() != qApp->thread() && g_storeEnabled && !g_storeFailed) {
+        QString password;
+        QMetaObject::invokeMethod(
+            qApp, [&password] { password = getProxyPassword(); }, Qt::BlockingQueuedConnection);
+        return password;
+    }
+    const QString password = readPassword();
+    QMutexLocker lock(&cacheMutex());
+    cache() = password;
+    return password;
+}
+
+void saveProxyPassword(const QString& password)
+{
+    {
+        QMutexLocker lock(&cacheMutex());
+        cache() = password;
+    }
+    writePassword(password);
+}
+
+} // namespace modUsefulFunctions

@@ -1,0 +1,255 @@
+#include "DialogRecorder.h"
+#include "RoadHelpers.h"
+#include "TempProgramFolder.h"
+#include "TestRegistry.h"
+#include "app/Resources.h"
+#include "app/modDoHalvern.h"
+#include "app/modHalvern.h"
+#include "app/modTessaly.h"
+#include "platform/SqlConnection.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+QString pref(const char* key)
+{
+    return modTessaly::getPrefsData(QLatin1String(key), QStringLiteral("<none>"));
+}
+
+// What App::Event_Open does.
+void startProgram()
+{
+    modHalvern::eventAppOpen();
+    frmStartup::instance();
+}
+
+constexpr int kSplashWait = 6000; // the splash's own 3 s, with room for a slow machine
+} // namespace
+
+class tst_FirstRunRoad : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { road::closeAll(); }
+
+    void firstStartWalksTheRoadThenSecondStartGoesToTheSplash()
+    {
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+
+        startProgram();
+        QVERIFY(QFile::exists(folder.programFolder() + QStringLiteral("/prefs.rsd")));
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmAgreement")});
+
+        frmAgreement* agreement = frmAgreement::instance();
+        road::click(agreement->chkUser);
+        road::click(agreement->cmdNext);
+        road::flushDeletes();
+        QVERIFY(!frmAgreement::exists());
+        QCOMPARE(pref("UserAgreement2"), QStringLiteral("True"));
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
+
+        frmLangs* langs = frmLangs::instance();
+        QCOMPARE(langs->cmbLang->currentText(), QStringLiteral("English - English"));
+        road::click(langs->cmdOK);
+        road::flushDeletes();
+        QCOMPARE(pref("Language"), QStringLiteral("English - English"));
+        QCOMPARE(pref("ChoseLang"), QStringLiteral("True"));
+        QVERIFY(modLanguages::frmCallingName.isEmpty());
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmSplash")});
+        QCOMPARE(frmSplash::instance()->windowTitle(), QStringLiteral("Corvane"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmLocation")}, kSplashWait);
+        QVERIFY(frmSplash::exists()); // hidden, not closed: it never comes back in this run
+        QVERIFY(!frmSplash::instance()->timSplash->isActive());
+
+        frmLocation* location = frmLocation::instance();
+        QCOMPARE(location->windowTitle(), QStringLiteral("Getting Started"));
+        road::click(location->cmdNext);
+        road::flushDeletes();
+        QCOMPARE(pref("ChooseLocation2"), QStringLiteral("True"));
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmMain")});
+        QCOMPARE(quits.count, 0);
+        QVERIFY(rec.messages.isEmpty());
+
+        frmMain::instance()->close();
+        QCOMPARE(quits.count, 1); // closing the main window ends the program
+
+        // Second start of the program.
+        road::closeAll();
+        startProgram();
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmSplash")});
+        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmMain")}, kSplashWait);
+        frmMain::instance()->close();
+        QCOMPARE(quits.count, 2);
+    }
+
+    // A store that takes no writes must not strand the user: the answers hold for the run.
+    void storeThatTakesNoWritesStillReachesTheMainWindow()
+    {
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+        modTessaly::setDBPaths();
+        {
+            platform::SqlConnection db(modTessaly::DBPrefs); // a database without the prefs table
+            QSqlQuery(db.database()).exec(QStringLiteral("create table other (x TEXT)"));
+        }
+
+        startProgram();
+        road::click(frmAgreement::instance()->chkUser);
+        road::click(frmAgreement::instance()->cmdNext);
+        road::flushDeletes();
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
+        road::click(frmLangs::instance()->cmdOK);
+        road::flushDeletes();
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmSplash")});
+        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmLocation")}, kSplashWait);
+        frmLocation::instance()->close(); // the close box leaves it like Next
+        road::flushDeletes();
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmMain")});
+        QCOMPARE(quits.count, 0);
+
+        // Nothing was written; the next start begins the road again.
+        modTessaly::forgetUnsavedValues();
+        QCOMPARE(pref("UserAgreement2"), QStringLiteral("<none>"));
+    }
+
+    void storeThatCannotBeCreatedIsReportedAndTheRoadGoesOn()
+    {
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+        QFile blocker(folder.programFolder()); // a file where the program folder belongs
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        startProgram();
+        const QString text =
+            QStringLiteral("Unable to create a preferences database.  Your preferences will not be saved.");
+        QCOMPARE(rec.texts(), (QStringList{text, text}));
+        QCOMPARE(modLanguages::strLang, modLanguages::constLang());
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmAgreement")});
+        road::click(frmAgreement::instance()->chkUser);
+        road::click(frmAgreement::instance()->cmdNext);
+        road::flushDeletes();
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
+        QCOMPARE(quits.count, 0);
+    }
+
+    void declining_data()
+    {
+        QTest::addColumn<bool>("byCloseBox");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("close box") << true;
+    }
+    void declining()
+    {
+        QFETCH(bool, byCloseBox);
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+        startProgram();
+        frmAgreement* agreement = frmAgreement::instance();
+        road::click(agreement->chkUser);
+        if (byCloseBox)
+            agreement->close();
+        else
+            road::click(agreement->cmdCancel);
+        QCOMPARE(quits.count, 1);
+        QCOMPARE(pref("UserAgreement2"), QStringLiteral("<none>"));
+        QVERIFY(!frmLangs::exists());
+    }
+
+    void chooserClosedByItsCloseBoxLeavesTheRoad()
+    {
+        testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        modTessaly::savePrefsData(QStringLiteral("UserAgreement2"), QStringLiteral("True"));
+        startProgram();
+        QCOMPARE(modLanguages::frmCallingName, QStringLiteral("Startup"));
+        frmLangs::instance()->close();
+        road::flushDeletes();
+        QVERIFY(road::visibleWindows().isEmpty());
+        QVERIFY(modLanguages::frmCallingName.isEmpty());
+        QCOMPARE(pref("ChoseLang"), QStringLiteral("<none>"));
+    }
+
+    void agreementWindow()
+    {
+        testsupport::TempProgramFolder folder;
+        startProgram();
+        frmAgreement* w = frmAgreement::instance();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Corvane"));
+        QCOMPARE(w->txtEULA->toPlainText(), QString::fromUtf8(installagreement()));
+        QVERIFY(!w->txtEULA->toPlainText().isEmpty());
+        QCOMPARE(w->size(), QSize(541, 417));
+
+        QVERIFY(!w->cmdNext->isEnabled());
+        for (int i = 0; i < 2; ++i) {
+            road::click(w->chkUser);
+            QVERIFY(w->cmdNext->isEnabled());
+            road::click(w->chkUser);
+            QVERIFY(!w->cmdNext->isEnabled());
+        }
+        // Return and Escape press nothing.
+        road::click(w->chkUser);
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Escape);
+        QVERIFY(frmAgreement::exists());
+        QVERIFY(w->isVisible());
+
+        // Only the text area follows the window's size.
+        const QRect next = w->cmdNext->geometry();
+        const QRect chk = w->chkUser->geometry();
+        w->resize(700, 500);
+        QCOMPARE(w->txtEULA->geometry(), QRect(20, 99, 501 + 159, 225 + 83));
+        QCOMPARE(w->cmdNext->geometry(), next);
+        QCOMPARE(w->chkUser->geometry(), chk);
+    }
+
+    void splashStaysPutUntilItsTime()
+    {
+        testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        modTessaly::savePrefsData(QStringLiteral("ChooseLocation2"), QStringLiteral("FALSE"));
+        modDoHalvern::launchFull();
+        frmSplash* splash = frmSplash::instance();
+        QCOMPARE(splash->size(), QSize(480, 320));
+        QVERIFY(splash->timSplash->isSingleShot());
+        QCOMPARE(splash->timSplash->interval(), 3000);
+        QVERIFY(!splash->imgSplash->pixmap().isNull());
+        QTest::qWait(500);
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmSplash")});
+        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmLocation")}, kSplashWait);
+    }
+
+    void mainWindowListsAndHeadings()
+    {
+        testsupport::TempProgramFolder folder;
+        frmMain* w = frmMain::instance();
+        QCOMPARE(w->lstCams->columnCount(), 9);
+        QCOMPARE(w->lstCamShows->columnCount(), 5);
+        QCOMPARE(w->lstSource->columnCount(), 1);
+        const auto heading = [](QTreeWidget* list, int column) { return list->headerItem()->text(column); };
+        QCOMPARE(heading(w->lstCams, 8), modLanguages::getCaption(QStringLiteral("MSG_COL09")));
+        QCOMPARE(heading(w->lstCamShows, 0), modLanguages::getCaption(QStringLiteral("MSG_COL13")));
+        QCOMPARE(heading(w->lstCamShows, 2), modLanguages::getCaption(QStringLiteral("MSG_COL01")));
+        QCOMPARE(heading(w->lstCamShows, 4), modLanguages::getCaption(QStringLiteral("MSG_COL12")));
+        QCOMPARE(heading(w->lstSource, 0), modLanguages::getCaption(QStringLiteral("MSG_COL11")));
+        QCOMPARE(w->windowTitle(), modHalvern::hvProgramTitle);
+    }
+};
+
+CORVANE_TEST(tst_FirstRunRoad)
+#include "tst_FirstRunRoad.moc"

@@ -1,0 +1,192 @@
+#include "DialogRecorder.h"
+#include "TempProgramFolder.h"
+#include "TestRegistry.h"
+#include "app/modTessaly.h"
+#include "platform/SqlConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <vector>
+
+namespace {
+// Rows of prefs, read directly: [(Name, Value)].
+QList<QPair<QString, QString>> storedRows(const QString& path)
+{
+    QList<QPair<QString, QString>> rows;
+    platform::SqlConnection db(path, platform::SqlConnection::OpenExisting);
+    QSqlQuery q(db.database());
+    q.exec(QStringLiteral("select Name, Value from prefs order by rowid"));
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString()});
+    return rows;
+}
+
+struct FreshStore {
+    testsupport::TempProgramFolder folder;
+    FreshStore()
+    {
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+    }
+};
+} // namespace
+
+class tst_modTessaly : public QObject {
+    Q_OBJECT
+private slots:
+    void createdStoreIsEmptyAndPrivate()
+    {
+        testsupport::DialogRecorder rec;
+        FreshStore store;
+        QCOMPARE(modTessaly::DBPrefs, store.folder.programFolder() + QStringLiteral("/prefs.rsd"));
+        QVERIFY(QFile::exists(modTessaly::DBPrefs));
+        QVERIFY(storedRows(modTessaly::DBPrefs).isEmpty());
+        QCOMPARE(QFile::permissions(modTessaly::DBPrefs) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QVERIFY(rec.messages.isEmpty());
+    }
+
+    void missingRowsReadAsTheCallersDefault()
+    {
+        FreshStore store;
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("ChooseLocation2"), QStringLiteral("False")),
+                 QStringLiteral("False"));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("ChooseLocation2"), QStringLiteral("x")), QStringLiteral("x"));
+        modTessaly::savePrefsData(QStringLiteral("Users"), QString());
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("Users"), QStringLiteral("dflt")), QString());
+    }
+
+    void oneRowPerKeyAndKeysKeepTheirCase()
+    {
+        FreshStore store;
+        modTessaly::savePrefsData(QStringLiteral("Language"), QStringLiteral("German - Deutsch"));
+        modTessaly::savePrefsData(QStringLiteral("Language"), QStringLiteral("French - Français"));
+        modTessaly::savePrefsData(QStringLiteral("language"), QStringLiteral("lower"));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("Language"), QString()), QStringLiteral("French - Français"));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("LANGUAGE"), QStringLiteral("d")), QStringLiteral("d"));
+        const auto rows = storedRows(modTessaly::DBPrefs);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], qMakePair(QStringLiteral("Language"), QStringLiteral("French - Français")));
+        QCOMPARE(rows[1], qMakePair(QStringLiteral("language"), QStringLiteral("lower")));
+    }
+
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("quote") << "sProxyUser"
+                               << "o'brien";
+        QTest::newRow("injection-like") << "sProxyPass"
+                                        << "x'); drop table prefs; --";
+        QTest::newRow("line ends") << "Users"
+                                   << "a\nb\r\nc|";
+        QTest::newRow("bars and unicode") << "Users"
+                                          << "Zoë|Åsa|日本|";
+        QTest::newRow("key with quote") << "it's"
+                                        << "v";
+    }
+    void valuesRoundTrip()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        FreshStore store;
+        modTessaly::savePrefsData(key, value);
+        modTessaly::forgetUnsavedValues(); // the value must come from the file
+        QCOMPARE(modTessaly::getPrefsData(key, QString()), value);
+        QCOMPARE(storedRows(modTessaly::DBPrefs).size(), 1);
+    }
+
+    void concurrentSavesKeepOneRowPerKey()
+    {
+        FreshStore store;
+        constexpr int kThreads = 8;
+        constexpr int kKeys = 10;
+        std::vector<QThread*> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.push_back(QThread::create([t] {
+                for (int k = 0; k < kKeys; ++k) {
+                    modTessaly::savePrefsData(QStringLiteral("key%1").arg(k), QStringLiteral("t%1").arg(t));
+                    modTessaly::savePrefsData(QStringLiteral("own%1_%2").arg(t).arg(k), QStringLiteral("mine"));
+                    modTessaly::getPrefsData(QStringLiteral("key%1").arg(k), QString());
+                }
+            }));
+        }
+        for (QThread* th : threads)
+            th->start();
+        for (QThread* th : threads) {
+            QVERIFY(th->wait(60000));
+            delete th;
+        }
+        modTessaly::forgetUnsavedValues(); // every save must have reached the file
+        QCOMPARE(storedRows(modTessaly::DBPrefs).size(), kKeys + kThreads * kKeys);
+        for (int k = 0; k < kKeys; ++k)
+            QVERIFY(modTessaly::getPrefsData(QStringLiteral("key%1").arg(k), QString()).startsWith(QLatin1Char('t')));
+    }
+
+    // Without a usable store the program still runs on: reads give the caller's default and the
+    // answers given during the run are kept in memory until it ends, never written anywhere.
+    void withoutAStoreValuesLiveForTheRun_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("file missing") << "missing";
+        QTest::newRow("no prefs table") << "notable";
+        QTest::newRow("not a database") << "garbage";
+    }
+    void withoutAStoreValuesLiveForTheRun()
+    {
+        QFETCH(QString, setup);
+        testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        const QString path = modTessaly::DBPrefs;
+        QByteArray before;
+        if (setup == QLatin1String("notable")) {
+            platform::SqlConnection db(path);
+            QSqlQuery(db.database()).exec(QStringLiteral("create table other (x TEXT)"));
+        } else if (setup == QLatin1String("garbage")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'z'));
+        }
+        if (QFile::exists(path)) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("ChooseLocation2"), QStringLiteral("False")),
+                 QStringLiteral("False"));
+        modTessaly::savePrefsData(QStringLiteral("UserAgreement2"), QStringLiteral("True"));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QStringLiteral("True"));
+
+        QFile f(path);
+        if (setup == QLatin1String("missing")) {
+            QVERIFY(!f.exists());
+        } else {
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+        }
+        modTessaly::forgetUnsavedValues();
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QString());
+    }
+
+    void uncreatableStoreIsReported()
+    {
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        // The program folder's place is taken by a file, so neither folder nor store can be made.
+        QFile blocker(folder.programFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        QVERIFY(!QFile::exists(modTessaly::DBPrefs));
+        QCOMPARE(rec.messages.size(), 2); // one message per attempt
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("None-Show all")),
+                 QStringLiteral("None-Show all"));
+    }
+};
+
+CORVANE_TEST(tst_modTessaly)
+#include "tst_modTessaly.moc"

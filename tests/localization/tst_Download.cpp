@@ -1,0 +1,114 @@
+#include "FakeHttpServer.h"
+#include "LangFixtures.h"
+#include "TestRegistry.h"
+#include "app/modHalvern.h"
+#include "localization/modProgramSpecific_lang.h"
+
+#include <QTest>
+
+using namespace langtest;
+using testsupport::FakeHttpServer;
+
+namespace {
+struct ServiceAt {
+    QString old = modHalvern::hvTranslationURL;
+    explicit ServiceAt(const FakeHttpServer& s) { modHalvern::hvTranslationURL = s.baseUrl(); }
+    ~ServiceAt() { modHalvern::hvTranslationURL = old; }
+};
+QByteArray goodFile(const QString& version)
+{
+    return ("\n  " + langFile(version, {{"de", "German - Deutsch", {"<MSG_YES>Ja</MSG_YES>"}}}) + "\n\n").toUtf8();
+}
+} // namespace
+
+class tst_Download : public QObject {
+    Q_OBJECT
+private slots:
+    void replyDecidesWhetherTheFileIsReplaced_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("replaced");
+        const QByteArray good = goodFile("1.6");
+        QTest::newRow("complete file, blanks trimmed") << 200 << good << true;
+        QTest::newRow("declaration in capitals") << 200 << QByteArray(good).replace("<?xml", "<?XML") << true;
+        QTest::newRow("cut short inside the first group") << 200 << good.left(good.indexOf("</LANGUAGE_GROUP>")) << false;
+        QTest::newRow("error page holding a file") << 500 << good << false;
+        QTest::newRow("text before the declaration") << 200 << "Notice\n" + good << false;
+        QTest::newRow("not a language file") << 200 << QByteArray("<html>busy</html>") << false;
+    }
+    void replyDecidesWhetherTheFileIsReplaced()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, replaced);
+        LangFolder f;
+        FakeHttpServer server;
+        ServiceAt at(server);
+        server.route("/view.asp", status, body);
+        f.local("old file");
+        modLanguages::langVersion = "1.5";
+        QCOMPARE(modLanguages::DownloadLanguageLocal(), replaced);
+        QCOMPARE(readFile(f.path("Localization.xml")), replaced ? QString::fromUtf8(body).trimmed() : "old file");
+        QCOMPARE(server.requestLines(), QList<QByteArray>{"GET /view.asp?doc_id=97&version=1.5 HTTP/1.1"});
+    }
+
+    void allFilesInOrderAndVersionsEncoded()
+    {
+        LangFolder f;
+        FakeHttpServer server;
+        ServiceAt at(server);
+        server.route("/view.asp?doc_id=98&version=1", 404, "not here");
+        server.route("/view.asp", 200, goodFile("2.0"));
+        modLanguages::langVersion = "1.5 beta&x=1";
+        modLanguages::langVersionGlobal = "1.0";
+
+        // Help.xml missing: three requests; the failed help makes the whole run false.
+        QVERIFY(!modLanguages::downloadLanguageFiles());
+        QCOMPARE(server.requestLines(), (QList<QByteArray>{"GET /view.asp?doc_id=98&version=1 HTTP/1.1",
+                                                           "GET /view.asp?doc_id=97&version=1.5%20beta%26x%3D1 HTTP/1.1",
+                                                           "GET /view.asp?doc_id=100&version=1.0 HTTP/1.1"}));
+        QVERIFY(!QFile::exists(f.path("Help.xml")));
+        QVERIFY(readFile(f.path("Localization.xml")).startsWith("<?xml"));
+        QVERIFY(readFile(f.path("LocalizationGlobal.xml")).startsWith("<?xml"));
+
+        // With Help.xml present it is neither requested nor changed.
+        writeFile(f.path("Help.xml"), "mine");
+        server.clearLog();
+        QVERIFY(modLanguages::downloadLanguageFiles());
+        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(readFile(f.path("Help.xml")), QStringLiteral("mine"));
+    }
+
+    void documentIdZeroMakesNoRequest()
+    {
+        LangFolder f;
+        FakeHttpServer server;
+        ServiceAt at(server);
+        const int old = modProgramSpecific::hvLanguageHelpID;
+        modProgramSpecific::hvLanguageHelpID = 0;
+        QVERIFY(modLanguages::DownloadLanguageHelp());
+        modProgramSpecific::hvLanguageHelpID = old;
+        QCOMPARE(readFile(f.path("Help.xml")), QStringLiteral(" "));
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    void noServiceKeepsTheFiles()
+    {
+        LangFolder f;
+        quint16 port;
+        {
+            FakeHttpServer gone;
+            port = gone.port();
+        }
+        const QString old = modHalvern::hvTranslationURL;
+        modHalvern::hvTranslationURL = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        f.global("old global");
+        QVERIFY(!modLanguages::downloadLanguageShared());
+        modHalvern::hvTranslationURL = old;
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), QStringLiteral("old global"));
+    }
+};
+
+CORVANE_TEST(tst_Download)
+#include "tst_Download.moc"

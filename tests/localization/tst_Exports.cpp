@@ -1,0 +1,198 @@
+#include "DialogRecorder.h"
+#include "LangFixtures.h"
+#include "TestRegistry.h"
+#include "app/modHalvern.h"
+#include "localization/modProgramSpecific_lang.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace langtest;
+
+namespace {
+struct WorkingFolder {
+    QTemporaryDir dir;
+    QString old = QDir::currentPath();
+    WorkingFolder()
+    {
+        QDir(dir.path()).mkpath("a/b");
+        QDir::setCurrent(dir.path() + "/a/b");
+    }
+    ~WorkingFolder() { QDir::setCurrent(old); }
+    QString files(const QString& name) const { return dir.path() + "/Files/" + name; }
+};
+
+QWidget* named(QWidget* w, const char* name, int index = -1)
+{
+    w->setObjectName(name);
+    if (index >= 0)
+        w->setProperty("index", index);
+    return w;
+}
+} // namespace
+
+class tst_Exports : public QObject {
+    Q_OBJECT
+private slots:
+    void windowExport()
+    {
+        QMainWindow w;
+        w.setWindowTitle("Set&up");
+        auto* c = new QWidget;
+        auto* lay = new QVBoxLayout(c);
+        w.setCentralWidget(c);
+        for (int i = 0; i < 3; ++i)
+            lay->addWidget(named(new QLabel(QString("Label %1").arg(i)), "lblX", i));
+        lay->addWidget(named(new QLabel(" "), "lblBlank"));
+        lay->addWidget(named(new QLabel("  "), "lblTwo"));
+        lay->addWidget(named(new QPushButton("untitled"), "cmdU"));
+        lay->addWidget(named(new QGroupBox("A & B"), "grpA"));
+        auto* tabs = static_cast<QTabWidget*>(named(new QTabWidget, "TabPanel1"));
+        tabs->addTab(new QWidget, "Location");
+        tabs->addTab(new QWidget, "-");
+        tabs->addTab(new QWidget, "Options");
+        lay->addWidget(tabs);
+        QToolBar* tb = w.addToolBar("t");
+        tb->setObjectName("tbMain");
+        tb->addAction("Home")->setObjectName("tiHome");
+        tb->addSeparator();
+        QMenu* m = w.menuBar()->addMenu("&Languages");
+        m->setObjectName("mnuLanguages");
+        m->addAction("&Change Language")->setObjectName("mnuChangeLanguages");
+        m->addSeparator();
+        QMenu* sub = m->addMenu("More");
+        sub->setObjectName("mnuMore");
+        sub->addAction("Deep")->setObjectName("mnuDeep");
+
+        QCOMPARE(modLanguages::getLangXML(&w, "frmSetup"),
+                 QStringLiteral("<FRMSETUP_CAPTION>Setup</FRMSETUP_CAPTION>\n"
+                                "<FRMSETUP_LBLX>Label 0</FRMSETUP_LBLX>\n"
+                                "<FRMSETUP_LBLX1>Label 1</FRMSETUP_LBLX1>\n"
+                                "<FRMSETUP_LBLX2>Label 2</FRMSETUP_LBLX2>\n"
+                                "<FRMSETUP_LBLTWO>  </FRMSETUP_LBLTWO>\n"
+                                "<FRMSETUP_GRPA>A  B</FRMSETUP_GRPA>\n"
+                                "<FRMSETUP_TABPANEL10>Location</FRMSETUP_TABPANEL10>\n"
+                                "<FRMSETUP_TABPANEL12>Options</FRMSETUP_TABPANEL12>\n"
+                                "<FRMSETUP_TIHOME>Home</FRMSETUP_TIHOME>\n"
+                                "<FRMSETUP_MNULANGUAGES>Languages</FRMSETUP_MNULANGUAGES>\n"
+                                "<FRMSETUP_MNUCHANGELANGUAGES>Change Language</FRMSETUP_MNUCHANGELANGUAGES>\n"
+                                "<FRMSETUP_MNUMORE>More</FRMSETUP_MNUMORE>\n"));
+
+        QWidget untitled;
+        untitled.setWindowTitle("UNTITLED");
+        QCOMPARE(modLanguages::getLangXML(&untitled, "X"), QString());
+        untitled.setWindowTitle("");
+        QCOMPARE(modLanguages::getLangXML(&untitled, "X"), QStringLiteral("<X_CAPTION></X_CAPTION>\n"));
+    }
+
+    void languageCodes()
+    {
+        LangFolder f;
+        QCOMPARE(modLanguages::getLangShort("German - Deutsch"), QString()); // no file
+        f.global(langFile("1.0", {{"en", "English - English", {}}, {"de", "German - Deutsch", {}},
+                                  {"xx", "German - Deutsch", {}}}));
+        QCOMPARE(modLanguages::getLangShort("german - deutsch"), QStringLiteral("de"));
+        QCOMPARE(modLanguages::getLangShort("English - English"), QStringLiteral("en"));
+        QCOMPARE(modLanguages::getLangShort(" English - English"), QString());
+    }
+
+    void translatorTemplates()
+    {
+        LangFolder f;
+        WorkingFolder wf;
+        testsupport::DialogRecorder rec;
+        f.global(langFile("1.0", {{"de", "German - Deutsch", {}}}));
+        writeFile(wf.files("Localization.txt"), "old text that must go");
+        modLanguages::makeTransTemplate();
+        const QString t = readFile(wf.files("Localization.txt"));
+        QVERIFY(t.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<XML_DIZ_INFO>\n<LOCALIZATION_FILE_INFO>\n"
+                             "<LOCALIZATION_FILE_VERSION>1.00</LOCALIZATION_FILE_VERSION>\n"));
+        QVERIFY(t.contains("<DESCRIPTION>This file contains translations for Corvane software</DESCRIPTION>\n"));
+        QCOMPARE(t.count("<LANGUAGE_GROUP"), 12);
+        QCOMPARE(t.count("<TRANSLATION_SOURCE>Human</TRANSLATION_SOURCE>"), 1);
+        QCOMPARE(t.count("<TRANSLATION_SOURCE>Computer</TRANSLATION_SOURCE>"), 11);
+        QVERIFY(t.contains("<LANGUAGE_GROUP xml:lang=\"de\">\n<LANGUAGE_NAME>German - Deutsch</LANGUAGE_NAME>\n"
+                           "<TRANSLATION_SOURCE>Computer</TRANSLATION_SOURCE>\n<TRANSLATION_ITEMS>\n\n"
+                           "</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
+        QVERIFY(t.contains("<LANGUAGE_GROUP xml:lang=\"\">\n<LANGUAGE_NAME>English - English</LANGUAGE_NAME>\n"));
+        QVERIFY(t.endsWith("</LANGUAGE_GROUP>\n"));
+
+        modHalvern::hvProgNumber = 0;
+        QLabel lbl("Hi");
+        lbl.setWindowTitle("Window");
+        modProgramSpecific::setTranslationWindows([&] { return QList<QPair<QWidget*, QString>>{{&lbl, "FRMADD"}}; });
+        modProgramSpecific::makeLanguageFile();
+        modProgramSpecific::setTranslationWindows({});
+        const QString e = readFile(wf.files("Translation0.txt"));
+        QVERIFY(e.contains("<VERSION_NOTES>1.0 Added English</VERSION_NOTES>\n<LANGUAGE_GROUP xml:lang=\"en\">\n"
+                           "<LANGUAGE_NAME>English</LANGUAGE_NAME>\n<TRANSLATION_ITEMS>\n"
+                           "<FRMADD_CAPTION>Window</FRMADD_CAPTION>\n<MSG_TY01>"));
+        QVERIFY(e.endsWith("<MSG_EPISODES02>No videos found</MSG_EPISODES02>\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
+        QCOMPARE(rec.opened.size(), 2);
+        QCOMPARE(rec.opened[1], QUrl::fromLocalFile(wf.files("Translation0.txt")));
+    }
+
+    void listsAndFragments()
+    {
+        QStringList shortList = modLanguages::ListLangsShort();
+        QCOMPARE(shortList.size(), 12);
+        QCOMPARE(shortList[1], QStringLiteral("Chinese (Simplified) - 中文（简体）"));
+        shortList.clear();
+        QCOMPARE(modLanguages::ListLangsShort().size(), 12);
+
+        const QString oldUrl = modHalvern::hvWebsiteURL;
+        const struct {
+            const char* code;
+            const char* url;
+            const char* expected;
+        } cases[] = {
+            {"de", "http://www.TESSALY.example", "#googtrans/en/de"},
+            {"fr", "http://vozevaduriruvez.example", "#googtrans/en/fr"},
+            {"EN", "http://www.tessaly.example", ""},
+            {"", "http://www.tessaly.example", ""},
+            {"de", "http://other.example", ""},
+        };
+        for (const auto& c : cases) {
+            modLanguages::strLangShort = c.code;
+            modHalvern::hvWebsiteURL = c.url;
+            QCOMPARE(modLanguages::googleLangString(), QString(c.expected));
+        }
+        modHalvern::hvWebsiteURL = oldUrl;
+        modLanguages::strLangShort = "en";
+    }
+
+    void versionCheck_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("minor up") << "1.4" << "1.5|x" << true;
+        QTest::newRow("major up") << "1.9" << "2.0|" << true;
+        QTest::newRow("older major, higher minor") << "2.0" << "1.5|" << false;
+        QTest::newRow("same") << "1.5" << "1.5|" << false;
+        QTest::newRow("no bar") << "1.4" << "1.5" << false;
+        QTest::newRow("no point") << "1.4" << "15|" << false;
+        QTest::newRow("not a number") << "1.4" << "1.a|" << false;
+        QTest::newRow("third piece ignored") << "1.4" << "1.5.9|" << true;
+        QTest::newRow("current without point") << "0" << "1.5|" << false;
+        QTest::newRow("error text") << "1.0" << "Connection Error" << false;
+    }
+    void versionCheck()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, reply);
+        QFETCH(bool, newer);
+        QCOMPARE(modLanguages::isNewerVersion(current, reply), newer);
+    }
+};
+
+CORVANE_TEST(tst_Exports)
+#include "tst_Exports.moc"

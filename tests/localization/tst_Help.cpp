@@ -1,0 +1,186 @@
+#include "DialogRecorder.h"
+#include "LangFixtures.h"
+#include "TestRegistry.h"
+#include "app/modHalvern.h"
+#include "localization/frmHelp.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace langtest;
+using modLanguages::detail::setBundleTextOverride;
+
+namespace {
+const QString kHead = "<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; charset=utf-8'></HEAD><BODY>";
+
+QString helpFile(const QString& version, const QString& name, const QStringList& help)
+{
+    QStringList items{"<APP_HELP_HTML>"};
+    items << help << "</APP_HELP_HTML>";
+    return langFile(version, {{"en", name, items}});
+}
+
+// Runs the test in a working folder two levels deep, so the exports folder lies inside the temp.
+struct WorkingFolder {
+    QTemporaryDir dir;
+    QString old = QDir::currentPath();
+    WorkingFolder()
+    {
+        QDir(dir.path()).mkpath("a/b");
+        QDir::setCurrent(dir.path() + "/a/b");
+    }
+    ~WorkingFolder() { QDir::setCurrent(old); }
+};
+
+void closeAndFlush(QWidget* w)
+{
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class tst_Help : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { modHalvern::hvCompany = "Acme"; }
+
+    void loadHelpPage_data()
+    {
+        QTest::addColumn<QStringList>("help");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("page"); // without the head and "</BODY></HTML>"
+
+        QTest::newRow("intro and two sections")
+            << QStringList{"Intro", "<h1>Start</h1>go", "<H1>Use</H1>it"} << "*english - ENGLISH"
+            << "<font face='Helvetica'><h3><H1>Table of Contents</H1><a href='#Start'>Start</a><BR>"
+               "<a href='#Use'>Use</a><BR></h3></font>\n\nIntro\n<a name='Start'></a><h1>Start</h1>go\n"
+               "<a name='Use'></a><h1>Use</H1>it\n";
+        QTest::newRow("no sections")
+            << QStringList{"Just text"} << "English - English"
+            << "<font face='Helvetica'><h3><H1>Table of Contents</H1></h3></font>\n\nJust text\n";
+        QTest::newRow("section without closing heading")
+            << QStringList{"<h1>Loose"} << "English - English"
+            << "<font face='Helvetica'><h3><H1>Table of Contents</H1><a href='#'></a><BR></h3></font>\n\n"
+               "<a name=''></a><h1>Loose\n";
+        QTest::newRow("placeholders everywhere, company is the program")
+            << QStringList{"[programname] [ProgramName] [CompanyName]"} << "English - English"
+            << "<font face='Helvetica'><h3><H1>Table of Contents</H1></h3></font>\n\nCorvane Corvane Corvane\n";
+        QTest::newRow("headings cannot break out of attributes")
+            << QStringList{"<h1>Tom's \"<b>x</b>\"</h1>"} << "English - English"
+            << "<font face='Helvetica'><h3><H1>Table of Contents</H1>"
+               "<a href='#Tom&#39;s &quot;&lt;b&gt;x&lt;/b&gt;&quot;'>Tom's \"<b>x</b>\"</a><BR></h3></font>\n\n"
+               "<a name='Tom&#39;s &quot;&lt;b&gt;x&lt;/b&gt;&quot;'></a><h1>Tom's \"<b>x</b>\"</h1>\n";
+    }
+    void loadHelpPage()
+    {
+        QFETCH(QStringList, help);
+        QFETCH(QString, name);
+        QFETCH(QString, page);
+        LangFolder f;
+        writeFile(f.path("Help.xml"), helpFile("2.1", "English - English", help));
+        modLanguages::LoadHelp(name);
+        QCOMPARE(modLanguages::strHelpFile, kHead + page + "\n</BODY></HTML>");
+        QCOMPARE(modLanguages::helpVersion, QStringLiteral("2.1"));
+    }
+
+    void loadHelpWithoutFileOrGroup()
+    {
+        LangFolder f;
+        modLanguages::strHelpFile = "kept";
+        modLanguages::LoadHelp("English - English"); // no Help.xml: nothing changes
+        QCOMPARE(modLanguages::strHelpFile, QStringLiteral("kept"));
+        writeFile(f.path("Help.xml"), helpFile("3.0", "German - Deutsch", {"x"}));
+        modLanguages::LoadHelp("English - English");
+        QCOMPARE(modLanguages::strHelpFile, QString());
+        QCOMPARE(modLanguages::helpVersion, QStringLiteral("3.0"));
+    }
+
+    void localBuildersUseTheBundleAndTheCompany()
+    {
+        LangFolder f;
+        WorkingFolder wf;
+        setBundleTextOverride("HelpEN.txt", helpFile("1.2", "English - English", {"[CompanyName]", "<h1>A</h1>a"}).toUtf8());
+        modLanguages::LoadHelpLocal();
+        QCOMPARE(modLanguages::strHelpFile,
+                 kHead + "<H1>Table of Contents</H1><a href='#A'>A</a><BR>\n\nAcme\n<a name='A'></a><h1>A</h1>a\n\n</BODY></HTML>");
+        QCOMPARE(modLanguages::helpVersion, QStringLiteral("1.2"));
+
+        // A HelpEN.xml in the default folder wins, even without the English group.
+        writeFile(QDir::currentPath() + "/HelpEN.xml", helpFile("1.3", "German - Deutsch", {"x"}));
+        modLanguages::LoadHelpLocal();
+        QCOMPARE(modLanguages::strHelpFile, QString());
+        setBundleTextOverride("HelpEN.txt", std::nullopt);
+
+        // The shipped language file carries a help page in German.
+        modLanguages::LoadHelpLocalNew("German - Deutsch");
+        QVERIFY(modLanguages::strHelpFile.contains("<a href='#Erste Schritte'>Erste Schritte</a><BR>"));
+        QVERIFY(modLanguages::strHelpFile.startsWith(kHead + "<H1>Table of Contents</H1>"));
+        QVERIFY(QFile::exists(f.path("Localization.xml")));
+        modLanguages::LoadHelpLocalNew("Klingon - tlhIngan");
+        QCOMPARE(modLanguages::strHelpFile, QString());
+    }
+
+    void windowShowsContentsFollowsLinksAndCleansUp()
+    {
+        LangFolder f;
+        testsupport::DialogRecorder rec;
+        setBundleTextOverride("Localization1.txt", QByteArray());
+        modLanguages::strLang = "English - English";
+        frmHelp* w = frmHelp::instance();
+        w->show();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Help"));
+        const QString shown = w->HTMLViewer1->toPlainText();
+        QVERIFY(shown.startsWith("Table of Contents"));
+        QVERIFY2(shown.contains("Getting started"), qPrintable(shown.left(300)));
+        QVERIFY(QFile::exists(f.path("temphelp.html")));
+        QVERIFY(rec.messages.isEmpty());
+
+        w->resize(600, 400);
+        QScrollBar* bar = w->HTMLViewer1->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        emit w->HTMLViewer1->anchorClicked(QUrl("#Languages"));
+        QVERIFY(bar->value() > 0);
+        emit w->HTMLViewer1->anchorClicked(QUrl("http://site.example/"));
+        QCOMPARE(rec.opened, QList<QUrl>{QUrl("http://site.example/")});
+
+        QCOMPARE(frmHelp::instance(), w); // a second showing neither asks nor rebuilds
+        closeAndFlush(w);
+        QVERIFY(!QFile::exists(f.path("temphelp.html")));
+        setBundleTextOverride("Localization1.txt", std::nullopt);
+    }
+
+    void windowAsksBeforeDownloadingAndStaysEmptyOnCancel()
+    {
+        LangFolder f;
+        testsupport::DialogRecorder rec;
+        rec.answer = platform::MsgResult::Cancel;
+        setBundleTextOverride("Localization1.txt", QByteArray());
+        modLanguages::strLang = "German - Deutsch";
+        frmHelp* w = frmHelp::instance();
+        QCOMPARE(rec.texts(), QStringList{"Please wait while the help file is downloaded.  You will only have to do this once."});
+        QCOMPARE(rec.messages[0].buttons, platform::MsgButtons::OkCancel);
+        QVERIFY(w->HTMLViewer1->toPlainText().isEmpty());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Help"));
+        closeAndFlush(w);
+        frmHelp::instance();
+        QCOMPARE(rec.messages.size(), 2); // asks again
+        closeAndFlush(frmHelp::instance());
+        setBundleTextOverride("Localization1.txt", std::nullopt);
+    }
+
+    void windowTranslatesItselfFromTheShippedFile()
+    {
+        LangFolder f;
+        modLanguages::createLanguageFiles();
+        modLanguages::strLang = "German - Deutsch";
+        modLanguages::LoadLang(modLanguages::strLang);
+        frmHelp* w = frmHelp::instance();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Corvane Hilfe"));
+        QVERIFY(w->HTMLViewer1->toPlainText().contains("Sprache wechseln"));
+        closeAndFlush(w);
+    }
+};
+
+CORVANE_TEST(tst_Help)
+#include "tst_Help.moc"

@@ -1,0 +1,188 @@
+#include "DialogRecorder.h"
+#include "FakeHttpServer.h"
+#include "LangFixtures.h"
+#include "TestRegistry.h"
+#include "app/modHalvern.h"
+#include "app/frmSplash.h"
+#include "mainwindow/frmMain.h"
+#include "localization/frmLangs.h"
+#include "localization/modProgramSpecific_lang.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QTest>
+
+using namespace langtest;
+
+namespace {
+// The shipped language files, loaded in English as at start-up.
+struct ShippedLanguages : LangFolder {
+    ShippedLanguages()
+    {
+        modLanguages::createLanguageFiles();
+        modLanguages::aLangList = modLanguages::ListLangs();
+        modLanguages::strLang = "English - English";
+        modLanguages::LoadLang(modLanguages::strLang);
+    }
+};
+
+void typeAndConfirm(frmLangs* w, const QString& name)
+{
+    QLineEdit* edit = w->cmbLang->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, name);
+    QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Yes")); // keystrokes load nothing
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+void flush()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+} // namespace
+
+class tst_frmLangs : public QObject {
+    Q_OBJECT
+private slots:
+    void startupPickAndOkResumeTheRoad()
+    {
+        ShippedLanguages f;
+        modTessaly::savePrefsData("UserAgreement2", "True");
+        modLanguages::frmCallingName = "Startup";
+        frmLangs* w = frmLangs::instance();
+        w->show();
+        QCOMPARE(w->cmbLang->count(), 2);
+        QCOMPARE(w->cmbLang->currentText(), QStringLiteral("English - English"));
+        QCOMPARE(w->txtProgramName->text(), QStringLiteral("Corvane"));
+        QVERIFY(!w->cmdUpdates->isVisible() && !w->PushButton1->isVisible() && !w->lblSource->isVisible());
+
+        typeAndConfirm(w, "German - Deutsch");
+        QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Ja"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Sprachen"));
+        QCOMPARE(w->lblLanguage->text(), QStringLiteral("Sprache:"));
+        QCOMPARE(w->lblSource->text(), QStringLiteral("Übersetzung: Mensch"));
+        QCOMPARE(modLanguages::strLang, QStringLiteral("English - English")); // a pick stores nothing
+
+        QTest::mouseClick(w->cmdOK, Qt::LeftButton);
+        flush();
+        QVERIFY(!frmLangs::exists());
+        QCOMPARE(modTessaly::getPrefsData("Language", ""), QStringLiteral("German - Deutsch"));
+        QCOMPARE(modTessaly::getPrefsData("ChoseLang", ""), QStringLiteral("True"));
+        QCOMPARE(modLanguages::strLang, QStringLiteral("German - Deutsch"));
+        QVERIFY(modLanguages::frmCallingName.isEmpty());
+        QVERIFY(frmSplash::exists()); // the road went on
+        delete frmSplash::instance();
+    }
+
+    void menuPickTranslatesTheCallerAndCloseKeepsTheChoice()
+    {
+        ShippedLanguages f;
+        QMainWindow main;
+        auto* lbl = new QLabel("Search:", &main);
+        lbl->setObjectName("lblSearch");
+        modLanguages::frmCalling = &main;
+        modLanguages::frmCallingName = "FRMMAIN";
+        frmLangs* w = frmLangs::instance();
+        w->show();
+        w->cmbLang->setCurrentIndex(1);
+        emit w->cmbLang->activated(1); // chosen from the list
+        QCOMPARE(lbl->text(), QStringLiteral("Suche:"));
+        w->close();
+        flush();
+        QVERIFY(modLanguages::frmCallingName.isEmpty());
+        QCOMPARE(modTessaly::getPrefsData("Language", "unset"), QStringLiteral("unset"));
+        QCOMPARE(modLanguages::strLang, QStringLiteral("English - English"));
+        modLanguages::frmCalling = nullptr;
+    }
+
+    void menuPickRefreshesTheMainWindowsHeadings()
+    {
+        ShippedLanguages f;
+        frmMain* main = frmMain::instance();
+        QCOMPARE(main->lstCams->headerItem()->text(6), QStringLiteral("My Rating"));
+        modLanguages::frmCalling = main;
+        modLanguages::frmCallingName = "FRMMAIN";
+        frmLangs* w = frmLangs::instance();
+        w->cmbLang->setCurrentIndex(1);
+        emit w->cmbLang->activated(1);
+        QCOMPARE(main->lstCams->headerItem()->text(6), QStringLiteral("Meine Bewertung"));
+        w->close();
+        modLanguages::bNoTrans = true; // closing the main window must not end the test run
+        main->close();
+        flush();
+        modLanguages::bNoTrans = false;
+        modLanguages::frmCalling = nullptr;
+    }
+
+    void developerButtons()
+    {
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        QTemporaryDir dir;
+        const QString old = QDir::currentPath();
+        QDir(dir.path()).mkpath("a/b");
+        QDir::setCurrent(dir.path() + "/a/b");
+
+        frmLangs* w = frmLangs::instance();
+        modLanguages::aLangList.clear();
+        w->PushButton2_Action(); // an empty list writes an empty file and opens it
+        QCOMPARE(readFile(dir.path() + "/a/b/langs.txt"), QString());
+        modLanguages::aLangList = QStringList{"English - English", "Russian - Русский"};
+        w->PushButton2_Action();
+        QCOMPARE(readFile(dir.path() + "/a/b/langs.txt"), QStringLiteral("English - English\nRussian - Русский\n"));
+
+        QLabel probe("Probe");
+        probe.setWindowTitle("Main");
+        modProgramSpecific::setTranslationWindows([&] { return QList<QPair<QWidget*, QString>>{{&probe, "FRMMAIN"}}; });
+        w->PushButton1_Action();
+        modProgramSpecific::setTranslationWindows({});
+        QVERIFY(modLanguages::bNoTrans);
+        modLanguages::bNoTrans = false;
+        QVERIFY(readFile(dir.path() + "/Files/Translation" + QString::number(modHalvern::hvProgNumber) + ".txt")
+                    .contains("<FRMMAIN_CAPTION>Main</FRMMAIN_CAPTION>"));
+        QVERIFY(QFile::exists(dir.path() + "/Files/Localization.txt"));
+        QCOMPARE(rec.opened.size(), 5);
+        QCOMPARE(rec.opened.last().host(), QStringLiteral("translate.google.com"));
+        QDir::setCurrent(old);
+        w->close();
+        flush();
+    }
+
+    void updateCheck()
+    {
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        testsupport::FakeHttpServer server;
+        const QString old = modHalvern::hvTranslationURL;
+        modHalvern::hvTranslationURL = server.baseUrl();
+        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        server.route("/checkvers.asp", 200, "2.0|whatever");
+        server.route("/view.asp?doc_id=97&version=1.00", 200,
+                     langFile("2.0", {{"en", "English - English", {"<MSG_YES>Yes indeed</MSG_YES>"}}}).toUtf8());
+        server.route("/view.asp", 200, langFile("2.0", {{"en", "English - English", {}}}).toUtf8());
+
+        frmLangs* w = frmLangs::instance();
+        w->cmdUpdates_Action();
+        QCOMPARE(server.requestLines().first(), QByteArray("GET /checkvers.asp?doc_id=97&vers=1.00 HTTP/1.1"));
+        QCOMPARE(rec.texts(), QStringList{"The language file has been updated with version 2.0."});
+        QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Yes indeed"));
+
+        server.route("/checkvers.asp", 200, "1.5|");
+        w->cmdUpdates_Action(); // 2.0 against 1.5: no update
+        QCOMPARE(rec.texts().last(), QStringLiteral("No updates available."));
+
+        w->cmdTrans_Action();
+        QCOMPARE(rec.opened.last(), QUrl(server.baseUrl() + "/addtrans.asp?doc_id=97"));
+        w->close();
+        flush();
+        modHalvern::hvTranslationURL = old;
+    }
+};
+
+CORVANE_TEST(tst_frmLangs)
+#include "tst_frmLangs.moc"

@@ -1,0 +1,496 @@
+#include "DialogRecorder.h"
+#include "FakeHttpServer.h"
+#include "FakeProxy.h"
+#include "TempProgramFolder.h"
+#include "TestRegistry.h"
+
+#include "app/modTessaly.h"
+#include "net/frmProxy.h"
+#include "net/modUsefulFunctions.h"
+#include "platform/Job.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using modUsefulFunctions::getPictureSource;
+using modUsefulFunctions::getURLSource;
+using testsupport::FakeHttpServer;
+using testsupport::FakeProxy;
+using testsupport::FakeRequest;
+using testsupport::FakeResponse;
+
+namespace {
+
+const QString kTooMany = QStringLiteral("Connection Error - Too many redirects");
+const QString kInfinite = QStringLiteral("Connection Error - Infinite redirects");
+const QString kAuthRequired = QStringLiteral("Authentication Required");
+const QString kAuthMessage =
+    QStringLiteral("Your proxy requires authentication.  Please configure your proxy settings and try again.");
+
+void setProxyPrefs(const QString& mode, const QString& server = QString(), const QString& port = QString(),
+                   bool auth = false, const QString& user = QString(), const QString& password = QString())
+{
+    modTessaly::savePrefsData(QStringLiteral("iProxy"), mode);
+    modTessaly::savePrefsData(QStringLiteral("sProxyServer"), server);
+    modTessaly::savePrefsData(QStringLiteral("iProxyPort"), port);
+    modTessaly::savePrefsData(QStringLiteral("bProxyAuth"), auth ? QStringLiteral("True") : QStringLiteral("False"));
+    modTessaly::savePrefsData(QStringLiteral("sProxyUser"), user);
+    modUsefulFunctions::saveProxyPassword(password);
+}
+
+QByteArray pngBytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void closeProxyWindow()
+{
+    if (frmProxy::exists())
+        frmProxy::instance()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class tst_Fetch : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::DialogRecorder> m_dialogs;
+    std::unique_ptr<FakeHttpServer> m_server;
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<testsupport::TempProgramFolder>();
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        modUsefulFunctions::setSecretStoreEnabled(false);
+        m_dialogs = std::make_unique<testsupport::DialogRecorder>();
+        m_server = std::make_unique<FakeHttpServer>();
+        setProxyPrefs(QStringLiteral("0"));
+    }
+
+    void cleanup()
+    {
+        closeProxyWindow();
+        modUsefulFunctions::setReplyLimit(64LL * 1024 * 1024);
+        m_server.reset();
+        m_dialogs.reset();
+        m_folder.reset();
+    }
+
+    void redirectChainStopsAfterTen_data()
+    {
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("10 absolute") << 10 << false << QStringLiteral("the end");
+        QTest::newRow("10 relative") << 10 << true << QStringLiteral("the end");
+        QTest::newRow("11") << 11 << false << kTooMany;
+    }
+    void redirectChainStopsAfterTen()
+    {
+        QFETCH(int, hops);
+        QFETCH(bool, relative);
+        QFETCH(QString, expected);
+        // /hop/N redirects to /hop/N-1; /hop/0 answers.
+        m_server->route(QStringLiteral("/hop/0"), 200, "the end");
+        const QString base = m_server->baseUrl();
+        m_server->setFallback([base, relative](const FakeRequest& r) {
+            const int n = r.path().section(QLatin1Char('/'), 2).toInt();
+            const QString next = QStringLiteral("/hop/%1").arg(n - 1);
+            return FakeResponse::redirect(n % 2 ? 301 : 302, relative ? next : base + next);
+        });
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/hop/%1").arg(hops))), expected);
+        QCOMPARE(m_server->requestCount(), 11);
+    }
+
+    void redirectToItselfEndsAtOnce_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("location"); // %1: the base address
+        QTest::newRow("same address") << "/loop"
+                                      << "%1/loop";
+        QTest::newRow("other letter case") << "/loop"
+                                           << "%1/LOOP";
+        QTest::newRow("relative") << "/loop"
+                                  << "/loop";
+    }
+    void redirectToItselfEndsAtOnce()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, location);
+        if (location.contains(QLatin1String("%1")))
+            location = location.arg(m_server->baseUrl());
+        m_server->route(path, FakeResponse::redirect(301, location));
+        QCOMPARE(getURLSource(m_server->url(path)), kInfinite);
+        QCOMPARE(m_server->requestCount(), 1);
+    }
+
+    void errorStatusesReturnTheirBodies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
+        QTest::newRow("303 not followed") << 303;
+        QTest::newRow("307 not followed") << 307;
+    }
+    void errorStatusesReturnTheirBodies()
+    {
+        QFETCH(int, status);
+        FakeResponse r(status, "<html>page of status " + QByteArray::number(status) + "</html>");
+        r.header("Location", m_server->url(QStringLiteral("/elsewhere")).toUtf8());
+        m_server->route(QStringLiteral("/page"), r);
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/page"))),
+                 QStringLiteral("<html>page of status %1</html>").arg(status));
+        QCOMPARE(m_server->requestCount(), 1);
+    }
+
+    void failuresGiveConnectionError_data()
+    {
+        QTest::addColumn<QString>("address"); // %1: the base address
+        QTest::newRow("silent server times out") << "%1/silent";
+        QTest::newRow("answer after the time-out") << "%1/late";
+        QTest::newRow("dropped connection") << "%1/drop";
+        QTest::newRow("nobody listening") << "http://127.0.0.1:1/";
+        QTest::newRow("file scheme") << "file:///etc/passwd";
+        QTest::newRow("ftp scheme") << "ftp://127.0.0.1/x";
+        QTest::newRow("redirect to a file") << "%1/tofile";
+        QTest::newRow("redirect without Location") << "%1/nowhere";
+        QTest::newRow("empty address") << "";
+    }
+    void failuresGiveConnectionError()
+    {
+        QFETCH(QString, address);
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/drop"), FakeResponse::dropped());
+        m_server->route(QStringLiteral("/late"), FakeResponse::delayed(3000, "late"));
+        m_server->route(QStringLiteral("/tofile"), FakeResponse::redirect(302, QStringLiteral("file:///etc/passwd")));
+        m_server->route(QStringLiteral("/nowhere"), 302, "gone");
+        QCOMPARE(getURLSource(address.contains(QLatin1String("%1")) ? address.arg(m_server->baseUrl()) : address,
+                              nullptr, 0, 1),
+                 QStringLiteral("Connection Error"));
+    }
+
+    void blanksAreSentEscaped()
+    {
+        m_server->route(QStringLiteral("/a%20b"), 200, "ok");
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/a b"))), QStringLiteral("ok"));
+        const FakeRequest r = m_server->requests().first();
+        QCOMPARE(r.requestLine, QByteArray("GET /a%20b HTTP/1.1"));
+        QCOMPARE(r.header("Accept"), QByteArray("*/*"));
+        QCOMPARE(r.header("Accept-Language"), QByteArray("en"));
+        QVERIFY(!r.hasHeader("Cookie"));
+    }
+
+    void bodyBeyondTheLimitIsRefused()
+    {
+        modUsefulFunctions::setReplyLimit(1000);
+        m_server->route(QStringLiteral("/small"), 200, QByteArray(1000, 'a'));
+        m_server->route(QStringLiteral("/big"), 200, QByteArray(1001, 'a'));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/small"))).size(), 1000);
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/big"))), QStringLiteral("Connection Error"));
+    }
+
+    void bodyKeepsItsCharacters()
+    {
+        m_server->route(QStringLiteral("/utf8"), 200, "caf\xc3\xa9\r\nline");
+        m_server->route(QStringLiteral("/latin1"), 200, "caf\xe9");
+        m_server->route(QStringLiteral("/named"),
+                        FakeResponse(200, "caf\xe9").header("Content-Type", "text/html; charset=ISO-8859-1"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/utf8"))), QStringLiteral("caf\u00e9\r\nline"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/latin1"))), QStringLiteral("caf\u00e9"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/named"))), QStringLiteral("caf\u00e9"));
+    }
+
+    void logShowsProxyLinesAndResult()
+    {
+        QPlainTextEdit log;
+        m_server->route(QStringLiteral("/x"), 200, "body");
+        getURLSource(m_server->url(QStringLiteral("/x")), &log);
+        QCOMPARE(log.toPlainText(), QStringLiteral("Proxy: None\n\n\nbody\n"));
+
+        // A followed redirect writes the nested fetch's lines first; the result stands once per level.
+        log.clear();
+        m_server->route(QStringLiteral("/r"), FakeResponse::redirect(302, QStringLiteral("/x")));
+        getURLSource(m_server->url(QStringLiteral("/r")), &log);
+        QCOMPARE(log.toPlainText(), QStringLiteral("Proxy: None\nProxy: None\n\n\nbody\n\n\nbody\n"));
+    }
+
+    void manualProxyCarriesCredentialsToTheProxyOnly()
+    {
+        FakeProxy proxy;
+        proxy.requireAuth(QStringLiteral("joe"), QStringLiteral("s3cr\u00e9t:x"));
+        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()), true, QStringLiteral("joe"),
+                      QStringLiteral("s3cr\u00e9t:x"));
+        m_server->route(QStringLiteral("/x"), 200, "through the proxy");
+        QPlainTextEdit log;
+
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), &log), QStringLiteral("through the proxy"));
+
+        const QByteArray expected = "Basic " + QStringLiteral("joe:s3cr\u00e9t:x").toUtf8().toBase64();
+        QVERIFY(proxy.requestCount() >= 1);
+        int sent = 0;
+        for (const auto& h : proxy.requests().last().headers)
+            sent += h.first.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0 ? 1 : 0;
+        QCOMPARE(sent, 1);
+        QCOMPARE(proxy.requests().last().header("Proxy-Authorization"), expected);
+        QVERIFY(proxy.requests().last().target.startsWith("http://127.0.0.1:"));
+        QCOMPARE(proxy.authDemands(), 0); // sent with the first request
+        QCOMPARE(m_server->requestCount(), 1);
+        QVERIFY(!m_server->requests().first().hasHeader("Proxy-Authorization"));
+        // The log names the proxy but never the credentials.
+        const QString text = log.toPlainText();
+        QVERIFY(
+            text.startsWith(QStringLiteral("Proxy Server: 127.0.0.1\nProxy Port: %1\nProxy Authorization: Basic ****\n")
+                                .arg(proxy.port())));
+        QVERIFY(!text.contains(QString::fromLatin1(expected.mid(6))));
+        QVERIFY(!text.contains(QStringLiteral("s3cr")));
+    }
+
+    void rejectedCredentialsTakeTheAuthenticationRoad()
+    {
+        FakeProxy proxy;
+        proxy.requireAuth(QStringLiteral("joe"), QStringLiteral("right"));
+        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()), true, QStringLiteral("joe"),
+                      QStringLiteral("wrong"));
+        m_server->route(QStringLiteral("/x"), 200, "never seen");
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), nullptr, 0, 5), kAuthRequired);
+        QCOMPARE(m_dialogs->texts(), QStringList{kAuthMessage});
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    void routesMatchTargetBeforePath()
+    {
+        m_server->route(QStringLiteral("/q?x=1"), 200, "exact");
+        m_server->route(QStringLiteral("/q"), FakeResponse::delayed(50, "any query"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/q?x=1"))), QStringLiteral("exact"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/q?x=2"))), QStringLiteral("any query"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/other"))),
+                 QStringLiteral("<html><body>Not Found</body></html>"));
+        QCOMPARE(m_server->requestCount(QStringLiteral("/q")), 2);
+    }
+
+    void credentialsStayHomeWithoutAProxy_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("manual without server") << "3"
+                                               << "";
+        QTest::newRow("none") << "0"
+                              << "127.0.0.1";
+        QTest::newRow("automatic") << "1"
+                                   << "127.0.0.1";
+        QTest::newRow("unknown mode") << "2"
+                                      << "127.0.0.1";
+    }
+    void credentialsStayHomeWithoutAProxy()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, server);
+        FakeProxy proxy;
+        setProxyPrefs(mode, server, QString::number(proxy.port()), true, QStringLiteral("joe"), QStringLiteral("pw"));
+        m_server->route(QStringLiteral("/x"), 200, "direct");
+        QPlainTextEdit log;
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), &log), QStringLiteral("direct"));
+        QCOMPARE(proxy.requestCount(), 0);
+        QVERIFY(!m_server->requests().first().hasHeader("Proxy-Authorization"));
+        QVERIFY(!m_server->requests().first().hasHeader("Authorization"));
+        QVERIFY(log.toPlainText().startsWith(QStringLiteral("Proxy: None\n")));
+    }
+
+    void automaticModeUsesTheDesktopProxyButNotForThisMachine()
+    {
+        FakeProxy proxy;
+        const QByteArray old = qgetenv("http_proxy");
+        qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()).toLatin1());
+        setProxyPrefs(QStringLiteral("1"), QString(), QString(), true, QStringLiteral("joe"), QStringLiteral("pw"));
+        m_server->route(QStringLiteral("/x"), 200, "direct");
+        QPlainTextEdit log;
+        const QString remote = getURLSource(QStringLiteral("http://remote.invalid/x"), &log, 0, 5);
+        const QString local = getURLSource(m_server->url(QStringLiteral("/x")));
+        if (old.isNull())
+            qunsetenv("http_proxy");
+        else
+            qputenv("http_proxy", old);
+
+        QCOMPARE(proxy.requestLines(), QList<QByteArray>{"GET http://remote.invalid/x HTTP/1.1"});
+        QVERIFY(!proxy.requests().first().hasHeader("Proxy-Authorization")); // the manual proxy's credentials
+        QCOMPARE(remote, QStringLiteral("upstream unreachable"));
+        QVERIFY(log.toPlainText().startsWith(QStringLiteral("Proxy Server: 127.0.0.1\n")));
+        QCOMPARE(local, QStringLiteral("direct"));
+    }
+
+    void proxyDemandOnGuiThreadTellsAndOpensTheWindow()
+    {
+        FakeProxy proxy;
+        proxy.alwaysDemandAuth();
+        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()));
+        m_server->route(QStringLiteral("/x"), 200, "never seen");
+
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x"))), kAuthRequired);
+        QCOMPARE(m_dialogs->texts(), QStringList{kAuthMessage});
+        QVERIFY(frmProxy::exists());
+        QVERIFY(frmProxy::instance()->isVisible());
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    void proxyDemandInBackgroundTellsOnce()
+    {
+        FakeProxy proxy;
+        proxy.alwaysDemandAuth();
+        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()));
+        m_server->route(QStringLiteral("/pic"), 200, pngBytes(4, 4));
+
+        platform::Job job;
+        QStringList results;
+        QList<bool> pictures;
+        QSignalSpy done(&job, &platform::Job::finished);
+        job.start([&](platform::JobContext& ctx) {
+            QStringList texts;
+            QList<bool> nulls;
+            for (int i = 0; i < 3; ++i)
+                texts << getURLSource(m_server->url(QStringLiteral("/pic")), nullptr, 0, 5);
+            for (int i = 0; i < 3; ++i)
+                nulls << getPictureSource(m_server->url(QStringLiteral("/pic")), nullptr, 0, 5).isNull();
+            ctx.post([&, texts, nulls] {
+                results = texts;
+                pictures = nulls;
+            });
+        });
+        QVERIFY(done.wait(20000));
+        QTRY_VERIFY(frmProxy::exists());
+        QCOMPARE(results, QStringList(3, kAuthRequired));
+        QCOMPARE(pictures, QList<bool>(3, true));
+        QCOMPARE(m_dialogs->texts(), QStringList{kAuthMessage});
+        QVERIFY(frmProxy::instance()->isVisible());
+    }
+
+    void killedJobAbandonsItsDownload()
+    {
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        platform::Job job;
+        QString result;
+        job.start([&](platform::JobContext&) {
+            result = getURLSource(m_server->url(QStringLiteral("/silent")), nullptr, 0, 60);
+        });
+        QVERIFY(m_server->waitForRequests(1));
+        job.kill();
+        // Far below the 60-second time-out: the fetch noticed the cancel.
+        QVERIFY(job.wait(10000));
+        QCOMPARE(result, QStringLiteral("Connection Error"));
+    }
+
+    void workerReusesItsConnection()
+    {
+        m_server->route(QStringLiteral("/a"), 200, "a");
+        platform::Job job;
+        QStringList got;
+        QSignalSpy done(&job, &platform::Job::finished);
+        job.start([&](platform::JobContext& ctx) {
+            QStringList texts;
+            for (int i = 0; i < 3; ++i)
+                texts << getURLSource(m_server->url(QStringLiteral("/a")));
+            ctx.post([&, texts] { got = texts; });
+        });
+        QVERIFY(done.wait(10000));
+        QCOMPARE(got, QStringList(3, QStringLiteral("a")));
+        QCOMPARE(m_server->requestCount(), 3);
+        QCOMPARE(m_server->connectionCount(), 1);
+    }
+
+    void pictureFollowsRedirectsAndRejectsText()
+    {
+        m_server->route(QStringLiteral("/img.png"), 200, pngBytes(40, 30));
+        m_server->route(QStringLiteral("/moved"), FakeResponse::redirect(301, QStringLiteral("/img.png")));
+        m_server->route(QStringLiteral("/text"), 200, "not a picture");
+        const QImage picture = getPictureSource(m_server->url(QStringLiteral("/moved")));
+        QCOMPARE(picture.size(), QSize(40, 30));
+        QVERIFY(getPictureSource(m_server->url(QStringLiteral("/text"))).isNull());
+        QVERIFY(getPictureSource(QStringLiteral("http://127.0.0.1:1/x.png"), nullptr, 0, 1).isNull());
+    }
+
+    void nothingIsLeftInTheProgramFolder()
+    {
+        m_server->route(QStringLiteral("/x"), 200, "x");
+        getURLSource(m_server->url(QStringLiteral("/x")));
+        getURLSource(QStringLiteral("http://127.0.0.1:1/"), nullptr, 0, 1);
+        getPictureSource(m_server->url(QStringLiteral("/x")));
+        const QStringList left = QDir(m_folder->programFolder()).entryList(QDir::Files);
+        QCOMPARE(left, QStringList{QStringLiteral("prefs.rsd")});
+    }
+
+    void proxySettingsFollowTheMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("auth");
+        QTest::addColumn<bool>("useProxy");
+        QTest::addColumn<int>("expectedPort");
+        QTest::addColumn<bool>("useAuth");
+        QTest::newRow("manual") << "3"
+                                << "8080"
+                                << "true" << true << 8080 << true;
+        QTest::newRow("manual, -1 is true") << "3"
+                                            << "x"
+                                            << "-1" << true << 0 << true;
+        QTest::newRow("manual, yes is false") << "3"
+                                              << "81"
+                                              << "yes" << true << 81 << false;
+        QTest::newRow("none") << "0"
+                              << "8080"
+                              << "True" << false << 0 << true;
+        QTest::newRow("automatic") << "1"
+                                   << "8080"
+                                   << "1" << false << 0 << false;
+        QTest::newRow("unknown") << ""
+                                 << "8080"
+                                 << "False" << false << 0 << false;
+    }
+    void proxySettingsFollowTheMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, port);
+        QFETCH(QString, auth);
+        QFETCH(bool, useProxy);
+        QFETCH(int, expectedPort);
+        QFETCH(bool, useAuth);
+        setProxyPrefs(mode, QStringLiteral("proxy.example"), port, false, QStringLiteral("u"), QStringLiteral("p"));
+        modTessaly::savePrefsData(QStringLiteral("bProxyAuth"), auth);
+        bool gotProxy = false, gotAuth = false;
+        QString server, user, password;
+        int gotPort = -5;
+        modUsefulFunctions::getProxySettings(gotProxy, server, gotPort, gotAuth, user, password);
+        QCOMPARE(gotProxy, useProxy);
+        QCOMPARE(server, useProxy ? QStringLiteral("proxy.example") : QString());
+        QCOMPARE(gotPort, expectedPort);
+        QCOMPARE(gotAuth, useAuth);
+        QCOMPARE(user, QStringLiteral("u"));
+        QCOMPARE(password, QStringLiteral("p"));
+    }
+
+    void passwordFallsBackToTheOwnerOnlyStore()
+    {
+        modUsefulFunctions::saveProxyPassword(QStringLiteral("hunter2"));
+        QCOMPARE(modUsefulFunctions::getProxyPassword(), QStringLiteral("hunter2"));
+        // Read afresh from the store, not from memory.
+        modUsefulFunctions::setSecretStoreEnabled(false);
+        QCOMPARE(modUsefulFunctions::getProxyPassword(), QStringLiteral("hunter2"));
+        QCOMPARE(QFile::permissions(modTessaly::DBPrefs) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+    }
+};
+
+CORVANE_TEST(tst_Fetch)
+#include "tst_Fetch.moc"

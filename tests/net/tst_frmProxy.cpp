@@ -1,0 +1,264 @@
+#include "DialogRecorder.h"
+#include "FakeHttpServer.h"
+#include "TempProgramFolder.h"
+#include "TestRegistry.h"
+
+#include "app/modTessaly.h"
+#include "localization/modLanguages.h"
+#include "net/frmProxy.h"
+#include "net/modUsefulFunctions.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+QString pref(const char* key)
+{
+    return modTessaly::getPrefsData(QLatin1String(key), QStringLiteral("<missing>"));
+}
+
+void save(const char* key, const QString& value)
+{
+    modTessaly::savePrefsData(QLatin1String(key), value);
+}
+
+} // namespace
+
+class tst_frmProxy : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TempProgramFolder> m_folder;
+    std::unique_ptr<testsupport::DialogRecorder> m_dialogs;
+
+    frmProxy* open() { return frmProxy::instance(); }
+
+    static QStringList fields(frmProxy* w)
+    {
+        return {w->txtServer->text(), w->txtPort->text(),
+                w->chkAuth->isChecked() ? QStringLiteral("checked") : QString(), w->txtUser->text(),
+                w->txtPass->text()};
+    }
+
+private slots:
+    void initTestCase() { modLanguages::setMessages(); }
+
+    void init()
+    {
+        m_folder = std::make_unique<testsupport::TempProgramFolder>();
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        modUsefulFunctions::setSecretStoreEnabled(false);
+        m_dialogs = std::make_unique<testsupport::DialogRecorder>();
+    }
+
+    void cleanup()
+    {
+        if (frmProxy::exists())
+            frmProxy::instance()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!frmProxy::exists());
+        m_dialogs.reset();
+        m_folder.reset();
+    }
+
+    void openingShowsTheStoredMode_data()
+    {
+        QTest::addColumn<QString>("stored"); // empty: no row
+        QTest::addColumn<int>("selected");   // -1: none
+        QTest::addColumn<bool>("manualEnabled");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("storedAfter");
+        const QStringList empty{QString(), QString(), QString(), QString(), QString()};
+        QTest::newRow("first opening") << "" << 1 << false << "Auto Detect: Proxy Disabled" << empty << "1";
+        QTest::newRow("none") << "0" << 0 << false << "Proxy Disabled" << empty << "0";
+        QTest::newRow("manual, nothing else stored")
+            << "3" << 3 << true << "Manual: Proxy Enabled"
+            << QStringList{QString(), "80", QString(), QString(), QString()} << "3";
+        QTest::newRow("unknown mode") << "2" << -1 << false << "Proxy Status" << empty << "2";
+    }
+    void openingShowsTheStoredMode()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, selected);
+        QFETCH(bool, manualEnabled);
+        QFETCH(QString, status);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, storedAfter);
+        if (!stored.isEmpty())
+            save("iProxy", stored);
+        frmProxy* w = open();
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Connection Settings"));
+        for (int index : {0, 1, 3})
+            QCOMPARE(w->rbProxy[index]->isChecked(), index == selected);
+        QCOMPARE(w->grpManual->isEnabled(), manualEnabled);
+        QCOMPARE(w->txtServer->isEnabled(), manualEnabled);
+        QCOMPARE(w->txtStatus->text(), status);
+        QCOMPARE(tst_frmProxy::fields(w), fields);
+        QCOMPARE(pref("iProxy"), storedAfter);
+        QCOMPARE(w->txtPass->echoMode(), QLineEdit::Password);
+    }
+
+    void switchingModesStoresAndRestoresTheManualFields()
+    {
+        save("iProxy", "3");
+        save("sProxyServer", "proxy.lan");
+        save("iProxyPort", "3128");
+        save("bProxyAuth", "True");
+        save("sProxyUser", "joe");
+        modUsefulFunctions::saveProxyPassword(QStringLiteral("pw"));
+        const QStringList stored{"proxy.lan", "3128", "checked", "joe", "pw"};
+        frmProxy* w = open();
+        QCOMPARE(fields(w), stored);
+
+        w->rbProxy[1]->click();
+        QCOMPARE(pref("iProxy"), QStringLiteral("1"));
+        QVERIFY(!w->grpManual->isEnabled());
+        QCOMPARE(fields(w), (QStringList{QString(), QString(), QString(), QString(), QString()}));
+        QCOMPARE(pref("bProxyAuth"), QStringLiteral("True")); // emptied on screen, kept in store
+
+        w->rbProxy[3]->click();
+        QCOMPARE(pref("iProxy"), QStringLiteral("3"));
+        QVERIFY(w->grpManual->isEnabled());
+        QCOMPARE(fields(w), stored);
+
+        w->rbProxy[0]->click();
+        QCOMPARE(pref("iProxy"), QStringLiteral("0"));
+        QVERIFY(!w->grpManual->isEnabled());
+        QVERIFY(!w->txtUser->isEnabled());
+        QCOMPARE(fields(w), stored);
+        QCOMPARE(w->txtStatus->text(), QStringLiteral("Proxy Disabled"));
+    }
+
+    void typingStoresEachKey()
+    {
+        save("iProxy", "3");
+        frmProxy* w = open();
+        w->txtPort->clear();
+        QStringList seen;
+        for (char c : {'8', '0', 'a'}) {
+            QTest::keyClick(w->txtPort, c);
+            seen << pref("iProxyPort");
+        }
+        QCOMPARE(seen, (QStringList{"8", "80", "80a"}));
+
+        QTest::keyClicks(w->txtServer, QStringLiteral("proxy.lan"));
+        QTest::keyClicks(w->txtUser, QStringLiteral("joe"));
+        QTest::keyClicks(w->txtPass, QStringLiteral("pw"));
+        QTest::mouseClick(w->chkAuth, Qt::LeftButton, {}, QPoint(5, w->chkAuth->height() / 2));
+        QCOMPARE(pref("sProxyServer"), QStringLiteral("proxy.lan"));
+        QCOMPARE(pref("sProxyUser"), QStringLiteral("joe"));
+        QCOMPARE(modUsefulFunctions::getProxyPassword(), QStringLiteral("pw"));
+        QCOMPARE(pref("bProxyAuth"), QStringLiteral("True"));
+        w->chkAuth->click();
+        QCOMPARE(pref("bProxyAuth"), QStringLiteral("False"));
+    }
+
+    void portArrowsStepNumbersOnly_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("up") << "8080" << true << "8081";
+        QTest::newRow("below zero") << "0" << false << "-1";
+        QTest::newRow("past the port range") << "65535" << true << "65536";
+        QTest::newRow("empty stays empty") << "" << true << "";
+        QTest::newRow("not a number") << "80a" << false << "80a";
+    }
+    void portArrowsStepNumbersOnly()
+    {
+        QFETCH(QString, port);
+        QFETCH(bool, up);
+        QFETCH(QString, expected);
+        save("iProxy", "3");
+        frmProxy* w = open();
+        w->txtPort->setText(port);
+        QTest::mouseClick(up ? w->UpDownArrows1->upButton() : w->UpDownArrows1->downButton(), Qt::LeftButton);
+        QCOMPARE(w->txtPort->text(), expected);
+        QCOMPARE(pref("iProxyPort"), expected);
+    }
+
+    void connectionTestShowsLogAndPage_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("plain text is wrapped") << QByteArray("hello") << "<html><body>hello</body></html>";
+        QTest::newRow("capital tag kept") << QByteArray("<HTML>hi</HTML>") << "<HTML>hi</HTML>";
+        QTest::newRow("tag with attributes wrapped")
+            << QByteArray("<html lang=en>hi</html>") << "<html><body><html lang=en>hi</html></body></html>";
+        QTest::newRow("empty") << QByteArray() << "<html><body></body></html>";
+    }
+    void connectionTestShowsLogAndPage()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, page);
+        testsupport::FakeHttpServer server;
+        server.route(QStringLiteral("/"), 200, body);
+        save("iProxy", "0");
+        frmProxy* w = open();
+        w->ta1->setPlainText(QStringLiteral("old log"));
+        w->txtURL->setText(server.url(QStringLiteral("/")));
+        QTest::mouseClick(w->cmdGO, Qt::LeftButton);
+
+        QCOMPARE(w->ta1->toPlainText(),
+                 QStringLiteral("Proxy: None\n\n\n") + QString::fromUtf8(body) + QLatin1Char('\n'));
+        QCOMPARE(w->ta1->textCursor().position(), 0);
+        QFile file(modUsefulFunctions::getProgramFolder() + QStringLiteral("/temp.html"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), page);
+        QTextDocument shown;
+        shown.setHtml(page);
+        QCOMPARE(w->HTMLViewer1->toPlainText(), shown.toPlainText());
+    }
+
+    void connectionTestStoresManualFieldsOnlyInManualMode()
+    {
+        testsupport::FakeHttpServer server;
+        server.route(QStringLiteral("/"), 200, "<html>ok</html>");
+        save("iProxy", "1");
+        frmProxy* w = open();
+        w->txtURL->setText(server.url(QStringLiteral("/")));
+        w->txtServer->setText(QStringLiteral("pasted.example")); // no key release reached the store
+        w->cmdGO->click();
+        QCOMPARE(pref("sProxyServer"), QStringLiteral("<missing>"));
+
+        w->rbProxy[3]->click();
+        w->txtServer->setText(QString()); // an empty server: the test still goes direct
+        w->txtPort->setText(QStringLiteral("1"));
+        w->txtUser->setText(QStringLiteral("joe"));
+        w->txtPass->setText(QStringLiteral("pasted secret"));
+        w->cmdGO->click();
+        QCOMPARE(pref("sProxyServer"), QString());
+        QCOMPARE(pref("iProxyPort"), QStringLiteral("1"));
+        QCOMPARE(pref("sProxyUser"), QStringLiteral("joe"));
+        QCOMPARE(modUsefulFunctions::getProxyPassword(), QStringLiteral("pasted secret"));
+        QCOMPARE(server.requestCount(), 2);
+        QVERIFY(!w->ta1->toPlainText().contains(QStringLiteral("pasted secret")));
+    }
+
+    void viewerLoadsNothingFromThisMachine()
+    {
+        frmProxy* w = open();
+        QFile file(modUsefulFunctions::getProgramFolder() + QStringLiteral("/secret.png"));
+        QImage(4, 4, QImage::Format_RGB32).save(&file, "PNG");
+        const QUrl local = QUrl::fromLocalFile(file.fileName());
+        QVERIFY(!w->HTMLViewer1->loadResource(QTextDocument::ImageResource, local).isValid());
+        QVERIFY(!w->HTMLViewer1->loadResource(QTextDocument::HtmlResource, local).isValid());
+        QVERIFY(!w->HTMLViewer1->openLinks());
+    }
+};
+
+CORVANE_TEST(tst_frmProxy)
+#include "tst_frmProxy.moc"

@@ -1,0 +1,446 @@
+#include "FakeHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+namespace testsupport {
+
+// ---- requests and responses ----
+
+QByteArray FakeRequest::header(const QByteArray& name) const
+{
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QByteArray();
+}
+
+bool FakeRequest::hasHeader(const QByteArray& name) const
+{
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QUrl FakeRequest::url() const
+{
+    return QUrl::fromEncoded(target);
+}
+
+QString FakeRequest::path() const
+{
+    const QByteArray t = http::originForm(target);
+    const int q = t.indexOf('?');
+    return QString::fromLatin1(q < 0 ? t : t.left(q));
+}
+
+FakeResponse::FakeResponse(int status_, QByteArray body_, RawHeaders headers_)
+    : status(status_), headers(std::move(headers_)), body(std::move(body_))
+{
+}
+
+FakeResponse& FakeResponse::header(const QByteArray& name, const QByteArray& value)
+{
+    headers.append({name, value});
+    return *this;
+}
+
+FakeResponse FakeResponse::redirect(int status, const QString& location)
+{
+    FakeResponse r(status, QByteArray("moved"));
+    r.header("Location", location.toUtf8());
+    return r;
+}
+
+FakeResponse FakeResponse::silent()
+{
+    FakeResponse r;
+    r.neverAnswer = true;
+    return r;
+}
+
+FakeResponse FakeResponse::dropped()
+{
+    FakeResponse r;
+    r.dropConnection = true;
+    return r;
+}
+
+FakeResponse FakeResponse::delayed(int delayMs, QByteArray body, int status)
+{
+    FakeResponse r(status, std::move(body));
+    r.delayMs = delayMs;
+    return r;
+}
+
+namespace http {
+
+QByteArray originForm(const QByteArray& target)
+{
+    if (target.startsWith('/'))
+        return target;
+    const int scheme = target.indexOf("://");
+    const int slash = scheme < 0 ? -1 : target.indexOf('/', scheme + 3);
+    if (slash >= 0)
+        return target.mid(slash);
+    const int query = target.indexOf('?', scheme < 0 ? 0 : scheme + 3);
+    return query < 0 ? QByteArray("/") : "/" + target.mid(query);
+}
+
+bool parseRequestHead(const QByteArray& head, FakeRequest* out)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    if (lines.isEmpty())
+        return false;
+    out->requestLine = lines.first().trimmed();
+    const QList<QByteArray> parts = out->requestLine.split(' ');
+    if (parts.size() != 3)
+        return false;
+    out->method = parts[0];
+    out->target = parts[1];
+    out->version = parts[2];
+    out->headers.clear();
+    for (int i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.isEmpty())
+            continue;
+        const int colon = line.indexOf(':');
+        if (colon <= 0)
+            return false;
+        out->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    return true;
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 407:
+        return "Proxy Authentication Required";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+QByteArray serialize(const FakeResponse& r, bool keepAlive)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' +
+                     (r.reason.isEmpty() ? reasonPhrase(r.status) : r.reason) + "\r\n";
+    bool hasLength = false;
+    bool hasConnection = false;
+    for (const auto& h : r.headers) {
+        hasLength |= h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+        hasConnection |= h.first.compare("Connection", Qt::CaseInsensitive) == 0;
+        out += h.first + ": " + h.second + "\r\n";
+    }
+    if (!hasLength)
+        out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+    if (!hasConnection)
+        out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    out += "\r\n";
+    out += r.body;
+    return out;
+}
+
+} // namespace http
+
+// ---- the server thread ----
+
+class FakeServerWorker : public QObject {
+public:
+    explicit FakeServerWorker(FakeHttpServer* owner) : m_owner(owner) {}
+
+    quint16 listen()
+    {
+        m_server = new QTcpServer(this);
+        if (!m_server->listen(QHostAddress::LocalHost, 0))
+            return 0;
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server->nextPendingConnection())
+                accept(s);
+        });
+        return m_server->serverPort();
+    }
+
+    void shutdown()
+    {
+        const auto sockets = findChildren<QTcpSocket*>();
+        for (QTcpSocket* s : sockets)
+            s->abort();
+        qDeleteAll(sockets);
+        delete m_server;
+        m_server = nullptr;
+    }
+
+private:
+    struct Conn {
+        QByteArray buffer;
+        int serial = 0;
+        bool busy = false; // an answer is pending (delayed or held)
+    };
+
+    void accept(QTcpSocket* s)
+    {
+        s->setParent(this);
+        auto conn = std::make_shared<Conn>();
+        conn->serial = m_owner->nextConnection();
+        connect(s, &QTcpSocket::readyRead, this, [this, s, conn] {
+            conn->buffer += s->readAll();
+            process(s, conn);
+        });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    }
+
+    void process(QTcpSocket* s, const std::shared_ptr<Conn>& conn)
+    {
+        while (!conn->busy) {
+            const int end = conn->buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            FakeRequest req;
+            if (!http::parseRequestHead(conn->buffer.left(end), &req)) {
+                s->write(http::serialize(FakeResponse(400, "bad request"), false));
+                s->disconnectFromHost();
+                return;
+            }
+            const int length = req.header("Content-Length").toInt();
+            if (conn->buffer.size() < end + 4 + length)
+                return;
+            req.body = conn->buffer.mid(end + 4, length);
+            conn->buffer.remove(0, end + 4 + length);
+            req.connection = conn->serial;
+            m_owner->logRequest(req);
+
+            const FakeResponse resp = m_owner->respond(req);
+            if (resp.neverAnswer) {
+                conn->busy = true; // held until the client gives up or the server ends
+                return;
+            }
+            const bool keepAlive =
+                !resp.close && !resp.dropConnection &&
+                req.header("Connection").compare("close", Qt::CaseInsensitive) != 0 &&
+                (req.version == "HTTP/1.1" || req.header("Connection").compare("keep-alive", Qt::CaseInsensitive) == 0);
+            if (resp.delayMs > 0) {
+                conn->busy = true;
+                QPointer<QTcpSocket> guard(s);
+                QTimer::singleShot(resp.delayMs, this, [this, guard, conn, resp, keepAlive] {
+                    if (!guard)
+                        return;
+                    answer(guard, resp, keepAlive);
+                    conn->busy = false;
+                    if (keepAlive)
+                        process(guard, conn);
+                });
+                return;
+            }
+            answer(s, resp, keepAlive);
+            if (!keepAlive)
+                return;
+        }
+    }
+
+    static void answer(QTcpSocket* s, const FakeResponse& resp, bool keepAlive)
+    {
+        if (resp.dropConnection) {
+            s->abort();
+            return;
+        }
+        s->write(http::serialize(resp, keepAlive));
+        if (!keepAlive)
+            s->disconnectFromHost();
+    }
+
+    FakeHttpServer* m_owner;
+    QTcpServer* m_server = nullptr;
+};
+
+// ---- the test-side object ----
+
+FakeHttpServer::FakeHttpServer()
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("FakeHttpServer"));
+    m_worker = new FakeServerWorker(this);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    Q_ASSERT(m_port != 0);
+}
+
+FakeHttpServer::~FakeHttpServer()
+{
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker;
+    delete m_thread;
+}
+
+QString FakeHttpServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString FakeHttpServer::url(const QString& pathAndQuery) const
+{
+    return baseUrl() + pathAndQuery;
+}
+
+void FakeHttpServer::route(const QString& key, const FakeResponse& response)
+{
+    handler(key, [response](const FakeRequest&) { return response; });
+}
+
+void FakeHttpServer::route(const QString& key, int status, const QByteArray& body, const RawHeaders& headers)
+{
+    route(key, FakeResponse(status, body, headers));
+}
+
+void FakeHttpServer::handler(const QString& key, FakeHandler fn)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto& r : m_routes) {
+        if (r.first == key) {
+            r.second = std::move(fn);
+            return;
+        }
+    }
+    m_routes.append({key, std::move(fn)});
+}
+
+void FakeHttpServer::setFallback(FakeHandler fn)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fallback = std::move(fn);
+}
+
+void FakeHttpServer::clearRoutes()
+{
+    QMutexLocker lock(&m_mutex);
+    m_routes.clear();
+    m_fallback = nullptr;
+}
+
+FakeResponse FakeHttpServer::respond(const FakeRequest& request)
+{
+    FakeHandler fn;
+    {
+        QMutexLocker lock(&m_mutex);
+        const QString exact = QString::fromLatin1(http::originForm(request.target));
+        const QString path = request.path();
+        for (const auto& r : m_routes)
+            if (r.first == exact)
+                fn = r.second;
+        if (!fn)
+            for (const auto& r : m_routes)
+                if (r.first == path)
+                    fn = r.second;
+        if (!fn)
+            fn = m_fallback;
+    }
+    if (!fn)
+        return FakeResponse(404, "<html><body>Not Found</body></html>");
+    return fn(request);
+}
+
+void FakeHttpServer::logRequest(const FakeRequest& request)
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.append(request);
+}
+
+int FakeHttpServer::nextConnection()
+{
+    QMutexLocker lock(&m_mutex);
+    return ++m_connections;
+}
+
+QList<FakeRequest> FakeHttpServer::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_log;
+}
+
+QList<QByteArray> FakeHttpServer::requestLines() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<QByteArray> out;
+    for (const auto& r : m_log)
+        out << r.requestLine;
+    return out;
+}
+
+int FakeHttpServer::requestCount(const QString& path) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (path.isEmpty())
+        return int(m_log.size());
+    int n = 0;
+    for (const auto& r : m_log)
+        n += r.path() == path ? 1 : 0;
+    return n;
+}
+
+int FakeHttpServer::connectionCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connections;
+}
+
+void FakeHttpServer::clearLog()
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.clear();
+}
+
+bool FakeHttpServer::waitForRequests(int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (requestCount() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace testsupport

@@ -1,0 +1,122 @@
+#pragma once
+// A local HTTP/1.1 server for tests: listens on 127.0.0.1 (a free port) and answers from canned
+// routes. It runs in a thread of its own, so a test on the GUI thread may call a blocking fetch
+// while the server answers. Every request is logged with its raw request line and headers.
+//
+//   testsupport::FakeHttpServer server;
+//   server.route("/page", 200, "<html>hi</html>");
+//   server.route("/old", testsupport::FakeResponse::redirect(301, server.url("/page")));
+//   server.route("/slow", testsupport::FakeResponse::silent());           // never answers
+//   server.handler("/echo", [](const testsupport::FakeRequest& r) { return testsupport::FakeResponse(200, r.target);
+//   }); getURLSource(server.url("/page"), ...); server.requests().last().header("Host");
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+class QThread;
+
+namespace testsupport {
+
+using RawHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One request as it arrived.
+struct FakeRequest {
+    QByteArray requestLine; // e.g. "GET /a?b=1 HTTP/1.1"
+    QByteArray method;
+    QByteArray target; // the request target exactly as sent (origin form or absolute URI)
+    QByteArray version;
+    RawHeaders headers; // in the order sent, names as sent
+    QByteArray body;    // by Content-Length, if any
+    int connection = 0; // serial number of the TCP connection that carried it (keep-alive shows)
+
+    QByteArray header(const QByteArray& name) const; // first value, name compared ignoring case
+    bool hasHeader(const QByteArray& name) const;
+    QString path() const; // the target's path, percent-encoding kept
+    QUrl url() const;     // the target as a URL (relative for origin form)
+};
+
+// What the server answers. Content-Length is added unless the headers name one.
+struct FakeResponse {
+    int status = 200;
+    QByteArray reason; // empty: the usual phrase for the status
+    RawHeaders headers;
+    QByteArray body;
+    int delayMs = 0;             // wait this long before answering
+    bool neverAnswer = false;    // keep the connection open and never send anything
+    bool dropConnection = false; // close the connection without an answer
+    bool close = false;          // close the connection after the answer (else keep-alive as asked)
+
+    FakeResponse() = default;
+    FakeResponse(int status, QByteArray body, RawHeaders headers = {});
+    FakeResponse& header(const QByteArray& name, const QByteArray& value);
+
+    static FakeResponse redirect(int status, const QString& location);
+    static FakeResponse silent();  // neverAnswer
+    static FakeResponse dropped(); // dropConnection
+    static FakeResponse delayed(int delayMs, QByteArray body, int status = 200);
+};
+
+using FakeHandler = std::function<FakeResponse(const FakeRequest&)>;
+
+class FakeServerWorker;
+
+class FakeHttpServer {
+public:
+    FakeHttpServer();  // listening when the constructor returns
+    ~FakeHttpServer(); // closes every connection, also held ones, and stops the thread
+    FakeHttpServer(const FakeHttpServer&) = delete;
+    FakeHttpServer& operator=(const FakeHttpServer&) = delete;
+
+    quint16 port() const { return m_port; }
+    QString baseUrl() const;                        // "http://127.0.0.1:<port>"
+    QString url(const QString& pathAndQuery) const; // baseUrl() + pathAndQuery ("/a?b=1")
+
+    // A route key is a path ("/a": any query) or a path with its query ("/a?b=1": that target
+    // only); the exact target wins over the path. Unknown targets get the fallback, else a 404.
+    void route(const QString& key, const FakeResponse& response);
+    void route(const QString& key, int status, const QByteArray& body, const RawHeaders& headers = {});
+    // Handlers run on the server's thread; they must not touch widgets.
+    void handler(const QString& key, FakeHandler handler);
+    void setFallback(FakeHandler handler);
+    void clearRoutes();
+
+    QList<FakeRequest> requests() const;
+    QList<QByteArray> requestLines() const;
+    int requestCount(const QString& path = QString()) const; // all requests, or those of one path
+    int connectionCount() const;                             // TCP connections accepted so far
+    void clearLog();
+    // Spins the caller's event loop until count requests have arrived in all; false on time-out.
+    bool waitForRequests(int count, int timeoutMs = 5000) const;
+
+private:
+    friend class FakeServerWorker;
+    FakeResponse respond(const FakeRequest& request); // called on the server thread
+    void logRequest(const FakeRequest& request);
+    int nextConnection();
+
+    mutable QMutex m_mutex;
+    QList<QPair<QString, FakeHandler>> m_routes;
+    FakeHandler m_fallback;
+    QList<FakeRequest> m_log;
+    int m_connections = 0;
+    quint16 m_port = 0;
+    QThread* m_thread = nullptr;
+    FakeServerWorker* m_worker = nullptr;
+};
+
+// Helpers shared with the proxy.
+namespace http {
+// "/path?query" of an origin-form or absolute-form request target.
+QByteArray originForm(const QByteArray& target);
+// Parses a request head (through the empty line); false when it is malformed.
+bool parseRequestHead(const QByteArray& head, FakeRequest* out);
+QByteArray reasonPhrase(int status);
+QByteArray serialize(const FakeResponse& response, bool keepAlive);
+} // namespace http
+
+} // namespace testsupport
