@@ -7,6 +7,7 @@
 #include "app/modTessaly.h"
 #include "app/showWindow.h"
 #include "localization/modLanguages.h"
+#include "net/modUsefulFunctions.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -88,6 +89,7 @@ frmAgreement::frmAgreement()
 
 void frmAgreement::Event_Open()
 {
+    modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, QStringLiteral("FRMAGREEMENT"));
     txtEULA->setPlainText(QString::fromUtf8(installagreement()));
     txtEULA->moveCursor(QTextCursor::Start);

@@ -5,14 +5,17 @@
 
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
+#include "platform/Job.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <qt6keychain/keychain.h>
 
@@ -121,11 +124,29 @@ QString getProxyPassword()
             return *cache();
     }
     // Only the GUI thread talks to the secret store; a worker asks it once and keeps the answer.
+    // The wait is bounded and gives way to a cancel, so a GUI thread that is itself waiting for
+    // this worker (a program that ends) never deadlocks with it.
     if (qApp && QThread::currentThread() != qApp->thread() && g_storeEnabled && !g_storeFailed) {
-        QString password;
+        struct Answer {
+            QSemaphore ready;
+            QString password;
+        };
+        auto answer = std::make_shared<Answer>();
         QMetaObject::invokeMethod(
-            qApp, [&password] { password = getProxyPassword(); }, Qt::BlockingQueuedConnection);
-        return password;
+            qApp,
+            [answer] {
+                answer->password = getProxyPassword();
+                answer->ready.release();
+            },
+            Qt::QueuedConnection);
+        const platform::JobContext* job = platform::currentJob();
+        for (int waited = 0; waited < 10000; waited += 50) {
+            if (answer->ready.tryAcquire(1, 50))
+                return answer->password;
+            if (job && job->cancelled())
+                break;
+        }
+        return modTessaly::getPrefsData(kPrefsKey, QString());
     }
     const QString password = readPassword();
     QMutexLocker lock(&cacheMutex());

@@ -217,6 +217,19 @@ private slots:
         QCOMPARE(w->chkUser->geometry(), chk);
     }
 
+    void agreementSpeaksTheChosenLanguage()
+    {
+        testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        modTessaly::savePrefsData(QStringLiteral("Language"), QStringLiteral("German - Deutsch"));
+        startProgram();
+        frmAgreement* w = frmAgreement::instance();
+        QCOMPARE(w->cmdNext->text(), QStringLiteral("Weiter"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Corvane"));
+        QCOMPARE(w->txtEULA->toPlainText(), QString::fromUtf8(installagreement())); // never translated
+    }
+
     void splashStaysPutUntilItsTime()
     {
         testsupport::TempProgramFolder folder;

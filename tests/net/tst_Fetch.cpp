@@ -228,16 +228,36 @@ private slots:
         QCOMPARE(log.toPlainText(), QStringLiteral("Proxy: None\nProxy: None\n\n\nbody\n\n\nbody\n"));
     }
 
+    void manualProxyCarriesCredentialsToTheProxyOnly_data()
+    {
+        QTest::addColumn<bool>("inJob");
+        QTest::newRow("GUI thread") << false;
+        QTest::newRow("background job") << true;
+    }
     void manualProxyCarriesCredentialsToTheProxyOnly()
     {
+        QFETCH(bool, inJob);
         FakeProxy proxy;
         proxy.requireAuth(QStringLiteral("joe"), QStringLiteral("s3cr\u00e9t:x"));
         setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()), true, QStringLiteral("joe"),
                       QStringLiteral("s3cr\u00e9t:x"));
         m_server->route(QStringLiteral("/x"), 200, "through the proxy");
         QPlainTextEdit log;
-
-        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), &log), QStringLiteral("through the proxy"));
+        const QString url = m_server->url(QStringLiteral("/x"));
+        QString result;
+        if (inJob) {
+            modUsefulFunctions::setSecretStoreEnabled(false); // forget the copy: the worker reads the store
+            platform::Job job;
+            QSignalSpy done(&job, &platform::Job::finished);
+            job.start([&](platform::JobContext& ctx) {
+                const QString text = getURLSource(url, &log);
+                ctx.post([&, text] { result = text; });
+            });
+            QVERIFY(done.wait(10000));
+        } else {
+            result = getURLSource(url, &log);
+        }
+        QCOMPARE(result, QStringLiteral("through the proxy"));
 
         const QByteArray expected = "Basic " + QStringLiteral("joe:s3cr\u00e9t:x").toUtf8().toBase64();
         QVERIFY(proxy.requestCount() >= 1);
