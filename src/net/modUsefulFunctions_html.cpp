@@ -3,53 +3,104 @@
 #include <QList>
 #include <QSet>
 #include <utility>
+#include <vector>
 
 namespace modUsefulFunctions {
 
 namespace {
 
-constexpr auto NoCase = Qt::CaseInsensitive;
+inline char16_t fold(char16_t c)
+{
+    if (c < 128)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    const char32_t f = QChar::toCaseFolded(char32_t(c));
+    return f > 0xffff ? c : char16_t(f);
+}
 
-// Finds a needle ignoring letter case. Markers usually begin with a character that has no case
-// ("<", "[", "&", "\"), so the first character is located with the vectorised single-character
-// search and only the rest is compared ignoring case; that keeps page scans near memchr speed.
-class Finder {
-public:
-    explicit Finder(QStringView needle) : m_needle(needle)
-    {
-        if (!needle.isEmpty()) {
-            const char16_t c = needle.front().unicode();
-            m_fastFirst = c < 128 && !QChar::isLetter(c);
+} // namespace
+
+TextFinder::TextFinder(QStringView needle)
+{
+    m_folded.resize(needle.size());
+    for (qsizetype i = 0; i < needle.size(); ++i)
+        m_folded[i] = fold(needle[i].unicode());
+    if (needle.isEmpty())
+        return;
+    const char16_t c = needle.front().unicode();
+    // Markers usually begin with a character without case ("<", "[", "&", "\\"): the first
+    // character is then located with the vectorised single-character search and only the rest is
+    // compared, which keeps page scans near memchr speed.
+    m_fastFirst = c < 128 && !QChar::isLetter(c);
+    // A plain scan (and Qt's own search) can take text x needle steps on a hostile page; long
+    // needles use Knuth-Morris-Pratt instead.
+    if (needle.size() > ShortNeedle) {
+        m_next.resize(needle.size() + 1);
+        m_next[0] = -1;
+        qsizetype k = -1;
+        for (qsizetype i = 0; i < needle.size(); ++i) {
+            while (k >= 0 && m_folded[k] != m_folded[i])
+                k = m_next[k];
+            m_next[i + 1] = ++k;
         }
     }
+}
 
-    qsizetype find(QStringView hay, qsizetype from = 0) const
-    {
-        const qsizetype n = m_needle.size();
-        if (n == 0 || from < 0)
-            return -1;
-        if (!m_fastFirst)
-            return hay.indexOf(m_needle, from, NoCase);
-        const qsizetype last = hay.size() - n;
-        const QChar first = m_needle.front();
-        const QStringView rest = m_needle.sliced(1);
+qsizetype TextFinder::find(QStringView hay, qsizetype from) const
+{
+    const qsizetype n = qsizetype(m_folded.size());
+    if (n == 0 || from < 0 || from > hay.size() - n)
+        return -1;
+    if (n > ShortNeedle)
+        return findLong(hay, from);
+    const char16_t* h = reinterpret_cast<const char16_t*>(hay.utf16());
+    const qsizetype last = hay.size() - n;
+    if (m_fastFirst) {
+        const QChar first(m_folded[0]);
         while (from <= last) {
             const qsizetype p = hay.indexOf(first, from, Qt::CaseSensitive);
             if (p < 0 || p > last)
                 return -1;
-            if (rest.isEmpty() || hay.sliced(p + 1, n - 1).compare(rest, NoCase) == 0)
+            if (restMatches(h + p))
                 return p;
             from = p + 1;
         }
         return -1;
     }
+    const char16_t f0 = m_folded[0];
+    for (qsizetype p = from; p <= last; ++p) {
+        if (fold(h[p]) == f0 && restMatches(h + p))
+            return p;
+    }
+    return -1;
+}
 
-    qsizetype size() const { return m_needle.size(); }
+bool TextFinder::restMatches(const char16_t* at) const
+{
+    for (size_t i = 1; i < m_folded.size(); ++i) {
+        if (fold(at[i]) != m_folded[i])
+            return false;
+    }
+    return true;
+}
 
-private:
-    QStringView m_needle;
-    bool m_fastFirst = false;
-};
+qsizetype TextFinder::findLong(QStringView hay, qsizetype from) const
+{
+    const char16_t* h = reinterpret_cast<const char16_t*>(hay.utf16());
+    const qsizetype n = qsizetype(m_folded.size());
+    qsizetype k = 0;
+    for (qsizetype i = from; i < hay.size(); ++i) {
+        const char16_t c = fold(h[i]);
+        while (k >= 0 && m_folded[k] != c)
+            k = m_next[k];
+        if (++k == n)
+            return i - n + 1;
+    }
+    return -1;
+}
+
+namespace {
+
+using Finder = TextFinder;
 
 // Calls fn(pieceStart, pieceEnd) for every piece after piece 0 of `text` cut at `marker`.
 template <typename Fn> void forEachPieceAfterFirst(QStringView text, const Finder& marker, Fn fn)

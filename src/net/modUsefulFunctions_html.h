@@ -7,6 +7,7 @@
 // All of them run in time linear in their input.
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace modUsefulFunctions {
 
@@ -45,6 +46,24 @@ QString extractHTMLSourceBetween(const QString& html, const QString& markers, co
 QStringList removeArrayDupes(const QStringList& list);
 
 // --- The text operations behind them, shared with the scrape rules --------------------------
+
+// Finds one needle many times, ignoring letter case (simple case folding), in time linear in
+// the text whatever the needle and the text are. An empty needle is found nowhere.
+class TextFinder {
+public:
+    explicit TextFinder(QStringView needle);
+    qsizetype find(QStringView text, qsizetype from = 0) const; // -1 when absent
+    qsizetype size() const { return qsizetype(m_folded.size()); }
+
+private:
+    static constexpr qsizetype ShortNeedle = 16;
+    bool restMatches(const char16_t* at) const;
+    qsizetype findLong(QStringView text, qsizetype from) const;
+
+    std::vector<char16_t> m_folded;
+    std::vector<qsizetype> m_next;
+    bool m_fastFirst = false;
+};
 
 // Position of `what` in `text` at or after `from`, letter case ignored; -1 when absent or empty.
 qsizetype findText(QStringView text, QStringView what, qsizetype from = 0);
