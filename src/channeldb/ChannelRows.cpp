@@ -9,9 +9,15 @@ namespace channeldb {
 
 namespace {
 
+// "YYYY-MM-DD HH:MM:SS", the form the seed and the service use.
 QVariant dateValue(const QDateTime& d)
 {
-    return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
+    if (!d.isValid())
+        return QVariant();
+    const QDate day = d.date();
+    const QTime time = d.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", day.year(), day.month(), day.day(), time.hour(),
+                             time.minute(), time.second());
 }
 
 int flag(bool b)
