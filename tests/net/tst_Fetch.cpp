@@ -333,10 +333,11 @@ private slots:
     void automaticModeUsesTheDesktopProxyButNotForThisMachine()
     {
         FakeProxy proxy;
+        proxy.setUpstream(QStringLiteral("127.0.0.1"), m_server->port());
         const QByteArray old = qgetenv("http_proxy");
         qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1").arg(proxy.port()).toLatin1());
         setProxyPrefs(QStringLiteral("1"), QString(), QString(), true, QStringLiteral("joe"), QStringLiteral("pw"));
-        m_server->route(QStringLiteral("/x"), 200, "direct");
+        m_server->route(QStringLiteral("/x"), 200, "served");
         QPlainTextEdit log;
         const QString remote = getURLSource(QStringLiteral("http://remote.invalid/x"), &log, 0, 5);
         const QString local = getURLSource(m_server->url(QStringLiteral("/x")));
@@ -347,9 +348,10 @@ private slots:
 
         QCOMPARE(proxy.requestLines(), QList<QByteArray>{"GET http://remote.invalid/x HTTP/1.1"});
         QVERIFY(!proxy.requests().first().hasHeader("Proxy-Authorization")); // the manual proxy's credentials
-        QCOMPARE(remote, QStringLiteral("upstream unreachable"));
+        QCOMPARE(remote, QStringLiteral("served"));
+        QCOMPARE(m_server->requests().first().header("Host"), QByteArray("remote.invalid"));
         QVERIFY(log.toPlainText().startsWith(QStringLiteral("Proxy Server: 127.0.0.1\n")));
-        QCOMPARE(local, QStringLiteral("direct"));
+        QCOMPARE(local, QStringLiteral("served"));
     }
 
     void proxyDemandOnGuiThreadTellsAndOpensTheWindow()

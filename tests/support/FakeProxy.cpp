@@ -109,7 +109,8 @@ private:
                     if (guard && answer->isEmpty())
                         reply(guard, http::serialize(FakeResponse(502, "upstream unreachable"), false));
                 });
-        upstream->connectToHost(url.host(), quint16(url.port(80)));
+        const auto target = m_owner->upstreamFor(url);
+        upstream->connectToHost(target.first, target.second);
     }
 
     static void reply(QTcpSocket* client, const QByteArray& bytes)
@@ -162,6 +163,21 @@ void FakeProxy::clearAuth()
     QMutexLocker lock(&m_mutex);
     m_expectedAuth.clear();
     m_alwaysDemand = false;
+}
+
+void FakeProxy::setUpstream(const QString& host, quint16 port)
+{
+    QMutexLocker lock(&m_mutex);
+    m_upstreamHost = host;
+    m_upstreamPort = port;
+}
+
+QPair<QString, quint16> FakeProxy::upstreamFor(const QUrl& url) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_upstreamHost.isEmpty())
+        return {m_upstreamHost, m_upstreamPort};
+    return {url.host(), quint16(url.port(80))};
 }
 
 bool FakeProxy::admit(const FakeRequest& request)

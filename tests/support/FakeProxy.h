@@ -31,6 +31,9 @@ public:
     void alwaysDemandAuth(bool on = true);
     // Forward everything (the start state).
     void clearAuth();
+    // Send every forwarded request to this host and port, whatever host its URI names, so tests
+    // may use names that no resolver knows ("http://service.invalid/...").
+    void setUpstream(const QString& host, quint16 port);
 
     QList<FakeRequest> requests() const; // as received, proxy headers included
     QList<QByteArray> requestLines() const;
@@ -43,9 +46,12 @@ private:
     friend class FakeProxyWorker;
     // Decides on the server thread whether a request passes; records it.
     bool admit(const FakeRequest& request);
+    QPair<QString, quint16> upstreamFor(const QUrl& url) const;
 
     mutable QMutex m_mutex;
     QByteArray m_expectedAuth; // empty: no authentication asked
+    QString m_upstreamHost;    // empty: the host of the request's URI
+    quint16 m_upstreamPort = 0;
     bool m_alwaysDemand = false;
     QList<FakeRequest> m_log;
     int m_demands = 0;
