@@ -1,0 +1,20 @@
+# cmake -DSQLITE3=... -DSQL=... -DOUT=... -DMARKER=... -P BuildSeed.cmake
+get_filename_component(dir ${OUT} DIRECTORY)
+file(MAKE_DIRECTORY ${dir})
+set(db ${OUT}.db)
+file(REMOVE ${db} ${OUT})
+execute_process(COMMAND ${SQLITE3} -bail ${db} INPUT_FILE ${SQL} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "seed SQL failed: ${err}")
+endif()
+string(LENGTH "${MARKER}" len)
+if(NOT len EQUAL 10)
+    message(FATAL_ERROR "the seed marker must have 10 characters")
+endif()
+# The marker in place of the first six bytes ("SQLite"); the rest byte for byte.
+execute_process(COMMAND sh -c "printf '%s' \"$0\" && tail -c +7 \"$1\"" "${MARKER}" "${db}"
+                OUTPUT_FILE ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "writing the seed failed")
+endif()
+file(REMOVE ${db})

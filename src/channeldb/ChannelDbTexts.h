@@ -1,0 +1,12 @@
+#pragma once
+// Texts of the channel-database code: looked up in the chosen language, with the English text
+// standing in until a language file carries the key.
+#include "localization/modLanguages.h"
+
+namespace channeldb {
+inline QString caption(const QString& key, const QString& english)
+{
+    const QString text = modLanguages::getCaption(key);
+    return text.isEmpty() ? english : text;
+}
+} // namespace channeldb

@@ -1,0 +1,82 @@
+#pragma once
+// The values of one tblChannels / tblFeeds row and a writer that upserts them on one open
+// connection with prepared statements (the single-row writers and the update share it).
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+namespace channeldb {
+
+struct ChannelRow {
+    int channel_id = 0;
+    QString channel_name;
+    QString channel_type;
+    QString channel_language;
+    int channel_favorites = 0;
+    int channel_rating = 0;
+    QDateTime channel_adddate; // invalid: stored as NULL
+    bool channel_featured = false;
+    QString channel_category;
+    QString channel_notes;
+    int channel_votes = 0;
+    QString channel_image;
+    bool channel_offline = false;
+    bool channel_favorite = false;
+};
+
+struct FeedRow {
+    int feed_id = 0;
+    int channel_id = 0;
+    QString feed_url;
+    QString feed_source;
+    bool feed_offline = false;
+    bool feed_video = false;
+    bool feed_web = false;
+    bool feed_embed = false;
+    bool feed_list = false;
+    QString feed_list_ident;
+    QString feed_catURL;
+    QString feed_VideoURL;
+    QString feed_searchURL;
+    QString feed_QuerySearch;
+    bool feed_InputCat = false;
+    bool feed_InputSearch = false;
+    QString feed_fileIdent;
+    QString feed_nameIdent;
+    QString feed_catList;
+    QString feed_pagetype;
+    QString feed_descrIdent;
+    QString feed_imageIdent;
+    QString feed_locale;
+    bool feed_noembed = false;
+};
+
+// A BOOLEAN column: 1/0 (any non-zero number is true, "True" too); NULL reads as false.
+bool sqlBool(const QVariant& value);
+
+// "Error " + code + ": " + message of the database's last error.
+QString sqlErrorText(const QSqlQuery& q);
+
+// Upserts rows on an open connection: the first row carrying the id is overwritten, else a row is
+// inserted. The caller owns the transaction. Each write returns false with the error text set.
+class RowWriter {
+public:
+    explicit RowWriter(const QSqlDatabase& db);
+    bool writeChannel(const ChannelRow& row, QString* error);
+    bool writeFeed(const FeedRow& row, QString* error);
+    // tblData: the key is cleaned like every other key of the table.
+    bool writeData(const QString& key, const QString& value, QString* error);
+
+private:
+    bool prepare(QSqlQuery& q, const QString& sql);
+    QSqlDatabase m_db;
+    QSqlQuery m_findChannel, m_updateChannel, m_insertChannel;
+    QSqlQuery m_findFeed, m_updateFeed, m_insertFeed;
+    QSqlQuery m_findData, m_updateData, m_insertData;
+    bool m_prepared = false;
+    QString m_prepareError;
+};
+
+} // namespace channeldb

@@ -1,0 +1,313 @@
+#include "ChannelUpdate.h"
+
+#include "TVDatabases.h"
+#include "net/modUsefulFunctions.h"
+#include "platform/SqlConnection.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUrl>
+
+namespace channeldb {
+
+namespace {
+
+const QString kSeparator = QStringLiteral("<BR>");
+constexpr int kMaxListedFailures = 10;
+constexpr int kCommitEveryRecords = 5000;
+constexpr qint64 kCommitEveryMs = 250;
+constexpr qint64 kProgressEveryMs = 50;
+
+QString field(const QStringList& f, int i)
+{
+    return i < f.size() ? f.at(i) : QString();
+}
+
+} // namespace
+
+UpdateSettings updateSettings(UpdateVariant variant)
+{
+    switch (variant) {
+    case UpdateVariant::BE:
+        return {QStringLiteral("/asp/getupdateBE.asp"), QStringLiteral("UpdateDateBE"), true, false};
+    case UpdateVariant::ER:
+        return {QStringLiteral("/asp/getupdateER.asp"), QStringLiteral("UpdateDateER"), false, false};
+    case UpdateVariant::Normal:
+        break;
+    }
+    return {QStringLiteral("/asp/getupdate2.asp"), QStringLiteral("UpdateDate"), false, true};
+}
+
+QString updateRequestUrl(const QString& address, const QString& stamp, int saleID, UpdateVariant variant,
+                         const QString& justDefs)
+{
+    QString sent = stamp;
+    const qsizetype blank = sent.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        sent[blank] = QLatin1Char('-');
+    QString url = address + QStringLiteral("?sUpdateDate=") + QString::fromLatin1(QUrl::toPercentEncoding(sent)) +
+                  QStringLiteral("&saleID=") + QString::number(saleID);
+    if (updateSettings(variant).sendsJustDefs)
+        url += QStringLiteral("&justDefs=") + QString::fromLatin1(QUrl::toPercentEncoding(justDefs));
+    return url;
+}
+
+bool UpdateRecord::complete() const
+{
+    switch (kind) {
+    case Channel:
+        return fields.size() >= 14;
+    case Feed:
+        return fields.size() >= 25;
+    case SiteDefinition:
+        return fields.size() >= 7;
+    case Date:
+    case BadFlash:
+    case BadChars:
+        break;
+    }
+    return fields.size() >= 2;
+}
+
+std::optional<UpdateRecord> parseUpdatePiece(const QString& piece)
+{
+    if (!piece.contains(QLatin1Char('^')))
+        return std::nullopt;
+    UpdateRecord r;
+    r.fields = piece.split(QLatin1Char('^'));
+    const QString& tag = r.fields.first();
+    auto is = [&tag](const char* word) { return tag.compare(QLatin1String(word), Qt::CaseInsensitive) == 0; };
+    if (is("CHANNEL"))
+        r.kind = UpdateRecord::Channel;
+    else if (is("FEED"))
+        r.kind = UpdateRecord::Feed;
+    else if (is("DATE"))
+        r.kind = UpdateRecord::Date;
+    else if (is("BADFLASH"))
+        r.kind = UpdateRecord::BadFlash;
+    else if (is("BADCHARS"))
+        r.kind = UpdateRecord::BadChars;
+    else if (tag.size() < 40)
+        r.kind = UpdateRecord::SiteDefinition;
+    else
+        return std::nullopt;
+    return r;
+}
+
+QStringList splitUpdateReply(const QString& reply)
+{
+    return reply.split(kSeparator, Qt::KeepEmptyParts, Qt::CaseInsensitive);
+}
+
+ChannelRow channelFromRecord(const QStringList& f, bool sqlAddDate)
+{
+    using modUsefulFunctions::cInt;
+    ChannelRow r;
+    r.channel_id = cInt(field(f, 1));
+    r.channel_name = field(f, 2);
+    r.channel_type = field(f, 3);
+    r.channel_language = field(f, 4);
+    r.channel_favorites = cInt(field(f, 5));
+    r.channel_rating = cInt(field(f, 6));
+    r.channel_adddate = sqlAddDate ? modUsefulFunctions::sqlDate(field(f, 7)) : modUsefulFunctions::cDate(field(f, 7));
+    r.channel_featured = modUsefulFunctions::cBool(field(f, 8));
+    r.channel_category = field(f, 9);
+    r.channel_notes = field(f, 10);
+    r.channel_votes = cInt(field(f, 11));
+    r.channel_image = field(f, 12);
+    r.channel_offline = modUsefulFunctions::cBool(field(f, 13));
+    r.channel_favorite = false; // the user's favourites are copied in after the run
+    return r;
+}
+
+FeedRow feedFromRecord(const QStringList& f)
+{
+    using modUsefulFunctions::cInt;
+    FeedRow r;
+    r.feed_id = cInt(field(f, 1));
+    r.channel_id = cInt(field(f, 2));
+    r.feed_url = field(f, 3);
+    r.feed_source = field(f, 4);
+    r.feed_offline = modUsefulFunctions::cBool(field(f, 5));
+    r.feed_video = modUsefulFunctions::cBool(field(f, 6));
+    r.feed_web = modUsefulFunctions::cBool(field(f, 7));
+    r.feed_embed = modUsefulFunctions::cBool(field(f, 8));
+    r.feed_list = modUsefulFunctions::cBool(field(f, 9));
+    r.feed_list_ident = field(f, 10);
+    r.feed_catURL = field(f, 11);
+    r.feed_VideoURL = field(f, 12);
+    r.feed_searchURL = field(f, 13);
+    r.feed_QuerySearch = field(f, 14);
+    r.feed_InputCat = modUsefulFunctions::cBool(field(f, 15));
+    r.feed_InputSearch = modUsefulFunctions::cBool(field(f, 16));
+    r.feed_fileIdent = field(f, 17);
+    r.feed_nameIdent = field(f, 18);
+    r.feed_catList = field(f, 19);
+    r.feed_pagetype = field(f, 20);
+    r.feed_descrIdent = field(f, 21);
+    r.feed_imageIdent = field(f, 22);
+    r.feed_locale = field(f, 23);
+    r.feed_noembed = modUsefulFunctions::cBool(field(f, 24));
+    return r;
+}
+
+QStringList siteDefinitionKeys(const QString& tag)
+{
+    const QString site = tag.toLower();
+    return {site + QStringLiteral("_videoURL"), site + QStringLiteral("_fileIdent"),
+            site + QStringLiteral("_nameIdent"), site + QStringLiteral("_pageType"),
+            site + QStringLiteral("_descrIdent"), site + QStringLiteral("_imageIdent")};
+}
+
+UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateVariant variant,
+                              const std::function<bool()>& cancelled,
+                              const std::function<void(const UpdateCounts&)>& progress)
+{
+    const UpdateSettings settings = updateSettings(variant);
+    UpdateResult result;
+    result.counts.downloaded = int(qMin<qint64>(qint64(reply.size()) * 2, std::numeric_limits<int>::max()));
+
+    if (dbTV.isEmpty() || !QFile::exists(dbTV)) {
+        result.status = UpdateResult::DatabaseFailed;
+        result.error = QStringLiteral("no channel database");
+        return result;
+    }
+    platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen()) {
+        result.status = UpdateResult::DatabaseFailed;
+        result.error = conn.errorText();
+        return result;
+    }
+    QSqlDatabase db = conn.database();
+    ensureChannelIndexes(db);
+    if (!db.transaction()) {
+        result.status = UpdateResult::DatabaseFailed;
+        result.error = db.lastError().text();
+        return result;
+    }
+
+    std::optional<QString> newStamp;
+    bool stopped = false;
+    bool commitFailed = false;
+    {
+        RowWriter writer(db);
+        QElapsedTimer sinceCommit, sinceProgress;
+        sinceCommit.start();
+        sinceProgress.start();
+        int sinceCommitRecords = 0;
+
+        auto refuse = [&result](const QString& what, const QString& error) {
+            ++result.failed;
+            if (result.failures.size() < kMaxListedFailures)
+                result.failures << what + QStringLiteral(": ") + error;
+        };
+
+        qsizetype from = 0;
+        while (from <= reply.size()) {
+            qsizetype to = reply.indexOf(kSeparator, from, Qt::CaseInsensitive);
+            if (to < 0)
+                to = reply.size();
+            const std::optional<UpdateRecord> rec = parseUpdatePiece(reply.mid(from, to - from));
+            from = to + kSeparator.size();
+
+            if (rec) {
+                QString error;
+                const QStringList& f = rec->fields;
+                const QString what = f.first() + QLatin1Char(' ') + field(f, 1).left(40);
+                switch (rec->kind) {
+                case UpdateRecord::Channel:
+                    ++result.counts.channels;
+                    if (!rec->complete())
+                        ++result.incomplete;
+                    else if (writer.writeChannel(channelFromRecord(f, settings.sqlAddDate), &error))
+                        ++result.written;
+                    else
+                        refuse(what, error);
+                    break;
+                case UpdateRecord::Feed:
+                    ++result.counts.feeds;
+                    if (!rec->complete())
+                        ++result.incomplete;
+                    else if (writer.writeFeed(feedFromRecord(f), &error))
+                        ++result.written;
+                    else
+                        refuse(what, error);
+                    break;
+                case UpdateRecord::Date:
+                    ++result.counts.other;
+                    newStamp = f.at(1);
+                    break;
+                case UpdateRecord::BadFlash:
+                case UpdateRecord::BadChars:
+                    ++result.counts.other;
+                    if (writer.writeData(rec->kind == UpdateRecord::BadFlash ? QStringLiteral("BADFLASH")
+                                                                             : QStringLiteral("BADCHARS"),
+                                         f.at(1), &error))
+                        ++result.written;
+                    else
+                        refuse(what, error);
+                    break;
+                case UpdateRecord::SiteDefinition: {
+                    ++result.counts.other;
+                    if (!rec->complete()) {
+                        ++result.incomplete;
+                        break;
+                    }
+                    const QStringList keys = siteDefinitionKeys(f.first());
+                    bool ok = true;
+                    for (int i = 0; i < keys.size() && ok; ++i)
+                        ok = writer.writeData(keys.at(i), f.at(i + 1), &error);
+                    if (ok)
+                        ++result.written;
+                    else
+                        refuse(what, error);
+                    break;
+                }
+                }
+                ++sinceCommitRecords;
+            }
+
+            if (cancelled && cancelled()) {
+                stopped = true;
+                break;
+            }
+            // Commit in batches so the loaders can read between them and a cancel keeps its work.
+            if (sinceCommitRecords >= kCommitEveryRecords || sinceCommit.elapsed() >= kCommitEveryMs) {
+                if (!db.commit() || !db.transaction()) {
+                    commitFailed = true;
+                    break;
+                }
+                sinceCommitRecords = 0;
+                sinceCommit.restart();
+            }
+            if (progress && sinceProgress.elapsed() >= kProgressEveryMs) {
+                progress(result.counts);
+                sinceProgress.restart();
+            }
+        }
+
+        if (!stopped && !commitFailed && result.failed == 0 && newStamp) {
+            QString error;
+            result.stampSaved = writer.writeData(settings.stampKey, *newStamp, &error);
+            if (!result.stampSaved)
+                refuse(settings.stampKey, error);
+        }
+    }
+    if (newStamp)
+        result.stamp = *newStamp;
+    if (commitFailed || !db.commit()) {
+        result.error = db.lastError().text();
+        db.rollback();
+        result.stampSaved = false;
+        result.status = UpdateResult::DatabaseFailed;
+    } else if (stopped) {
+        result.status = UpdateResult::Cancelled;
+    }
+    if (progress)
+        progress(result.counts);
+    return result;
+}
+
+} // namespace channeldb

@@ -1,0 +1,71 @@
+#pragma once
+// The channel database (TV<major><minor>.DAT, made from the bundled seed) and the per-user
+// database (USER<name>.DAT): file names, creation, the key/value accessors and the favourites copy.
+// Every function takes the file location and opens a connection of its own, so it may run on any
+// thread; the main window keeps the two locations in a TVDatabases.
+#include <QByteArray>
+#include <QString>
+
+class QSqlDatabase;
+
+namespace channeldb {
+
+// "TV" + major + minor + ".DAT"; the running program's own version when no numbers are given.
+QString tvDatabaseFileName(int major, int minor);
+QString tvDatabaseFileName();
+// "USER" + name + ".DAT" ("Default" in any case and the empty name give USER.DAT); empty when the
+// name could leave the program folder (a path separator, "..", a control character).
+QString userDatabaseFileName(const QString& user);
+
+// The 10-character word that stands in the bundled seed where the SQLite header's "SQLite" belongs.
+inline constexpr char kSeedMarker[] = "CorvaneDB!";
+// The seed copy: the first occurrence of the marker (letter case ignored) replaced by "SQLite".
+QByteArray seedCopy(const QByteArray& bundleText);
+// The bundled seed text (":/TV.txt"), empty when missing.
+QByteArray bundledSeed();
+
+// Creates the channel database at path when it is missing: from seed (unless bEmpty), else (or when
+// the seed does not give a valid channel database) with the empty schema. Returns true when the
+// seed copy was written. An existing file is left as it is.
+bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed);
+// Sets dbTV to the channel database of this version in the program folder, creating it when
+// missing; bCreatedNewDB becomes true when the seed copy was written.
+void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB);
+// Sets dbTVUSER to the user's database, creating it when missing. A refused name leaves dbTVUSER
+// empty and tells the user (GUI thread only).
+void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER);
+
+// Key cleaning of tblData: apostrophes, blanks, double quotes, semicolons, "#" and colons go.
+QString fixTVData(const QString& sKey);
+// tblData of the database at path: the value of the key, sDefault without a row, empty when the
+// file is missing or unreadable.
+QString getData(const QString& path, const QString& sKey, const QString& sDefault);
+// Stores the value under the key (one row per key); nothing when the file is missing.
+void saveData(const QString& path, const QString& sKey, const QString& sValue);
+
+// Indexes that keep the lookups by id and key fast; results and row order stay the same.
+void ensureChannelIndexes(QSqlDatabase& db);
+
+// Copies channel_favorite of every user-database row onto the channel row with the same id.
+void MarkFavorites(const QString& dbTVUSER, const QString& dbTV);
+
+// The two database locations the main window holds, with the operations named after them.
+struct TVDatabases {
+    QString dbTV;
+    QString dbTVUSER;
+    bool bCreatedNewDB = false;
+
+    void dbCreateDBTV(bool bEmpty) { channeldb::dbCreateDBTV(bEmpty, dbTV, bCreatedNewDB); }
+    void dbCreateDBTVUser(const QString& sUser) { channeldb::dbCreateDBTVUser(sUser, dbTVUSER); }
+    QString getTVDBData(const QString& sKey, const QString& sDefault) const { return getData(dbTV, sKey, sDefault); }
+    void saveTVDBData(const QString& sKey, const QString& sValue) const { saveData(dbTV, sKey, sValue); }
+    QString getTVUserData(const QString& sKey, const QString& sDefault) const
+    {
+        return getData(dbTVUSER, sKey, sDefault);
+    }
+    void saveTVUserData(const QString& sKey, const QString& sValue) const { saveData(dbTVUSER, sKey, sValue); }
+    static QString fixTVData(const QString& sKey) { return channeldb::fixTVData(sKey); }
+    void MarkFavorites() const { channeldb::MarkFavorites(dbTVUSER, dbTV); }
+};
+
+} // namespace channeldb

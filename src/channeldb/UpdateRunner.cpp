@@ -1,0 +1,212 @@
+#include "UpdateRunner.h"
+
+#include "ChannelDbTexts.h"
+#include "TVDatabases.h"
+#include "app/modHalvern.h"
+#include "frmUpdate.h"
+#include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace channeldb {
+
+namespace {
+
+FetchReply realFetch(const QString& url)
+{
+    FetchReply reply;
+    int status = 0;
+    reply.body = modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);
+    // Only a 2xx body is the service's reply; anything else is a failed download.
+    if (status < 200 || status > 299) {
+        reply.ok = false;
+        reply.error = (status == 0 || status == 301 || status == 302 || status == 407)
+                          ? reply.body
+                          : QStringLiteral("HTTP %1").arg(status);
+    }
+    return reply;
+}
+
+bool hasRecords(const UpdateCounts& c)
+{
+    return c.channels + c.feeds + c.other > 0;
+}
+
+} // namespace
+
+QString channelDbServiceAddress()
+{
+    return modHalvern::hvChannelDBURL;
+}
+
+int channelDbSaleID()
+{
+    return modHalvern::hvSaleID;
+}
+
+bool updateSucceeded(const UpdateResult& r)
+{
+    return r.status == UpdateResult::Complete && r.failed == 0;
+}
+
+QString updateOutcomeText(const UpdateResult& r)
+{
+    switch (r.status) {
+    case UpdateResult::Complete:
+        if (r.failed == 0)
+            return caption(QStringLiteral("frmUpdate_lblSuccess"),
+                           QStringLiteral("Updates successful!  You may now close this window."));
+        return caption(QStringLiteral("MSG_UPDATE01"),
+                       QStringLiteral("The update finished, but %1 records could not be stored; the next update "
+                                      "will fetch them again."))
+                   .arg(r.failed) +
+               QLatin1Char('\n') + r.failures.mid(0, 3).join(QLatin1Char('\n'));
+    case UpdateResult::Cancelled:
+        return caption(QStringLiteral("MSG_UPDATE02"),
+                       QStringLiteral("The update was cancelled. The records applied so far are kept; the next "
+                                      "update fetches the rest."));
+    case UpdateResult::DownloadFailed:
+        return caption(QStringLiteral("MSG_UPDATE03"),
+                       QStringLiteral("The update could not be downloaded (%1). Nothing was changed; please try "
+                                      "again later."))
+            .arg(r.error);
+    case UpdateResult::DatabaseFailed:
+        return caption(QStringLiteral("MSG_UPDATE04"),
+                       QStringLiteral("The update could not be stored in the channel database (%1). The next update "
+                                      "will try again."))
+            .arg(r.error);
+    }
+    return QString();
+}
+
+UpdateRunner& UpdateRunner::instance()
+{
+    static QPointer<UpdateRunner> s_runner;
+    if (!s_runner)
+        s_runner = new UpdateRunner(QCoreApplication::instance());
+    return *s_runner;
+}
+
+UpdateRunner::UpdateRunner(QObject* parent) : QObject(parent)
+{
+    connect(&m_job, &platform::Job::finished, this, &UpdateRunner::onJobFinished);
+}
+
+bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const UpdateHooks& hooks)
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    m_hooks = hooks;
+    if (m_hooks.killCamCache)
+        m_hooks.killCamCache();
+
+    frmUpdate* window = frmUpdate::instance();
+    window->beginRun();
+
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    m_state = std::make_shared<UpdateResult>();
+    const UpdateSettings settings = updateSettings(variant);
+    const QString address = channelDbServiceAddress() + settings.path;
+    const int saleID = channelDbSaleID();
+    UpdateFetcher fetch = m_fetcher ? m_fetcher : UpdateFetcher(realFetch);
+    auto cancel = m_cancel;
+    auto state = m_state;
+    const QString dbTV = hooks.dbTV;
+    const QString dbTVUSER = hooks.dbTVUSER;
+
+    m_generation = m_job.start([=](platform::JobContext& ctx) {
+        auto stopRequested = [&ctx, cancel] { return ctx.cancelled() || cancel->load(); };
+        auto show = [&ctx](const UpdateCounts& c) {
+            ctx.post([c] {
+                if (frmUpdate::exists())
+                    frmUpdate::instance()->updateDLStatus(c.channels, c.feeds, c.other, c.downloaded);
+            });
+        };
+        UpdateResult result;
+        const QString stamp = getData(dbTV, settings.stampKey, QStringLiteral("2010-01-01"));
+        const FetchReply reply = fetch(updateRequestUrl(address, stamp, saleID, variant, justDefs));
+        result.counts.downloaded = int(qMin<qint64>(qint64(reply.body.size()) * 2, INT_MAX));
+        if (stopRequested()) {
+            result.status = UpdateResult::Cancelled;
+        } else if (!reply.ok) {
+            result.status = UpdateResult::DownloadFailed;
+            result.error = reply.error;
+        } else {
+            show(result.counts);
+            result = applyUpdateReply(dbTV, reply.body, variant, stopRequested, show);
+            // An error page or any other text without a single record is no update.
+            if (result.status == UpdateResult::Complete && !hasRecords(result.counts) &&
+                !reply.body.trimmed().isEmpty()) {
+                result.status = UpdateResult::DownloadFailed;
+                result.error = QStringLiteral("the reply holds no update records");
+            }
+        }
+        // Channel rows the run wrote carry no favourite flag; the user's own flags come back here.
+        if (result.status != UpdateResult::DownloadFailed)
+            MarkFavorites(dbTVUSER, dbTV);
+        *state = result;
+    });
+    return true;
+}
+
+void UpdateRunner::cancel()
+{
+    if (!m_running)
+        return;
+    if (m_cancel)
+        m_cancel->store(true);
+    // Also abandons a download in progress.
+    m_job.kill();
+}
+
+void UpdateRunner::onJobFinished(quint64 generation)
+{
+    if (!m_running || generation != m_generation)
+        return;
+    m_running = false;
+    m_lastResult = m_state ? *m_state : UpdateResult();
+
+    if (frmUpdate::exists())
+        frmUpdate::instance()->endRun(m_lastResult);
+    else if (!updateSucceeded(m_lastResult))
+        platform::msgBox(updateOutcomeText(m_lastResult)); // the window was closed: tell the user here
+
+    const UpdateHooks hooks = m_hooks;
+    m_hooks = UpdateHooks();
+    if (hooks.loadCams)
+        hooks.loadCams();
+    if (hooks.finished)
+        hooks.finished(m_lastResult);
+    emit runFinished(m_lastResult);
+}
+
+bool UpdateRunner::waitForFinished(int msecs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (m_running && t.elapsed() < msecs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !m_running;
+}
+
+bool UpdateNow(const UpdateHooks& hooks)
+{
+    return UpdateRunner::instance().start(UpdateVariant::Normal, QString(), hooks);
+}
+
+bool UpdateNowBE(const QString& justDefs, const UpdateHooks& hooks)
+{
+    return UpdateRunner::instance().start(UpdateVariant::BE, justDefs, hooks);
+}
+
+bool UpdateNowER(const UpdateHooks& hooks)
+{
+    return UpdateRunner::instance().start(UpdateVariant::ER, QString(), hooks);
+}
+
+} // namespace channeldb

@@ -1,0 +1,83 @@
+#pragma once
+// Runs an update of the channel database from the service in the background while the progress
+// window frmUpdate shows its counters: download and record loop on a worker (its own connection),
+// progress and the outcome on the GUI thread. One run at a time; Cancel or closing the window
+// stops it after the current record and keeps what was applied.
+#include "channeldb/ChannelUpdate.h"
+#include "platform/Job.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace channeldb {
+
+// What the main window hands to a run.
+struct UpdateHooks {
+    QString dbTV;
+    QString dbTVUSER;
+    std::function<void()> killCamCache;                  // before the run
+    std::function<void()> loadCams;                      // after the run: reload the channel list
+    std::function<void(const UpdateResult&)> finished;   // after the run, with its outcome
+};
+
+// The body of a download, as the worker sees it.
+struct FetchReply {
+    bool ok = true;
+    QString body;
+    QString error; // for the user, when !ok
+};
+using UpdateFetcher = std::function<FetchReply(const QString& url)>;
+
+// The service address (no trailing "/") and the sale id sent with every request.
+QString channelDbServiceAddress();
+int channelDbSaleID();
+
+class UpdateRunner : public QObject {
+    Q_OBJECT
+public:
+    static UpdateRunner& instance();
+
+    // Opens frmUpdate and starts a run; false (and nothing started) while a run is going on.
+    bool start(UpdateVariant variant, const QString& justDefs, const UpdateHooks& hooks);
+    bool isRunning() const { return m_running; }
+    // The stop request (frmUpdate's Cancel and close box): the run ends after the current record.
+    void cancel();
+    bool bCancelUpdate() const { return m_cancel && m_cancel->load(); }
+    // Waits until the current run has ended and its outcome was applied; false on time-out.
+    bool waitForFinished(int msecs = 30000);
+
+    // Tests and benchmarks replace the download; an empty fetcher restores the real one.
+    void setFetcher(UpdateFetcher fetcher) { m_fetcher = std::move(fetcher); }
+    const UpdateResult& lastResult() const { return m_lastResult; }
+
+signals:
+    void runFinished(const channeldb::UpdateResult& result);
+
+private:
+    explicit UpdateRunner(QObject* parent);
+    void onJobFinished(quint64 generation);
+
+    platform::Job m_job;
+    bool m_running = false;
+    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic_bool> m_cancel;
+    std::shared_ptr<UpdateResult> m_state;
+    UpdateHooks m_hooks;
+    UpdateFetcher m_fetcher;
+    UpdateResult m_lastResult;
+};
+
+// The three variants. Each returns false when a run is already going on.
+bool UpdateNow(const UpdateHooks& hooks);
+bool UpdateNowBE(const QString& justDefs, const UpdateHooks& hooks);
+bool UpdateNowER(const UpdateHooks& hooks);
+
+// What the user is told about a finished run (the success line for a complete one).
+QString updateOutcomeText(const UpdateResult& result);
+bool updateSucceeded(const UpdateResult& result);
+
+} // namespace channeldb

@@ -1,0 +1,6 @@
+#include "clsVideo.h"
+
+void clsVideo::deleteAllFeeds(const std::shared_ptr<clsVideo>&)
+{
+    Feeds.clear();
+}

@@ -1,0 +1,123 @@
+#include "frmUpdate.h"
+
+#include "ChannelDbTexts.h"
+#include "UpdateRunner.h"
+#include "localization/modLanguages.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool wrap = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setAlignment(align);
+    label->setWordWrap(wrap);
+    return label;
+}
+} // namespace
+
+frmUpdate::frmUpdate()
+{
+    setWindowTitle(QStringLiteral("Update"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(false);
+    resize(428, 238);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+
+    const auto right = Qt::AlignRight | Qt::AlignVCenter;
+    lblDownload = makeLabel(this, "lblDownload", QStringLiteral("Downloading and applying updates.  Please be patient."),
+                            QRect(20, 14, 388, 15), Qt::AlignLeft | Qt::AlignVCenter, true);
+    lblDL = makeLabel(this, "lblDL", QStringLiteral("Downloaded bytes:"), QRect(20, 41, 134, 20), right);
+    lblChannels = makeLabel(this, "lblChannels", QStringLiteral("Channels:"), QRect(20, 73, 134, 20), right);
+    lblFeeds = makeLabel(this, "lblFeeds", QStringLiteral("Feeds:"), QRect(20, 105, 134, 20), right);
+    lblOther = makeLabel(this, "lblOther", QStringLiteral("Other:"), QRect(20, 137, 134, 20), right);
+    txtDL = makeLabel(this, "txtDL", QStringLiteral("0"), QRect(166, 41, 100, 20));
+    txtChannels = makeLabel(this, "txtChannels", QStringLiteral("0"), QRect(166, 73, 100, 20));
+    txtFeeds = makeLabel(this, "txtFeeds", QStringLiteral("0"), QRect(166, 105, 100, 20));
+    txtOther = makeLabel(this, "txtOther", QStringLiteral("0"), QRect(166, 137, 100, 20));
+    lblSuccess = makeLabel(this, "lblSuccess", QStringLiteral("Updates successful!  You may now close this window."),
+                           QRect(20, 169, 388, 15), Qt::AlignLeft | Qt::AlignVCenter, true);
+    lblSuccess->setVisible(false);
+    lblError = makeLabel(this, "lblError", QString(), QRect(20, 160, 388, 34), Qt::AlignLeft | Qt::AlignTop, true);
+    lblError->setVisible(false);
+
+    cmdClose = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setGeometry(166, 196, 96, 22);
+    // Neither Return nor Escape may press it.
+    cmdClose->setAutoDefault(false);
+    cmdClose->setDefault(false);
+    connect(cmdClose, &QPushButton::clicked, this, &frmUpdate::cmdClose_Action);
+
+    show();
+}
+
+void frmUpdate::Event_Open()
+{
+    modLanguages::translateForm(this, QStringLiteral("frmUpdate"));
+}
+
+void frmUpdate::cmdClose_Action()
+{
+    channeldb::UpdateRunner::instance().cancel();
+    close();
+}
+
+void frmUpdate::updateDLStatus(int channels, int feeds, int other, int downloaded)
+{
+    txtChannels->setText(QString::number(channels));
+    txtFeeds->setText(QString::number(feeds));
+    txtOther->setText(QString::number(other));
+    txtDL->setText(QString::number(downloaded));
+}
+
+void frmUpdate::beginRun()
+{
+    show();
+    lblSuccess->setVisible(false);
+    lblError->setVisible(false);
+    cmdClose->setText(channeldb::caption(QStringLiteral("MSG_CANCEL"), QStringLiteral("Cancel")));
+    updateDLStatus(0, 0, 0, 0);
+}
+
+void frmUpdate::endRun(const channeldb::UpdateResult& result)
+{
+    updateDLStatus(result.counts.channels, result.counts.feeds, result.counts.other, result.counts.downloaded);
+    cmdClose->setText(channeldb::caption(QStringLiteral("MSG_CLOSE"), QStringLiteral("Close")));
+    if (channeldb::updateSucceeded(result)) {
+        lblSuccess->setVisible(true);
+        return;
+    }
+    lblError->setText(channeldb::updateOutcomeText(result));
+    // Room for a longer explanation: the button moves below it.
+    const int height = qMax(34, lblError->heightForWidth(lblError->width()));
+    lblError->resize(lblError->width(), height);
+    cmdClose->move(cmdClose->x(), qMax(196, lblError->y() + height + 8));
+    if (cmdClose->geometry().bottom() + 20 > this->height())
+        resize(width(), cmdClose->geometry().bottom() + 20);
+    lblError->setVisible(true);
+}
+
+void frmUpdate::closeEvent(QCloseEvent* event)
+{
+    // Closing the window in any way stops a run that is still going on.
+    channeldb::UpdateRunner::instance().cancel();
+    QDialog::closeEvent(event);
+}
+
+void frmUpdate::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,203 @@
+#include "ChannelDbBuilder.h"
+#include "TestRegistry.h"
+#include "channeldb/ChannelUpdate.h"
+#include "channeldb/TVDatabases.h"
+
+#include <QTest>
+
+using namespace channeldb;
+using testsupport::ChannelDbBuilder;
+
+
+namespace {
+QString fields(const QString& tag, int values)
+{
+    QStringList f{tag};
+    for (int i = 1; i <= values; ++i)
+        f << QString::number(i);
+    return f.join(QLatin1Char('^'));
+}
+} // namespace
+
+class tst_UpdateReply : public QObject {
+    Q_OBJECT
+private slots:
+    void piecesAreClassified_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("kind"); // -1: no record
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("channel 13 values") << fields("CHANNEL", 13) << int(UpdateRecord::Channel) << true;
+        QTest::newRow("channel 12 values") << fields("channel", 12) << int(UpdateRecord::Channel) << false;
+        QTest::newRow("feed 24 values") << fields("Feed", 24) << int(UpdateRecord::Feed) << true;
+        QTest::newRow("feed 23 values") << fields("FEED", 23) << int(UpdateRecord::Feed) << false;
+        QTest::newRow("date") << "DATE^2011-05-06 10:20:30" << int(UpdateRecord::Date) << true;
+        QTest::newRow("badflash") << "badflash^a,b" << int(UpdateRecord::BadFlash) << true;
+        QTest::newRow("badchars") << "BADCHARS^" << int(UpdateRecord::BadChars) << true;
+        QTest::newRow("site") << fields("MySite", 6) << int(UpdateRecord::SiteDefinition) << true;
+        QTest::newRow("short site") << fields("MySite", 5) << int(UpdateRecord::SiteDefinition) << false;
+        QTest::newRow("39-char tag") << fields(QString(39, QLatin1Char('s')), 6) << int(UpdateRecord::SiteDefinition)
+                                     << true;
+        QTest::newRow("40-char tag") << fields(QString(40, QLatin1Char('s')), 6) << -1 << false;
+        QTest::newRow("empty tag") << "^a^b^c^d^e^f" << int(UpdateRecord::SiteDefinition) << true;
+        QTest::newRow("no caret") << "<html><body>Server error</body></html>" << -1 << false;
+        QTest::newRow("empty") << "" << -1 << false;
+    }
+    void piecesAreClassified()
+    {
+        QFETCH(QString, piece);
+        QFETCH(int, kind);
+        QFETCH(bool, complete);
+        const std::optional<UpdateRecord> r = parseUpdatePiece(piece);
+        QCOMPARE(r.has_value(), kind >= 0);
+        if (r) {
+            QCOMPARE(int(r->kind), kind);
+            QCOMPARE(r->complete(), complete);
+        }
+    }
+
+    void requestUrls_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<QString>("stamp");
+        QTest::addColumn<QString>("justDefs");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("first update") << int(UpdateVariant::Normal) << "2010-01-01" << ""
+                                      << "http://s/asp/getupdate2.asp?sUpdateDate=2010-01-01&saleID=7";
+        QTest::newRow("only the first blank") << int(UpdateVariant::Normal) << "2011-05-06 10:20:30 x" << ""
+                                              << "http://s/asp/getupdate2.asp?sUpdateDate=2011-05-06-10%3A20%3A30%20x"
+                                                 "&saleID=7";
+        QTest::newRow("BE update") << int(UpdateVariant::BE) << "2010-01-01" << ""
+                                   << "http://s/asp/getupdateBE.asp?sUpdateDate=2010-01-01&saleID=7&justDefs=";
+        QTest::newRow("data update") << int(UpdateVariant::BE) << "2010-01-01" << "True"
+                                     << "http://s/asp/getupdateBE.asp?sUpdateDate=2010-01-01&saleID=7&justDefs=True";
+        QTest::newRow("load errors") << int(UpdateVariant::ER) << "x&y=1" << "True"
+                                     << "http://s/asp/getupdateER.asp?sUpdateDate=x%26y%3D1&saleID=7";
+    }
+    void requestUrls()
+    {
+        QFETCH(int, variant);
+        QFETCH(QString, stamp);
+        QFETCH(QString, justDefs);
+        QFETCH(QString, url);
+        const auto v = UpdateVariant(variant);
+        QCOMPARE(updateRequestUrl(QStringLiteral("http://s") + updateSettings(v).path, stamp, 7, v, justDefs), url);
+    }
+
+    void replyIsAppliedRecordByRecord()
+    {
+        ChannelDbBuilder b;
+        b.addChannel(1, QStringLiteral("old name"), true, 4);
+        b.addChannel(50, QStringLiteral("untouched"), true, 2);
+        const QStringList pieces{
+            ChannelDbBuilder::channelRecord(1, QStringLiteral("It's \"new\"")),
+            ChannelDbBuilder::channelRecord(2, QStringLiteral("two")) + QStringLiteral("^extra^fields"),
+            fields(QStringLiteral("CHANNEL"), 12),
+            ChannelDbBuilder::feedRecord(10, 1, QStringLiteral("http://a/1")),
+            fields(QStringLiteral("FEED"), 23),
+            QStringLiteral("BadFlash^evil.example,ads"),
+            QStringLiteral("badchars^&amp;,&"),
+            QStringLiteral("MySite^v^f^n^p^d^i"),
+            QStringLiteral("DATE^2011-05-06 10:20:30"),
+            QStringLiteral("<html>not a record</html>"),
+        };
+        const QString reply = pieces.join(QStringLiteral("<br>")) + QStringLiteral("<BR>");
+        const UpdateResult r = applyUpdateReply(b.dbTV(), reply, UpdateVariant::Normal);
+
+        QCOMPARE(r.status, UpdateResult::Complete);
+        QCOMPARE(r.counts.channels, 3);
+        QCOMPARE(r.counts.feeds, 2);
+        QCOMPARE(r.counts.other, 4);
+        QCOMPARE(r.counts.downloaded, reply.size() * 2);
+        QCOMPARE(r.incomplete, 2);
+        QVERIFY(r.stampSaved);
+
+        QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_name from tblChannels order by channel_id")),
+                 (QVariantList{"It's \"new\"", "two", "untouched"}));
+        // Written rows lose the copy of the favourite flag (it comes back from the user database
+        // afterwards); the own rating stays.
+        QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_favorite from tblChannels order by channel_id")),
+                 (QVariantList{0, 0, 1}));
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select channel_myrating from tblChannels where channel_id=1")),
+                 QVariant(4));
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 1);
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("BADFLASH"), QString()), QStringLiteral("evil.example,ads"));
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("BADCHARS"), QString()), QStringLiteral("&amp;,&"));
+        const QStringList siteValues{"v", "f", "n", "p", "d", "i"};
+        const QStringList keys = siteDefinitionKeys(QStringLiteral("MySite"));
+        QCOMPARE(keys.first(), QStringLiteral("mysite_videoURL"));
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(getData(b.dbTV(), keys.at(i), QString()), siteValues.at(i));
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("2011-05-06 10:20:30"));
+    }
+
+    void variantsKeepTheirOwnStamps()
+    {
+        ChannelDbBuilder b;
+        applyUpdateReply(b.dbTV(), QStringLiteral("DATE^er-stamp"), UpdateVariant::ER);
+        applyUpdateReply(b.dbTV(), QStringLiteral("DATE^be-stamp"), UpdateVariant::BE);
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateER"), QString()), QStringLiteral("er-stamp"));
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateBE"), QString()), QStringLiteral("be-stamp"));
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
+    }
+
+    void cancelKeepsAppliedRecordsAndTheOldStamp()
+    {
+        ChannelDbBuilder b;
+        saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
+        const QString reply = QStringLiteral("DATE^new<BR>") + ChannelDbBuilder::generatedReply(10, 0);
+        int seen = 0;
+        // Stop after the DATE record and two channel records (with their feeds: 1 + 3 + 3 pieces).
+        const UpdateResult r =
+            applyUpdateReply(b.dbTV(), reply, UpdateVariant::Normal, [&seen] { return ++seen >= 7; });
+        QCOMPARE(r.status, UpdateResult::Cancelled);
+        QCOMPARE(r.counts.channels, 2);
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), 2);
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 4);
+        QVERIFY(!r.stampSaved);
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
+    }
+
+    void refusedRecordsAreSummedUpAndKeepTheStamp()
+    {
+        ChannelDbBuilder b;
+        b.exec(b.dbTV(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblFeeds WHEN NEW.feed_id % 2 = 0 "
+                                        "BEGIN SELECT RAISE(ABORT, 'feed refused'); END"));
+        const UpdateResult r =
+            applyUpdateReply(b.dbTV(), ChannelDbBuilder::generatedReply(30, 1, 1, QStringLiteral("new")),
+                             UpdateVariant::Normal);
+        QCOMPARE(r.status, UpdateResult::Complete);
+        QCOMPARE(r.failed, 30);
+        QVERIFY(r.failures.size() <= 10);
+        QVERIFY(r.failures.first().contains(QStringLiteral("feed refused")));
+        QVERIFY(r.failures.first().contains(QStringLiteral("Error ")));
+        QVERIFY(!r.stampSaved);
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
+        // Everything else went in.
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), 30);
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 30);
+    }
+
+    void missingDatabaseIsAFailure()
+    {
+        QTemporaryDir dir;
+        const UpdateResult r =
+            applyUpdateReply(dir.path() + QStringLiteral("/none.DAT"), QStringLiteral("DATE^x"), UpdateVariant::Normal);
+        QCOMPARE(r.status, UpdateResult::DatabaseFailed);
+        QVERIFY(!r.error.isEmpty());
+    }
+
+    void unreadableAddDateIsStoredEmpty()
+    {
+        ChannelDbBuilder b;
+        QStringList f = ChannelDbBuilder::channelRecord(3, QStringLiteral("x")).split(QLatin1Char('^'));
+        f[7] = QStringLiteral("yesterday");
+        applyUpdateReply(b.dbTV(), f.join(QLatin1Char('^')), UpdateVariant::Normal);
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels where channel_adddate is null"))
+                     .toInt(),
+                 1);
+    }
+};
+
+CORVANE_TEST(tst_UpdateReply)
+#include "tst_UpdateReply.moc"

@@ -1,0 +1,204 @@
+#include "ChannelDbBuilder.h"
+#include "DialogRecorder.h"
+#include "TestRegistry.h"
+#include "channeldb/TVDatabases.h"
+#include "channeldb/UpdateRunner.h"
+#include "channeldb/frmUpdate.h"
+#include "platform/Job.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+
+using namespace channeldb;
+using testsupport::ChannelDbBuilder;
+
+namespace {
+QString cannedReply(const QString& name)
+{
+    QFile f(QStringLiteral(":/test/data/") + name);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+} // namespace
+
+// The update as the user sees it, with the download replaced by a function.
+class tst_UpdateRun : public QObject {
+    Q_OBJECT
+
+    struct Calls {
+        int killCamCache = 0;
+        int loadCams = 0;
+        QList<UpdateResult> finished;
+    };
+    static UpdateHooks hooks(const ChannelDbBuilder& b, Calls& calls)
+    {
+        UpdateHooks h;
+        h.dbTV = b.dbTV();
+        h.dbTVUSER = b.dbTVUSER();
+        h.killCamCache = [&calls] { ++calls.killCamCache; };
+        h.loadCams = [&calls] { ++calls.loadCams; };
+        h.finished = [&calls](const UpdateResult& r) { calls.finished << r; };
+        return h;
+    }
+    static frmUpdate* window() { return frmUpdate::exists() ? frmUpdate::instance() : nullptr; }
+
+private slots:
+    void cleanup()
+    {
+        UpdateRunner::instance().setFetcher({});
+        if (frmUpdate::exists())
+            frmUpdate::instance()->close();
+        QTest::qWait(1);
+    }
+
+    void completeRunShowsItsCountsAndKeepsFavourites()
+    {
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        b.addChannel(3, QStringLiteral("three"), true);
+        b.addUserRow(3, 1, 5);
+        const QString reply = ChannelDbBuilder::generatedReply(25, 2, 1, QStringLiteral("2011-05-06 10:20:30"));
+        QStringList urls;
+        UpdateRunner::instance().setFetcher([&](const QString& url) {
+            urls << url;
+            return FetchReply{true, reply, {}};
+        });
+        Calls calls;
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        QVERIFY(window() && window()->isVisible());
+        QCOMPARE(window()->cmdClose->text(), QStringLiteral("Cancel"));
+        QVERIFY(UpdateRunner::instance().waitForFinished());
+
+        QCOMPARE(urls.size(), 1);
+        QVERIFY(urls.first().contains(QStringLiteral("/asp/getupdate2.asp?sUpdateDate=2010-01-01&saleID=")));
+        QCOMPARE(window()->txtChannels->text(), QStringLiteral("25"));
+        QCOMPARE(window()->txtFeeds->text(), QStringLiteral("50"));
+        QCOMPARE(window()->txtOther->text(), QStringLiteral("3"));
+        QCOMPARE(window()->txtDL->text(), QString::number(reply.size() * 2));
+        QVERIFY(window()->lblSuccess->isVisibleTo(window()));
+        QVERIFY(!window()->lblError->isVisibleTo(window()));
+        QCOMPARE(window()->cmdClose->text(), QStringLiteral("Close"));
+        QCOMPARE(calls.killCamCache, 1);
+        QCOMPARE(calls.loadCams, 1);
+        QCOMPARE(calls.finished.size(), 1);
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("2011-05-06 10:20:30"));
+        // The run wrote channel 3 without the flag; the user's favourite is copied back.
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select channel_favorite from tblChannels where channel_id=3")),
+                 QVariant(1));
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select channel_name from tblChannels where channel_id=3")),
+                 QVariant(QStringLiteral("Channel 3")));
+
+        // Close now only closes.
+        QTest::mouseClick(window()->cmdClose, Qt::LeftButton);
+        QTRY_VERIFY(!frmUpdate::exists());
+    }
+
+    void failuresAreNeverShownAsSuccess_data()
+    {
+        QTest::addColumn<bool>("downloadOk");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("dropDatabase");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("connection error") << false << "Connection Error" << false << "Connection Error";
+        QTest::newRow("error page") << true << cannedReply(QStringLiteral("channeldb_error.html")) << false
+                                    << "no update records";
+        QTest::newRow("no database") << true << "DATE^x" << true << "channel database";
+    }
+    void failuresAreNeverShownAsSuccess()
+    {
+        QFETCH(bool, downloadOk);
+        QFETCH(QString, body);
+        QFETCH(bool, dropDatabase);
+        QFETCH(QString, shown);
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
+        if (dropDatabase)
+            QFile::remove(b.dbTV());
+        UpdateRunner::instance().setFetcher([&](const QString&) { return FetchReply{downloadOk, body, body}; });
+        Calls calls;
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        QVERIFY(UpdateRunner::instance().waitForFinished());
+        QVERIFY(!window()->lblSuccess->isVisibleTo(window()));
+        QVERIFY(window()->lblError->isVisibleTo(window()));
+        QVERIFY2(window()->lblError->text().contains(shown), qPrintable(window()->lblError->text()));
+        QCOMPARE(window()->cmdClose->text(), QStringLiteral("Close"));
+        QCOMPARE(calls.loadCams, 1);
+        QVERIFY(!updateSucceeded(calls.finished.value(0)));
+        if (!dropDatabase)
+            QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
+    }
+
+    void cancelStopsTheRunAndIsReported()
+    {
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
+        std::atomic_bool inDownload{false};
+        // A download that only ends when the run is cancelled, as a slow service would.
+        UpdateRunner::instance().setFetcher([&](const QString&) {
+            inDownload = true;
+            while (!platform::currentJob()->cancelled())
+                QThread::msleep(5);
+            return FetchReply{false, QString(), QStringLiteral("Connection Error")};
+        });
+        Calls calls;
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        QTRY_VERIFY(inDownload);
+        // A second update cannot start meanwhile.
+        QVERIFY(!UpdateNowER(hooks(b, calls)));
+        QTest::mouseClick(window()->cmdClose, Qt::LeftButton);
+        QTRY_VERIFY(!frmUpdate::exists());
+        QVERIFY(UpdateRunner::instance().bCancelUpdate());
+        QVERIFY(UpdateRunner::instance().waitForFinished(5000));
+        QCOMPARE(calls.finished.size(), 1);
+        QCOMPARE(calls.finished.first().status, UpdateResult::Cancelled);
+        QCOMPARE(calls.loadCams, 1);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.texts().first().contains(QStringLiteral("cancelled")));
+        QTRY_VERIFY(!frmUpdate::exists());
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
+    }
+
+    void closingTheWindowCancelsToo()
+    {
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        std::atomic_bool inDownload{false};
+        UpdateRunner::instance().setFetcher([&](const QString&) {
+            inDownload = true;
+            while (!platform::currentJob()->cancelled())
+                QThread::msleep(5);
+            return FetchReply{true, QStringLiteral("DATE^new"), {}};
+        });
+        Calls calls;
+        QVERIFY(UpdateNowBE(QStringLiteral("True"), hooks(b, calls)));
+        QTRY_VERIFY(inDownload);
+        window()->close();
+        QVERIFY(UpdateRunner::instance().waitForFinished(5000));
+        QCOMPARE(calls.finished.value(0).status, UpdateResult::Cancelled);
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateBE"), QStringLiteral("none")), QStringLiteral("none"));
+        // And a new run may start afterwards.
+        UpdateRunner::instance().setFetcher([](const QString&) { return FetchReply{true, QStringLiteral("DATE^n"), {}}; });
+        QVERIFY(UpdateNowER(hooks(b, calls)));
+        QVERIFY(UpdateRunner::instance().waitForFinished());
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateER"), QString()), QStringLiteral("n"));
+    }
+
+    void escapeAndReturnDoNotPressTheButton()
+    {
+        frmUpdate* w = frmUpdate::instance();
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTest::keyClick(w, Qt::Key_Return);
+        QVERIFY(frmUpdate::exists());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Update"));
+        QCOMPARE(w->size(), QSize(428, 238));
+    }
+};
+
+CORVANE_TEST(tst_UpdateRun)
+#include "tst_UpdateRun.moc"
