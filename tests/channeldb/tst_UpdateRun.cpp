@@ -183,7 +183,9 @@ private slots:
         QCOMPARE(calls.finished.value(0).status, UpdateResult::Cancelled);
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateBE"), QStringLiteral("none")), QStringLiteral("none"));
         // And a new run may start afterwards.
-        UpdateRunner::instance().setFetcher([](const QString&) { return FetchReply{true, QStringLiteral("DATE^n"), {}}; });
+        UpdateRunner::instance().setFetcher([](const QString&) {
+            return FetchReply{true, QStringLiteral("DATE^n"), {}};
+        });
         QVERIFY(UpdateNowER(hooks(b, calls)));
         QVERIFY(UpdateRunner::instance().waitForFinished());
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateER"), QString()), QStringLiteral("n"));
