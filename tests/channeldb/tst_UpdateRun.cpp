@@ -101,24 +101,35 @@ private slots:
     {
         QTest::addColumn<bool>("downloadOk");
         QTest::addColumn<QString>("body");
-        QTest::addColumn<bool>("dropDatabase");
+        QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("connection error") << false << "Connection Error" << false << "Connection Error";
-        QTest::newRow("error page") << true << cannedReply(QStringLiteral("channeldb_error.html")) << false
+        QTest::newRow("connection error") << false << "Connection Error"
+                                          << ""
+                                          << "Connection Error";
+        QTest::newRow("error page") << true << cannedReply(QStringLiteral("channeldb_error.html")) << ""
                                     << "no update records";
-        QTest::newRow("no database") << true << "DATE^x" << true << "channel database";
+        QTest::newRow("no database") << true << "DATE^x"
+                                     << "drop"
+                                     << "channel database";
+        QTest::newRow("refused records") << true << ChannelDbBuilder::generatedReply(3, 0, 1, QStringLiteral("new"))
+                                         << "refuse"
+                                         << "3 records could not be stored";
     }
     void failuresAreNeverShownAsSuccess()
     {
         QFETCH(bool, downloadOk);
         QFETCH(QString, body);
-        QFETCH(bool, dropDatabase);
+        QFETCH(QString, setup);
         QFETCH(QString, shown);
+        const bool dropDatabase = setup == QLatin1String("drop");
         ChannelDbBuilder b;
         testsupport::DialogRecorder dialogs;
         saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
         if (dropDatabase)
             QFile::remove(b.dbTV());
+        if (setup == QLatin1String("refuse"))
+            b.exec(b.dbTV(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblChannels "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         UpdateRunner::instance().setFetcher([&](const QString&) { return FetchReply{downloadOk, body, body}; });
         Calls calls;
         QVERIFY(UpdateNow(hooks(b, calls)));
