@@ -117,11 +117,12 @@ int main(int argc, char** argv)
     const QString large = makePage(10 << 20);
     double worstGrowth = 0;
     double worstVsScan = 0;
-    const double scanSmall = timeIt([&] { return scan(small); }, 15);
     const double scanLarge = timeIt([&] { return scan(large); }, 5);
+    const double scanSmall = timeIt([&] { return scan(small); }, 15);
     for (const Helper& h : helpers()) {
-        const double ts = timeIt([&] { return h.run(small); }, 15);
+        // Large first: it settles the allocator's threshold for large blocks (see bench_scrape).
         const double tl = timeIt([&] { return h.run(large); }, 5);
+        const double ts = timeIt([&] { return h.run(small); }, 15);
         std::printf("helper %-26s 1MB %8.2f ms  10MB %8.2f ms\n", h.name, ts / 1e6, tl / 1e6);
         worstGrowth = std::max(worstGrowth, tl / ts);
         worstVsScan = std::max({worstVsScan, ts / scanSmall, tl / scanLarge});

@@ -20,6 +20,33 @@ constexpr int kCommitEveryRecords = 5000;
 constexpr qint64 kCommitEveryMs = 250;
 constexpr qint64 kProgressEveryMs = 50;
 
+// The SQL date-time form read without the time-zone machinery of a local QDateTime, which costs a
+// file lookup per call; any other text goes through the shared conversion.
+QDateTime readSqlAddDate(const QString& text)
+{
+    auto digits = [&text](int from, int count, int* out) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const QChar c = text.at(i);
+            if (!c.isDigit())
+                return false;
+            v = v * 10 + c.digitValue();
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d, h, mi, s;
+    if (text.size() == 19 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-') &&
+        text.at(10) == QLatin1Char(' ') && text.at(13) == QLatin1Char(':') && text.at(16) == QLatin1Char(':') &&
+        digits(0, 4, &y) && digits(5, 2, &mo) && digits(8, 2, &d) && digits(11, 2, &h) && digits(14, 2, &mi) &&
+        digits(17, 2, &s)) {
+        const QDate date(y, mo, d);
+        const QTime time(h, mi, s);
+        return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC) : QDateTime();
+    }
+    return modUsefulFunctions::sqlDate(text);
+}
+
 QString field(const QStringList& f, int i)
 {
     return i < f.size() ? f.at(i) : QString();
@@ -111,7 +138,7 @@ ChannelRow channelFromRecord(const QStringList& f, bool sqlAddDate)
     r.channel_language = field(f, 4);
     r.channel_favorites = cInt(field(f, 5));
     r.channel_rating = cInt(field(f, 6));
-    r.channel_adddate = sqlAddDate ? modUsefulFunctions::sqlDate(field(f, 7)) : modUsefulFunctions::cDate(field(f, 7));
+    r.channel_adddate = sqlAddDate ? readSqlAddDate(field(f, 7)) : modUsefulFunctions::cDate(field(f, 7));
     r.channel_featured = modUsefulFunctions::cBool(field(f, 8));
     r.channel_category = field(f, 9);
     r.channel_notes = field(f, 10);
@@ -156,8 +183,8 @@ FeedRow feedFromRecord(const QStringList& f)
 QStringList siteDefinitionKeys(const QString& tag)
 {
     const QString site = tag.toLower();
-    return {site + QStringLiteral("_videoURL"), site + QStringLiteral("_fileIdent"),
-            site + QStringLiteral("_nameIdent"), site + QStringLiteral("_pageType"),
+    return {site + QStringLiteral("_videoURL"),   site + QStringLiteral("_fileIdent"),
+            site + QStringLiteral("_nameIdent"),  site + QStringLiteral("_pageType"),
             site + QStringLiteral("_descrIdent"), site + QStringLiteral("_imageIdent")};
 }
 

@@ -76,7 +76,7 @@ qsizetype TextFinder::find(QStringView hay, qsizetype from) const
 
 bool TextFinder::restMatches(const char16_t* at) const
 {
-    for (size_t i = 1; i < m_folded.size(); ++i) {
+    for (qsizetype i = 1; i < m_folded.size(); ++i) {
         if (fold(at[i]) != m_folded[i])
             return false;
     }

@@ -7,6 +7,7 @@
 // All of them run in time linear in their input.
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <vector>
 
 namespace modUsefulFunctions {
@@ -60,7 +61,7 @@ private:
     bool restMatches(const char16_t* at) const;
     qsizetype findLong(QStringView text, qsizetype from) const;
 
-    std::vector<char16_t> m_folded;
+    QVarLengthArray<char16_t, 32> m_folded; // markers are short: no allocation per call
     std::vector<qsizetype> m_next;
     bool m_fastFirst = false;
 };

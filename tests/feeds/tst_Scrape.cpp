@@ -1,7 +1,10 @@
 #include "TestRegistry.h"
 #include "feeds/modScrape.h"
+#include "platform/Job.h"
 
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <climits>
 
 using modScrape::returnHTMLRSSData;
@@ -170,6 +173,23 @@ private slots:
         QCOMPARE(returnHTMLRSSData(QString(" ").repeated(1 << 20), "itemsplit=;|cleanspaces=", 0, ""),
                  QStringList{" "});
         QCOMPARE(returnHTMLRSSData(BXY, QString("|").repeated(100000) + "item=i", 0, ""), QStringList{"<i>z</i>"});
+    }
+
+    void killedJobStopsTheRun()
+    {
+        platform::Job job;
+        std::atomic_bool go{false};
+        QStringList inJob{"not run"};
+        job.start([&](platform::JobContext&) {
+            while (!go)
+                QThread::msleep(1);
+            inJob = returnHTMLRSSData(BXY, "item=b|url=a", 0, "");
+        });
+        job.kill();
+        go = true;
+        QVERIFY(job.wait(5000));
+        QCOMPARE(inJob, QStringList{});
+        QCOMPARE(returnHTMLRSSData(BXY, "item=b|url=a", 0, ""), QStringList{"a"});
     }
 
     void matchItemWorksInPlace()

@@ -1,0 +1,174 @@
+#include "ChannelDbBuilder.h"
+#include "DialogRecorder.h"
+#include "FakeHttpServer.h"
+#include "TempProgramFolder.h"
+#include "TestRegistry.h"
+#include "app/modHalvern.h"
+#include "channeldb/TVDatabases.h"
+#include "channeldb/UpdateRunner.h"
+#include "channeldb/frmUpdate.h"
+#include "channeldb/modTV_db.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace channeldb;
+using testsupport::ChannelDbBuilder;
+using testsupport::FakeHttpServer;
+using testsupport::FakeResponse;
+
+namespace {
+QByteArray canned(const QString& name)
+{
+    QFile f(QStringLiteral(":/test/data/") + name);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+} // namespace
+
+// The update against a local stand-in of the channel-database service, on the seed database.
+class tst_UpdateService : public QObject {
+    Q_OBJECT
+
+    FakeHttpServer* m_server = nullptr;
+    testsupport::TempProgramFolder* m_folder = nullptr;
+    QString m_oldUrl;
+    TVDatabases m_db;
+    ChannelDbBuilder m_sql; // only for its SQL helpers
+
+    UpdateResult run(bool (*start)(const UpdateHooks&) = &UpdateNow)
+    {
+        UpdateHooks hooks;
+        hooks.dbTV = m_db.dbTV;
+        hooks.dbTVUSER = m_db.dbTVUSER;
+        UpdateResult result;
+        hooks.finished = [&result](const UpdateResult& r) { result = r; };
+        if (!start(hooks))
+            qFatal("update did not start");
+        if (!UpdateRunner::instance().waitForFinished(20000))
+            qFatal("update did not finish");
+        return result;
+    }
+    QVariant one(const QString& sql) const { return m_sql.value(m_db.dbTV, sql); }
+
+private slots:
+    void init()
+    {
+        m_folder = new testsupport::TempProgramFolder;
+        m_server = new FakeHttpServer;
+        m_oldUrl = modHalvern::hvChannelDBURL;
+        modHalvern::hvChannelDBURL = m_server->baseUrl();
+        m_db = TVDatabases();
+        m_db.dbCreateDBTV(false);
+        m_db.dbCreateDBTVUser(QStringLiteral("Default"));
+        QVERIFY(m_db.bCreatedNewDB);
+    }
+    void cleanup()
+    {
+        if (frmUpdate::exists())
+            frmUpdate::instance()->close();
+        QTRY_VERIFY(!frmUpdate::exists());
+        modHalvern::hvChannelDBURL = m_oldUrl;
+        delete m_server;
+        delete m_folder;
+    }
+
+    void normalReplyUpdatesTheSeedAndKeepsFavourites()
+    {
+        testsupport::DialogRecorder dialogs;
+        modTV::addFavorite(m_db.dbTVUSER, QStringLiteral("2"));
+        m_db.MarkFavorites();
+        const int seedChannels = one(QStringLiteral("select count(*) from tblChannels")).toInt();
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), 200, canned(QStringLiteral("channeldb_normal.txt")));
+
+        const UpdateResult r = run();
+        QVERIFY(updateSucceeded(r));
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(m_server->requests().first().target, QByteArray("/asp/getupdate2.asp?sUpdateDate=2010-01-01&saleID=") +
+                                                          QByteArray::number(modHalvern::hvSaleID));
+        QCOMPARE(r.counts.channels, 2);
+        QCOMPARE(r.counts.feeds, 3);
+        QCOMPARE(r.counts.other, 4);
+        QVERIFY(frmUpdate::instance()->lblSuccess->isVisibleTo(frmUpdate::instance()));
+        QCOMPARE(frmUpdate::instance()->txtChannels->text(), QStringLiteral("2"));
+
+        // Changed, added and kept rows.
+        QCOMPARE(one(QStringLiteral("select channel_name from tblChannels where channel_id=2")),
+                 QVariant(QStringLiteral("DW News English")));
+        QCOMPARE(one(QStringLiteral("select channel_favorite from tblChannels where channel_id=2")), QVariant(1));
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels")).toInt(), seedChannels + 1);
+        QCOMPARE(one(QStringLiteral("select channel_name from tblChannels where channel_id=1")),
+                 QVariant(QStringLiteral("NASA TV Public")));
+        QCOMPARE(one(QStringLiteral("select feed_url from tblFeeds where feed_id=1001")),
+                 QVariant(QStringLiteral("https://www.nasa.gov/live/")));
+        QCOMPARE(one(QStringLiteral("select count(*) from tblFeeds where channel_id=100")).toInt(), 2);
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("newsite_fileIdent"), QString()), QStringLiteral("tag=a|var=href"));
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("BADFLASH"), QString()),
+                 QStringLiteral("evil.example,doubleclick.net"));
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("BADCHARS"), QString()), QStringLiteral("&amp;,&|&#39;,'"));
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QString()), QStringLiteral("2026-12-10 08:00:00"));
+        QVERIFY(dialogs.messages.isEmpty());
+
+        // The next update asks from the new stamp on; the same records again change nothing.
+        run();
+        QCOMPARE(m_server->requests().last().target,
+                 QByteArray("/asp/getupdate2.asp?sUpdateDate=2026-12-10-08%3A00%3A00&saleID=") +
+                     QByteArray::number(modHalvern::hvSaleID));
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels")).toInt(), seedChannels + 1);
+        QCOMPARE(one(QStringLiteral("select count(*) from tblFeeds where feed_id=5000")).toInt(), 1);
+    }
+
+    void shortAndMalformedRecords()
+    {
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), 200, canned(QStringLiteral("channeldb_short.txt")));
+        const UpdateResult r = run();
+        QVERIFY(updateSucceeded(r));
+        QCOMPARE(r.counts.channels, 3);
+        QCOMPARE(r.counts.feeds, 2);
+        QCOMPARE(r.counts.other, 2);
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id in (101, 102, 0)")).toInt(), 1);
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id=101")).toInt(), 1);
+        QCOMPARE(one(QStringLiteral("select count(*) from tblFeeds where feed_id in (6000, 6001)")).toInt(), 1);
+        QCOMPARE(one(QStringLiteral("select count(*) from tblFeeds where feed_id=6000")).toInt(), 1);
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("shortsite_videoURL"), QStringLiteral("none")),
+                 QStringLiteral("none"));
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QString()), QStringLiteral("2026-12-11 09:00:00"));
+    }
+
+    void errorStatusIsAFailedDownload()
+    {
+        testsupport::DialogRecorder dialogs;
+        m_server->route(QStringLiteral("/asp/getupdateER.asp"), 500, canned(QStringLiteral("channeldb_error.html")));
+        const int before = one(QStringLiteral("select count(*) from tblData")).toInt();
+        const UpdateResult r = run(&UpdateNowER);
+        QCOMPARE(r.status, UpdateResult::DownloadFailed);
+        frmUpdate* w = frmUpdate::instance();
+        QVERIFY(!w->lblSuccess->isVisibleTo(w));
+        QVERIFY(w->lblError->text().contains(QStringLiteral("HTTP 500")));
+        QCOMPARE(one(QStringLiteral("select count(*) from tblData")).toInt(), before);
+        QVERIFY(m_server->requests().first().target.startsWith("/asp/getupdateER.asp?sUpdateDate=2010-01-01"));
+    }
+
+    void slowReplyCanBeCancelled()
+    {
+        testsupport::DialogRecorder dialogs;
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"),
+                        FakeResponse::delayed(20000, canned(QStringLiteral("channeldb_normal.txt"))));
+        UpdateHooks hooks;
+        hooks.dbTV = m_db.dbTV;
+        hooks.dbTVUSER = m_db.dbTVUSER;
+        QVERIFY(UpdateNow(hooks));
+        QVERIFY(m_server->waitForRequests(1));
+        QTest::mouseClick(frmUpdate::instance()->cmdClose, Qt::LeftButton);
+        QVERIFY(UpdateRunner::instance().waitForFinished(5000));
+        QCOMPARE(UpdateRunner::instance().lastResult().status, UpdateResult::Cancelled);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id=100")).toInt(), 0);
+    }
+};
+
+CORVANE_TEST(tst_UpdateService)
+#include "tst_UpdateService.moc"
