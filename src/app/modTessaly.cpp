@@ -1,17 +1,14 @@
 #include "modTessaly.h"
 
-#include "app/modHalvern.h"
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/SqlConnection.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 
 namespace modTessaly {
 
@@ -61,12 +58,7 @@ void forgetUnsavedValues()
 
 QString programFolder()
 {
-    const QString base = modUsefulFunctions::getPreferences();
-    if (base.isEmpty())
-        return QString();
-    const QString folder = base + QLatin1Char('/') + modHalvern::hvProgName;
-    QDir().mkpath(folder);
-    return folder;
+    return modUsefulFunctions::getProgramFolder();
 }
 
 void setDBPaths()
