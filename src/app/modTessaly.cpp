@@ -73,22 +73,21 @@ void createDatabase()
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (DBPrefs.isEmpty() || QFile::exists(DBPrefs))
             return;
-        platform::SqlConnection db(DBPrefs);
-        if (!db.isOpen()) {
-            QFile::remove(DBPrefs);
-            modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
-            continue;
+        bool created = false;
+        {
+            // The query ends before its connection does.
+            platform::SqlConnection db(DBPrefs);
+            if (db.isOpen()) {
+                QSqlQuery q(db.database());
+                created = q.exec(QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT);"));
+            }
         }
-        QSqlQuery q(db.database());
-        if (!q.exec(QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT);"))) {
-            db.close();
-            QFile::remove(DBPrefs);
-            modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
-            continue;
+        if (created) {
+            restrictToOwner(DBPrefs);
+            return;
         }
-        db.close();
-        restrictToOwner(DBPrefs);
-        return;
+        QFile::remove(DBPrefs);
+        modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
     }
 }
 
