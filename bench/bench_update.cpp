@@ -25,24 +25,50 @@ namespace {
 
 QString channelRecord(int id)
 {
-    return QStringList{QStringLiteral("CHANNEL"), QString::number(id), QStringLiteral("Channel %1").arg(id),
-                       QStringLiteral("TV"), QStringLiteral("English"), QString::number(id % 50),
-                       QString::number(id % 17), QStringLiteral("2011-05-06 10:20:30"), QStringLiteral("False"),
-                       QStringLiteral("News"), QStringLiteral("Notes about channel %1").arg(id),
-                       QString::number(id % 7), QStringLiteral("http://img.example/%1.jpg").arg(id),
+    return QStringList{QStringLiteral("CHANNEL"),
+                       QString::number(id),
+                       QStringLiteral("Channel %1").arg(id),
+                       QStringLiteral("TV"),
+                       QStringLiteral("English"),
+                       QString::number(id % 50),
+                       QString::number(id % 17),
+                       QStringLiteral("2011-05-06 10:20:30"),
+                       QStringLiteral("False"),
+                       QStringLiteral("News"),
+                       QStringLiteral("Notes about channel %1").arg(id),
+                       QString::number(id % 7),
+                       QStringLiteral("http://img.example/%1.jpg").arg(id),
                        QStringLiteral("False")}
         .join(QLatin1Char('^'));
 }
 
 QString feedRecord(int feedId, int channelId)
 {
-    return QStringList{QStringLiteral("FEED"), QString::number(feedId), QString::number(channelId),
-                       QStringLiteral("http://media.example/%1").arg(feedId), QStringLiteral("Source"),
-                       QStringLiteral("False"), QStringLiteral("True"), QStringLiteral("False"),
-                       QStringLiteral("False"), QStringLiteral("False"), QString(), QString(), QString(), QString(),
-                       QString(), QStringLiteral("False"), QStringLiteral("False"), QStringLiteral("tag=a|var=href"),
-                       QStringLiteral("tag=a|tagvalue=x"), QString(), QStringLiteral("html"), QStringLiteral("tag=p"),
-                       QStringLiteral("tag=img|var=src"), QStringLiteral("All"), QStringLiteral("False")}
+    return QStringList{QStringLiteral("FEED"),
+                       QString::number(feedId),
+                       QString::number(channelId),
+                       QStringLiteral("http://media.example/%1").arg(feedId),
+                       QStringLiteral("Source"),
+                       QStringLiteral("False"),
+                       QStringLiteral("True"),
+                       QStringLiteral("False"),
+                       QStringLiteral("False"),
+                       QStringLiteral("False"),
+                       QString(),
+                       QString(),
+                       QString(),
+                       QString(),
+                       QString(),
+                       QStringLiteral("False"),
+                       QStringLiteral("False"),
+                       QStringLiteral("tag=a|var=href"),
+                       QStringLiteral("tag=a|tagvalue=x"),
+                       QString(),
+                       QStringLiteral("html"),
+                       QStringLiteral("tag=p"),
+                       QStringLiteral("tag=img|var=src"),
+                       QStringLiteral("All"),
+                       QStringLiteral("False")}
         .join(QLatin1Char('^'));
 }
 

@@ -1,17 +1,14 @@
 #include "modTessaly.h"
 
-#include "app/modHalvern.h"
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/SqlConnection.h"
 
-#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStandardPaths>
 
 namespace modTessaly {
 
@@ -61,12 +58,7 @@ void forgetUnsavedValues()
 
 QString programFolder()
 {
-    const QString base = modUsefulFunctions::getPreferences();
-    if (base.isEmpty())
-        return QString();
-    const QString folder = base + QLatin1Char('/') + modHalvern::hvProgName;
-    QDir().mkpath(folder);
-    return folder;
+    return modUsefulFunctions::getProgramFolder();
 }
 
 void setDBPaths()
@@ -81,22 +73,21 @@ void createDatabase()
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (DBPrefs.isEmpty() || QFile::exists(DBPrefs))
             return;
-        platform::SqlConnection db(DBPrefs);
-        if (!db.isOpen()) {
-            QFile::remove(DBPrefs);
-            modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
-            continue;
+        bool created = false;
+        {
+            // The query ends before its connection does.
+            platform::SqlConnection db(DBPrefs);
+            if (db.isOpen()) {
+                QSqlQuery q(db.database());
+                created = q.exec(QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT);"));
+            }
         }
-        QSqlQuery q(db.database());
-        if (!q.exec(QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT);"))) {
-            db.close();
-            QFile::remove(DBPrefs);
-            modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
-            continue;
+        if (created) {
+            restrictToOwner(DBPrefs);
+            return;
         }
-        db.close();
-        restrictToOwner(DBPrefs);
-        return;
+        QFile::remove(DBPrefs);
+        modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
     }
 }
 

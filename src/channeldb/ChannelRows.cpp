@@ -138,7 +138,8 @@ RowWriter::RowWriter(const QSqlDatabase& db)
                                "channel_category, channel_notes, channel_votes, channel_image, channel_offline, "
                                "channel_favorite) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)")) &&
         prepare(m_findFeed, QStringLiteral("select rowid from tblFeeds where feed_id=? limit 1")) &&
-        prepare(m_updateFeed, QStringLiteral("update tblFeeds set %1 where rowid=?").arg(QLatin1String(kFeedColumns))) &&
+        prepare(m_updateFeed,
+                QStringLiteral("update tblFeeds set %1 where rowid=?").arg(QLatin1String(kFeedColumns))) &&
         prepare(m_insertFeed,
                 QStringLiteral("insert into tblFeeds (feed_id, channel_id, feed_url, feed_source, feed_offline, "
                                "feed_video, feed_web, feed_embed, feed_list, feed_list_ident, feed_catURL, "

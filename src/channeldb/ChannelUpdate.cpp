@@ -183,8 +183,8 @@ FeedRow feedFromRecord(const QStringList& f)
 QStringList siteDefinitionKeys(const QString& tag)
 {
     const QString site = tag.toLower();
-    return {site + QStringLiteral("_videoURL"), site + QStringLiteral("_fileIdent"),
-            site + QStringLiteral("_nameIdent"), site + QStringLiteral("_pageType"),
+    return {site + QStringLiteral("_videoURL"),   site + QStringLiteral("_fileIdent"),
+            site + QStringLiteral("_nameIdent"),  site + QStringLiteral("_pageType"),
             site + QStringLiteral("_descrIdent"), site + QStringLiteral("_imageIdent")};
 }
 

@@ -33,8 +33,7 @@ const char* const kUserSchema[] = {
     "CREATE TABLE tblData (name TEXT, value TEXT);",
 };
 
-template <size_t N>
-bool createWithSchema(const QString& path, const char* const (&statements)[N])
+template <size_t N> bool createWithSchema(const QString& path, const char* const (&statements)[N])
 {
     platform::SqlConnection conn(path);
     if (!conn.isOpen())
@@ -64,7 +63,6 @@ bool isChannelDatabase(const QString& path)
         return false;
     return q.value(0).toInt() == 3;
 }
-
 
 bool isSafeFileNamePart(const QString& name)
 {
@@ -170,10 +168,11 @@ void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
     const QString fileName = userDatabaseFileName(sUser);
     if (fileName.isEmpty()) {
         dbTVUSER.clear();
-        platform::msgBox(caption(QStringLiteral("MSG_USERNAME01"),
-                                 QStringLiteral("The user name \"%1\" cannot be used because it contains a path "
-                                                "separator, \"..\" or a control character. Please choose another name."))
-                             .arg(sUser));
+        platform::msgBox(
+            caption(QStringLiteral("MSG_USERNAME01"),
+                    QStringLiteral("The user name \"%1\" cannot be used because it contains a path "
+                                   "separator, \"..\" or a control character. Please choose another name."))
+                .arg(sUser));
         return;
     }
     const QString folder = modTessaly::programFolder();
@@ -189,8 +188,8 @@ void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
 QString fixTVData(const QString& sKey)
 {
     QString key = sKey.isNull() ? QStringLiteral("") : sKey; // a null text would bind as NULL and match nothing
-    for (const QChar c : {QLatin1Char('\''), QLatin1Char(' '), QLatin1Char('"'), QLatin1Char(';'), QLatin1Char('#'),
-                          QLatin1Char(':')})
+    for (const QChar c :
+         {QLatin1Char('\''), QLatin1Char(' '), QLatin1Char('"'), QLatin1Char(';'), QLatin1Char('#'), QLatin1Char(':')})
         key.remove(c);
     return key;
 }

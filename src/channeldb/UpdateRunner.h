@@ -19,9 +19,9 @@ namespace channeldb {
 struct UpdateHooks {
     QString dbTV;
     QString dbTVUSER;
-    std::function<void()> killCamCache;                  // before the run
-    std::function<void()> loadCams;                      // after the run: reload the channel list
-    std::function<void(const UpdateResult&)> finished;   // after the run, with its outcome
+    std::function<void()> killCamCache;                // before the run
+    std::function<void()> loadCams;                    // after the run: reload the channel list
+    std::function<void(const UpdateResult&)> finished; // after the run, with its outcome
 };
 
 // The body of a download, as the worker sees it.

@@ -2,9 +2,9 @@
 // One source ("feed") of a channel: a row of tblFeeds plus the items its page was scraped into.
 // Records are shared through std::shared_ptr; the item arrays are parallel once a load finished.
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QList>
 #include <memory>
 
 struct clsFeed {

@@ -33,8 +33,9 @@ frmUpdate::frmUpdate()
     setMaximumSize(32000, 32000);
 
     const auto right = Qt::AlignRight | Qt::AlignVCenter;
-    lblDownload = makeLabel(this, "lblDownload", QStringLiteral("Downloading and applying updates.  Please be patient."),
-                            QRect(20, 14, 388, 15), Qt::AlignLeft | Qt::AlignVCenter, true);
+    lblDownload =
+        makeLabel(this, "lblDownload", QStringLiteral("Downloading and applying updates.  Please be patient."),
+                  QRect(20, 14, 388, 15), Qt::AlignLeft | Qt::AlignVCenter, true);
     lblDL = makeLabel(this, "lblDL", QStringLiteral("Downloaded bytes:"), QRect(20, 41, 134, 20), right);
     lblChannels = makeLabel(this, "lblChannels", QStringLiteral("Channels:"), QRect(20, 73, 134, 20), right);
     lblFeeds = makeLabel(this, "lblFeeds", QStringLiteral("Feeds:"), QRect(20, 105, 134, 20), right);

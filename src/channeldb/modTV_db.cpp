@@ -44,7 +44,6 @@ bool parseId(const QString& id, int* value)
     return ok;
 }
 
-
 } // namespace
 
 void dbAddUpdateChannel(const QString& dbTV, const channeldb::ChannelRow& row)
@@ -59,9 +58,9 @@ void dbAddUpdateChannel(const QString& dbTV, int channel_id, const QString& chan
                         bool channel_offline, bool channel_favorite)
 {
     dbAddUpdateChannel(dbTV, channeldb::ChannelRow{channel_id, channel_name, channel_type, channel_language,
-                                                   channel_favorites, channel_rating, channel_adddate,
-                                                   channel_featured, channel_category, channel_notes, channel_votes,
-                                                   channel_image, channel_offline, channel_favorite});
+                                                   channel_favorites, channel_rating, channel_adddate, channel_featured,
+                                                   channel_category, channel_notes, channel_votes, channel_image,
+                                                   channel_offline, channel_favorite});
 }
 
 void dbAddUpdateFeed(const QString& dbTV, const channeldb::FeedRow& row)
@@ -78,12 +77,12 @@ void dbAddUpdateFeed(const QString& dbTV, int feed_id, int channel_id, const QSt
                      const QString& feed_descrIdent, const QString& feed_imageIdent, const QString& feed_locale,
                      bool feed_noembed)
 {
-    dbAddUpdateFeed(dbTV, channeldb::FeedRow{feed_id,         channel_id,      feed_url,        feed_source,
-                                             feed_offline,    feed_video,      feed_web,        feed_embed,
-                                             feed_list,       feed_list_ident, feed_catURL,     feed_VideoURL,
-                                             feed_searchURL,  feed_QuerySearch, feed_InputCat,  feed_InputSearch,
-                                             feed_fileIdent,  feed_nameIdent,  feed_catList,    feed_pagetype,
-                                             feed_descrIdent, feed_imageIdent, feed_locale,     feed_noembed});
+    dbAddUpdateFeed(dbTV, channeldb::FeedRow{feed_id,         channel_id,       feed_url,      feed_source,
+                                             feed_offline,    feed_video,       feed_web,      feed_embed,
+                                             feed_list,       feed_list_ident,  feed_catURL,   feed_VideoURL,
+                                             feed_searchURL,  feed_QuerySearch, feed_InputCat, feed_InputSearch,
+                                             feed_fileIdent,  feed_nameIdent,   feed_catList,  feed_pagetype,
+                                             feed_descrIdent, feed_imageIdent,  feed_locale,   feed_noembed});
 }
 
 void addFavorite(const QString& dbTVUSER, const QString& id)

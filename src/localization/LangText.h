@@ -8,6 +8,10 @@
 #include <optional>
 #include <utility>
 
+class QAction;
+class QMenuBar;
+class QWidget;
+
 namespace modLanguages::detail {
 
 // Index of what in text at or after from, ignoring case; -1 when absent.
@@ -66,5 +70,14 @@ bool seedFromBundle(const QString& path, const QByteArray& bundle);
 
 // Replaces the first occurrence of what, ignoring case.
 QString replaceFirstCI(const QString& text, const QString& what, const QString& with);
+
+// Names shared by window translation and the translator export.
+// The key of a control: a member of a control array (dynamic property "index") above 0 carries
+// its index after the name.
+QString controlKey(const QString& formKey, const QWidget* control);
+// A menu is named by its QMenu's objectName (or its action's, for a plain action on the bar).
+QString actionName(const QAction* action);
+// The window's own menu bar, or null; never creates one.
+QMenuBar* menuBarOf(QWidget* window);
 
 } // namespace modLanguages::detail

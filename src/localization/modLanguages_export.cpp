@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -37,13 +36,6 @@ QString itemLine(const QString& key, const QString& text)
 {
     const QString k = key.toUpper();
     return QLatin1Char('<') + k + QLatin1Char('>') + text + QStringLiteral("</") + k + QStringLiteral(">\n");
-}
-
-QString menuName(const QAction* a)
-{
-    if (a->menu() && !a->menu()->objectName().isEmpty())
-        return a->menu()->objectName();
-    return a->objectName();
 }
 
 } // namespace
@@ -90,10 +82,7 @@ QString getLangXML(QWidget* window, const QString& formKey)
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->objectName().isEmpty())
             continue;
-        QString key = k + w->objectName();
-        const QVariant index = w->property("index");
-        if (index.isValid() && index.toInt() > 0)
-            key += QString::number(index.toInt());
+        const QString key = controlKey(formKey, w);
 
         QString caption;
         if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -120,22 +109,17 @@ QString getLangXML(QWidget* window, const QString& formKey)
             out += itemLine(key, caption);
     }
 
-    QMenuBar* bar = nullptr;
-    if (auto* main = qobject_cast<QMainWindow*>(window))
-        bar = qobject_cast<QMenuBar*>(main->menuWidget());
-    else
-        bar = window->findChild<QMenuBar*>();
-    if (bar) {
+    if (QMenuBar* bar = menuBarOf(window)) {
         for (QAction* top : bar->actions()) {
             if (top->isSeparator())
                 continue;
-            if (!menuName(top).isEmpty() && !isSkipText(top->text()))
-                out += itemLine(k + menuName(top), top->text());
+            if (!actionName(top).isEmpty() && !isSkipText(top->text()))
+                out += itemLine(k + actionName(top), top->text());
             if (!top->menu())
                 continue;
             for (QAction* item : top->menu()->actions())
-                if (!item->isSeparator() && !menuName(item).isEmpty() && !isSkipText(item->text()))
-                    out += itemLine(k + menuName(item), item->text());
+                if (!item->isSeparator() && !actionName(item).isEmpty() && !isSkipText(item->text()))
+                    out += itemLine(k + actionName(item), item->text());
         }
     }
     out.remove(QLatin1Char('&'));

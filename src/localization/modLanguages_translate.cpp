@@ -1,4 +1,5 @@
 // Window translation: titles, captions and menu texts looked up under the window's form key.
+#include "LangText.h"
 #include "app/modHalvern.h"
 #include "modLanguages.h"
 
@@ -17,22 +18,41 @@
 
 namespace modLanguages {
 
+using namespace detail;
+
+namespace detail {
+
+QString controlKey(const QString& formKey, const QWidget* control)
+{
+    QString key = formKey + QLatin1Char('_') + control->objectName();
+    const QVariant index = control->property("index");
+    if (index.isValid() && index.toInt() > 0)
+        key += QString::number(index.toInt());
+    return key;
+}
+
+QString actionName(const QAction* action)
+{
+    if (action->menu() && !action->menu()->objectName().isEmpty())
+        return action->menu()->objectName();
+    return action->objectName();
+}
+
+QMenuBar* menuBarOf(QWidget* window)
+{
+    // QMainWindow::menuBar() would create a bar; only an existing one is used.
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        return qobject_cast<QMenuBar*>(main->menuWidget());
+    return window->findChild<QMenuBar*>();
+}
+
+} // namespace detail
+
 namespace {
 
 bool sameText(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// The key of a control: a member of a control array (dynamic property "index") above 0 carries
-// its index after the name.
-QString controlKey(const QString& formKey, const QWidget* w)
-{
-    QString key = formKey + QLatin1Char('_') + w->objectName();
-    const QVariant index = w->property("index");
-    if (index.isValid() && index.toInt() > 0)
-        key += QString::number(index.toInt());
-    return key;
 }
 
 void translateTabs(QTabWidget* tabs, const QString& formKey)
@@ -69,14 +89,6 @@ void translateControlText(QWidget* w, const QString& text)
     }
 }
 
-// A menu is named by its QMenu's objectName (or its action's, for a plain action on the bar).
-QString actionName(const QAction* a)
-{
-    if (a->menu() && !a->menu()->objectName().isEmpty())
-        return a->menu()->objectName();
-    return a->objectName();
-}
-
 void translateMenus(QMenuBar* bar, const QString& formKey)
 {
     for (QAction* top : bar->actions()) {
@@ -100,14 +112,6 @@ void translateMenus(QMenuBar* bar, const QString& formKey)
                 item->setText(text);
         }
     }
-}
-
-QMenuBar* menuBarOf(QWidget* window)
-{
-    // QMainWindow::menuBar() would create a bar; only an existing one is translated.
-    if (auto* main = qobject_cast<QMainWindow*>(window))
-        return qobject_cast<QMenuBar*>(main->menuWidget());
-    return window->findChild<QMenuBar*>();
 }
 
 // The main window sets its list headings in its slot initListColumns().

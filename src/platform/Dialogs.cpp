@@ -21,7 +21,11 @@ OpenHandler& openHandler()
 
 MsgResult show(const MsgRequest& request)
 {
-    Q_ASSERT_X(QThread::currentThread() == qApp->thread(), "platform::msgBox", "message box off the GUI thread");
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        // A widget built on a worker takes the program down: the box is dropped and said so.
+        qWarning("message box off the GUI thread dropped: %s", qPrintable(request.text));
+        return MsgResult::Cancel;
+    }
     if (msgHandler())
         return msgHandler()(request);
     QMessageBox box(QApplication::activeWindow());

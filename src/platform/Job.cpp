@@ -35,8 +35,8 @@ private:
 };
 } // namespace
 
-JobContext::JobContext(Job* job, quint64 generation, std::shared_ptr<std::atomic_bool> cancel)
-    : m_job(job), m_generation(generation), m_cancel(std::move(cancel))
+JobContext::JobContext(QPointer<Job> job, quint64 generation, std::shared_ptr<std::atomic_bool> cancel)
+    : m_job(std::move(job)), m_generation(generation), m_cancel(std::move(cancel))
 {
 }
 
@@ -49,15 +49,9 @@ void JobContext::post(std::function<void()> fn) const
 {
     if (cancelled())
         return;
-    Job* job = m_job.data();
-    if (!job)
-        return;
-    const quint64 gen = m_generation;
-    auto cancel = m_cancel;
-    QPointer<Job> guard(job);
     QMetaObject::invokeMethod(
-        job,
-        [guard, gen, cancel, fn = std::move(fn)] {
+        qApp,
+        [guard = m_job, gen = m_generation, cancel = m_cancel, fn = std::move(fn)] {
             if (!guard || cancel->load() || guard->generation() != gen)
                 return;
             fn();
@@ -114,16 +108,18 @@ quint64 Job::start(std::function<void(JobContext&)> body, QThread::Priority prio
     auto cancel = m_cancel;
     QPointer<Job> self(this);
     m_thread = new BodyThread([self, gen, cancel, body = std::move(body)]() mutable {
-        JobContext ctx(self.data(), gen, cancel);
+        JobContext ctx(self, gen, cancel);
         t_current = &ctx;
         body(ctx);
         t_current = nullptr;
         // Queued after everything the body posted, so "running" ends once its results are applied.
-        if (Job* job = self.data())
-            QMetaObject::invokeMethod(job, [self, gen] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, gen] {
                 if (self)
                     self->bodyDone(gen);
-            }, Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     });
     m_thread->start(priority);
     return gen;

@@ -3,6 +3,8 @@
 // connections and network access; it hands results to the GUI thread with post(), which runs
 // only while its generation is current. kill() cancels cooperatively: the body checks
 // cancelled() where it would yield and returns early; whatever it posts afterwards is dropped.
+// A Job belongs to the GUI thread. The worker never addresses the Job object itself (it may be
+// destroyed at any moment): its calls go through the application object and test the Job there.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -23,7 +25,7 @@ public:
 
 private:
     friend class Job;
-    JobContext(Job* job, quint64 generation, std::shared_ptr<std::atomic_bool> cancel);
+    JobContext(QPointer<Job> job, quint64 generation, std::shared_ptr<std::atomic_bool> cancel);
     QPointer<Job> m_job;
     quint64 m_generation;
     std::shared_ptr<std::atomic_bool> m_cancel;

@@ -30,8 +30,8 @@ private slots:
         testsupport::DialogRecorder dialogs;
         const QString tricky = QStringLiteral("It's \"quoted\"; -- drop table tblChannels;");
         modTV::dbAddUpdateChannel(b.dbTV(), 7, tricky, QStringLiteral("Radio"), QStringLiteral("English"), 3, 9,
-                                  QDateTime(QDate(2011, 5, 6), QTime(10, 20, 30)), true, QStringLiteral("News"),
-                                  tricky, 2, QStringLiteral("http://i/x.jpg"), false, true);
+                                  QDateTime(QDate(2011, 5, 6), QTime(10, 20, 30)), true, QStringLiteral("News"), tricky,
+                                  2, QStringLiteral("http://i/x.jpg"), false, true);
         QCOMPARE(b.value(b.dbTV(), QStringLiteral("select channel_name from tblChannels where channel_id=7")),
                  QVariant(tricky));
         QVERIFY(b.value(b.dbTV(), QStringLiteral("select channel_myrating from tblChannels")).isNull());

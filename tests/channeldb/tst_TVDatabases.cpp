@@ -36,14 +36,22 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Default") << "Default" << "USER.DAT";
-        QTest::newRow("default any case") << "dEFAULT" << "USER.DAT";
-        QTest::newRow("empty") << "" << "USER.DAT";
-        QTest::newRow("plain") << "Anna Maria" << "USERAnna Maria.DAT";
-        QTest::newRow("slash") << "../x" << "";
-        QTest::newRow("separator") << "a/b" << "";
-        QTest::newRow("backslash") << "a\\b" << "";
-        QTest::newRow("dot dot") << "a..b" << "";
+        QTest::newRow("Default") << "Default"
+                                 << "USER.DAT";
+        QTest::newRow("default any case") << "dEFAULT"
+                                          << "USER.DAT";
+        QTest::newRow("empty") << ""
+                               << "USER.DAT";
+        QTest::newRow("plain") << "Anna Maria"
+                               << "USERAnna Maria.DAT";
+        QTest::newRow("slash") << "../x"
+                               << "";
+        QTest::newRow("separator") << "a/b"
+                                   << "";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "";
+        QTest::newRow("dot dot") << "a..b"
+                                 << "";
         QTest::newRow("control") << QStringLiteral("a\nb") << "";
         QTest::newRow("nul") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "";
     }
@@ -183,9 +191,9 @@ private slots:
         b.addChannel(3, QStringLiteral("three"), true);
         b.addChannel(4, QStringLiteral("four"), true);
         b.addUserRow(1, 1);
-        b.addUserRow(2, 0);          // dropped favourite
+        b.addUserRow(2, 0);             // dropped favourite
         b.addUserRow(3, QVariant(), 4); // only rated
-        b.addUserRow(99, 1);         // channel not in the catalogue
+        b.addUserRow(99, 1);            // channel not in the catalogue
         MarkFavorites(b.dbTVUSER(), b.dbTV());
         const QVariantList flags =
             b.column(b.dbTV(), QStringLiteral("select channel_favorite from tblChannels order by channel_id"));

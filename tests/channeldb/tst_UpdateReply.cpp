@@ -8,7 +8,6 @@
 using namespace channeldb;
 using testsupport::ChannelDbBuilder;
 
-
 namespace {
 QString fields(const QString& tag, int values)
 {
@@ -62,16 +61,21 @@ private slots:
         QTest::addColumn<QString>("stamp");
         QTest::addColumn<QString>("justDefs");
         QTest::addColumn<QString>("url");
-        QTest::newRow("first update") << int(UpdateVariant::Normal) << "2010-01-01" << ""
+        QTest::newRow("first update") << int(UpdateVariant::Normal) << "2010-01-01"
+                                      << ""
                                       << "http://s/asp/getupdate2.asp?sUpdateDate=2010-01-01&saleID=7";
-        QTest::newRow("only the first blank") << int(UpdateVariant::Normal) << "2011-05-06 10:20:30 x" << ""
+        QTest::newRow("only the first blank") << int(UpdateVariant::Normal) << "2011-05-06 10:20:30 x"
+                                              << ""
                                               << "http://s/asp/getupdate2.asp?sUpdateDate=2011-05-06-10%3A20%3A30%20x"
                                                  "&saleID=7";
-        QTest::newRow("BE update") << int(UpdateVariant::BE) << "2010-01-01" << ""
+        QTest::newRow("BE update") << int(UpdateVariant::BE) << "2010-01-01"
+                                   << ""
                                    << "http://s/asp/getupdateBE.asp?sUpdateDate=2010-01-01&saleID=7&justDefs=";
-        QTest::newRow("data update") << int(UpdateVariant::BE) << "2010-01-01" << "True"
+        QTest::newRow("data update") << int(UpdateVariant::BE) << "2010-01-01"
+                                     << "True"
                                      << "http://s/asp/getupdateBE.asp?sUpdateDate=2010-01-01&saleID=7&justDefs=True";
-        QTest::newRow("load errors") << int(UpdateVariant::ER) << "x&y=1" << "True"
+        QTest::newRow("load errors") << int(UpdateVariant::ER) << "x&y=1"
+                                     << "True"
                                      << "http://s/asp/getupdateER.asp?sUpdateDate=x%26y%3D1&saleID=7";
     }
     void requestUrls()
@@ -163,9 +167,8 @@ private slots:
         ChannelDbBuilder b;
         b.exec(b.dbTV(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblFeeds WHEN NEW.feed_id % 2 = 0 "
                                         "BEGIN SELECT RAISE(ABORT, 'feed refused'); END"));
-        const UpdateResult r =
-            applyUpdateReply(b.dbTV(), ChannelDbBuilder::generatedReply(30, 1, 1, QStringLiteral("new")),
-                             UpdateVariant::Normal);
+        const UpdateResult r = applyUpdateReply(
+            b.dbTV(), ChannelDbBuilder::generatedReply(30, 1, 1, QStringLiteral("new")), UpdateVariant::Normal);
         QCOMPARE(r.status, UpdateResult::Complete);
         QCOMPARE(r.failed, 30);
         QVERIFY(r.failures.size() <= 10);
@@ -193,9 +196,9 @@ private slots:
         QStringList f = ChannelDbBuilder::channelRecord(3, QStringLiteral("x")).split(QLatin1Char('^'));
         f[7] = QStringLiteral("yesterday");
         applyUpdateReply(b.dbTV(), f.join(QLatin1Char('^')), UpdateVariant::Normal);
-        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels where channel_adddate is null"))
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels where channel_adddate is null")).toInt(),
+            1);
     }
 };
 

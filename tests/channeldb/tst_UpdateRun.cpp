@@ -101,24 +101,35 @@ private slots:
     {
         QTest::addColumn<bool>("downloadOk");
         QTest::addColumn<QString>("body");
-        QTest::addColumn<bool>("dropDatabase");
+        QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("connection error") << false << "Connection Error" << false << "Connection Error";
-        QTest::newRow("error page") << true << cannedReply(QStringLiteral("channeldb_error.html")) << false
+        QTest::newRow("connection error") << false << "Connection Error"
+                                          << ""
+                                          << "Connection Error";
+        QTest::newRow("error page") << true << cannedReply(QStringLiteral("channeldb_error.html")) << ""
                                     << "no update records";
-        QTest::newRow("no database") << true << "DATE^x" << true << "channel database";
+        QTest::newRow("no database") << true << "DATE^x"
+                                     << "drop"
+                                     << "channel database";
+        QTest::newRow("refused records") << true << ChannelDbBuilder::generatedReply(3, 0, 1, QStringLiteral("new"))
+                                         << "refuse"
+                                         << "3 records could not be stored";
     }
     void failuresAreNeverShownAsSuccess()
     {
         QFETCH(bool, downloadOk);
         QFETCH(QString, body);
-        QFETCH(bool, dropDatabase);
+        QFETCH(QString, setup);
         QFETCH(QString, shown);
+        const bool dropDatabase = setup == QLatin1String("drop");
         ChannelDbBuilder b;
         testsupport::DialogRecorder dialogs;
         saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
         if (dropDatabase)
             QFile::remove(b.dbTV());
+        if (setup == QLatin1String("refuse"))
+            b.exec(b.dbTV(), QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblChannels "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         UpdateRunner::instance().setFetcher([&](const QString&) { return FetchReply{downloadOk, body, body}; });
         Calls calls;
         QVERIFY(UpdateNow(hooks(b, calls)));
@@ -183,7 +194,9 @@ private slots:
         QCOMPARE(calls.finished.value(0).status, UpdateResult::Cancelled);
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateBE"), QStringLiteral("none")), QStringLiteral("none"));
         // And a new run may start afterwards.
-        UpdateRunner::instance().setFetcher([](const QString&) { return FetchReply{true, QStringLiteral("DATE^n"), {}}; });
+        UpdateRunner::instance().setFetcher([](const QString&) {
+            return FetchReply{true, QStringLiteral("DATE^n"), {}};
+        });
         QVERIFY(UpdateNowER(hooks(b, calls)));
         QVERIFY(UpdateRunner::instance().waitForFinished());
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateER"), QString()), QStringLiteral("n"));

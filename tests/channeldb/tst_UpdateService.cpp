@@ -86,9 +86,8 @@ private slots:
         const UpdateResult r = run();
         QVERIFY(updateSucceeded(r));
         QCOMPARE(m_server->requestCount(), 1);
-        QCOMPARE(m_server->requests().first().target,
-                 QByteArray("/asp/getupdate2.asp?sUpdateDate=2010-01-01&saleID=") +
-                     QByteArray::number(modHalvern::hvSaleID));
+        QCOMPARE(m_server->requests().first().target, QByteArray("/asp/getupdate2.asp?sUpdateDate=2010-01-01&saleID=") +
+                                                          QByteArray::number(modHalvern::hvSaleID));
         QCOMPARE(r.counts.channels, 2);
         QCOMPARE(r.counts.feeds, 3);
         QCOMPARE(r.counts.other, 4);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace langtest {
 
@@ -86,6 +87,20 @@ struct LangFolder {
     QString path(const QString& name) const { return folder.programFolder() + QLatin1Char('/') + name; }
     void local(const QString& text) const { writeFile(path(QStringLiteral("Localization.xml")), text); }
     void global(const QString& text) const { writeFile(path(QStringLiteral("LocalizationGlobal.xml")), text); }
+};
+
+// Runs a test in a working folder two levels deep, so the exports folder ("Files" two levels up)
+// lies inside the temporary folder.
+struct WorkingFolder {
+    QTemporaryDir dir;
+    QString old = QDir::currentPath();
+    WorkingFolder()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("a/b"));
+        QDir::setCurrent(dir.path() + QStringLiteral("/a/b"));
+    }
+    ~WorkingFolder() { QDir::setCurrent(old); }
+    QString files(const QString& name) const { return dir.path() + QStringLiteral("/Files/") + name; }
 };
 
 } // namespace langtest

@@ -18,18 +18,6 @@
 using namespace langtest;
 
 namespace {
-struct WorkingFolder {
-    QTemporaryDir dir;
-    QString old = QDir::currentPath();
-    WorkingFolder()
-    {
-        QDir(dir.path()).mkpath("a/b");
-        QDir::setCurrent(dir.path() + "/a/b");
-    }
-    ~WorkingFolder() { QDir::setCurrent(old); }
-    QString files(const QString& name) const { return dir.path() + "/Files/" + name; }
-};
-
 QWidget* named(QWidget* w, const char* name, int index = -1)
 {
     w->setObjectName(name);

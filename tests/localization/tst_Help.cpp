@@ -21,18 +21,6 @@ QString helpFile(const QString& version, const QString& name, const QStringList&
     return langFile(version, {{"en", name, items}});
 }
 
-// Runs the test in a working folder two levels deep, so the exports folder lies inside the temp.
-struct WorkingFolder {
-    QTemporaryDir dir;
-    QString old = QDir::currentPath();
-    WorkingFolder()
-    {
-        QDir(dir.path()).mkpath("a/b");
-        QDir::setCurrent(dir.path() + "/a/b");
-    }
-    ~WorkingFolder() { QDir::setCurrent(old); }
-};
-
 void closeAndFlush(QWidget* w)
 {
     w->close();

@@ -4,6 +4,8 @@
 #include "platform/SingleWindow.h"
 
 #include <QTest>
+#include <QThread>
+#include <memory>
 #include <QWidget>
 
 namespace {
@@ -55,6 +57,19 @@ private slots:
         QCOMPARE(rec.messages[1].buttons, platform::MsgButtons::OkCancel);
         QCOMPARE(rec.messages[1].okText, QStringLiteral("Yes"));
         QCOMPARE(rec.opened.size(), 1);
+    }
+
+    void boxFromAWorkerIsDropped()
+    {
+        testsupport::DialogRecorder rec;
+        QTest::ignoreMessage(QtWarningMsg, "message box off the GUI thread dropped: from a worker");
+        bool answer = true;
+        std::unique_ptr<QThread> worker(QThread::create(
+            [&] { answer = platform::msgBoxOkCancel(QStringLiteral("from a worker")); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QVERIFY(!answer);
+        QVERIFY(rec.messages.isEmpty());
     }
 };
 

@@ -67,19 +67,28 @@ void ChannelDbBuilder::addFeed(int feedId, int channelId, const QString& url) co
 
 void ChannelDbBuilder::addUserRow(int channelId, const QVariant& favorite, const QVariant& myRating) const
 {
-    exec(m_dbTVUSER, QStringLiteral("insert into tblChannels (channel_id, channel_favorite, channel_myrating) "
-                                    "values (?, ?, ?)"),
+    exec(m_dbTVUSER,
+         QStringLiteral("insert into tblChannels (channel_id, channel_favorite, channel_myrating) "
+                        "values (?, ?, ?)"),
          {channelId, favorite, myRating});
 }
 
 QString ChannelDbBuilder::channelRecord(int id, const QString& name)
 {
-    return QStringList{QStringLiteral("CHANNEL"), QString::number(id), name, QStringLiteral("TV"),
-                       QStringLiteral("English"), QString::number(id % 50), QString::number(id % 17),
-                       QStringLiteral("2011-05-06 10:20:30"), (id % 10 == 0) ? QStringLiteral("True")
-                                                                             : QStringLiteral("False"),
-                       QStringLiteral("News"), QStringLiteral("Notes of %1").arg(id), QString::number(id % 7),
-                       QStringLiteral("http://img.example/%1.jpg").arg(id), QStringLiteral("False")}
+    return QStringList{QStringLiteral("CHANNEL"),
+                       QString::number(id),
+                       name,
+                       QStringLiteral("TV"),
+                       QStringLiteral("English"),
+                       QString::number(id % 50),
+                       QString::number(id % 17),
+                       QStringLiteral("2011-05-06 10:20:30"),
+                       (id % 10 == 0) ? QStringLiteral("True") : QStringLiteral("False"),
+                       QStringLiteral("News"),
+                       QStringLiteral("Notes of %1").arg(id),
+                       QString::number(id % 7),
+                       QStringLiteral("http://img.example/%1.jpg").arg(id),
+                       QStringLiteral("False")}
         .join(QLatin1Char('^'));
 }
 
@@ -88,9 +97,9 @@ QString ChannelDbBuilder::feedRecord(int feedId, int channelId, const QString& u
     QStringList f{QStringLiteral("FEED"), QString::number(feedId), QString::number(channelId), url,
                   QStringLiteral("Source %1").arg(feedId)};
     f << QStringLiteral("False") << QStringLiteral("True") << QStringLiteral("False") << QStringLiteral("False")
-      << QStringLiteral("False");                                  // offline, video, web, embed, list
+      << QStringLiteral("False");                                       // offline, video, web, embed, list
     f << QString() << QString() << QString() << QString() << QString(); // list ident .. query search
-    f << QStringLiteral("False") << QStringLiteral("False");           // input cat, input search
+    f << QStringLiteral("False") << QStringLiteral("False");            // input cat, input search
     f << QStringLiteral("tag=a") << QStringLiteral("tag=b") << QString() << QStringLiteral("html")
       << QStringLiteral("tag=c") << QStringLiteral("tag=d") << QStringLiteral("All") << QStringLiteral("False");
     return f.join(QLatin1Char('^'));

@@ -1,6 +1,7 @@
 #include "DialogRecorder.h"
 
 #include <QStringList>
+#include <QTest>
 
 namespace testsupport {
 
@@ -20,8 +21,20 @@ DialogRecorder::DialogRecorder()
 
 DialogRecorder::~DialogRecorder()
 {
-    platform::setMsgHandler({});
-    platform::setOpenHandler({});
+    installDialogGuard();
+}
+
+void installDialogGuard()
+{
+    platform::setMsgHandler([](const platform::MsgRequest& r) {
+        QTest::qFail(qPrintable(QStringLiteral("message box without a DialogRecorder: ") + r.text), __FILE__, __LINE__);
+        return platform::MsgResult::Cancel;
+    });
+    platform::setOpenHandler([](const QUrl& url) {
+        QTest::qFail(qPrintable(QStringLiteral("desktop launch without a DialogRecorder: ") + url.toString()), __FILE__,
+                     __LINE__);
+        return false;
+    });
 }
 
 QStringList DialogRecorder::texts() const

@@ -20,4 +20,8 @@ public:
     QStringList texts() const;
 };
 
+// Installed by the test runner and again whenever a recorder goes: a box or a desktop launch that
+// no recorder catches fails the running test instead of blocking the run or opening a browser.
+void installDialogGuard();
+
 } // namespace testsupport

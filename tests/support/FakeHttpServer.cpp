@@ -120,6 +120,21 @@ bool parseRequestHead(const QByteArray& head, FakeRequest* out)
     return true;
 }
 
+Take takeRequest(QByteArray& buffer, FakeRequest* out)
+{
+    const int end = buffer.indexOf("\r\n\r\n");
+    if (end < 0)
+        return Take::Incomplete;
+    if (!parseRequestHead(buffer.left(end), out))
+        return Take::Malformed;
+    const int length = out->header("Content-Length").toInt();
+    if (buffer.size() < end + 4 + length)
+        return Take::Incomplete;
+    out->body = buffer.mid(end + 4, length);
+    buffer.remove(0, end + 4 + length);
+    return Take::Complete;
+}
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -180,44 +195,118 @@ QByteArray serialize(const FakeResponse& r, bool keepAlive)
 
 } // namespace http
 
+// ---- shared by the fakes ----
+
+void RequestLog::append(const FakeRequest& request)
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.append(request);
+}
+
+QList<FakeRequest> RequestLog::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_log;
+}
+
+QList<QByteArray> RequestLog::requestLines() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<QByteArray> out;
+    for (const auto& r : m_log)
+        out << r.requestLine;
+    return out;
+}
+
+int RequestLog::count(const QString& path) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (path.isEmpty())
+        return int(m_log.size());
+    int n = 0;
+    for (const auto& r : m_log)
+        n += r.path() == path ? 1 : 0;
+    return n;
+}
+
+void RequestLog::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.clear();
+}
+
+bool RequestLog::waitFor(int count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (this->count() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+quint16 ListenerWorker::listen()
+{
+    m_server = new QTcpServer(this);
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        return 0;
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = m_server->nextPendingConnection()) {
+            s->setParent(this);
+            accept(s);
+        }
+    });
+    return m_server->serverPort();
+}
+
+void ListenerWorker::shutdown()
+{
+    const auto sockets = findChildren<QTcpSocket*>();
+    for (QTcpSocket* s : sockets)
+        s->abort();
+    qDeleteAll(sockets);
+    delete m_server;
+    m_server = nullptr;
+}
+
+ListenerThread::ListenerThread(ListenerWorker* worker, const QString& name) : m_worker(worker)
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(name);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    Q_ASSERT(m_port != 0);
+}
+
+ListenerThread::~ListenerThread()
+{
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->shutdown(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker;
+    delete m_thread;
+}
+
 // ---- the server thread ----
 
-class FakeServerWorker : public QObject {
+class FakeServerWorker : public ListenerWorker {
 public:
     explicit FakeServerWorker(FakeHttpServer* owner) : m_owner(owner) {}
 
-    quint16 listen()
-    {
-        m_server = new QTcpServer(this);
-        if (!m_server->listen(QHostAddress::LocalHost, 0))
-            return 0;
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server->nextPendingConnection())
-                accept(s);
-        });
-        return m_server->serverPort();
-    }
-
-    void shutdown()
-    {
-        const auto sockets = findChildren<QTcpSocket*>();
-        for (QTcpSocket* s : sockets)
-            s->abort();
-        qDeleteAll(sockets);
-        delete m_server;
-        m_server = nullptr;
-    }
-
-private:
+protected:
     struct Conn {
         QByteArray buffer;
         int serial = 0;
         bool busy = false; // an answer is pending (delayed or held)
     };
 
-    void accept(QTcpSocket* s)
+    void accept(QTcpSocket* s) override
     {
-        s->setParent(this);
         auto conn = std::make_shared<Conn>();
         conn->serial = m_owner->nextConnection();
         connect(s, &QTcpSocket::readyRead, this, [this, s, conn] {
@@ -230,22 +319,17 @@ private:
     void process(QTcpSocket* s, const std::shared_ptr<Conn>& conn)
     {
         while (!conn->busy) {
-            const int end = conn->buffer.indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
             FakeRequest req;
-            if (!http::parseRequestHead(conn->buffer.left(end), &req)) {
+            const http::Take took = http::takeRequest(conn->buffer, &req);
+            if (took == http::Take::Incomplete)
+                return;
+            if (took == http::Take::Malformed) {
                 s->write(http::serialize(FakeResponse(400, "bad request"), false));
                 s->disconnectFromHost();
                 return;
             }
-            const int length = req.header("Content-Length").toInt();
-            if (conn->buffer.size() < end + 4 + length)
-                return;
-            req.body = conn->buffer.mid(end + 4, length);
-            conn->buffer.remove(0, end + 4 + length);
             req.connection = conn->serial;
-            m_owner->logRequest(req);
+            m_owner->m_log.append(req);
 
             const FakeResponse resp = m_owner->respond(req);
             if (resp.neverAnswer) {
@@ -287,31 +371,20 @@ private:
     }
 
     FakeHttpServer* m_owner;
-    QTcpServer* m_server = nullptr;
 };
 
 // ---- the test-side object ----
 
 FakeHttpServer::FakeHttpServer()
+    : m_listener(std::make_unique<ListenerThread>(new FakeServerWorker(this), QStringLiteral("FakeHttpServer")))
 {
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("FakeHttpServer"));
-    m_worker = new FakeServerWorker(this);
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
-    Q_ASSERT(m_port != 0);
+    m_port = m_listener->port();
 }
 
+// The listener goes first: its thread may still be answering through this object.
 FakeHttpServer::~FakeHttpServer()
 {
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_worker->shutdown(); }, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_worker;
-    delete m_thread;
+    m_listener.reset();
 }
 
 QString FakeHttpServer::baseUrl() const
@@ -381,66 +454,16 @@ FakeResponse FakeHttpServer::respond(const FakeRequest& request)
     return fn(request);
 }
 
-void FakeHttpServer::logRequest(const FakeRequest& request)
-{
-    QMutexLocker lock(&m_mutex);
-    m_log.append(request);
-}
-
 int FakeHttpServer::nextConnection()
 {
     QMutexLocker lock(&m_mutex);
     return ++m_connections;
 }
 
-QList<FakeRequest> FakeHttpServer::requests() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_log;
-}
-
-QList<QByteArray> FakeHttpServer::requestLines() const
-{
-    QMutexLocker lock(&m_mutex);
-    QList<QByteArray> out;
-    for (const auto& r : m_log)
-        out << r.requestLine;
-    return out;
-}
-
-int FakeHttpServer::requestCount(const QString& path) const
-{
-    QMutexLocker lock(&m_mutex);
-    if (path.isEmpty())
-        return int(m_log.size());
-    int n = 0;
-    for (const auto& r : m_log)
-        n += r.path() == path ? 1 : 0;
-    return n;
-}
-
 int FakeHttpServer::connectionCount() const
 {
     QMutexLocker lock(&m_mutex);
     return m_connections;
-}
-
-void FakeHttpServer::clearLog()
-{
-    QMutexLocker lock(&m_mutex);
-    m_log.clear();
-}
-
-bool FakeHttpServer::waitForRequests(int count, int timeoutMs) const
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (requestCount() < count) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 } // namespace testsupport

@@ -12,12 +12,16 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
+class QTcpServer;
+class QTcpSocket;
 class QThread;
 
 namespace testsupport {
@@ -63,6 +67,53 @@ struct FakeResponse {
 
 using FakeHandler = std::function<FakeResponse(const FakeRequest&)>;
 
+// The log of requests a fake received, safe to read from the test while the fake appends.
+class RequestLog {
+public:
+    void append(const FakeRequest& request);
+    QList<FakeRequest> requests() const;
+    QList<QByteArray> requestLines() const;
+    int count(const QString& path = QString()) const; // all requests, or those of one path
+    void clear();
+    // Spins the caller's event loop until count requests have arrived in all; false on time-out.
+    bool waitFor(int count, int timeoutMs) const;
+
+private:
+    mutable QMutex m_mutex;
+    QList<FakeRequest> m_log;
+};
+
+// The listening side of a fake: a QTcpServer on 127.0.0.1 (a free port). It lives on the fake's
+// own thread; every connection (and whatever the fake opens itself) is its child.
+class ListenerWorker : public QObject {
+public:
+    quint16 listen(); // 0 when no port could be had
+    void shutdown();  // aborts every connection, also held ones
+
+protected:
+    virtual void accept(QTcpSocket* socket) = 0; // on the fake's thread, socket already a child
+
+private:
+    QTcpServer* m_server = nullptr;
+};
+
+// Runs a worker in a thread of its own, so a test may block its thread in a fetch while the fake
+// answers. Listening when the constructor returns; the destructor closes every connection and
+// stops the thread.
+class ListenerThread {
+public:
+    ListenerThread(ListenerWorker* worker, const QString& name); // takes the worker
+    ~ListenerThread();
+    ListenerThread(const ListenerThread&) = delete;
+    ListenerThread& operator=(const ListenerThread&) = delete;
+    quint16 port() const { return m_port; }
+
+private:
+    QThread* m_thread = nullptr;
+    ListenerWorker* m_worker = nullptr;
+    quint16 m_port = 0;
+};
+
 class FakeServerWorker;
 
 class FakeHttpServer {
@@ -85,28 +136,27 @@ public:
     void setFallback(FakeHandler handler);
     void clearRoutes();
 
-    QList<FakeRequest> requests() const;
-    QList<QByteArray> requestLines() const;
-    int requestCount(const QString& path = QString()) const; // all requests, or those of one path
-    int connectionCount() const;                             // TCP connections accepted so far
-    void clearLog();
+    QList<FakeRequest> requests() const { return m_log.requests(); }
+    QList<QByteArray> requestLines() const { return m_log.requestLines(); }
+    // All requests, or those of one path.
+    int requestCount(const QString& path = QString()) const { return m_log.count(path); }
+    int connectionCount() const; // TCP connections accepted so far
+    void clearLog() { m_log.clear(); }
     // Spins the caller's event loop until count requests have arrived in all; false on time-out.
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    bool waitForRequests(int count, int timeoutMs = 5000) const { return m_log.waitFor(count, timeoutMs); }
 
 private:
     friend class FakeServerWorker;
     FakeResponse respond(const FakeRequest& request); // called on the server thread
-    void logRequest(const FakeRequest& request);
     int nextConnection();
 
     mutable QMutex m_mutex;
     QList<QPair<QString, FakeHandler>> m_routes;
     FakeHandler m_fallback;
-    QList<FakeRequest> m_log;
+    RequestLog m_log;
     int m_connections = 0;
     quint16 m_port = 0;
-    QThread* m_thread = nullptr;
-    FakeServerWorker* m_worker = nullptr;
+    std::unique_ptr<ListenerThread> m_listener;
 };
 
 // Helpers shared with the proxy.
@@ -115,6 +165,9 @@ namespace http {
 QByteArray originForm(const QByteArray& target);
 // Parses a request head (through the empty line); false when it is malformed.
 bool parseRequestHead(const QByteArray& head, FakeRequest* out);
+enum class Take { Incomplete, Malformed, Complete };
+// Takes the first whole request (head, and a body by Content-Length) off the front of buffer.
+Take takeRequest(QByteArray& buffer, FakeRequest* out);
 QByteArray reasonPhrase(int status);
 QByteArray serialize(const FakeResponse& response, bool keepAlive);
 } // namespace http

@@ -1,67 +1,34 @@
 #include "FakeProxy.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QHostAddress>
 #include <QNetworkProxy>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <memory>
 
 namespace testsupport {
 
-class FakeProxyWorker : public QObject {
+class FakeProxyWorker : public ListenerWorker {
 public:
     explicit FakeProxyWorker(FakeProxy* owner) : m_owner(owner) {}
 
-    quint16 listen()
+protected:
+    void accept(QTcpSocket* client) override
     {
-        m_server = new QTcpServer(this);
-        if (!m_server->listen(QHostAddress::LocalHost, 0))
-            return 0;
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server->nextPendingConnection())
-                accept(s);
-        });
-        return m_server->serverPort();
-    }
-
-    void shutdown()
-    {
-        const auto sockets = findChildren<QTcpSocket*>();
-        for (QTcpSocket* s : sockets)
-            s->abort();
-        qDeleteAll(sockets);
-        delete m_server;
-        m_server = nullptr;
-    }
-
-private:
-    void accept(QTcpSocket* client)
-    {
-        client->setParent(this);
         auto buffer = std::make_shared<QByteArray>();
         auto handled = std::make_shared<bool>(false);
         connect(client, &QTcpSocket::readyRead, this, [this, client, buffer, handled] {
             *buffer += client->readAll();
             if (*handled)
                 return;
-            const int end = buffer->indexOf("\r\n\r\n");
-            if (end < 0)
-                return;
             FakeRequest req;
-            if (!http::parseRequestHead(buffer->left(end), &req)) {
-                *handled = true;
+            const http::Take took = http::takeRequest(*buffer, &req);
+            if (took == http::Take::Incomplete)
+                return;
+            *handled = true; // one request per client connection; the answer closes it
+            if (took == http::Take::Malformed) {
                 reply(client, http::serialize(FakeResponse(400, "bad request"), false));
                 return;
             }
-            const int length = req.header("Content-Length").toInt();
-            if (buffer->size() < end + 4 + length)
-                return;
-            req.body = buffer->mid(end + 4, length);
-            *handled = true; // one request per client connection; the answer closes it
             if (!m_owner->admit(req)) {
                 FakeResponse demand(407, "Proxy Authentication Required");
                 demand.header("Proxy-Authenticate", "Basic realm=\"FakeProxy\"");
@@ -73,6 +40,7 @@ private:
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
     }
 
+private:
     void forward(QTcpSocket* client, const FakeRequest& req)
     {
         const QUrl url = req.url();
@@ -120,29 +88,18 @@ private:
     }
 
     FakeProxy* m_owner;
-    QTcpServer* m_server = nullptr;
 };
 
 FakeProxy::FakeProxy()
+    : m_listener(std::make_unique<ListenerThread>(new FakeProxyWorker(this), QStringLiteral("FakeProxy")))
 {
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("FakeProxy"));
-    m_worker = new FakeProxyWorker(this);
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
-    Q_ASSERT(m_port != 0);
+    m_port = m_listener->port();
 }
 
+// The listener goes first: its thread may still be answering through this object.
 FakeProxy::~FakeProxy()
 {
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_worker->shutdown(); }, Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_worker;
-    delete m_thread;
+    m_listener.reset();
 }
 
 void FakeProxy::requireAuth(const QString& user, const QString& password)
@@ -182,34 +139,13 @@ QPair<QString, quint16> FakeProxy::upstreamFor(const QUrl& url) const
 
 bool FakeProxy::admit(const FakeRequest& request)
 {
-    QMutexLocker lock(&m_mutex);
     m_log.append(request);
+    QMutexLocker lock(&m_mutex);
     const bool ok =
         !m_alwaysDemand && (m_expectedAuth.isEmpty() || request.header("Proxy-Authorization") == m_expectedAuth);
     if (!ok)
         ++m_demands;
     return ok;
-}
-
-QList<FakeRequest> FakeProxy::requests() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_log;
-}
-
-QList<QByteArray> FakeProxy::requestLines() const
-{
-    QMutexLocker lock(&m_mutex);
-    QList<QByteArray> out;
-    for (const auto& r : m_log)
-        out << r.requestLine;
-    return out;
-}
-
-int FakeProxy::requestCount() const
-{
-    QMutexLocker lock(&m_mutex);
-    return int(m_log.size());
 }
 
 int FakeProxy::authDemands() const
@@ -220,21 +156,9 @@ int FakeProxy::authDemands() const
 
 void FakeProxy::clearLog()
 {
-    QMutexLocker lock(&m_mutex);
     m_log.clear();
+    QMutexLocker lock(&m_mutex);
     m_demands = 0;
-}
-
-bool FakeProxy::waitForRequests(int count, int timeoutMs) const
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (requestCount() < count) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
 }
 
 } // namespace testsupport

@@ -35,12 +35,12 @@ public:
     // may use names that no resolver knows ("http://service.invalid/...").
     void setUpstream(const QString& host, quint16 port);
 
-    QList<FakeRequest> requests() const; // as received, proxy headers included
-    QList<QByteArray> requestLines() const;
-    int requestCount() const;
+    QList<FakeRequest> requests() const { return m_log.requests(); } // as received, proxy headers included
+    QList<QByteArray> requestLines() const { return m_log.requestLines(); }
+    int requestCount() const { return m_log.count(); }
     int authDemands() const; // 407 answers sent so far
     void clearLog();
-    bool waitForRequests(int count, int timeoutMs = 5000) const;
+    bool waitForRequests(int count, int timeoutMs = 5000) const { return m_log.waitFor(count, timeoutMs); }
 
 private:
     friend class FakeProxyWorker;
@@ -53,11 +53,10 @@ private:
     QString m_upstreamHost;    // empty: the host of the request's URI
     quint16 m_upstreamPort = 0;
     bool m_alwaysDemand = false;
-    QList<FakeRequest> m_log;
+    RequestLog m_log;
     int m_demands = 0;
     quint16 m_port = 0;
-    QThread* m_thread = nullptr;
-    FakeProxyWorker* m_worker = nullptr;
+    std::unique_ptr<ListenerThread> m_listener;
 };
 
 } // namespace testsupport

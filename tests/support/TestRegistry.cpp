@@ -1,5 +1,8 @@
 #include "TestRegistry.h"
 
+#include "DialogRecorder.h"
+#include "net/modUsefulFunctions.h"
+
 #include <QApplication>
 #include <QTest>
 #include <memory>
@@ -34,6 +37,9 @@ int main(int argc, char** argv)
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
+    // No test may block on a modal box or reach the user's own keychain.
+    testsupport::installDialogGuard();
+    modUsefulFunctions::setSecretStoreEnabled(false);
 
     QStringList wanted;
     QStringList qtArgs{QString::fromLocal8Bit(argv[0])};
