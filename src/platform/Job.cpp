@@ -98,6 +98,7 @@ quint64 Job::start(std::function<void(JobContext&)> body, QThread::Priority prio
             delete old;
         } else {
             QObject::connect(old, &QThread::finished, old, &QObject::deleteLater);
+            m_retired.removeAll(nullptr); // those that have ended since
             m_retired.append(old);
         }
     }
@@ -159,8 +160,10 @@ void Job::waitForAll(int msecs)
     }
     for (Job* job : jobs)
         job->kill();
+    // One time limit for all of them, so the program's end stays bounded however many hang.
+    const QDeadlineTimer deadline(msecs);
     for (Job* job : jobs)
-        job->wait(msecs);
+        job->wait(int(qMax<qint64>(0, deadline.remainingTime())));
 }
 
 const JobContext* currentJob()

@@ -1,0 +1,73 @@
+#include "feeds/EpisodeLoader.h"
+
+#include "feeds/modNameCleaning.h"
+#include "feeds/modScrape.h"
+#include "net/modUsefulFunctions.h"
+
+namespace feeds {
+
+QString linkBaseURL(const QString& url)
+{
+    using modUsefulFunctions::replaceText;
+    return replaceText(replaceText(url, QStringLiteral("?vs=Full%20Episodes"), QString()),
+                       QStringLiteral("?vs=Full Episodes"), QString());
+}
+
+EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bool()>& cancelled,
+                           const std::function<void(int)>& progress)
+{
+    auto stop = [&] { return cancelled && cancelled(); };
+    EpisodeResult result;
+    result.feed = request.feed;
+    clsFeed& feed = result.feed;
+
+    if (!request.favourites) {
+        const bool isList = feed.List || request.channelType.compare(QStringLiteral("App"), Qt::CaseInsensitive) == 0;
+        if (isList) {
+            feed.HTMLSource = modUsefulFunctions::getURLSource(feed.URL, nullptr, 0, request.fetchTimeout);
+            if (stop())
+                return result;
+            using modScrape::returnHTMLRSSData;
+            feed.Names = returnHTMLRSSData(feed.HTMLSource, feed.NameIdent, 0, QString());
+            const QString base = request.linkBaseURL ? linkBaseURL(feed.URL) : QString();
+            feed.URLs = returnHTMLRSSData(feed.HTMLSource, feed.FileIdent, 0, base);
+            feed.Descriptions = returnHTMLRSSData(feed.HTMLSource, feed.DescrIdent, 0, QString());
+            feed.ImageURLs = returnHTMLRSSData(feed.HTMLSource, feed.ImageIdent, int(feed.Names.size()) - 1, QString());
+            if (stop())
+                return result;
+            feed.alignItems(); // the link list decides the number of items
+        } else {
+            feed.Names = QStringList{feed.Name};
+            feed.URLs = QStringList{feed.URL};
+            feed.Descriptions = QStringList{feed.Description};
+            feed.ImageURLs = QStringList{feed.imageURL};
+            feed.Images.resize(1); // a picture it already had stays
+        }
+        if (request.picturesFirst) {
+            getFeedImages(feed, request.thumbnails, cancelled);
+            if (stop())
+                return result;
+        }
+    } else {
+        feed.alignItems();
+    }
+
+    const modNameCleaning::BadChars badChars = modNameCleaning::loadBadChars(request.dbTV);
+    result.lastIndex = int(feed.URLs.size()) - 1;
+    for (int i = 0; i < feed.URLs.size(); ++i) {
+        if (stop())
+            return result;
+        if (!feed.nameAt(i).trimmed().isEmpty()) {
+            if (!request.picturesFirst) // the row's thumbnail is ready before the row
+                getFeedImage(feed, i, request.thumbnails);
+            result.rows.append({i, modNameCleaning::fixNames2(feed.nameAt(i), badChars),
+                                modNameCleaning::fixNames2(feed.descriptionAt(i), badChars), feed.Locale});
+        }
+        if (progress)
+            progress(i);
+    }
+    result.complete = !stop();
+    return result;
+}
+
+} // namespace feeds

@@ -1,0 +1,49 @@
+#pragma once
+// The body of the episode loader: one source turned into the items and rows of the episode list.
+// GUI-free and run on a worker (frmMain::ThreadFeed) or, for the synchronous variant, on the
+// caller's thread. It works on a copy of the source record and returns a result that the GUI thread
+// applies in one step.
+#include "channeldb/clsFeed.h"
+#include "feeds/PictureCache.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace feeds {
+
+struct EpisodeRequest {
+    clsFeed feed;            // a copy of the source to list
+    QString channelType;     // the current channel's Type ("App" lists every source as a page)
+    bool favourites = false; // list feed's items as they stand: no download, no rule runs
+    QString dbTV;            // for the cleaning list BADCHARS, read once per load
+    ThumbnailOptions thumbnails;
+    int fetchTimeout = 3;       // seconds for the page
+    bool linkBaseURL = true;    // the link rules get the source URL as base (the threaded loader)
+    bool picturesFirst = false; // every thumbnail before the rows, named or not (the synchronous loader)
+};
+
+struct EpisodeRow {
+    int item = 0;        // index into the source's item arrays; the row's tag
+    QString name;        // cleaned
+    QString description; // cleaned
+    QString locale;
+};
+
+struct EpisodeResult {
+    clsFeed feed;           // the source with its new page text, item arrays and thumbnails
+    QList<EpisodeRow> rows; // one per item with a name, in item order
+    int lastIndex = -1;     // last index of the item arrays (the progress bar's maximum)
+    bool complete = false;  // false when the load was cancelled
+};
+
+// The base URL of the link rules: the source URL without "?vs=Full%20Episodes" and "?vs=Full
+// Episodes" (letter case ignored).
+QString linkBaseURL(const QString& url);
+
+// Lists one source. `cancelled` is polled between steps and items (a cancelled load returns an
+// incomplete result at once); `progress` gets each item's index as it is done. Either may be empty.
+EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bool()>& cancelled = {},
+                           const std::function<void(int)>& progress = {});
+
+} // namespace feeds

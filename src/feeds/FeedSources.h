@@ -1,0 +1,19 @@
+#pragma once
+// The sources of a channel: its rows of tblFeeds as fresh clsFeed records, a list source's six rule
+// strings taken from the site definition its row names. GUI-free; frmMain::PopulateFeeds forwards
+// here.
+#include "channeldb/clsFeed.h"
+
+#include <QList>
+#include <QString>
+
+namespace feeds {
+
+// Reads the channel's source rows from the channel database at dbTV on one connection (each site
+// definition read once). On success `out` becomes a new array with one more slot than the rows
+// read: the kept sources first, in the database's row order, every other slot empty. Offline rows
+// and rows whose feed id is -1 are not kept. Returns false, leaving `out` as it was, when the file
+// or the table cannot be read.
+bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, QList<clsFeedPtr>& out);
+
+} // namespace feeds

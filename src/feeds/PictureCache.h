@@ -1,0 +1,42 @@
+#pragma once
+// The picture cache (JPEG files in the folder "cache" of the program folder, one per key such as
+// "chan42" or "feed7") and the item thumbnails of the episode list. GUI-free and usable from a
+// worker: the frmMain methods of the same names forward here.
+#include "channeldb/clsFeed.h"
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+namespace feeds {
+
+// The file name of a key: the key without blanks, ".", ":", "/", "\\", "'", '"', ",", "?", ";",
+// "`" and "~", then ".tmp". It never names anything outside the cache folder.
+QString cacheFileName(const QString& key);
+// The cache file of a key (whether it exists or not), creating the program folder and its "cache"
+// folder when missing; empty when there is no program folder.
+QString getImageCacheFile(const QString& key);
+// When the feed has no Image yet: takes it from the feed's cache file (the "feed" + id key when the
+// feed carries none). A file that is missing or does not decode leaves Image null.
+void loadCachedPicture(clsFeed& feed);
+// Writes the feed's Image as JPEG into its cache file (whole, through a temporary file); nothing
+// without a picture or a file.
+void saveImageCacheFile(const clsFeed& feed);
+
+// What the thumbnail steps need besides the feed: read by the caller before a load.
+struct ThumbnailOptions {
+    bool cacheAll = false; // preference chkCacheAll is "True"
+    QImage typeIcon;       // the current channel type's toolbar icon; null for none
+    int timeout = 3;       // seconds per picture download
+};
+
+// A picture scaled to fit 120 x 90 keeping its proportions: a landscape picture 120 wide, any
+// other 90 high.
+QImage thumbnailOf(const QImage& picture);
+// Fills Images[i] when it is empty: the feed's own (cached) picture, else the download of
+// ImageURLs[i], scaled by thumbnailOf; else the type icon as it is. Images is grown to hold i.
+void getFeedImage(clsFeed& feed, int i, const ThumbnailOptions& options);
+// getFeedImage for every index of ImageURLs; stops early when `cancelled` says so.
+void getFeedImages(clsFeed& feed, const ThumbnailOptions& options, const std::function<bool()>& cancelled = {});
+
+} // namespace feeds
