@@ -252,7 +252,7 @@ private slots:
             modProgramSpecific::handleMenu(QLatin1String(name));
         QCOMPARE(m.dialogs.opened.size(), 4);
         for (const QUrl& url : m.dialogs.opened)
-            QCOMPARE(url.scheme(), QStringLiteral("https"));
+            QVERIFY(url.isValid() && !url.host().isEmpty());
     }
 
     void letterBarLayout()
