@@ -145,19 +145,18 @@ QString getLangShort(const QString& languageName)
 
 QStringList ListLangsShort()
 {
-    return {QStringLiteral("English - English"),       QStringLiteral("Chinese (Simplified) - 中文（简体）"),
-            QStringLiteral("Dutch - Nederlands"),      QStringLiteral("French - Français"),
-            QStringLiteral("German - Deutsch"),        QStringLiteral("Italian - Italiano"),
-            QStringLiteral("Japanese - 日本"),         QStringLiteral("Korean - 한국의"),
-            QStringLiteral("Portuguese - Português"),  QStringLiteral("Russian - Русский"),
-            QStringLiteral("Spanish - Español"),       QStringLiteral("Swedish - Svenska")};
+    return {QStringLiteral("English - English"),      QStringLiteral("Chinese (Simplified) - 中文（简体）"),
+            QStringLiteral("Dutch - Nederlands"),     QStringLiteral("French - Français"),
+            QStringLiteral("German - Deutsch"),       QStringLiteral("Italian - Italiano"),
+            QStringLiteral("Japanese - 日本"),        QStringLiteral("Korean - 한국의"),
+            QStringLiteral("Portuguese - Português"), QStringLiteral("Russian - Русский"),
+            QStringLiteral("Spanish - Español"),      QStringLiteral("Swedish - Svenska")};
 }
 
 void makeTransTemplate()
 {
-    QString text = exportHeader(QStringLiteral("1.00"),
-                          QStringLiteral("This file contains translations for ") + modHalvern::hvProgName +
-                              QStringLiteral(" software"));
+    QString text = exportHeader(QStringLiteral("1.00"), QStringLiteral("This file contains translations for ") +
+                                                            modHalvern::hvProgName + QStringLiteral(" software"));
     for (const QString& name : ListLangsShort()) {
         const bool english = name.compare(QStringLiteral("English - English"), Qt::CaseInsensitive) == 0;
         text += QStringLiteral("<LANGUAGE_GROUP xml:lang=\"") + getLangShort(name) + QStringLiteral("\">\n");
@@ -204,9 +203,10 @@ void setTranslationWindows(std::function<QList<QPair<QWidget*, QString>>()> prov
 
 QString languageFileText(const QList<QPair<QWidget*, QString>>& windows)
 {
-    QString text = modLanguages::exportHeader(QStringLiteral("1.0"),
-                          QStringLiteral("This files containts translations for program components that are shared "
-                                         "by all of our programs."));
+    QString text = modLanguages::exportHeader(
+        QStringLiteral("1.0"),
+        QStringLiteral("This files containts translations for program components that are shared "
+                       "by all of our programs."));
     text += QStringLiteral("<LANGUAGE_GROUP xml:lang=\"en\">\n<LANGUAGE_NAME>English</LANGUAGE_NAME>\n"
                            "<TRANSLATION_ITEMS>\n");
     for (const auto& w : windows)
@@ -218,10 +218,11 @@ QString languageFileText(const QList<QPair<QWidget*, QString>>& windows)
 
 void makeLanguageFile()
 {
-    const QList<QPair<QWidget*, QString>> windows = windowsProvider() ? windowsProvider()() : QList<QPair<QWidget*, QString>>{};
+    const QList<QPair<QWidget*, QString>> windows =
+        windowsProvider() ? windowsProvider()() : QList<QPair<QWidget*, QString>>{};
     modLanguages::writeExportAndOpen(modLanguages::exportsFolder() + QStringLiteral("/Translation") +
-                     QString::number(modHalvern::hvProgNumber) + QStringLiteral(".txt"),
-                 languageFileText(windows));
+                                         QString::number(modHalvern::hvProgNumber) + QStringLiteral(".txt"),
+                                     languageFileText(windows));
 }
 
 } // namespace modProgramSpecific

@@ -98,6 +98,7 @@ quint64 Job::start(std::function<void(JobContext&)> body, QThread::Priority prio
             delete old;
         } else {
             QObject::connect(old, &QThread::finished, old, &QObject::deleteLater);
+            m_retired.removeAll(nullptr); // those that have ended since
             m_retired.append(old);
         }
     }

@@ -16,8 +16,8 @@ namespace langtest {
 struct Group {
     QString code;
     QString name;
-    QStringList items;  // item lines, e.g. "<MSG_YES>Ja</MSG_YES>"
-    QString source;     // TRANSLATION_SOURCE value; empty: no such line
+    QStringList items; // item lines, e.g. "<MSG_YES>Ja</MSG_YES>"
+    QString source;    // TRANSLATION_SOURCE value; empty: no such line
     Group(QString c, QString n, QStringList i, QString s = QString())
         : code(std::move(c)), name(std::move(n)), items(std::move(i)), source(std::move(s))
     {
@@ -31,7 +31,8 @@ inline QString langFile(const QString& version, const QList<Group>& groups)
                                "<DESCRIPTION>Test file</DESCRIPTION>\n</XML_DIZ_INFO>\n")
                     .arg(version);
     for (const Group& g : groups) {
-        t += QStringLiteral("<LANGUAGE_GROUP xml:lang=\"%1\">\n<LANGUAGE_NAME>%2</LANGUAGE_NAME>\n").arg(g.code, g.name);
+        t +=
+            QStringLiteral("<LANGUAGE_GROUP xml:lang=\"%1\">\n<LANGUAGE_NAME>%2</LANGUAGE_NAME>\n").arg(g.code, g.name);
         if (!g.source.isEmpty())
             t += QStringLiteral("<TRANSLATION_SOURCE>%1</TRANSLATION_SOURCE>\n").arg(g.source);
         t += QStringLiteral("<TRANSLATION_ITEMS>\n");

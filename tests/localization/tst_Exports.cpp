@@ -85,8 +85,8 @@ private slots:
     {
         LangFolder f;
         QCOMPARE(modLanguages::getLangShort("German - Deutsch"), QString()); // no file
-        f.global(langFile("1.0", {{"en", "English - English", {}}, {"de", "German - Deutsch", {}},
-                                  {"xx", "German - Deutsch", {}}}));
+        f.global(langFile(
+            "1.0", {{"en", "English - English", {}}, {"de", "German - Deutsch", {}}, {"xx", "German - Deutsch", {}}}));
         QCOMPARE(modLanguages::getLangShort("german - deutsch"), QStringLiteral("de"));
         QCOMPARE(modLanguages::getLangShort("English - English"), QStringLiteral("en"));
         QCOMPARE(modLanguages::getLangShort(" English - English"), QString());
@@ -123,7 +123,8 @@ private slots:
         QVERIFY(e.contains("<VERSION_NOTES>1.0 Added English</VERSION_NOTES>\n<LANGUAGE_GROUP xml:lang=\"en\">\n"
                            "<LANGUAGE_NAME>English</LANGUAGE_NAME>\n<TRANSLATION_ITEMS>\n"
                            "<FRMADD_CAPTION>Window</FRMADD_CAPTION>\n<MSG_TY01>"));
-        QVERIFY(e.endsWith("<MSG_EPISODES02>No videos found</MSG_EPISODES02>\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
+        QVERIFY(
+            e.endsWith("<MSG_EPISODES02>No videos found</MSG_EPISODES02>\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
         QCOMPARE(rec.opened.size(), 2);
         QCOMPARE(rec.opened[1], QUrl::fromLocalFile(wf.files("Translation0.txt")));
     }
@@ -162,16 +163,26 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("minor up") << "1.4" << "1.5|x" << true;
-        QTest::newRow("major up") << "1.9" << "2.0|" << true;
-        QTest::newRow("older major, higher minor") << "2.0" << "1.5|" << false;
-        QTest::newRow("same") << "1.5" << "1.5|" << false;
-        QTest::newRow("no bar") << "1.4" << "1.5" << false;
-        QTest::newRow("no point") << "1.4" << "15|" << false;
-        QTest::newRow("not a number") << "1.4" << "1.a|" << false;
-        QTest::newRow("third piece ignored") << "1.4" << "1.5.9|" << true;
-        QTest::newRow("current without point") << "0" << "1.5|" << false;
-        QTest::newRow("error text") << "1.0" << "Connection Error" << false;
+        QTest::newRow("minor up") << "1.4"
+                                  << "1.5|x" << true;
+        QTest::newRow("major up") << "1.9"
+                                  << "2.0|" << true;
+        QTest::newRow("older major, higher minor") << "2.0"
+                                                   << "1.5|" << false;
+        QTest::newRow("same") << "1.5"
+                              << "1.5|" << false;
+        QTest::newRow("no bar") << "1.4"
+                                << "1.5" << false;
+        QTest::newRow("no point") << "1.4"
+                                  << "15|" << false;
+        QTest::newRow("not a number") << "1.4"
+                                      << "1.a|" << false;
+        QTest::newRow("third piece ignored") << "1.4"
+                                             << "1.5.9|" << true;
+        QTest::newRow("current without point") << "0"
+                                               << "1.5|" << false;
+        QTest::newRow("error text") << "1.0"
+                                    << "Connection Error" << false;
     }
     void versionCheck()
     {

@@ -88,10 +88,11 @@ private slots:
     {
         LangFolder f;
         WorkingFolder wf;
-        setBundleTextOverride("HelpEN.txt", helpFile("1.2", "English - English", {"[CompanyName]", "<h1>A</h1>a"}).toUtf8());
+        setBundleTextOverride("HelpEN.txt",
+                              helpFile("1.2", "English - English", {"[CompanyName]", "<h1>A</h1>a"}).toUtf8());
         modLanguages::LoadHelpLocal();
-        QCOMPARE(modLanguages::strHelpFile,
-                 kHead + "<H1>Table of Contents</H1><a href='#A'>A</a><BR>\n\nAcme\n<a name='A'></a><h1>A</h1>a\n\n</BODY></HTML>");
+        QCOMPARE(modLanguages::strHelpFile, kHead + "<H1>Table of Contents</H1><a href='#A'>A</a><BR>\n\nAcme\n<a "
+                                                    "name='A'></a><h1>A</h1>a\n\n</BODY></HTML>");
         QCOMPARE(modLanguages::helpVersion, QStringLiteral("1.2"));
 
         // A HelpEN.xml in the default folder wins, even without the English group.
@@ -146,7 +147,8 @@ private slots:
         setBundleTextOverride("Localization1.txt", QByteArray());
         modLanguages::strLang = "German - Deutsch";
         frmHelp* w = frmHelp::instance();
-        QCOMPARE(rec.texts(), QStringList{"Please wait while the help file is downloaded.  You will only have to do this once."});
+        QCOMPARE(rec.texts(),
+                 QStringList{"Please wait while the help file is downloaded.  You will only have to do this once."});
         QCOMPARE(rec.messages[0].buttons, platform::MsgButtons::OkCancel);
         QVERIFY(w->HTMLViewer1->toPlainText().isEmpty());
         QCOMPARE(w->windowTitle(), QStringLiteral("Help"));

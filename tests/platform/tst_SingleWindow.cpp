@@ -1,12 +1,12 @@
-#include "TestRegistry.h"
 #include "DialogRecorder.h"
+#include "TestRegistry.h"
 #include "platform/Dialogs.h"
 #include "platform/SingleWindow.h"
 
 #include <QTest>
 #include <QThread>
-#include <memory>
 #include <QWidget>
+#include <memory>
 
 namespace {
 int g_opened = 0;
@@ -64,8 +64,8 @@ private slots:
         testsupport::DialogRecorder rec;
         QTest::ignoreMessage(QtWarningMsg, "message box off the GUI thread dropped: from a worker");
         bool answer = true;
-        std::unique_ptr<QThread> worker(QThread::create(
-            [&] { answer = platform::msgBoxOkCancel(QStringLiteral("from a worker")); }));
+        std::unique_ptr<QThread> worker(
+            QThread::create([&] { answer = platform::msgBoxOkCancel(QStringLiteral("from a worker")); }));
         worker->start();
         QVERIFY(worker->wait(5000));
         QVERIFY(!answer);

@@ -279,7 +279,8 @@ ListenerThread::ListenerThread(ListenerWorker* worker, const QString& name) : m_
     m_thread->start();
     QMetaObject::invokeMethod(
         m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
-    Q_ASSERT(m_port != 0);
+    if (m_port == 0) // asserts vanish in the release builds the tests run in
+        qFatal("%s: no local port to listen on", qPrintable(name));
 }
 
 ListenerThread::~ListenerThread()
