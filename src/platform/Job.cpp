@@ -160,8 +160,10 @@ void Job::waitForAll(int msecs)
     }
     for (Job* job : jobs)
         job->kill();
+    // One time limit for all of them, so the program's end stays bounded however many hang.
+    const QDeadlineTimer deadline(msecs);
     for (Job* job : jobs)
-        job->wait(msecs);
+        job->wait(int(qMax<qint64>(0, deadline.remainingTime())));
 }
 
 const JobContext* currentJob()

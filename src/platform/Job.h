@@ -46,7 +46,7 @@ public:
     // Waits for the current body to return; false when it did not within the time.
     bool wait(int msecs = 5000);
 
-    // Waits (bounded) for every job of the program; called at the program's end.
+    // Cancels every job of the program and waits for them, msecs in all; called at the program's end.
     static void waitForAll(int msecs = 3000);
 
 signals:
