@@ -64,12 +64,16 @@ void frmHelp::Event_Open()
 
 void frmHelp::openHelpFile()
 {
+    const QString& page = modLanguages::strHelpFile;
     const QString path = modLanguages::detail::languageFilePath(QStringLiteral("temphelp.html"));
-    if (path.isEmpty())
-        return;
-    modLanguages::detail::writeFileAtomically(path, modLanguages::strHelpFile.toUtf8());
-    fTempHelp = path;
-    HTMLViewer1->setHtml(modLanguages::detail::readUtf8File(path));
+    // Shown from its file when the file could be written; else straight from memory, never from
+    // whatever an earlier showing left there.
+    if (!path.isEmpty() && modLanguages::detail::writeFileAtomically(path, page.toUtf8())) {
+        fTempHelp = path;
+        HTMLViewer1->setHtml(modLanguages::detail::readUtf8File(path));
+    } else {
+        HTMLViewer1->setHtml(page);
+    }
 }
 
 void frmHelp::closeEvent(QCloseEvent* event)

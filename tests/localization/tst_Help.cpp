@@ -139,6 +139,21 @@ private slots:
         setBundleTextOverride("Localization1.txt", std::nullopt);
     }
 
+    void pageThatCannotBeWrittenIsShownAnyway()
+    {
+        LangFolder f;
+        testsupport::DialogRecorder rec;
+        setBundleTextOverride("Localization1.txt", QByteArray());
+        modLanguages::strLang = "English - English";
+        QVERIFY(QDir().mkpath(f.path("temphelp.html") + "/blocked")); // a folder where the page file goes
+        frmHelp* w = frmHelp::instance();
+        const QString shown = w->HTMLViewer1->toPlainText();
+        closeAndFlush(w);
+        setBundleTextOverride("Localization1.txt", std::nullopt);
+        QVERIFY(shown.startsWith("Table of Contents"));
+        QVERIFY(QFileInfo(f.path("temphelp.html")).isDir()); // not ours to remove
+    }
+
     void windowAsksBeforeDownloadingAndStaysEmptyOnCancel()
     {
         LangFolder f;

@@ -1,0 +1,366 @@
+#include "browse/ChannelLoaders.h"
+
+#include "browse/ChannelQueries.h"
+#include "channeldb/ChannelRows.h"
+#include "channeldb/TVDatabases.h"
+#include "channeldb/modTV_db.h"
+#include "feeds/modNameCleaning.h"
+#include "platform/SqlConnection.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <optional>
+
+namespace browse {
+
+namespace {
+
+// tblData of a database as getData would answer it, key by key: the first row of a name wins.
+// Nothing when the file is missing or cannot be read.
+std::optional<QHash<QString, QString>> readDataTable(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return std::nullopt;
+    platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
+        return std::nullopt;
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select name,value from tblData")))
+        return std::nullopt;
+    QHash<QString, QString> data;
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (!data.contains(name))
+            data.insert(name, q.value(1).toString());
+    }
+    return data;
+}
+
+// What one load reads once and consults per row.
+class LoadContext {
+public:
+    LoadContext(const QString& dbTV, const QString& dbTVUSER)
+        : m_dbTVUSER(dbTVUSER), m_tvData(readDataTable(dbTV)), m_userData(readDataTable(dbTVUSER))
+    {
+        if (m_tvData)
+            m_badChars = modNameCleaning::BadChars::parse(m_tvData->value(QStringLiteral("BADCHARS")));
+    }
+
+    QString clean(const QString& text) const { return modNameCleaning::fixNames2(text, m_badChars); }
+
+    // getTVDBData(key, "")
+    QString tvData(const QString& key) const
+    {
+        return m_tvData ? m_tvData->value(channeldb::fixTVData(key)) : QString();
+    }
+
+    // getTVUserData(name, "0") = "0"; a missing user database marks nothing.
+    bool unseen(const QString& name) const
+    {
+        return m_userData && m_userData->value(channeldb::fixTVData(name), QStringLiteral("0")) == QLatin1String("0");
+    }
+
+    bool isFavorite(int id)
+    {
+        if (!m_favorites)
+            m_favorites = modTV::favoriteChannelIds(m_dbTVUSER);
+        return m_favorites->contains(id);
+    }
+
+    ListedCam listed(const clsVideoPtr& cam) const { return {cam, clean(cam->Name), unseen(cam->Name)}; }
+
+private:
+    QString m_dbTVUSER;
+    std::optional<QHash<QString, QString>> m_tvData;
+    std::optional<QHash<QString, QString>> m_userData;
+    std::optional<QSet<int>> m_favorites;
+    modNameCleaning::BadChars m_badChars;
+};
+
+// Column positions of a result, looked up once per statement (names match in any letter case).
+class Columns {
+public:
+    Columns(const QSqlRecord& r, std::initializer_list<const char*> names)
+    {
+        for (const char* n : names)
+            m_index.append({n, r.indexOf(QLatin1String(n))});
+    }
+    QVariant operator()(const QSqlQuery& q, const char* name) const
+    {
+        // Names are the literals below, so pointer identity finds them without building strings.
+        for (const auto& [n, i] : m_index)
+            if (n == name)
+                return i < 0 ? QVariant() : q.value(i);
+        return {};
+    }
+
+private:
+    QList<std::pair<const char*, int>> m_index;
+};
+
+const char* const cId = "channel_id";
+const char* const cName = "channel_name";
+const char* const cType = "channel_type";
+const char* const cCategory = "channel_category";
+const char* const cLanguage = "channel_language";
+const char* const cFavorites = "channel_favorites";
+const char* const cRating = "channel_rating";
+const char* const cFeatured = "channel_featured";
+const char* const cNotes = "channel_notes";
+const char* const cVotes = "channel_votes";
+const char* const cImage = "channel_image";
+const char* const cFavorite = "channel_favorite";
+const char* const cMyRating = "channel_myrating";
+const char* const cOffline = "channel_offline";
+const std::initializer_list<const char*> kChannelColumns = {cId,        cName,     cType,     cCategory, cLanguage,
+                                                            cFavorites, cRating,   cFeatured, cNotes,    cVotes,
+                                                            cImage,     cFavorite, cMyRating, cOffline};
+
+const char* const fId = "feed_id";
+const char* const fUrl = "feed_url";
+const char* const fSource = "feed_source";
+const char* const fOffline = "feed_offline";
+const char* const fVideo = "feed_video";
+const char* const fWeb = "feed_web";
+const char* const fEmbed = "feed_embed";
+const char* const fList = "feed_list";
+const char* const fListIdent = "feed_list_ident";
+const char* const fCatList = "feed_catList";
+const char* const fCatURL = "feed_catURL";
+const char* const fFileIdent = "feed_fileIdent";
+const char* const fInputCat = "feed_InputCat";
+const char* const fInputSearch = "feed_InputSearch";
+const char* const fNameIdent = "feed_nameIdent";
+const char* const fPageType = "feed_pageType";
+const char* const fSearchURL = "feed_searchURL";
+const char* const fVideoURL = "feed_videoURL";
+const char* const fDescrIdent = "feed_descrIdent";
+const char* const fQuerySearch = "feed_QuerySearch";
+const char* const fLocale = "feed_locale";
+const char* const fNoEmbed = "feed_noembed";
+const char* const fImageIdent = "feed_imageident";
+const std::initializer_list<const char*> kFeedColumns = {
+    fId,        fUrl,      fSource,     fOffline,     fVideo,    fWeb,         fEmbed,     fList,
+    fListIdent, fCatList,  fCatURL,     fFileIdent,   fInputCat, fInputSearch, fNameIdent, fPageType,
+    fSearchURL, fVideoURL, fDescrIdent, fQuerySearch, fLocale,   fNoEmbed,     fImageIdent};
+
+clsVideoPtr channelFromRow(const QSqlQuery& q, const Columns& c, const LoadContext& ctx)
+{
+    auto cam = std::make_shared<clsVideo>();
+    cam->id = c(q, cId).toInt();
+    cam->Name = ctx.clean(c(q, cName).toString());
+    cam->Type = c(q, cType).toString();
+    cam->Category = c(q, cCategory).toString();
+    cam->Language = c(q, cLanguage).toString();
+    cam->Favorites = c(q, cFavorites).toInt();
+    cam->TotalRating = c(q, cRating).toInt();
+    cam->Featured = channeldb::sqlBool(c(q, cFeatured));
+    cam->Description = ctx.clean(c(q, cNotes).toString());
+    cam->TotalVotes = c(q, cVotes).toInt();
+    cam->ImageURL = c(q, cImage).toString();
+    cam->Favorite = channeldb::sqlBool(c(q, cFavorite));
+    cam->MyRating = c(q, cMyRating).toInt();
+    return cam;
+}
+
+clsFeedPtr fullFeedFromRow(const QSqlQuery& q, const Columns& c, const QString& channelName, const LoadContext& ctx)
+{
+    auto f = std::make_shared<clsFeed>();
+    f->Name = channelName;
+    f->id = c(q, fId).toInt();
+    f->URL = c(q, fUrl).toString().replace(QLatin1Char(' '), QStringLiteral("%20"));
+    f->Source = c(q, fSource).toString();
+    f->Video = channeldb::sqlBool(c(q, fVideo));
+    f->Web = channeldb::sqlBool(c(q, fWeb));
+    f->Embed = channeldb::sqlBool(c(q, fEmbed));
+    f->List = channeldb::sqlBool(c(q, fList));
+    f->ListIdent = c(q, fListIdent).toString();
+    f->CatList = c(q, fCatList).toString();
+    f->CatURL = c(q, fCatURL).toString();
+    f->FileIdent = c(q, fFileIdent).toString();
+    f->InputCat = channeldb::sqlBool(c(q, fInputCat));
+    f->InputSearch = channeldb::sqlBool(c(q, fInputSearch));
+    f->NameIdent = c(q, fNameIdent).toString();
+    f->pageType = c(q, fPageType).toString();
+    f->SearchURL = c(q, fSearchURL).toString();
+    f->VideoURL = c(q, fVideoURL).toString();
+    f->DescrIdent = c(q, fDescrIdent).toString();
+    f->QuerySearch = c(q, fQuerySearch).toString();
+    f->Locale = c(q, fLocale).toString();
+    f->NoEmbed = channeldb::sqlBool(c(q, fNoEmbed));
+    f->ImageIdent = c(q, fImageIdent).toString();
+    if (f->List) {
+        const QString site = f->ListIdent.toLower();
+        f->VideoURL = ctx.tvData(site + QStringLiteral("_videoURL"));
+        f->FileIdent = ctx.tvData(site + QStringLiteral("_fileIdent"));
+        f->NameIdent = ctx.tvData(site + QStringLiteral("_nameIdent"));
+        f->pageType = ctx.tvData(site + QStringLiteral("_pageType"));
+        f->DescrIdent = ctx.tvData(site + QStringLiteral("_descrIdent"));
+        f->ImageIdent = ctx.tvData(site + QStringLiteral("_imageIdent"));
+    }
+    return f;
+}
+
+// A large page cache for this one connection: a load jumps between the channel rows and the
+// feed index, and a database of 200,000 channels no longer fits the default cache.
+void tuneForReading(const platform::SqlConnection& conn)
+{
+    QSqlQuery pragma(conn.database());
+    pragma.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    pragma.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+}
+
+bool isCancelled(const CancelCheck& cancelled)
+{
+    return cancelled && cancelled();
+}
+
+// Walks the channel rows of `q` and the feeds of each; `keep` judges one online feed row and
+// returns the record to keep, or null. Channels without a kept feed are dropped.
+template <typename KeepFeed, typename KeepChannel>
+void walkChannels(QSqlQuery& q, QSqlQuery& feeds, LoadContext& ctx, LoadResult& result, const CancelCheck& cancelled,
+                  KeepFeed keep, KeepChannel keepChannel)
+{
+    const Columns cc(q.record(), kChannelColumns);
+    std::optional<Columns> fc;
+    while (q.next()) {
+        if (isCancelled(cancelled)) {
+            result.cancelled = true;
+            return;
+        }
+        if (channeldb::sqlBool(cc(q, cOffline)))
+            continue;
+        clsVideoPtr cam = channelFromRow(q, cc, ctx);
+        cam->Rating = clsVideo::ratingOf(cam->TotalRating, cam->TotalVotes);
+        QList<clsFeedPtr> kept;
+        int rows = 0;
+        feeds.bindValue(0, cam->id);
+        // A feed statement that fails (a damaged database) leaves the channel without feeds.
+        if (feeds.exec()) {
+            if (!fc)
+                fc.emplace(feeds.record(), kFeedColumns);
+            while (feeds.next()) {
+                ++rows;
+                if (channeldb::sqlBool((*fc)(feeds, fOffline)))
+                    continue;
+                if (clsFeedPtr f = keep(feeds, *fc, cam))
+                    kept.append(f);
+            }
+            feeds.finish();
+        }
+        if (kept.isEmpty() || !keepChannel(cam)) {
+            ++result.dropped;
+            continue;
+        }
+        cam->Feeds = QList<clsFeedPtr>(rows + 1);
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            cam->Feeds[i] = kept.at(i);
+        result.rows.append(ctx.listed(cam));
+    }
+}
+
+} // namespace
+
+LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cancelled)
+{
+    LoadResult result;
+    if (request.dbTV.isEmpty() || !QFileInfo::exists(request.dbTV))
+        return result;
+    LoadContext ctx(request.dbTV, request.dbTVUSER);
+    platform::SqlConnection conn(request.dbTV, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
+        return result;
+    tuneForReading(conn);
+    const ChannelQuery statement = channelListQuery(request.search, request.category, request.letter);
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    result.ranQuery = true;
+    if (!q.prepare(statement.sql))
+        return result;
+    for (const QVariant& v : statement.values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return result;
+    QSqlQuery feeds(conn.database());
+    feeds.setForwardOnly(true);
+    // A stub needs three columns of the feed rows; the rows and their order are those of kFeedQuery.
+    if (!feeds.prepare(QStringLiteral("select feed_id, feed_locale, feed_offline from tblFeeds where channel_id=?")))
+        return result;
+    const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
+    walkChannels(
+        q, feeds, ctx, result, cancelled,
+        [&](const QSqlQuery& f, const Columns& fc, const clsVideoPtr& cam) -> clsFeedPtr {
+            auto stub = std::make_shared<clsFeed>();
+            stub->id = fc(f, fId).toInt();
+            stub->Locale = fc(f, fLocale).toString();
+            if (!isFeedInRegion(stub->Locale, request.regional, request.locale)) {
+                ++result.skipped;
+                return {};
+            }
+            if (favoritesView && !ctx.isFavorite(cam->id))
+                return {};
+            return stub;
+        },
+        [](const clsVideoPtr&) { return true; });
+    return result;
+}
+
+QString homeListQuery(bool featured, bool favorites)
+{
+    if (featured && favorites)
+        return QStringLiteral(
+            "select * from tblChannels where ((channel_featured or channel_favorite) and (not channel_offline))");
+    if (featured)
+        return QStringLiteral("select * from tblChannels where ((channel_featured) and (not channel_offline))");
+    if (favorites)
+        return QStringLiteral("select * from tblChannels where ((channel_favorite) and (not channel_offline))");
+    return QString();
+}
+
+LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled)
+{
+    LoadResult result;
+    const QString statement = homeListQuery(request.featured, request.favorites);
+    if (statement.isEmpty() || request.dbTV.isEmpty() || !QFileInfo::exists(request.dbTV))
+        return result;
+    result.ranQuery = true;
+    platform::SqlConnection conn(request.dbTV, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen()) {
+        result.error = conn.errorText();
+        return result;
+    }
+    LoadContext ctx(request.dbTV, request.dbTVUSER);
+    tuneForReading(conn);
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    if (!q.exec(statement)) {
+        const QSqlError e = q.lastError();
+        result.error = e.nativeErrorCode() + QStringLiteral(" - ") + e.databaseText();
+        return result;
+    }
+    QSqlQuery feeds(conn.database());
+    feeds.setForwardOnly(true);
+    if (!feeds.prepare(QLatin1String(kFeedQuery)))
+        return result;
+    walkChannels(
+        q, feeds, ctx, result, cancelled,
+        [&](const QSqlQuery& f, const Columns& fc, const clsVideoPtr& cam) -> clsFeedPtr {
+            clsFeedPtr feed = fullFeedFromRow(f, fc, cam->Name, ctx);
+            if (!isFeedInRegion(feed->Locale, request.regional, request.locale))
+                return {};
+            if (!cam->Featured && !ctx.isFavorite(cam->id))
+                return {};
+            if (feed->URL.isEmpty())
+                return {};
+            return feed;
+        },
+        [](const clsVideoPtr& cam) { return !cam->Name.isEmpty(); });
+    return result;
+}
+
+} // namespace browse

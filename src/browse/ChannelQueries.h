@@ -1,0 +1,37 @@
+#pragma once
+// The statements of the channel list and the per-feed region test. GUI-free; every value that
+// comes from the user (search text, category, letter) is a bound parameter, never SQL text.
+#include <QString>
+#include <QVariantList>
+
+namespace browse {
+
+struct ChannelQuery {
+    QString sql;         // placeholders "?" in the order of values
+    QVariantList values; // bound in order
+    int form = 0;        // which of the list views was chosen (1-13); tests and logs read it
+};
+
+// The statement of the channel list for a search text, a category ("", a channel type,
+// "Favorites", "Featured") and a letter ("A".."Z", "#", "All"). The search text is looked for
+// literally: "%" and "_" in it match only themselves.
+ChannelQuery channelListQuery(const QString& search, const QString& category, const QString& letter);
+
+// The feeds of one channel (bind the channel id); rows in the order the database returns them.
+inline constexpr char kFeedQuery[] = "select * from tblFeeds where channel_id=?";
+
+// A LIKE pattern that matches text literally, for use with ESCAPE '\'.
+QString escapeLike(const QString& text);
+
+// ---- region filter ----
+
+// The region code of a country-list value ("US-United States" gives "US"; no "-": the whole value).
+QString localeFromCountry(const QString& countryValue);
+// Preferences chkHideContent / cmbCountry, read once per load by the loaders.
+bool isContentRegional();
+QString getLocale();
+// Whether a feed with these regions ("All", a code, or codes joined by ",") is shown for the
+// region code. Pieces are compared as they stand; letter case is ignored.
+bool isFeedInRegion(const QString& feedRegions, bool filterOn, const QString& regionCode);
+
+} // namespace browse
