@@ -1,0 +1,126 @@
+#include "Moderation.h"
+
+#include "app/modTessaly.h"
+#include "channeldb/TVDatabases.h"
+#include "net/modUsefulFunctions.h"
+#include "platform/SqlConnection.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace channeldb {
+
+namespace {
+QString enc(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+QString flag(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+} // namespace
+
+QString validateChannelUrl(const QString& service, bool valid, int channelId, const QString& pw)
+{
+    return service + QStringLiteral("/asp/validatechannel.asp?channel_id=") + QString::number(channelId) +
+           QStringLiteral("&valid=") + flag(valid) + QStringLiteral("&pw=") + enc(pw);
+}
+
+QString validateFeedUrl(const QString& service, bool valid, int feedId, const QString& pw)
+{
+    return service + QStringLiteral("/asp/validatefeed.asp?feed_id=") + QString::number(feedId) +
+           QStringLiteral("&valid=") + flag(valid) + QStringLiteral("&pw=") + enc(pw);
+}
+
+QString featureChannelUrl(const QString& service, bool featured, int channelId, const QString& pw)
+{
+    return service + QStringLiteral("/asp/featurechannel.asp?channel_id=") + QString::number(channelId) +
+           QStringLiteral("&feature=") + flag(featured) + QStringLiteral("&pw=") + enc(pw);
+}
+
+QString changeRegionUrl(const QString& service, int feedId, const QString& region, const QString& pw)
+{
+    return service + QStringLiteral("/asp/changeregion.asp?feed_id=") + QString::number(feedId) +
+           QStringLiteral("&reg=") + enc(region) + QStringLiteral("&pw=") + enc(pw);
+}
+
+bool isAcceptedReply(const QString& reply)
+{
+    return reply.section(QLatin1Char('|'), 0, 0).compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0;
+}
+
+ModerationReply moderationRequest(const QString& url)
+{
+    ModerationReply result;
+    int status = 0;
+    result.text = modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);
+    // An error page that happens to start with "Success" is still a failure.
+    result.accepted = status >= 200 && status < 300 && isAcceptedReply(result.text);
+    return result;
+}
+
+QString regionCode(const QString& comboText)
+{
+    return comboText.section(QLatin1Char('-'), 0, 0);
+}
+
+bool isAutoVerifiable(const clsVideo& channel)
+{
+    static const QStringList trusted = {QStringLiteral("DASERSTE"), QStringLiteral("CHANNEL4"),
+                                        QStringLiteral("CTV"),      QStringLiteral("Hulu"),
+                                        QStringLiteral("WB"),       QStringLiteral("PLUS7")};
+    if (channel.feedsUBound() != 1)
+        return false;
+    const clsFeedPtr first = channel.feedAt(0);
+    return first && trusted.contains(first->Source, Qt::CaseInsensitive);
+}
+
+QString adminExportText(const QString& dbTV)
+{
+    QString text;
+    if (dbTV.isEmpty() || !QFile::exists(dbTV))
+        return text;
+    platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
+        return text;
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select name, value from tblData")))
+        return text;
+    while (q.next())
+        text += q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('\n');
+    return text;
+}
+
+QString adminExportPath()
+{
+    return modTessaly::programFolder() + QStringLiteral("/tempdata.txt");
+}
+
+bool writeAdminExport(const QString& dbTV, const QString& path, QString* error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        file.write(adminExportText(dbTV).toUtf8());
+        if (file.commit())
+            return true;
+    }
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+bool resetChannelDatabase(const QString& dbTV)
+{
+    if (dbTV.isEmpty() || !QFile::exists(dbTV) || !QFile::remove(dbTV))
+        return false;
+    // A journal left behind by the old file would be rolled into the new one.
+    QFile::remove(dbTV + QStringLiteral("-journal"));
+    createChannelDatabase(dbTV, true, QByteArray());
+    return true;
+}
+
+} // namespace channeldb

@@ -1,0 +1,48 @@
+#pragma once
+// The moderation requests to the channel-database service (verify or decline a channel or a source,
+// feature a channel, change a source's region), the reset of the channel
+// database and the export of its key/value table. GUI-free; the main window's moderation panel calls
+// these and tells the moderator what came back.
+#include "channeldb/clsVideo.h"
+
+#include <QString>
+
+namespace channeldb {
+
+// Request addresses: service + path + query in the service's order; values percent-encoded.
+QString validateChannelUrl(const QString& service, bool valid, int channelId, const QString& pw);
+QString validateFeedUrl(const QString& service, bool valid, int feedId, const QString& pw);
+QString featureChannelUrl(const QString& service, bool featured, int channelId, const QString& pw);
+QString changeRegionUrl(const QString& service, int feedId, const QString& region, const QString& pw);
+
+// The service accepted a request when the reply's first "|"-separated field is "Success" (any case).
+bool isAcceptedReply(const QString& reply);
+
+struct ModerationReply {
+    bool accepted = false; // a 2xx reply whose first field is "Success"
+    QString text;          // the whole reply, or the fetch's error text
+};
+// Blocking GET (redirect depth 0, 30 s); on the GUI thread the window keeps painting meanwhile.
+ModerationReply moderationRequest(const QString& url);
+
+// Region code of a row of the country box: its text before the first "-" (all of it without one).
+QString regionCode(const QString& comboText);
+
+// The automatic verification takes a channel whose Feeds array has the upper bound 1 and whose first
+// source's label is one of the six trusted source names (any case).
+bool isAutoVerifiable(const clsVideo& channel);
+
+// tblData of the channel database as lines "name|value" + "\n", in the engine's order; empty when
+// the file is missing or unreadable.
+QString adminExportText(const QString& dbTV);
+// Where the export goes: "tempdata.txt" in the program folder.
+QString adminExportPath();
+// Writes the export text whole to path (replacing an earlier export). False, with a reason, when
+// the file cannot be written.
+bool writeAdminExport(const QString& dbTV, const QString& path, QString* error = nullptr);
+
+// Deletes the channel database at dbTV and makes a new, empty one in its place. False, with nothing
+// changed, when the file is missing or cannot be deleted.
+bool resetChannelDatabase(const QString& dbTV);
+
+} // namespace channeldb

@@ -1,0 +1,99 @@
+#include "UserRatings.h"
+
+#include "app/modTessaly.h"
+#include "channeldb/ChannelRows.h"
+#include "platform/SqlConnection.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace channeldb {
+
+std::optional<std::array<bool, 5>> starsForRating(int rating)
+{
+    if (rating < 0 || rating > 5)
+        return std::nullopt;
+    std::array<bool, 5> filled{};
+    for (int i = 0; i < 5; ++i)
+        filled[size_t(i)] = i < rating;
+    return filled;
+}
+
+namespace {
+
+// column is one of our own two names, never outside text.
+UserRowResult saveUserColumn(const QString& dbTVUSER, int channelId, const QString& column, const QVariant& value)
+{
+    UserRowResult result;
+    if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
+        return result;
+    platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
+        return result;
+    QSqlDatabase db = conn.database();
+    db.transaction();
+    bool ok = false;
+    {
+        QSqlQuery find(db);
+        // A failed prepare (a damaged file without the table) carries the telling message.
+        ok = find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"));
+        if (ok) {
+            find.addBindValue(channelId);
+            ok = find.exec();
+        }
+        if (ok) {
+            const bool found = find.next();
+            const qlonglong rowid = found ? find.value(0).toLongLong() : 0;
+            find.finish();
+            QSqlQuery write(db);
+            if (found) {
+                write.prepare(QStringLiteral("update tblChannels set %1=? where rowid=?").arg(column));
+                write.addBindValue(value);
+                write.addBindValue(rowid);
+            } else {
+                write.prepare(QStringLiteral("insert into tblChannels (channel_id, %1) values (?, ?)").arg(column));
+                write.addBindValue(channelId);
+                write.addBindValue(value);
+            }
+            ok = write.exec();
+            if (!ok)
+                result.error = sqlErrorText(write);
+        } else {
+            result.error = sqlErrorText(find);
+        }
+    }
+    if (ok && db.commit()) {
+        result.stored = true;
+        return result;
+    }
+    if (result.error.isEmpty())
+        result.error =
+            QStringLiteral("Error %1: %2").arg(db.lastError().nativeErrorCode(), db.lastError().databaseText());
+    db.rollback();
+    return result;
+}
+
+} // namespace
+
+UserRowResult saveRating(const QString& dbTVUSER, int channelId, int myRating)
+{
+    return saveUserColumn(dbTVUSER, channelId, QStringLiteral("channel_myrating"), myRating);
+}
+
+UserRowResult saveFavorite(const QString& dbTVUSER, int channelId, bool favorite)
+{
+    return saveUserColumn(dbTVUSER, channelId, QStringLiteral("channel_favorite"), favorite ? 1 : 0);
+}
+
+int GetRating(const QString& name)
+{
+    bool ok = false;
+    const double value =
+        modTessaly::getPrefsData(QStringLiteral("CamRating") + name, QStringLiteral("0")).trimmed().toDouble(&ok);
+    return ok && value > -2147483648.0 && value < 2147483648.0 ? qRound(value) : 0;
+}
+
+} // namespace channeldb

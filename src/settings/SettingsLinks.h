@@ -1,0 +1,32 @@
+#pragma once
+// What the settings windows use of the main window and the players, in one place.
+#include "channeldb/TVDatabases.h"
+#include "channeldb/clsFeed.h"
+
+#include <QString>
+#include <functional>
+
+namespace settingsLinks {
+
+// Shows the main window, creating it when needed.
+void showMainWindow();
+// Empties the main window's channel snapshot (only when the main window exists).
+void killCamCache();
+// Makes user the main window's current user: its database file is located and created.
+void switchUser(const QString& user);
+// The main window's channel database and current user database.
+QString channelDatabase();
+QString userDatabase();
+// Plays a source in the player its flags choose.
+void launchFeed(const clsFeedPtr& feed);
+// Opens a media component's page ("mnuFlash", "mnuFlip", "mnuQuicktime", "mnuWMP") or shows the
+// preferences window ("mnuSetup"); other commands do nothing.
+void handleMenu(const QString& command);
+
+// The databases the links use while no main window exists (tests set them here).
+channeldb::TVDatabases& standInDatabases();
+
+// Test seam: plays go to handler instead of a player until reset with {}.
+void setLaunchHandler(std::function<void(const clsFeedPtr&)> handler);
+
+} // namespace settingsLinks

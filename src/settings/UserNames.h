@@ -1,0 +1,18 @@
+#pragma once
+// The user list of the preferences: the stored form ("Anna|Bob|", the default user never in it)
+// and the names a user may have.
+#include <QString>
+#include <QStringList>
+
+namespace userNames {
+
+// Rows of the user combo box: the default user's caption, then the stored names in order; blank
+// pieces are skipped, the others kept as stored. A stored text without "|" holds no names.
+QStringList listRows(const QString& defaultCaption, const QString& stored);
+// The stored form of the rows: each row but the default user's caption, followed by "|".
+QString storedList(const QStringList& rows, const QString& defaultCaption);
+// Why name cannot be a user (it would leave the program folder as a file name, or split in the
+// stored list), in the user's language; empty when it can.
+QString refusal(const QString& name);
+
+} // namespace userNames

@@ -1,0 +1,72 @@
+#pragma once
+// "Add Content": suggest a page to the channel-database service (upper half), or describe a
+// channel with one source, test-play it and submit it (lower half). Created hidden; shown on demand.
+#include "channeldb/clsFeed.h"
+#include "platform/SingleWindow.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+class frmAdd : public QWidget, public platform::SingleWindow<frmAdd> {
+    Q_OBJECT
+public:
+    frmAdd();
+
+    clsFeedPtr tempFeed; // the source of the last Test First
+
+    // Upper half
+    QLabel* StaticText2;
+    QGroupBox* GroupBox1;
+    QLabel* lblName1;
+    QLineEdit* txtURLSend;
+    QLabel* lblName11;
+    QPlainTextEdit* taDesc;
+    QPushButton* cmdSend;
+    // Lower half
+    QLabel* StaticText1;
+    QGroupBox* frmStep[2] = {};
+    QRadioButton* rbObject[5] = {};
+    QLabel* lblName;
+    QLineEdit* txtName;
+    QLabel* lblURL;
+    QLineEdit* txtURL;
+    QLabel* lblCats;
+    QLineEdit* txtCats;
+    QLabel* lblDescr;
+    QLineEdit* txtDescr;
+    QLabel* lblLangs;
+    QLineEdit* txtLangs;
+    QLabel* lblImage;
+    QLineEdit* txtImage;
+    // Bottom row
+    QPushButton* cmdCancel;
+    QPushButton* cmdRevert;
+    QPushButton* cmdTest;
+    QPushButton* cmdSave;
+
+    void Event_Open();
+    void checkEnable();
+    void checkEnable1();
+    void Revert();
+    void rbObject_Action(int index);
+    void cmdRevert_Action();
+    void cmdCancel_Action();
+    void cmdSend_Action();
+    void cmdTest_Action();
+    void cmdSave_Action();
+    // The chosen kind (radio index), -1 for none.
+    int chosenKind() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QButtonGroup* m_kinds;
+};

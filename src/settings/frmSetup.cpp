@@ -1,0 +1,397 @@
+#include "frmSetup.h"
+
+#include "MediaSoftware.h"
+#include "SettingsLinks.h"
+#include "UserNames.h"
+#include "app/Resources.h"
+#include "app/modTessaly.h"
+#include "localization/modLanguages.h"
+#include "mainwindow/frmMain.h"
+#include "modCountryList.h"
+#include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+QString pref(const char* key, const char* defaultValue)
+{
+    return modTessaly::getPrefsData(QLatin1String(key), QLatin1String(defaultValue));
+}
+
+void savePref(const char* key, bool on)
+{
+    modTessaly::savePrefsData(QLatin1String(key), on ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+bool isTrue(const QString& value)
+{
+    return value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+template <class W> W* make(QWidget* parent, const char* name, QRect geometry)
+{
+    W* w = new W(parent);
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(geometry);
+    return w;
+}
+
+// The window design places every control in window coordinates; a page's area starts below the
+// tab bar of the panel at (20, 20).
+const QPoint kPageOrigin(22, 50);
+
+QRect inPage(QPoint origin, int left, int top, int width, int height)
+{
+    return QRect(left - origin.x(), top - origin.y(), width, height);
+}
+
+QLabel* label(QWidget* page, const char* name, const QString& text, QRect geometry, bool wrap = false,
+              Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    QLabel* l = make<QLabel>(page, name, geometry);
+    l->setText(text);
+    l->setWordWrap(wrap);
+    l->setAlignment(wrap ? (align | Qt::AlignTop) & ~Qt::AlignVCenter : align);
+    return l;
+}
+
+QPushButton* button(QWidget* page, const char* name, const QString& text, QRect geometry, bool takesFocus = true)
+{
+    QPushButton* b = make<QPushButton>(page, name, geometry);
+    b->setText(text);
+    b->setAutoDefault(false);
+    if (!takesFocus)
+        b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QCheckBox* checkBox(QWidget* page, const char* name, const QString& text, QRect geometry)
+{
+    QCheckBox* c = make<QCheckBox>(page, name, geometry);
+    c->setText(text);
+    return c;
+}
+
+QComboBox* comboBox(QWidget* page, const char* name, QRect geometry)
+{
+    QComboBox* c = make<QComboBox>(page, name, geometry);
+    c->setEditable(true);
+    c->setCompleter(nullptr);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+} // namespace
+
+frmSetup::frmSetup()
+{
+    setObjectName(QStringLiteral("frmSetup"));
+    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                   Qt::CustomizeWindowHint);
+    setFixedSize(583, 336);
+
+    TabPanel1 = make<QTabWidget>(this, "TabPanel1", QRect(20, 20, 543, 296));
+    QWidget* pages[4];
+    const char* tabs[] = {"Location", "Options", "Users", "Software"};
+    for (int i = 0; i < 4; ++i) {
+        pages[i] = new QWidget;
+        TabPanel1->addTab(pages[i], QLatin1String(tabs[i]));
+    }
+    QWidget* location = pages[0];
+    QWidget* options = pages[1];
+    QWidget* users = pages[2];
+    QWidget* software = pages[3];
+    const auto at = [](QWidget*, int l, int t, int w, int h) { return inPage(kPageOrigin, l, t, w, h); };
+    const auto inGroup = [](QGroupBox* g, int l, int t, int w, int h) {
+        return inPage(kPageOrigin + g->pos(), l, t, w, h);
+    };
+
+    grpLocation = make<QGroupBox>(location, "grpLocation", at(location, 31, 60, 514, 124));
+    grpLocation->setTitle(QStringLiteral("Country"));
+    lblBlock = label(grpLocation, "lblBlock",
+                     QStringLiteral("Some content may be blocked in your area.  Select your country to hide blocked "
+                                    "content."),
+                     inGroup(grpLocation, 44, 80, 489, 30), true);
+    chkHideContent = checkBox(grpLocation, "chkHideContent", QStringLiteral("Hide blocked content"),
+                              inGroup(grpLocation, 213, 152, 301, 20));
+    cmbCountry = comboBox(grpLocation, "cmbCountry", inGroup(grpLocation, 213, 122, 141, 20));
+    StaticText2 = label(grpLocation, "StaticText2", QStringLiteral("Country Code:"),
+                        inGroup(grpLocation, 44, 123, 144, 20), false, Qt::AlignRight | Qt::AlignVCenter);
+    GroupBox2 = make<QGroupBox>(location, "GroupBox2", at(location, 31, 196, 514, 104));
+    GroupBox2->setTitle(QStringLiteral("Virtual Private Network"));
+    lblVPN2 = label(GroupBox2, "lblVPN2",
+                    QStringLiteral("You may be able to access regionally blocked content through the use of a VPN "
+                                   "service."),
+                    inGroup(GroupBox2, 49, 221, 484, 45), true);
+    lblVPNs = label(GroupBox2, "lblVPNs", QStringLiteral("Recommended VPN:"), inGroup(GroupBox2, 42, 270, 146, 20),
+                    false, Qt::AlignRight | Qt::AlignVCenter);
+    PushButton1 = button(GroupBox2, "PushButton1", mediaSoftware::vpnName(), inGroup(GroupBox2, 213, 268, 143, 22));
+
+    grpSoftware = make<QGroupBox>(software, "grpSoftware", at(software, 36, 60, 511, 237));
+    grpSoftware->setTitle(QStringLiteral("Recommended Software"));
+    cmdAdobe = button(grpSoftware, "cmdAdobe", QStringLiteral("Adobe Flash Player"),
+                      inGroup(grpSoftware, 51, 85, 150, 32), false);
+    cmdWMP = button(grpSoftware, "cmdWMP", QStringLiteral("Windows Media Player"),
+                    inGroup(grpSoftware, 51, 217, 150, 32), false);
+    cmdQuicktime =
+        button(grpSoftware, "cmdQuicktime", QStringLiteral("QuickTime"), inGroup(grpSoftware, 51, 173, 150, 32), false);
+    cmdFilp4Mac =
+        button(grpSoftware, "cmdFilp4Mac", QStringLiteral("Flip4Mac"), inGroup(grpSoftware, 51, 129, 150, 32), false);
+    imgFlip4Mac = make<MarkCanvas>(grpSoftware, "imgFlip4Mac", inGroup(grpSoftware, 213, 129, 32, 32));
+    imgQuicktime = make<MarkCanvas>(grpSoftware, "imgQuicktime", inGroup(grpSoftware, 213, 173, 32, 32));
+    imgWMP = make<MarkCanvas>(grpSoftware, "imgWMP", inGroup(grpSoftware, 213, 217, 32, 32));
+    BevelButton1 = button(grpSoftware, "BevelButton1", QStringLiteral("Check Online"),
+                          inGroup(grpSoftware, 213, 85, 150, 32), false);
+    BevelButton1->setIcon(::v_1_03081());
+    lblDoubt = label(grpSoftware, "lblDoubt", QStringLiteral("When it doubt: if it works on Safari it will work here."),
+                     inGroup(grpSoftware, 53, 262, 483, 20));
+
+    chkCacheAll = checkBox(options, "chkCacheAll", QStringLiteral("Cache all images"), at(options, 32, 221, 514, 20));
+    chkCacheFav =
+        checkBox(options, "chkCacheFav", QStringLiteral("Cache favorite images"), at(options, 32, 189, 514, 20));
+    chkFavorites =
+        checkBox(options, "chkFavorites", QStringLiteral("Home - Show Favorites"), at(options, 32, 157, 514, 20));
+    chkFeatured =
+        checkBox(options, "chkFeatured", QStringLiteral("Home - Show Featured"), at(options, 32, 125, 514, 20));
+    chkFullscreen2 = checkBox(options, "chkFullscreen2", QStringLiteral("Launch player fullscreen (Esc to close)"),
+                              at(options, 32, 93, 514, 20));
+    chkFullscreen = checkBox(options, "chkFullscreen", QStringLiteral("Resize videos to fit my screen"),
+                             at(options, 32, 61, 514, 20));
+
+    cmdOK = button(users, "cmdOK", QStringLiteral("Add"), at(users, 413, 122, 135, 22));
+    cmdOK1 = button(users, "cmdOK1", QStringLiteral("Delete"), at(users, 413, 90, 135, 22));
+    cmbUser = comboBox(users, "cmbUser", at(users, 186, 90, 215, 20));
+    txtAddUser = make<QLineEdit>(users, "txtAddUser", at(users, 187, 122, 214, 22));
+    StaticText3 = label(users, "StaticText3", QStringLiteral("New User:"), at(users, 34, 124, 141, 20), false,
+                        Qt::AlignRight | Qt::AlignVCenter);
+    StaticText1 = label(users, "StaticText1", QStringLiteral("Users:"), at(users, 34, 90, 140, 20), false,
+                        Qt::AlignRight | Qt::AlignVCenter);
+    Label1 = label(users, "Label1", QStringLiteral("Different users can keep separate favorite lists and ratings."),
+                   at(users, 34, 60, 514, 18), true);
+
+    connect(chkHideContent, &QCheckBox::clicked, this, &frmSetup::chkHideContent_Action);
+    connect(cmbCountry, &QComboBox::currentTextChanged, this, &frmSetup::cmbCountry_Change);
+    connect(PushButton1, &QPushButton::clicked, this, &frmSetup::PushButton1_Action);
+    connect(cmdAdobe, &QPushButton::clicked, this, &frmSetup::cmdAdobe_Action);
+    connect(cmdWMP, &QPushButton::clicked, this, &frmSetup::cmdWMP_Action);
+    connect(cmdQuicktime, &QPushButton::clicked, this, &frmSetup::cmdQuicktime_Action);
+    connect(cmdFilp4Mac, &QPushButton::clicked, this, &frmSetup::cmdFilp4Mac_Action);
+    connect(BevelButton1, &QPushButton::clicked, this, &frmSetup::BevelButton1_Action);
+    connect(chkCacheAll, &QCheckBox::clicked, this, &frmSetup::chkCacheAll_Action);
+    connect(chkCacheFav, &QCheckBox::clicked, this, &frmSetup::chkCacheFav_Action);
+    connect(chkFavorites, &QCheckBox::clicked, this, &frmSetup::chkFavorites_Action);
+    connect(chkFeatured, &QCheckBox::clicked, this, &frmSetup::chkFeatured_Action);
+    connect(chkFullscreen2, &QCheckBox::clicked, this, &frmSetup::chkFullscreen2_Action);
+    connect(chkFullscreen, &QCheckBox::clicked, this, &frmSetup::chkFullscreen_Action);
+    connect(cmdOK, &QPushButton::clicked, this, &frmSetup::cmdOK_Action);
+    connect(cmdOK1, &QPushButton::clicked, this, &frmSetup::cmdOK1_Action);
+    // Choosing a row (or confirming a typed name) switches the user; single keystrokes do not, so
+    // no user database is made for every half-typed name.
+    connect(cmbUser, &QComboBox::currentIndexChanged, this, &frmSetup::cmbUser_Change);
+
+    if (frmMain::exists()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(frmMain::instance()->geometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void frmSetup::Event_Open()
+{
+    cmdWMP->hide();
+    imgWMP->hide();
+    bLoading = true;
+    cmbCountry->setFocus();
+    modUsefulFunctions::AdjustButtons(this);
+    modLanguages::translateForm(this, QStringLiteral("FRMSETUP"));
+    const QString country = pref("cmbCountry", "None-Show all");
+    modProgramSpecific::SetupCountryCombobox(cmbCountry);
+    cmbCountry->setEditText(modProgramSpecific::countryShownText(country));
+    bLoading = false;
+
+    chkHideContent->setChecked(isTrue(pref("chkHideContent", "False")));
+    chkFeatured->setChecked(isTrue(pref("chkFeatured", "True")));
+    chkFavorites->setChecked(isTrue(pref("chkFavorites", "True")));
+    chkFullscreen->setChecked(isTrue(pref("chkFullScreen", "True")));
+    chkFullscreen2->setChecked(isTrue(pref("chkFullScreen2", "False")));
+    chkCacheFav->setChecked(isTrue(pref("chkCacheFav", "True")));
+    chkCacheAll->setChecked(isTrue(pref("chkCacheAll", "False")));
+
+    fillUsers();
+    lblDoubt->setText(modLanguages::getCaption(QStringLiteral("MSG_DOUBT02")));
+    configure();
+}
+
+void frmSetup::cmbCountry_Change()
+{
+    if (bLoading)
+        return;
+    modTessaly::savePrefsData(QStringLiteral("cmbCountry"), modProgramSpecific::countryStoredValue(
+                                                                cmbCountry->currentIndex(), cmbCountry->currentText()));
+    settingsLinks::killCamCache();
+}
+
+void frmSetup::chkHideContent_Action()
+{
+    savePref("chkHideContent", chkHideContent->isChecked());
+    settingsLinks::killCamCache();
+}
+
+void frmSetup::chkFullscreen_Action()
+{
+    savePref("chkFullScreen", chkFullscreen->isChecked());
+}
+
+void frmSetup::chkFullscreen2_Action()
+{
+    savePref("chkFullScreen2", chkFullscreen2->isChecked());
+}
+
+void frmSetup::chkFeatured_Action()
+{
+    savePref("chkFeatured", chkFeatured->isChecked());
+}
+
+void frmSetup::chkFavorites_Action()
+{
+    savePref("chkFavorites", chkFavorites->isChecked());
+}
+
+void frmSetup::chkCacheFav_Action()
+{
+    savePref("chkCacheFav", chkCacheFav->isChecked());
+}
+
+void frmSetup::chkCacheAll_Action()
+{
+    savePref("chkCacheAll", chkCacheAll->isChecked());
+}
+
+// ---- users ----
+
+void frmSetup::fillUsers()
+{
+    const QString defaultCaption = modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER"));
+    const QStringList rows = userNames::listRows(defaultCaption, pref("Users", ""));
+    const QSignalBlocker quiet(cmbUser); // the list is being built; the stored user stays as it is
+    cmbUser->clear();
+    cmbUser->addItems(rows);
+    const QString current = pref("currUser", "Default");
+    if (current.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0) {
+        cmbUser->setCurrentIndex(0);
+    } else {
+        cmbUser->setCurrentIndex(-1);
+        cmbUser->setEditText(current);
+    }
+}
+
+void frmSetup::saveUsers()
+{
+    QStringList rows;
+    for (int i = 0; i < cmbUser->count(); ++i)
+        rows << cmbUser->itemText(i);
+    modTessaly::savePrefsData(QStringLiteral("Users"),
+                              userNames::storedList(rows, modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER"))));
+}
+
+void frmSetup::cmdOK_Action()
+{
+    const QString name = txtAddUser->text().trimmed();
+    if (!name.isEmpty()) {
+        const QString refusal = userNames::refusal(name);
+        if (!refusal.isEmpty()) {
+            platform::msgBox(refusal);
+            return;
+        }
+        bool listed = false;
+        for (int i = 0; i < cmbUser->count() && !listed; ++i)
+            listed = cmbUser->itemText(i).compare(name, Qt::CaseInsensitive) == 0;
+        if (!listed) {
+            const QSignalBlocker quiet(cmbUser); // adding a row chooses no user
+            const QString shown = cmbUser->currentText();
+            const int index = cmbUser->currentIndex();
+            cmbUser->addItem(name);
+            cmbUser->setCurrentIndex(index);
+            if (index < 0)
+                cmbUser->setEditText(shown);
+        }
+    }
+    saveUsers();
+}
+
+void frmSetup::cmdOK1_Action()
+{
+    const QString shown = cmbUser->currentText();
+    if (shown.compare(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")), Qt::CaseInsensitive) == 0) {
+        platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER2")));
+        return;
+    }
+    // The row removed is the one the confirmation names: the shown user, chosen or typed.
+    int row = -1;
+    for (int i = 1; i < cmbUser->count() && row < 0; ++i) {
+        if (cmbUser->itemText(i).compare(shown, Qt::CaseInsensitive) == 0)
+            row = i;
+    }
+    if (row < 0)
+        return;
+    if (!platform::msgBoxOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER3")) + QLatin1Char(' ') +
+                                  shown + QLatin1Char('?')))
+        return;
+    cmbUser->removeItem(row);
+    saveUsers();
+}
+
+void frmSetup::cmbUser_Change()
+{
+    const QString shown = cmbUser->currentText();
+    const bool isDefault =
+        shown.compare(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")), Qt::CaseInsensitive) == 0;
+    modTessaly::savePrefsData(QStringLiteral("currUser"), isDefault ? QStringLiteral("Default") : shown);
+    settingsLinks::switchUser(pref("currUser", "Default"));
+}
+
+// ---- software ----
+
+void frmSetup::configure()
+{
+    mediaSoftware::configure(imgQuicktime, cmdWMP, imgWMP, imgFlip4Mac);
+}
+
+void frmSetup::PushButton1_Action()
+{
+    platform::openUrl(mediaSoftware::vpnPage());
+}
+
+void frmSetup::cmdAdobe_Action()
+{
+    settingsLinks::handleMenu(QStringLiteral("mnuFlash"));
+}
+
+void frmSetup::cmdWMP_Action()
+{
+    settingsLinks::handleMenu(QStringLiteral("mnuWMP"));
+}
+
+void frmSetup::cmdQuicktime_Action()
+{
+    settingsLinks::handleMenu(QStringLiteral("mnuQuicktime"));
+}
+
+void frmSetup::cmdFilp4Mac_Action()
+{
+    settingsLinks::handleMenu(QStringLiteral("mnuFlip"));
+}
+
+void frmSetup::BevelButton1_Action()
+{
+    platform::openUrl(mediaSoftware::flashCheckPage());
+}

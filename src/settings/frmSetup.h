@@ -1,0 +1,85 @@
+#pragma once
+// The "Preferences" window: region, home list, players, picture cache, users and media software.
+// It has no OK or Cancel: each control stores its preference row the moment it changes.
+#include "platform/SingleWindow.h"
+
+#include <QWidget>
+
+class MarkCanvas;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+class frmSetup : public QWidget, public platform::SingleWindow<frmSetup> {
+    Q_OBJECT
+public:
+    frmSetup();
+
+    bool bLoading = false;
+
+    QTabWidget* TabPanel1;
+    // Location
+    QGroupBox* grpLocation;
+    QLabel* lblBlock;
+    QCheckBox* chkHideContent;
+    QComboBox* cmbCountry;
+    QLabel* StaticText2;
+    QGroupBox* GroupBox2;
+    QLabel* lblVPN2;
+    QLabel* lblVPNs;
+    QPushButton* PushButton1;
+    // Software
+    QGroupBox* grpSoftware;
+    QPushButton* cmdAdobe;
+    QPushButton* cmdWMP;
+    QPushButton* cmdQuicktime;
+    QPushButton* cmdFilp4Mac;
+    MarkCanvas* imgFlip4Mac;
+    MarkCanvas* imgQuicktime;
+    MarkCanvas* imgWMP;
+    QPushButton* BevelButton1;
+    QLabel* lblDoubt;
+    // Options
+    QCheckBox* chkCacheAll;
+    QCheckBox* chkCacheFav;
+    QCheckBox* chkFavorites;
+    QCheckBox* chkFeatured;
+    QCheckBox* chkFullscreen2;
+    QCheckBox* chkFullscreen;
+    // Users
+    QPushButton* cmdOK;
+    QPushButton* cmdOK1;
+    QComboBox* cmbUser;
+    QLineEdit* txtAddUser;
+    QLabel* StaticText3;
+    QLabel* StaticText1;
+    QLabel* Label1;
+
+    void chkHideContent_Action();
+    void cmbCountry_Change();
+    void PushButton1_Action();
+    void cmdAdobe_Action();
+    void cmdWMP_Action();
+    void cmdQuicktime_Action();
+    void cmdFilp4Mac_Action();
+    void BevelButton1_Action();
+    void chkCacheAll_Action();
+    void chkCacheFav_Action();
+    void chkFavorites_Action();
+    void chkFeatured_Action();
+    void chkFullscreen2_Action();
+    void chkFullscreen_Action();
+    void cmdOK_Action();
+    void cmdOK1_Action();
+    void cmbUser_Change();
+    void Event_Open();
+    void configure();
+    void saveUsers();
+
+private:
+    void fillUsers();
+};

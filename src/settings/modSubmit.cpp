@@ -1,0 +1,111 @@
+#include "modSubmit.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace modSubmit {
+
+namespace {
+
+QString bracketCodes(QString v)
+{
+    v.replace(QLatin1Char('"'), QLatin1Char('\''));
+    v.replace(QLatin1Char('?'), QLatin1String("[Q]"));
+    v.replace(QLatin1Char('&'), QLatin1String("[A]"));
+    v.replace(QLatin1Char(':'), QLatin1String("[C]"));
+    v.replace(QLatin1Char('/'), QLatin1String("[S]"));
+    v.replace(QLatin1Char('='), QLatin1String("[E]"));
+    v.replace(QLatin1Char('\''), QLatin1String("[AP]"));
+    v.replace(QLatin1Char('#'), QLatin1String("[LB]"));
+    return v;
+}
+
+QString flag(bool on)
+{
+    return on ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+} // namespace
+
+QByteArray escapeValue(const QString& value, bool lineEndsToBR)
+{
+    QString v = bracketCodes(value);
+    if (lineEndsToBR) {
+        static const QRegularExpression lineEnd(QStringLiteral("\\r\\n|\\r|\\n"));
+        v.replace(lineEnd, QStringLiteral("<BR>"));
+    }
+    return QUrl::toPercentEncoding(v);
+}
+
+QString suggestionAddress(const QString& base, const QString& pageUrl, const QString& description)
+{
+    return base + QLatin1String("/asp/sendSuggestion.asp?url=") + QLatin1String(escapeValue(pageUrl, true)) +
+           QLatin1String("&descr=") + QLatin1String(escapeValue(description, true));
+}
+
+ChannelKind channelKind(int index)
+{
+    switch (index) {
+    case 0:
+        return {false, true, false, QStringLiteral("Video")};
+    case 1:
+        return {true, false, false, QStringLiteral("Stream")};
+    case 2:
+        return {true, false, false, QStringLiteral("Radio")};
+    case 3:
+        return {false, true, true, QStringLiteral("Video")};
+    case 4:
+        return {true, false, false, QStringLiteral("Video")};
+    default:
+        return {};
+    }
+}
+
+QString channelAddress(const QString& base, const ChannelSubmission& c)
+{
+    const QList<QPair<const char*, QString>> values = {
+        {"name", c.name},
+        {"type", c.type},
+        {"language", c.language},
+        {"video", flag(c.video)},
+        {"web", flag(c.web)},
+        {"embed", flag(c.embed)},
+        {"list", QStringLiteral("0")},
+        {"ident", QString()},
+        {"category", c.category},
+        {"description", c.description},
+        {"image", c.image},
+        {"source", QStringLiteral("User")},
+        {"url", c.url},
+    };
+    QString address = base + QLatin1String("/asp/sendChannelsUser.asp?");
+    bool first = true;
+    for (const auto& [key, value] : values) {
+        if (!first)
+            address += QLatin1Char('&');
+        first = false;
+        address += QLatin1String(key) + QLatin1Char('=') + QLatin1String(escapeValue(value, false));
+    }
+    return address;
+}
+
+bool isAccepted(const QString& reply)
+{
+    return reply.contains(QLatin1Char('|')) &&
+           reply.section(QLatin1Char('|'), 0, 0).compare(QLatin1String("success"), Qt::CaseInsensitive) == 0;
+}
+
+bool replyIds(const QString& reply, int* channelId, int* feedId)
+{
+    const QStringList fields = reply.split(QLatin1Char('|'));
+    if (fields.size() < 3)
+        return false;
+    static const QRegularExpression number(QStringLiteral("^\\s*[0-9]{1,9}\\s*$"));
+    if (!number.match(fields.at(1)).hasMatch() || !number.match(fields.at(2)).hasMatch())
+        return false;
+    *channelId = fields.at(1).trimmed().toInt();
+    *feedId = fields.at(2).trimmed().toInt();
+    return *channelId > 0 && *feedId > 0;
+}
+
+} // namespace modSubmit

@@ -1,0 +1,50 @@
+#pragma once
+// The two requests the add-content window sends to the channel-database service: a page
+// suggestion and a channel submission, their value escaping and the reply they get.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace modSubmit {
+
+// A query value as the service reads it: its bracket codes for the characters that would break
+// its own parsing (double quote and apostrophe "[AP]", "?" "[Q]", "&" "[A]", ":" "[C]", "/" "[S]",
+// "=" "[E]", "#" "[LB]"), then with lineEndsToBR every line end as "<BR>", then percent-encoded, so
+// a blank goes out as "%20" and every other character arrives at the service exactly as typed.
+QByteArray escapeValue(const QString& value, bool lineEndsToBR);
+
+// The service's base address joined with "/asp/sendSuggestion.asp?url=…&descr=…".
+QString suggestionAddress(const QString& base, const QString& pageUrl, const QString& description);
+
+// A channel kind of the add-content window (index of its radio button 0..4).
+struct ChannelKind {
+    bool video = false;
+    bool web = false;
+    bool embed = false;
+    QString type; // the channel type text the service and the channel database keep
+};
+// The kind of a radio index; index -1 (none chosen) gives no flags and an empty type.
+ChannelKind channelKind(int index);
+
+struct ChannelSubmission {
+    QString name;
+    QString type;
+    QString language;
+    bool video = false;
+    bool web = false;
+    bool embed = false;
+    QString category;
+    QString description;
+    QString image;
+    QString url;
+};
+// The base address joined with "/asp/sendChannelsUser.asp?" and the thirteen keys from name to url.
+QString channelAddress(const QString& base, const ChannelSubmission& channel);
+
+// A submission reply: accepted when it holds "|" and its first field is "success" (any case).
+bool isAccepted(const QString& reply);
+// The new channel and feed ids of an accepted channel reply (fields 2 and 3); false when either is
+// not a positive whole number.
+bool replyIds(const QString& reply, int* channelId, int* feedId);
+
+} // namespace modSubmit

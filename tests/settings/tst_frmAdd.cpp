@@ -1,0 +1,376 @@
+#include "ChannelDbBuilder.h"
+#include "FakeHttpServer.h"
+#include "SettingsFixture.h"
+#include "TestRegistry.h"
+
+#include "app/modHalvern.h"
+#include "channeldb/ChannelRows.h"
+#include "settings/frmAdd.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrlQuery>
+
+using namespace settingstest;
+
+namespace {
+
+// The query of a logged request as the service reads it, key by key in order.
+QList<QPair<QString, QString>> queryOf(const testsupport::FakeRequest& request)
+{
+    return QUrlQuery(request.url()).queryItems(QUrl::FullyDecoded);
+}
+
+QString valueOf(const testsupport::FakeRequest& request, const char* key)
+{
+    return QUrlQuery(request.url()).queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+}
+
+void type(QWidget* field, const QString& text)
+{
+    QTest::keyClicks(field, text);
+}
+
+void backspaces(QWidget* field, int n)
+{
+    for (int i = 0; i < n; ++i)
+        QTest::keyClick(field, Qt::Key_Backspace);
+}
+
+} // namespace
+
+class tst_frmAdd : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Environment> m_env;
+    std::unique_ptr<testsupport::FakeHttpServer> m_server;
+    QString m_oldService;
+    QList<clsFeedPtr> m_played;
+
+    frmAdd* open()
+    {
+        frmAdd* w = frmAdd::instance();
+        w->show();
+        return w;
+    }
+
+    // Chooses a kind and fills the five required fields by typing.
+    static void describe(frmAdd* w, int kind, const QString& name = QStringLiteral("My Show"),
+                         const QString& url = QStringLiteral("http://tv.example/live page"))
+    {
+        QTest::mouseClick(w->rbObject[kind], Qt::LeftButton, {}, QPoint(5, 10));
+        type(w->txtName, name);
+        type(w->txtURL, url);
+        type(w->txtCats, QStringLiteral("News"));
+        type(w->txtDescr, QStringLiteral("All day"));
+        type(w->txtLangs, QStringLiteral("English"));
+    }
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<Environment>();
+        m_server = std::make_unique<testsupport::FakeHttpServer>();
+        m_oldService = modHalvern::hvChannelDBURL;
+        modHalvern::hvChannelDBURL = m_server->baseUrl();
+        m_played.clear();
+        settingsLinks::setLaunchHandler([this](const clsFeedPtr& feed) { m_played << feed; });
+    }
+
+    void cleanup()
+    {
+        if (frmAdd::exists())
+            frmAdd::instance()->close();
+        flushDeletes();
+        QVERIFY(!frmAdd::exists());
+        modHalvern::hvChannelDBURL = m_oldService;
+        m_server.reset();
+        m_env.reset();
+    }
+
+    void createdHiddenAndEmpty()
+    {
+        frmAdd* w = frmAdd::instance();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Add Content"));
+        QVERIFY(!w->cmdSend->isEnabled());
+        QVERIFY(!w->cmdTest->isEnabled());
+        QVERIFY(!w->cmdSave->isEnabled());
+        QVERIFY(!w->frmStep[1]->isEnabled());
+        QCOMPARE(w->chosenKind(), -1);
+    }
+
+    void sendFollowsKeysInBothFields()
+    {
+        frmAdd* w = open();
+        type(w->txtURLSend, QStringLiteral(" "));
+        QVERIFY(!w->cmdSend->isEnabled());
+        type(w->taDesc, QStringLiteral(" "));
+        QVERIFY(w->cmdSend->isEnabled()); // blanks count as text
+        backspaces(w->taDesc, 1);
+        QVERIFY(!w->cmdSend->isEnabled());
+
+        w->taDesc->setPlainText(QStringLiteral("pasted")); // no key: no change
+        QVERIFY(!w->cmdSend->isEnabled());
+        QTest::keyClick(w->txtURLSend, Qt::Key_End);
+        QVERIFY(w->cmdSend->isEnabled());
+    }
+
+    void testAndSaveFollowTheLowerHalf()
+    {
+        frmAdd* w = open();
+        QTest::mouseClick(w->rbObject[0], Qt::LeftButton, {}, QPoint(5, 10));
+        QVERIFY(w->frmStep[1]->isEnabled());
+        type(w->txtName, QStringLiteral("N"));
+        type(w->txtURL, QStringLiteral("U"));
+        type(w->txtCats, QStringLiteral("C"));
+        type(w->txtDescr, QStringLiteral("D"));
+        QVERIFY(!w->cmdTest->isEnabled());
+        type(w->txtLangs, QStringLiteral(" "));
+        QVERIFY(w->cmdTest->isEnabled()); // the picture address is not needed
+
+        click(w->cmdTest);
+        QVERIFY(w->cmdSave->isEnabled());
+        type(w->txtImage, QStringLiteral("x"));
+        QVERIFY(!w->cmdSave->isEnabled());
+        QVERIFY(w->cmdTest->isEnabled());
+
+        click(w->cmdTest);
+        backspaces(w->txtName, 1); // emptied: Test stays, Save goes
+        QVERIFY(w->cmdTest->isEnabled());
+        QVERIFY(!w->cmdSave->isEnabled());
+
+        click(w->cmdTest);
+        QTest::mouseClick(w->rbObject[2], Qt::LeftButton, {}, QPoint(5, 10));
+        QVERIFY(!w->cmdSave->isEnabled());
+        QVERIFY(w->cmdTest->isEnabled());
+    }
+
+    void revertEmptiesBothHalves()
+    {
+        frmAdd* w = open();
+        type(w->txtURLSend, QStringLiteral("http://a"));
+        type(w->taDesc, QStringLiteral("b"));
+        describe(w, 3);
+        click(w->cmdTest);
+        click(w->cmdRevert);
+        QCOMPARE(w->chosenKind(), -1);
+        for (QRadioButton* rb : w->rbObject)
+            QVERIFY(!rb->isChecked());
+        QVERIFY(!w->frmStep[1]->isEnabled());
+        QVERIFY(!w->cmdTest->isEnabled());
+        QVERIFY(!w->cmdSave->isEnabled());
+        QVERIFY(!w->cmdSend->isEnabled());
+        QVERIFY(w->txtName->text().isEmpty() && w->txtURL->text().isEmpty() && w->txtURLSend->text().isEmpty());
+        QVERIFY(w->taDesc->toPlainText().isEmpty());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->tempFeed); // the last test source stays with the window
+    }
+
+    void cancelClosesAndTheNextOpeningStartsEmpty()
+    {
+        frmAdd* w = open();
+        describe(w, 1);
+        QTest::keyClick(w->txtName, Qt::Key_Return);
+        QTest::keyClick(w->txtName, Qt::Key_Escape);
+        QVERIFY(w->isVisible());
+        QVERIFY(m_played.isEmpty());
+        click(w->cmdCancel);
+        flushDeletes();
+        QVERIFY(!frmAdd::exists());
+        w = open();
+        QVERIFY(w->txtName->text().isEmpty());
+        QCOMPARE(w->chosenKind(), -1);
+        QVERIFY(!w->cmdTest->isEnabled());
+        QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    // ---- suggestion ----
+
+    void acceptedSuggestion()
+    {
+        m_server->route(QStringLiteral("/asp/sendSuggestion.asp"), 200, "Success|thanks");
+        frmAdd* w = open();
+        type(w->txtURLSend, QStringLiteral("http://a.example/v?id=3&t=1#x"));
+        type(w->taDesc, QStringLiteral("It's \"great\" 100%"));
+        QTest::keyClick(w->taDesc, Qt::Key_Return);
+        type(w->taDesc, QStringLiteral("a+b"));
+        click(w->cmdSend);
+
+        QCOMPARE(m_server->requestCount(), 1);
+        const testsupport::FakeRequest request = m_server->requests().first();
+        QCOMPARE(request.path(), QStringLiteral("/asp/sendSuggestion.asp"));
+        QCOMPARE(queryOf(request).size(), 2);
+        QCOMPARE(valueOf(request, "url"), QStringLiteral("http[C][S][S]a.example[S]v[Q]id[E]3[A]t[E]1[LB]x"));
+        QCOMPARE(valueOf(request, "descr"), QStringLiteral("It[AP]s [AP]great[AP] 100%<BR>a+b"));
+        QVERIFY(request.target.contains("It%5BAP%5Ds%20"));
+
+        QCOMPARE(m_env->dialogs.texts(),
+                 QStringList{QStringLiteral("Thank you.  We received your suggestion and will try to add it.")});
+        QVERIFY(w->txtURLSend->text().isEmpty());
+        QVERIFY(w->taDesc->toPlainText().isEmpty());
+        QVERIFY(!w->cmdSend->isEnabled());
+    }
+
+    void refusedSuggestion_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shownReply");
+        QTest::newRow("word without bar") << 200 << QByteArray("success") << "success";
+        QTest::newRow("other word") << 200 << QByteArray("error|bad url") << "error|bad url";
+        QTest::newRow("error page") << 500 << QByteArray("<h1>oops</h1>") << "<h1>oops</h1>";
+        QTest::newRow("empty") << 200 << QByteArray() << "";
+    }
+
+    void refusedSuggestion()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shownReply);
+        m_server->route(QStringLiteral("/asp/sendSuggestion.asp"), status, body);
+        frmAdd* w = open();
+        type(w->txtURLSend, QStringLiteral("u"));
+        type(w->taDesc, QStringLiteral("d"));
+        click(w->cmdSend);
+        QCOMPARE(m_env->dialogs.texts(),
+                 QStringList{QStringLiteral("There was a problem communicating with our server.  Please check your "
+                                            "internet connection and try again, or wait a few minutes.\n\nReturned: ") +
+                             shownReply});
+        QCOMPARE(w->txtURLSend->text(), QStringLiteral("u"));
+        QCOMPARE(w->taDesc->toPlainText(), QStringLiteral("d"));
+        QVERIFY(w->cmdSend->isEnabled());
+    }
+
+    void unreachableServiceShowsTheFetchError()
+    {
+        modHalvern::hvChannelDBURL = QStringLiteral("http://127.0.0.1:1");
+        frmAdd* w = open();
+        type(w->txtURLSend, QStringLiteral("u"));
+        type(w->taDesc, QStringLiteral("d"));
+        click(w->cmdSend);
+        QCOMPARE(m_env->dialogs.messages.size(), 1);
+        QVERIFY(m_env->dialogs.messages.first().text.endsWith(QLatin1String("Returned: Connection Error")));
+    }
+
+    // ---- channel submission ----
+
+    void testFirstBuildsTheSourceOfTheKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("video");
+        QTest::addColumn<bool>("web");
+        QTest::addColumn<bool>("embed");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("page") << 0 << false << true << false << "http://tv.example/live%20page";
+        QTest::newRow("stream") << 1 << true << false << false << "http://tv.example/live%20page";
+        QTest::newRow("audio") << 2 << true << false << false << "http://tv.example/live%20page";
+        QTest::newRow("embed tag keeps its blanks") << 3 << false << true << true << "http://tv.example/live page";
+        QTest::newRow("file") << 4 << true << false << false << "http://tv.example/live%20page";
+    }
+
+    void testFirstBuildsTheSourceOfTheKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, video);
+        QFETCH(bool, web);
+        QFETCH(bool, embed);
+        QFETCH(QString, url);
+        frmAdd* w = open();
+        describe(w, kind);
+        click(w->cmdTest);
+        QCOMPARE(m_played.size(), 1);
+        const clsFeedPtr feed = m_played.first();
+        QCOMPARE(feed, w->tempFeed);
+        QCOMPARE(feed->Video, video);
+        QCOMPARE(feed->Web, web);
+        QCOMPARE(feed->Embed, embed);
+        QCOMPARE(feed->Name, QStringLiteral("My Show"));
+        QCOMPARE(feed->URL, url);
+        QCOMPARE(feed->id, 0);
+        QVERIFY(w->cmdSave->isEnabled());
+    }
+
+    void acceptedChannelIsStoredAsAFavourite()
+    {
+        testsupport::ChannelDbBuilder db;
+        db.addChannel(17, QStringLiteral("old name"));
+        settingsLinks::standInDatabases().dbTV = db.dbTV();
+        settingsLinks::standInDatabases().dbTVUSER = db.dbTVUSER();
+        m_server->route(QStringLiteral("/asp/sendChannelsUser.asp"), 200, "success|17|42");
+
+        frmAdd* w = open();
+        describe(w, 2, QStringLiteral("Radio \"One\" & Two"), QStringLiteral("http://r.example/a?b=c#d"));
+        type(w->txtImage, QStringLiteral("http://r.example/p.png"));
+        click(w->cmdTest);
+        click(w->cmdSave);
+
+        QCOMPARE(m_server->requestCount(), 1);
+        const testsupport::FakeRequest request = m_server->requests().first();
+        QStringList keys, values;
+        for (const auto& [k, v] : queryOf(request)) {
+            keys << k;
+            values << v;
+        }
+        QCOMPARE(keys, (QStringList{"name", "type", "language", "video", "web", "embed", "list", "ident", "category",
+                                    "description", "image", "source", "url"}));
+        QCOMPARE(values, (QStringList{"Radio [AP]One[AP] [A] Two", "Radio", "English", "-1", "0", "0", "0", "", "News",
+                                      "All day", "http[C][S][S]r.example[S]p.png", "User",
+                                      "http[C][S][S]r.example[S]a[Q]b[E]c[LB]d"}));
+        QVERIFY(request.target.startsWith("/asp/sendChannelsUser.asp?name=Radio%20%5BAP%5DOne"));
+
+        QCOMPARE(m_env->dialogs.texts(),
+                 QStringList{QStringLiteral("Thank you.  The channel has been added to your Favorites.")});
+        QCOMPARE(db.column(db.dbTV(), QStringLiteral("select channel_name from tblChannels")),
+                 QVariantList{QStringLiteral("Radio \"One\" & Two")});
+        QCOMPARE(db.value(db.dbTV(), QStringLiteral("select channel_type from tblChannels")).toString(),
+                 QStringLiteral("Radio"));
+        QVERIFY(channeldb::sqlBool(db.value(db.dbTV(), QStringLiteral("select channel_favorite from tblChannels"))));
+        QCOMPARE(db.value(db.dbTV(), QStringLiteral("select channel_id from tblFeeds where feed_id = 42")).toInt(), 17);
+        QCOMPARE(db.value(db.dbTV(), QStringLiteral("select feed_url from tblFeeds")).toString(),
+                 QStringLiteral("http://r.example/a?b=c#d"));
+        QVERIFY(channeldb::sqlBool(db.value(db.dbTV(), QStringLiteral("select feed_video from tblFeeds"))));
+        QCOMPARE(db.value(db.dbTV(), QStringLiteral("select feed_locale from tblFeeds")).toString(),
+                 QStringLiteral("All"));
+        QVERIFY(channeldb::sqlBool(
+            db.value(db.dbTVUSER(), QStringLiteral("select channel_favorite from tblChannels where channel_id = 17"))));
+        // The window stays as it was: a second press submits again.
+        QVERIFY(w->cmdSave->isEnabled());
+        QCOMPARE(w->txtName->text(), QStringLiteral("Radio \"One\" & Two"));
+    }
+
+    void refusedChannelStoresNothing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("refused") << QByteArray("failed|duplicate");
+        QTest::newRow("no bar") << QByteArray("success");
+        QTest::newRow("accepted without ids") << QByteArray("success|");
+        QTest::newRow("ids not numbers") << QByteArray("success|x|y");
+    }
+
+    void refusedChannelStoresNothing()
+    {
+        QFETCH(QByteArray, body);
+        testsupport::ChannelDbBuilder db;
+        settingsLinks::standInDatabases().dbTV = db.dbTV();
+        settingsLinks::standInDatabases().dbTVUSER = db.dbTVUSER();
+        m_server->route(QStringLiteral("/asp/sendChannelsUser.asp"), 200, body);
+        frmAdd* w = open();
+        describe(w, 3, QStringLiteral("Embed"), QStringLiteral("<video src=\"x.mp4\"></video>"));
+        click(w->cmdTest);
+        click(w->cmdSave);
+        QCOMPARE(m_env->dialogs.messages.size(), 1);
+        QVERIFY(m_env->dialogs.messages.first().text.endsWith(QLatin1String("Returned: ") + QString::fromUtf8(body)));
+        QCOMPARE(valueOf(m_server->requests().first(), "url"), QStringLiteral("<video src[E][AP]x.mp4[AP]><[S]video>"));
+        QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
+        QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 0);
+        QCOMPARE(db.value(db.dbTVUSER(), QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
+        QVERIFY(w->cmdSave->isEnabled());
+    }
+};
+
+CORVANE_TEST(tst_frmAdd)
+#include "tst_frmAdd.moc"

@@ -1,0 +1,393 @@
+#include "SettingsFixture.h"
+#include "TestRegistry.h"
+
+#include "app/Resources.h"
+#include "settings/frmSetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace settingstest;
+
+class tst_frmSetup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Environment> m_env;
+
+    static frmSetup* open()
+    {
+        frmSetup* w = frmSetup::instance();
+        w->show();
+        return w;
+    }
+
+    static QStringList rows(QComboBox* combo)
+    {
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i)
+            out << combo->itemText(i);
+        return out;
+    }
+
+    static void addUser(frmSetup* w, const QString& name)
+    {
+        w->txtAddUser->clear();
+        QTest::keyClicks(w->txtAddUser, name);
+        click(w->cmdOK);
+    }
+
+private slots:
+    void init() { m_env = std::make_unique<Environment>(); }
+
+    void cleanup()
+    {
+        if (frmSetup::exists())
+            frmSetup::instance()->close();
+        flushDeletes();
+        QVERIFY(!frmSetup::exists());
+        m_env.reset();
+    }
+
+    void firstOpeningShowsDefaultsAndWritesNothing()
+    {
+        frmSetup* w = open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Preferences"));
+        QCOMPARE(w->cmbCountry->count(), 253);
+        QCOMPARE(w->cmbCountry->currentText(), QStringLiteral("None - Show All"));
+        QCOMPARE(w->chkHideContent->isChecked(), false);
+        QCOMPARE(w->chkFullscreen2->isChecked(), false);
+        QCOMPARE(w->chkCacheAll->isChecked(), false);
+        QCOMPARE(w->chkFullscreen->isChecked(), true);
+        QCOMPARE(w->chkFeatured->isChecked(), true);
+        QCOMPARE(w->chkFavorites->isChecked(), true);
+        QCOMPARE(w->chkCacheFav->isChecked(), true);
+        for (const char* key : {"cmbCountry", "chkHideContent", "chkFeatured", "chkFullScreen", "currUser", "Users"})
+            QCOMPARE(pref(key), QStringLiteral("<none>"));
+        QCOMPARE(rows(w->cmbUser), QStringList{QStringLiteral("Default")});
+        QCOMPARE(w->cmbUser->currentIndex(), 0);
+        QVERIFY(m_env->dialogs.messages.isEmpty());
+    }
+
+    void openingShowsStoredValues_data()
+    {
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("flag"); // stored in every check box row
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("region, capitals TRUE") << "DE-Germany"
+                                               << "DE-Germany"
+                                               << "TRUE" << true;
+        QTest::newRow("show-all in odd case, 1") << "none-SHOW all"
+                                                 << "None - Show All"
+                                                 << "1" << false;
+        QTest::newRow("old show-all, yes") << "None-Show all content"
+                                           << "None - Show All"
+                                           << "yes" << false;
+        QTest::newRow("no such row, empty") << "ZZ-Elsewhere"
+                                            << "ZZ-Elsewhere"
+                                            << "" << false;
+    }
+
+    void openingShowsStoredValues()
+    {
+        QFETCH(QString, country);
+        QFETCH(QString, shown);
+        QFETCH(QString, flag);
+        QFETCH(bool, ticked);
+        save("cmbCountry", country);
+        for (const char* key : {"chkHideContent", "chkFeatured", "chkFavorites", "chkFullScreen", "chkFullScreen2",
+                                "chkCacheFav", "chkCacheAll"})
+            save(key, flag);
+        frmSetup* w = open();
+        QCOMPARE(w->cmbCountry->currentText(), shown);
+        for (QCheckBox* box : {w->chkHideContent, w->chkFeatured, w->chkFavorites, w->chkFullscreen, w->chkFullscreen2,
+                               w->chkCacheFav, w->chkCacheAll})
+            QCOMPARE(box->isChecked(), ticked);
+        QCOMPARE(pref("cmbCountry"), country); // opening stores nothing
+    }
+
+    void choosingACountryStoresItsRow_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("show-all row") << 0 << "None-Show All";
+        QTest::newRow("leading US") << 1 << "US-United States";
+        QTest::newRow("US in code order") << 233 << "US-United States";
+        QTest::newRow("name with dash") << 97 << "GW-Guinea-Bissau";
+        QTest::newRow("last row") << 252 << "Other-Not listed";
+    }
+
+    void choosingACountryStoresItsRow()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, stored);
+        save("cmbCountry", QStringLiteral("DE-Germany"));
+        frmSetup* w = open();
+        w->cmbCountry->setCurrentIndex(row);
+        QCOMPARE(pref("cmbCountry"), stored);
+    }
+
+    void showAllIsStoredUntranslatedInGerman()
+    {
+        modLanguages::detail::setLangData({QStringLiteral("<MSG_SHOWALL>Keine - Alle zeigen</MSG_SHOWALL>")});
+        frmSetup* w = open();
+        QCOMPARE(w->cmbCountry->currentText(), QStringLiteral("Keine - Alle zeigen"));
+        w->cmbCountry->setCurrentIndex(5);
+        w->cmbCountry->setCurrentIndex(0);
+        QCOMPARE(pref("cmbCountry"), QStringLiteral("None-Show All"));
+    }
+
+    void eachBoxWritesOnlyItsOwnRow_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("afterClick"); // from the first-run state
+        QTest::newRow("hide") << "chkHideContent"
+                              << "chkHideContent"
+                              << "True";
+        QTest::newRow("featured") << "chkFeatured"
+                                  << "chkFeatured"
+                                  << "False";
+        QTest::newRow("favorites") << "chkFavorites"
+                                   << "chkFavorites"
+                                   << "False";
+        QTest::newRow("resize") << "chkFullscreen"
+                                << "chkFullScreen"
+                                << "False";
+        QTest::newRow("fullscreen") << "chkFullscreen2"
+                                    << "chkFullScreen2"
+                                    << "True";
+        QTest::newRow("cache favourites") << "chkCacheFav"
+                                          << "chkCacheFav"
+                                          << "False";
+        QTest::newRow("cache all") << "chkCacheAll"
+                                   << "chkCacheAll"
+                                   << "True";
+    }
+
+    void eachBoxWritesOnlyItsOwnRow()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, key);
+        QFETCH(QString, afterClick);
+        frmSetup* w = open();
+        auto* check = w->findChild<QCheckBox*>(box);
+        QVERIFY(check);
+        w->TabPanel1->setCurrentIndex(box == QLatin1String("chkHideContent") ? 0 : 1);
+        tick(check);
+        QCOMPARE(modTessaly::getPrefsData(key, QStringLiteral("<none>")), afterClick);
+        tick(check);
+        QCOMPARE(modTessaly::getPrefsData(key, QStringLiteral("<none>")),
+                 afterClick == QLatin1String("True") ? QStringLiteral("False") : QStringLiteral("True"));
+        const QStringList others = {"chkHideContent", "chkFeatured", "chkFavorites", "chkFullScreen",
+                                    "chkFullScreen2", "chkCacheFav", "chkCacheAll",  "cmbCountry"};
+        for (const QString& other : others) {
+            if (other != key)
+                QCOMPARE(modTessaly::getPrefsData(other, QStringLiteral("<none>")), QStringLiteral("<none>"));
+        }
+    }
+
+    void softwareTab()
+    {
+        modLanguages::detail::setLangData({QStringLiteral("<FRMSETUP_LBLDOUBT>translated label</FRMSETUP_LBLDOUBT>")});
+        mediaSoftware::setInstalledOverride(1, 0);
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(3);
+        QVERIFY(!w->cmdWMP->isVisible());
+        QVERIFY(!w->imgWMP->isVisible());
+        QVERIFY(!w->cmdWMP->isEnabled());
+        QCOMPARE(w->lblDoubt->text(), QStringLiteral("When in doubt: if it works in Safari it will work here"));
+        QCOMPARE(w->imgQuicktime->backdrop().cacheKey(), v_1_0805().cacheKey());
+        QVERIFY(w->imgFlip4Mac->backdrop().isNull());
+        w->close();
+        flushDeletes();
+
+        mediaSoftware::setInstalledOverride(0, 1);
+        w = open();
+        QCOMPARE(w->imgQuicktime->backdrop().cacheKey(), v_1_09074().cacheKey());
+        QCOMPARE(w->imgFlip4Mac->backdrop().cacheKey(), v_1_0805().cacheKey());
+    }
+
+    void buttonsOpenTheirPages()
+    {
+        frmSetup* w = open();
+        const QList<QPair<QPushButton*, QString>> table = {
+            {w->cmdAdobe, "/products/flashplayer/"},
+            {w->BevelButton1, "/software/flash/about/"},
+            {w->cmdQuicktime, "/quicktime/download/"},
+            {w->cmdFilp4Mac, "/windows/windowsmedia/player/wmcomponents.mspx"},
+            {w->PushButton1, "/r.php"},
+        };
+        for (const auto& [button, path] : table) {
+            w->TabPanel1->setCurrentIndex(button == w->PushButton1 ? 0 : 3);
+            m_env->dialogs.opened.clear();
+            click(button);
+            click(button);
+            QCOMPARE(m_env->dialogs.opened.size(), 2);
+            QCOMPARE(m_env->dialogs.opened.first().path(), path);
+        }
+        QVERIFY(m_env->dialogs.opened.last().query().startsWith(QLatin1String("i=")));
+        QCOMPARE(pref("cmbCountry"), QStringLiteral("<none>"));
+        QVERIFY(frmSetup::exists());
+    }
+
+    void translatedInTheChosenLanguage()
+    {
+        modLanguages::detail::setLangData({QStringLiteral("<FRMSETUP_CAPTION>Einstellungen</FRMSETUP_CAPTION>"),
+                                           QStringLiteral("<FRMSETUP_TABPANEL12>Benutzer</FRMSETUP_TABPANEL12>"),
+                                           QStringLiteral("<FRMSETUP_CMDOK>Hinzufügen</FRMSETUP_CMDOK>")});
+        frmSetup* w = open();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Einstellungen"));
+        QCOMPARE(w->TabPanel1->tabText(2), QStringLiteral("Benutzer"));
+        QCOMPARE(w->cmdOK->text(), QStringLiteral("Hinzufügen"));
+        QCOMPARE(w->cmdOK1->text(), QStringLiteral("Delete"));
+    }
+
+    // ---- users ----
+
+    void storedUsersAreListed_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("none") << "" << QStringList{"Default"};
+        QTest::newRow("two") << "Anna|Bob|" << QStringList{"Default", "Anna", "Bob"};
+        QTest::newRow("empty pieces") << "Anna||Bob|" << QStringList{"Default", "Anna", "Bob"};
+        QTest::newRow("blank piece, untrimmed names") << " Anna| |Bob|" << QStringList{"Default", " Anna", "Bob"};
+        QTest::newRow("no bar holds no names") << "Anna" << QStringList{"Default"};
+    }
+
+    void storedUsersAreListed()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, rows);
+        save("Users", stored);
+        QCOMPARE(tst_frmSetup::rows(open()->cmbUser), rows);
+    }
+
+    void addingUsers_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("new name, trimmed") << "Anna|"
+                                           << "  Bob  "
+                                           << "Anna|Bob|";
+        QTest::newRow("same name other case") << "Anna|"
+                                              << "anna"
+                                              << "Anna|";
+        QTest::newRow("default user") << "Anna|"
+                                      << "DEFAULT"
+                                      << "Anna|";
+        QTest::newRow("blank still rewrites") << "Anna||Bob|"
+                                              << "   "
+                                              << "Anna|Bob|";
+        QTest::newRow("list without bar is lost") << "Anna"
+                                                  << "Carl"
+                                                  << "Carl|";
+    }
+
+    void addingUsers()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        save("Users", stored);
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        addUser(w, typed);
+        QCOMPARE(pref("Users"), written);
+        QCOMPARE(w->cmbUser->currentIndex(), 0); // an added user is not chosen
+        QCOMPARE(pref("currUser"), QStringLiteral("<none>"));
+        QVERIFY(m_env->dialogs.messages.isEmpty());
+    }
+
+    void namesThatCannotBeFilesOrListEntriesAreRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("path") << "../evil";
+        QTest::newRow("separator") << "a/b";
+        QTest::newRow("list separator") << "Ann|Bob";
+    }
+
+    void namesThatCannotBeFilesOrListEntriesAreRefused()
+    {
+        QFETCH(QString, typed);
+        save("Users", QStringLiteral("Anna|"));
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        addUser(w, typed);
+        QCOMPARE(m_env->dialogs.messages.size(), 1);
+        QVERIFY(m_env->dialogs.messages.first().text.contains(typed));
+        QCOMPARE(rows(w->cmbUser), (QStringList{"Default", "Anna"}));
+        QCOMPARE(pref("Users"), QStringLiteral("Anna|"));
+    }
+
+    void deletingUsers()
+    {
+        save("Users", QStringLiteral("Anna|Bob|"));
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+
+        click(w->cmdOK1); // the default user is shown
+        QCOMPARE(m_env->dialogs.texts(), QStringList{QStringLiteral("You cannot delete the default user.")});
+
+        w->cmbUser->setCurrentIndex(1);
+        m_env->dialogs.messages.clear();
+        m_env->dialogs.answer = platform::MsgResult::Cancel;
+        click(w->cmdOK1);
+        QCOMPARE(m_env->dialogs.texts(), QStringList{QStringLiteral("Are you sure you want to delete Anna?")});
+        QCOMPARE(pref("Users"), QStringLiteral("Anna|Bob|"));
+
+        m_env->dialogs.answer = platform::MsgResult::Ok;
+        click(w->cmdOK1);
+        QCOMPARE(rows(w->cmbUser), (QStringList{"Default", "Bob"}));
+        QCOMPARE(pref("Users"), QStringLiteral("Bob|"));
+    }
+
+    void deletingTheCurrentUserShownAsText()
+    {
+        save("Users", QStringLiteral("Anna|Bob|"));
+        save("currUser", QStringLiteral("Anna"));
+        frmSetup* w = open();
+        QCOMPARE(w->cmbUser->currentText(), QStringLiteral("Anna"));
+        QCOMPARE(w->cmbUser->currentIndex(), -1);
+        w->TabPanel1->setCurrentIndex(2);
+        click(w->cmdOK1);
+        QCOMPARE(m_env->dialogs.texts(), QStringList{QStringLiteral("Are you sure you want to delete Anna?")});
+        QCOMPARE(pref("Users"), QStringLiteral("Bob|")); // the user named in the question is the one removed
+    }
+
+    void choosingAUserSwitchesItsDatabase()
+    {
+        save("Users", QStringLiteral("Anna|"));
+        frmSetup* w = open();
+        w->cmbUser->setCurrentIndex(1);
+        QCOMPARE(pref("currUser"), QStringLiteral("Anna"));
+        const QString annaFile = settingsLinks::userDatabase();
+        QVERIFY(annaFile.endsWith(QLatin1String("/USERAnna.DAT")));
+        QVERIFY(QFile::exists(annaFile));
+
+        w->cmbUser->setCurrentIndex(0);
+        QCOMPARE(pref("currUser"), QStringLiteral("Default"));
+        QVERIFY(settingsLinks::userDatabase().endsWith(QLatin1String("/USER.DAT")));
+    }
+
+    void defaultUserIsStoredUntranslated()
+    {
+        modLanguages::detail::setLangData({QStringLiteral("<MSG_DEFAULTUSER>Standard</MSG_DEFAULTUSER>")});
+        save("Users", QStringLiteral("Anna|"));
+        save("currUser", QStringLiteral("Anna"));
+        frmSetup* w = open();
+        QCOMPARE(rows(w->cmbUser), (QStringList{"Standard", "Anna"}));
+        w->cmbUser->setCurrentIndex(0);
+        QCOMPARE(pref("currUser"), QStringLiteral("Default"));
+    }
+};
+
+CORVANE_TEST(tst_frmSetup)
+#include "tst_frmSetup.moc"
