@@ -103,6 +103,24 @@ private slots:
         QCOMPARE(w->chosenKind(), -1);
     }
 
+    void arraysTranslateUnderTheirIndex()
+    {
+        modLanguages::detail::setLangData({QStringLiteral("<FRMADD_CAPTION>Inhalt hinzufügen</FRMADD_CAPTION>"),
+                                           QStringLiteral("<FRMADD_RBOBJECT>Webseite</FRMADD_RBOBJECT>"),
+                                           QStringLiteral("<FRMADD_RBOBJECT3>Embed-Tag</FRMADD_RBOBJECT3>"),
+                                           QStringLiteral("<FRMADD_FRMSTEP1>Beschreibung</FRMADD_FRMSTEP1>"),
+                                           QStringLiteral("<FRMADD_TXTNAME>never</FRMADD_TXTNAME>")});
+        frmAdd* w = frmAdd::instance();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Inhalt hinzufügen"));
+        QCOMPARE(w->rbObject[0]->text(), QStringLiteral("Webseite"));
+        QCOMPARE(w->rbObject[3]->text(), QStringLiteral("Embed-Tag"));
+        QCOMPARE(w->rbObject[4]->text(), QStringLiteral("A video file (WMV, MOV, MP4)"));
+        QCOMPARE(w->frmStep[0]->title(), QStringLiteral("Channel Type"));
+        QCOMPARE(w->frmStep[1]->title(), QStringLiteral("Beschreibung"));
+        QCOMPARE(w->txtName->placeholderText(), QStringLiteral("My Channel Name"));
+        QVERIFY(w->txtName->text().isEmpty());
+    }
+
     void sendFollowsKeysInBothFields()
     {
         frmAdd* w = open();
