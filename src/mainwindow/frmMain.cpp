@@ -1,74 +1,971 @@
 #include "frmMain.h"
 
-#include "app/modDoHalvern.h"
+#include "MenuBar1.h"
+#include "Toolbar1.h"
+#include "app/App.h"
+#include "app/Resources.h"
 #include "app/modHalvern.h"
 #include "app/modProgramSpecific.h"
-#include "app/showWindow.h"
+#include "app/modTessaly.h"
+#include "channeldb/UpdateRunner.h"
+#include "channeldb/frmUpdate.h"
 #include "localization/modLanguages.h"
+#include "localization/modProgramSpecific_lang.h"
+#include "mainwindow/modMainForm.h"
+#include "mainwindow/modProgramSpecific_main.h"
+#include "settings/frmLocation.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QMenuBar>
-#include <QSplitter>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
 
+using namespace mainwindow;
+
 namespace {
-QTreeWidget* makeList(QWidget* parent, const char* name, int columns)
+
+const char* const kCamsWidths = "25*,5*,20*,5*,0,5*,5*,30*,5*";
+const char* const kCamShowsWidths = "120,48,20%,*,10%";
+
+QString s_markerPath;
+
+// The episode list's cells are painted by the window's paint handlers when they take them.
+class CamShowsDelegate : public QStyledItemDelegate {
+public:
+    CamShowsDelegate(frmMain* window, QObject* parent) : QStyledItemDelegate(parent), m_window(window) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        const bool background =
+            m_window->lstCamShows_CellBackgroundPaint(*painter, index.row(), index.column(), option.rect);
+        painter->restore();
+        painter->save();
+        const bool text = m_window->lstCamShows_CellTextPaint(*painter, index.row(), index.column(), option.rect);
+        painter->restore();
+        if (!background && !text)
+            QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    frmMain* m_window;
+};
+
+QLabel* makeLabel(QWidget* parent, const char* name, const char* text, Qt::Alignment align = Qt::AlignLeft)
 {
-    auto* list = new QTreeWidget(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setColumnCount(columns);
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    return list;
+    auto* l = new QLabel(QLatin1String(text), parent);
+    l->setObjectName(QLatin1String(name));
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
 }
 
-void setHeadings(QTreeWidget* list, std::initializer_list<const char*> keys)
+QPushButton* makeButton(QWidget* parent, const char* name, const char* caption)
 {
-    QStringList headings;
-    for (const char* key : keys)
-        headings << modLanguages::getCaption(QLatin1String(key));
-    list->setHeaderLabels(headings);
+    auto* b = new QPushButton(QLatin1String(caption), parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
 }
+
+QTimer* makeTimer(QObject* parent, const char* name, int period)
+{
+    auto* t = new QTimer(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setInterval(period);
+    return t;
+}
+
+Canvas* makeCanvas(QWidget* parent, const char* name)
+{
+    auto* c = new Canvas(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setFocusPolicy(Qt::NoFocus);
+    return c;
+}
+
+QTreeView* makeListView(QWidget* parent, const char* name, QAbstractItemModel* model)
+{
+    auto* v = new QTreeView(parent);
+    v->setObjectName(QLatin1String(name));
+    v->setModel(model);
+    v->setRootIsDecorated(false);
+    v->setItemsExpandable(false);
+    v->setUniformRowHeights(true);
+    v->setAllColumnsShowFocus(true);
+    v->setDragEnabled(false);
+    v->setSortingEnabled(false);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    v->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    v->header()->setStretchLastSection(false);
+    v->header()->setSectionResizeMode(QHeaderView::Interactive);
+    v->header()->setMinimumSectionSize(0);
+    return v;
+}
+
+QString keyText(const QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return)
+        return QString(QChar(13));
+    if (e->key() == Qt::Key_Enter)
+        return QString(QChar(3));
+    return e->text();
+}
+
 } // namespace
+
+// ---------------------------------------------------------------- construction
 
 frmMain::frmMain()
 {
     setObjectName(QStringLiteral("frmMain"));
-    resize(900, 600);
+    CamListURL = modHalvern::hvChannelDBURL + QStringLiteral("/asp/getupdate2.asp");
+    CamListURLBE = modHalvern::hvChannelDBURL + QStringLiteral("/asp/getupdateBE.asp");
+    CamListURLER = modHalvern::hvChannelDBURL + QStringLiteral("/asp/getupdateER.asp");
+    thrFeed.setObjectName(QStringLiteral("thrFeed"));
+    ThreadFeed.setObjectName(QStringLiteral("ThreadFeed"));
+    threadLoad.setObjectName(QStringLiteral("threadLoad"));
+    threadLoadLoading.setObjectName(QStringLiteral("threadLoadLoading"));
 
-    MenuBar1 = new QMenuBar(this);
-    MenuBar1->setObjectName(QStringLiteral("MenuBar1"));
-    setMenuBar(MenuBar1);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    WindowSplitter1_Open();
+    WindowSplitter2_Open();
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    lstCams = makeList(split, "lstCams", 9);
-    auto* right = new QSplitter(Qt::Vertical, split);
-    lstSource = makeList(right, "lstSource", 1);
-    lstCamShows = makeList(right, "lstCamShows", 5);
-    right->setStretchFactor(1, 3);
-    setCentralWidget(split);
-    centreOnMainScreen(this);
+    modProgramSpecific::setTranslationWindows([] {
+        QList<QPair<QWidget*, QString>> windows;
+        windows.append({frmMain::instance(), QStringLiteral("FRMMAIN")});
+        windows.append({frmUpdate::instance(), QStringLiteral("FRMUPDATE")});
+        windows.append({frmLocation::instance(), QStringLiteral("FRMLOCATION")});
+        return windows;
+    });
+}
+
+frmMain::~frmMain()
+{
+    // The loaders must not outlive what their posted results refer to.
+    thrFeed.kill();
+    ThreadFeed.kill();
+    threadLoad.kill();
+    threadLoadLoading.kill();
+}
+
+void frmMain::Layout()
+{
+    setMenuBar(MenuBar1::instance());
+    MenuBar1::instance()->setVisible(true);
+    setWindowTitle(QStringLiteral("Untitled"));
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+}
+
+void frmMain::CreateControls()
+{
+    auto* client = new Canvas(this);
+    client->setObjectName(QStringLiteral("frmMainClient"));
+    client->setProperty("designRoot", true);
+    client->resize(1108, 660);
+    client->relayout();
+    setCentralWidget(client);
+
+    _CreateControls0();
+    _CreateControls1();
+    _CreateControls2();
+    resize(1108, 660);
+    layoutListColumns();
+}
+
+void frmMain::_CreateControls0()
+{
+    QWidget* client = centralWidget();
+
+    txtStatus = makeLabel(client, "txtStatus", "");
+    txtStatus->setTextInteractionFlags(Qt::NoTextInteraction);
+    place(txtStatus, 0, 642, 1108, 18, LockLeft | LockRight | LockBottom);
+
+    timBanner = makeTimer(this, "timBanner", 1000);
+    connect(timBanner, &QTimer::timeout, this, &frmMain::timBanner_Action);
+
+    imgBanner = new ImageWell(client);
+    imgBanner->setObjectName(QStringLiteral("imgBanner"));
+    place(imgBanner, 661, 14, 25, 25, LockNone);
+    imgBanner->hide();
+    connect(imgBanner, &ImageWell::mouseDown, this, &frmMain::imgBanner_MouseDown);
+
+    Frame1 = makeCanvas(client, "Frame1");
+    place(Frame1, 0, 0, 1108, 640, LockLeft | LockTop | LockRight | LockBottom);
+
+    WindowSplitter1 = new Splitter(true, Frame1);
+    WindowSplitter1->setObjectName(QStringLiteral("WindowSplitter1"));
+    place(WindowSplitter1, 0, 279, 1108, 14, LockLeft | LockRight);
+    WindowSplitter1->MinBeforeArea = 0;
+    WindowSplitter1->MinAfterArea = 225;
+    WindowSplitter1->hide();
+    connect(WindowSplitter1, &Splitter::SplitterMoved, this, &frmMain::WindowSplitter1_SplitterMoved);
+
+    picMain = makeCanvas(Frame1, "picMain");
+    place(picMain, 253, 295, 855, 345, LockLeft | LockTop | LockRight | LockBottom);
+    picMain->hide();
+
+    lstSource = new QTreeWidget(picMain);
+    lstSource->setObjectName(QStringLiteral("lstSource"));
+    lstSource->setColumnCount(1);
+    lstSource->setRootIsDecorated(false);
+    lstSource->setUniformRowHeights(true);
+    lstSource->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstSource->header()->setStretchLastSection(true);
+    lstSource->header()->setSectionsMovable(false);
+    place(lstSource, 262, 444, 133, 196, LockLeft | LockTop | LockBottom);
+    lstSource->hide();
+    connect(lstSource, &QTreeWidget::currentItemChanged, this, [this] { lstSource_Change(); });
+
+    taDesc = new QTextEdit(picMain);
+    taDesc->setObjectName(QStringLiteral("taDesc"));
+    taDesc->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    taDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    place(taDesc, 262, 377, 826, 60, LockLeft | LockRight);
+
+    cmdPlay = makeButton(picMain, "cmdPlay", "");
+    if (!v_1_07071().isNull()) {
+        cmdPlay->setIcon(QIcon(v_1_07071()));
+        cmdPlay->setIconSize(v_1_07071().size());
+    }
+    place(cmdPlay, 262, 305, 133, 60, LockNone);
+    cmdPlay->hide();
+
+    cmbCat = new QComboBox(picMain);
+    cmbCat->setObjectName(QStringLiteral("cmbCat"));
+    place(cmbCat, 374, 305, 714, 20, LockLeft | LockRight);
+    cmbCat->hide();
+    connect(cmbCat, &QComboBox::activated, this, [this] { cmbCat_Change(); });
+
+    txtAppSearch = new QLineEdit(picMain);
+    txtAppSearch->setObjectName(QStringLiteral("txtAppSearch"));
+    place(txtAppSearch, 374, 337, 622, 22, LockLeft | LockRight);
+    txtAppSearch->hide();
+    txtAppSearch->installEventFilter(this);
+
+    cmdGoSearch = makeButton(picMain, "cmdGoSearch", "Go");
+    place(cmdGoSearch, 1008, 336, 80, 22, LockRight);
+    cmdGoSearch->hide();
+    connect(cmdGoSearch, &QPushButton::clicked, this, &frmMain::cmdGoSearch_Action);
+
+    lstCamShowsModel = new ItemListModel(this);
+    lstCamShows = makeListView(picMain, "lstCamShows", lstCamShowsModel);
+    lstCamShows->setItemDelegate(new CamShowsDelegate(this, lstCamShows));
+    lstCamShows->setMouseTracking(true);
+    lstCamShows->viewport()->installEventFilter(this);
+    lstCamShows->installEventFilter(this);
+    place(lstCamShows, 413, 444, 675, 196, LockLeft | LockTop | LockRight | LockBottom);
+    lstCamShows->hide();
+
+    lblAppSearch = makeLabel(picMain, "lblAppSearch", "Search:", Qt::AlignRight);
+    QFont bold = lblAppSearch->font();
+    bold.setBold(true);
+    lblAppSearch->setFont(bold);
+    place(lblAppSearch, 262, 339, 100, 20, LockNone);
+    lblAppSearch->hide();
+
+    lblCategory = makeLabel(picMain, "lblCategory", "Category:", Qt::AlignRight);
+    lblCategory->setFont(bold);
+    place(lblCategory, 262, 307, 100, 20, LockNone);
+    lblCategory->hide();
+
+    WindowSplitter2 = new Splitter(false, Frame1);
+    WindowSplitter2->setObjectName(QStringLiteral("WindowSplitter2"));
+    place(WindowSplitter2, 236, 295, 14, 345, LockTop | LockBottom);
+    WindowSplitter2->MinBeforeArea = 0;
+    WindowSplitter2->MinAfterArea = 35;
+    WindowSplitter2->hide();
+    connect(WindowSplitter2, &Splitter::SplitterMoved, this, &frmMain::WindowSplitter2_SplitterMoved);
+
+    picControls = makeCanvas(Frame1, "picControls");
+    place(picControls, 0, 295, 231, 345, LockTop | LockBottom);
+    picControls->hide();
+
+    cmdFav = makeButton(picControls, "cmdFav", "Add Channel to Favorites");
+    place(cmdFav, 9, 387, 215, 22, LockNone);
+    connect(cmdFav, &QPushButton::clicked, this, &frmMain::cmdFav_Action);
+
+    cmdInactive = makeButton(picControls, "cmdInactive", "Report Inactive");
+    place(cmdInactive, 9, 444, 215, 22, LockNone);
+    connect(cmdInactive, &QPushButton::clicked, this, &frmMain::cmdInactive_Action);
+
+    const int starLefts[5] = {91, 118, 146, 174, 200};
+    for (int i = 0; i < 5; ++i) {
+        Canvas* s = makeCanvas(picControls, "star");
+        s->setProperty("index", i + 1);
+        s->setBackdrop(v_1_0501BW());
+        place(s, starLefts[i], 358, 24, 24, LockNone);
+        const int index = i + 1;
+        connect(s, &Canvas::mouseDown, this, [this, index](int x, int y) { star_MouseDown(index, x, y); });
+        connect(s, &Canvas::mouseEnter, this, [this, index] { star_MouseEnter(index); });
+        connect(s, &Canvas::mouseExit, this, [this, index] { star_MouseExit(index); });
+        stars[i] = s;
+    }
+
+    StaticText1 = makeLabel(picControls, "StaticText1", "Rate:", Qt::AlignRight);
+    place(StaticText1, 9, 358, 70, 20, LockNone);
+
+    imgShow = makeCanvas(picControls, "imgShow");
+    place(imgShow, 9, 476, 215, 164, LockLeft | LockTop | LockRight | LockBottom);
+
+    lblName = makeLabel(picControls, "lblName", "Show Name");
+    QFont big = lblName->font();
+    big.setPointSize(12);
+    lblName->setWordWrap(true);
+    {
+        QFont f = big;
+        f.setBold(true);
+        lblName->setFont(f);
+    }
+    place(lblName, 9, 306, 215, 17, LockLeft | LockRight);
+
+    cmdFav1 = makeButton(picControls, "cmdFav1", "Add Video to Favorites");
+    cmdFav1->setEnabled(false);
+    place(cmdFav1, 9, 415, 215, 22, LockNone);
+    connect(cmdFav1, &QPushButton::clicked, this, &frmMain::cmdFav1_Action);
+
+    lblEpisode = makeLabel(picControls, "lblEpisode", "");
+    lblEpisode->setFont(big);
+    lblEpisode->setWordWrap(true);
+    place(lblEpisode, 9, 329, 215, 17, LockLeft | LockRight);
+}
+
+void frmMain::_CreateControls1()
+{
+    tabPanel1 = makeCanvas(Frame1, "tabPanel1");
+    place(tabPanel1, 0, 0, 1108, 277, LockLeft | LockTop | LockRight);
+
+    lblSearch = makeLabel(tabPanel1, "lblSearch", "Search:", Qt::AlignRight);
+    place(lblSearch, 9, 8, 153, 20, LockNone);
+
+    txtSearch = new QLineEdit(tabPanel1);
+    txtSearch->setObjectName(QStringLiteral("txtSearch"));
+    txtSearch->setEnabled(false);
+    place(txtSearch, 174, 6, 873, 22, LockLeft | LockRight);
+    txtSearch->installEventFilter(this);
+    connect(txtSearch, &QLineEdit::textChanged, this, [this] { txtSearch_TextChange(); });
+
+    lstCamsModel = new ChannelListModel(this);
+    lstCams = makeListView(tabPanel1, "lstCams", lstCamsModel);
+    lstCams->installEventFilter(this);
+    place(lstCams, 9, 73, 1079, 197, LockLeft | LockTop | LockRight | LockBottom);
+    lstCams->header()->setSectionHidden(4, true);
+    connect(lstCams->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { lstCams_Change(); });
+
+    cmdDelSearch = makeButton(tabPanel1, "cmdDelSearch", "X");
+    cmdDelSearch->setEnabled(false);
+    place(cmdDelSearch, 1056, 6, 32, 22, LockRight);
+    connect(cmdDelSearch, &QPushButton::clicked, this, &frmMain::cmdDelSearch_Action);
+
+    lblLoading = makeLabel(tabPanel1, "lblLoading",
+                           "While the main channel list is loading you can view your Favorite and Featured channels "
+                           "from the Home section.");
+    lblLoading->setAttribute(Qt::WA_TranslucentBackground);
+    place(lblLoading, 43, 8, 1045, 26, LockLeft | LockTop | LockRight);
+
+    pbSearch = new QProgressBar(tabPanel1);
+    pbSearch->setObjectName(QStringLiteral("pbSearch"));
+    pbSearch->setRange(0, 0);
+    pbSearch->setTextVisible(false);
+    place(pbSearch, 9, 14, 16, 16, LockLeft | LockTop);
+
+    SC1 = new SegmentedControl(tabPanel1);
+    SC1->setObjectName(QStringLiteral("SC1"));
+    place(SC1, 174, 37, 914, 24, LockLeft | LockTop | LockRight);
+    for (char c = 'A'; c <= 'Z'; ++c)
+        SC1->addSegment(QString(QChar(c)), 28);
+    SC1->addSegment(QStringLiteral("#"), 28);
+    SC1->addSegment(QStringLiteral("All"), 28);
+    SC1->SizeToFit();
+    connect(SC1, &SegmentedControl::Action, this, &frmMain::SC1_Action);
+
+    lblBrowse = makeLabel(tabPanel1, "lblBrowse", "Browse:", Qt::AlignRight);
+    place(lblBrowse, 9, 39, 153, 20, LockLeft | LockTop);
+
+    timStart = makeTimer(this, "timStart", 500);
+    connect(timStart, &QTimer::timeout, this, &frmMain::timStart_Action);
+
+    adminPanel = new QGroupBox(QStringLiteral("AdminPanel"), Frame1);
+    adminPanel->setObjectName(QStringLiteral("adminPanel"));
+    place(adminPanel, 9, 523, 215, 105, LockLeft | LockTop);
+    adminPanel->hide();
+
+    struct AdminButton {
+        QPushButton** member;
+        const char* name;
+        const char* caption;
+        int x, y, w, h;
+        void (frmMain::*handler)();
+    };
+    const AdminButton admin[] = {
+        {&cmdAdminDB, "cmdAdminDB", "Reset DB", 17, 535, 52, 22, &frmMain::cmdAdminDB_Action},
+        {&cmdAdminBE, "cmdAdminBE", "BE Update", 17, 558, 52, 22, &frmMain::cmdAdminBE_Action},
+        {&cmdAdminBEA, "cmdAdminBEA", "Data Update", 69, 558, 53, 22, &frmMain::cmdAdminBEA_Action},
+        {&cmdAdminER, "cmdAdminER", "Load Errors", 69, 535, 53, 22, &frmMain::cmdAdminER_Action},
+        {&cmdAdminDC, "cmdAdminDC", "Decline Chan", 9, 606, 70, 22, &frmMain::cmdAdminDC_Action},
+        {&cmdAdminVC, "cmdAdminVC", "Verify Chan", 9, 582, 70, 22, &frmMain::cmdAdminVC_Action},
+        {&cmdAdminVC1, "cmdAdminVC1", "Featured", 125, 534, 42, 22, &frmMain::cmdAdminVC1_Action},
+        {&cmdAdminVC11, "cmdAdminVC11", "Unfeatured", 125, 556, 42, 22, &frmMain::cmdAdminVC11_Action},
+        {&cmdAdminDF, "cmdAdminDF", "Decline Feed", 81, 606, 70, 22, &frmMain::cmdAdminDF_Action},
+        {&cmdAdminVF, "cmdAdminVF", "Verify Feed", 81, 582, 70, 22, &frmMain::cmdAdminVF_Action},
+        {&cmdAdminVF1, "cmdAdminVF1", "Change Region", 155, 582, 63, 22, &frmMain::cmdAdminVF1_Action},
+    };
+    for (const AdminButton& b : admin) {
+        *b.member = makeButton(adminPanel, b.name, b.caption);
+        place(*b.member, b.x, b.y, b.w, b.h, LockLeft | LockTop);
+        connect(*b.member, &QPushButton::clicked, this, b.handler);
+    }
+
+    cmbCountry = new QComboBox(adminPanel);
+    cmbCountry->setObjectName(QStringLiteral("cmbCountry"));
+    cmbCountry->addItems(modProgramSpecific::regionList());
+    cmbCountry->setCurrentIndex(0);
+    place(cmbCountry, 174, 558, 44, 20, LockLeft | LockTop);
+
+    cmdAuto = makeButton(adminPanel, "cmdAuto", "Au");
+    place(cmdAuto, 194, 535, 20, 22, LockLeft | LockTop);
+    connect(cmdAuto, &QPushButton::clicked, this, &frmMain::cmdAuto_Action);
+
+    PushButton1 = makeButton(adminPanel, "PushButton1", "Out Admin");
+    place(PushButton1, 155, 605, 63, 18, LockLeft | LockTop);
+    connect(PushButton1, &QPushButton::clicked, this, &frmMain::PushButton1_Action);
+
+    timSearch = makeTimer(this, "timSearch", 250);
+    connect(timSearch, &QTimer::timeout, this, &frmMain::timSearch_Action);
+}
+
+void frmMain::_CreateControls2()
+{
+    pbLoading = new QProgressBar(centralWidget());
+    pbLoading->setObjectName(QStringLiteral("pbLoading"));
+    pbLoading->setRange(0, 100);
+    pbLoading->setValue(0);
+    place(pbLoading, 262, 640, 826, 20, LockLeft | LockRight | LockBottom);
+    pbLoading->hide();
+
+    tbMain = new Toolbar1(this);
+    addToolBar(Qt::TopToolBarArea, tbMain);
+    connect(tbMain, &QToolBar::actionTriggered, this, &frmMain::tbMain_Action);
+}
+
+void frmMain::AddMenuHandlers()
+{
+    struct Binding {
+        const char* name;
+        bool (frmMain::*handler)();
+    };
+    const Binding bindings[] = {
+        {"mnuAboutThis", &frmMain::_mnuAboutThis_Action},
+        {"mnuChangeLanguages", &frmMain::_mnuChangeLanguages_Action},
+        {"mnuViewHelp", &frmMain::_mnuViewHelp_Action},
+        {"mnuQuicktime", &frmMain::_mnuQuicktime_Action},
+        {"mnuWMP", &frmMain::_mnuWMP_Action},
+        {"mnuFlash", &frmMain::_mnuFlash_Action},
+        {"mnuFlip", &frmMain::_mnuFlip_Action},
+        {"mnuSetup", &frmMain::_mnuSetup_Action},
+        {"mnuProxy", &frmMain::_mnuProxy_Action},
+    };
+    // The bar is shared by every main window there has been: each binds its own handlers and
+    // drops them when it goes.
+    for (const Binding& b : bindings) {
+        if (QAction* item = menuItem(QLatin1String(b.name))) {
+            auto handler = b.handler;
+            connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        }
+    }
+    if (QAction* quit = menuItem(QStringLiteral("FileQuit")))
+        connect(quit, &QAction::triggered, this, [] { App::quitProgram(); });
+    bindEditMenu();
+}
+
+// The platform's text controls do the standard editing commands; the Edit items pass the
+// command on to the focused one.
+void frmMain::bindEditMenu()
+{
+    const std::pair<const char*, const char*> commands[] = {
+        {"EditUndo", "undo"},   {"EditCut", "cut"},   {"EditCopy", "copy"},
+        {"EditPaste", "paste"}, {"EditClear", "del"}, {"EditSelectAll", "selectAll"},
+    };
+    for (const auto& [name, slot] : commands) {
+        QAction* item = menuItem(QLatin1String(name));
+        if (!item)
+            continue;
+        const QByteArray method(slot);
+        connect(item, &QAction::triggered, this, [method] {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus)
+                return;
+            if (auto* edit = qobject_cast<QTextEdit*>(focus); edit && method == "del") {
+                edit->textCursor().removeSelectedText();
+                return;
+            }
+            QMetaObject::invokeMethod(focus, method.constData());
+        });
+    }
+}
+
+QAction* frmMain::menuItem(const QString& name) const
+{
+    auto* bar = qobject_cast<MenuBar1*>(menuWidget());
+    return bar ? bar->itemNamed(name) : nullptr;
+}
+
+Canvas* frmMain::star(int index) const
+{
+    return index >= 1 && index <= 5 ? stars[index - 1] : nullptr;
+}
+
+// ---------------------------------------------------------------- opening and closing
+
+QString frmMain::adminMarkerPath()
+{
+    // The marker lives on the system drive on the platform it was designed for; here that drive
+    // stands for the program folder.
+    if (!s_markerPath.isEmpty())
+        return s_markerPath;
+    return modTessaly::programFolder() + QStringLiteral("/zelbaradmin.txt");
+}
+
+void frmMain::setAdminMarkerPath(const QString& path)
+{
+    s_markerPath = path;
 }
 
 void frmMain::Event_Open()
 {
-    if (!modLanguages::bNoTrans)
-        modLanguages::translateForm(this, QStringLiteral("FRMMAIN"));
-    initListColumns();
-    setWindowTitle(modHalvern::hvProgramTitle.isEmpty() ? modHalvern::hvProgName : modHalvern::hvProgramTitle);
-    modDoHalvern::doCustomChanges();
+    QFile marker(adminMarkerPath());
+    if (marker.exists() && marker.open(QIODevice::ReadOnly)) {
+        adminPanel->show();
+        lstCams->resize(lstCams->width(), lstCams->height() - adminPanel->height());
+        adminpass = QString::fromUtf8(marker.readAll());
+    } else {
+        adminPanel->hide();
+        adminpass.clear();
+    }
+    modProgramSpecific::showSegment(false);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    modMainForm::handleFormOpen();
+
+    dbCreateDBTV(false);
+    dbCreateDBTVUser(modTessaly::getPrefsData(QStringLiteral("currUser"), QStringLiteral("Default")));
+    if (bCreatedNewDB)
+        MarkFavorites();
+
+    if (modHalvern::hvProgName.compare(QLatin1String("Sorvatel"), Qt::CaseInsensitive) == 0) {
+        removeToolbar(QStringLiteral("tiRadio"));
+        removeToolbar(QStringLiteral("tiAdd"));
+    }
+    if (modHalvern::hvAppStore)
+        removeToolbar(QStringLiteral("tiAdd"));
+    showHome(true);
+    enableAllButtons(false);
+
+    if (!threadLoadLoading.isRunning()) {
+        ShowSearch(false);
+        ShowLoading(true);
+        setWindowTitle(
+            modHalvern::hvProgramTitle +
+            QStringLiteral(" - Displaying Featured and Favorite channels while the main channel list loads"));
+        runThreadLoadLoading();
+    }
+    timStart->setSingleShot(true);
+    timStart->start();
 }
 
-void frmMain::initListColumns()
+void frmMain::Event_Close()
 {
-    setHeadings(lstCams, {"MSG_COL01", "MSG_COL02", "MSG_COL03", "MSG_COL04", "MSG_COL05", "MSG_COL06", "MSG_COL07",
-                          "MSG_COL08", "MSG_COL09"});
-    setHeadings(lstCamShows, {"MSG_COL13", "MSG_COL14", "MSG_COL01", "MSG_COL10", "MSG_COL12"});
-    setHeadings(lstSource, {"MSG_COL11"});
+    modProgramSpecific::eventFormUnload();
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
     event->accept();
-    modProgramSpecific::eventFormUnload();
+    Event_Close();
+}
+
+// ---------------------------------------------------------------- menus and forwarded events
+
+bool frmMain::_mnuAboutThis_Action()
+{
+    modMainForm::handleMenuGlobal(QStringLiteral("mnuAboutThis"));
+    return true;
+}
+
+bool frmMain::_mnuChangeLanguages_Action()
+{
+    modMainForm::handleMenuGlobal(QStringLiteral("mnuChangeLanguages"));
+    return true;
+}
+
+bool frmMain::_mnuViewHelp_Action()
+{
+    modMainForm::handleMenuGlobal(QStringLiteral("mnuViewHelp"));
+    return true;
+}
+
+bool frmMain::_mnuQuicktime_Action()
+{
+    modMainForm::handleMenuGlobal(QStringLiteral("mnuQuicktime"));
+    return true;
+}
+
+bool frmMain::_mnuWMP_Action()
+{
+    modMainForm::handleMenuGlobal(QStringLiteral("mnuWMP"));
+    return true;
+}
+
+bool frmMain::_mnuFlash_Action()
+{
+    modMainForm::handleMenuGlobal(QStringLiteral("mnuFlash"));
+    return true;
+}
+
+bool frmMain::_mnuFlip_Action()
+{
+    modMainForm::handleMenuGlobal(QStringLiteral("mnuFlip"));
+    return true;
+}
+
+bool frmMain::_mnuSetup_Action()
+{
+    showSetupWindow();
+    return true;
+}
+
+bool frmMain::_mnuProxy_Action()
+{
+    modMainForm::handleMenuGlobal(QStringLiteral("mnuProxy"));
+    return true;
+}
+
+void frmMain::timBanner_Action()
+{
+    modMainForm::handleTimBanner();
+}
+
+bool frmMain::imgBanner_MouseDown(int, int)
+{
+    modMainForm::handleBannerMousedown();
+    return false;
+}
+
+void frmMain::WindowSplitter1_Open()
+{
+    WindowSplitter1->AddControl(tabPanel1, true);
+    WindowSplitter1->AddControl(picMain, false);
+    WindowSplitter1->AddControl(WindowSplitter2, false);
+    WindowSplitter1->AddControl(picControls, false);
+}
+
+void frmMain::WindowSplitter1_SplitterMoved(int, int)
+{
+    update();
+}
+
+void frmMain::WindowSplitter2_Open()
+{
+    WindowSplitter2->AddControl(picControls, true);
+    WindowSplitter2->AddControl(picMain, false);
+}
+
+void frmMain::WindowSplitter2_SplitterMoved(int, int)
+{
+    update();
+}
+
+void frmMain::tbMain_Action(QAction* item)
+{
+    if (item)
+        modMainForm::handleTbMainClickGlobal(item->objectName());
+}
+
+// ---------------------------------------------------------------- toolbar items by name
+
+void frmMain::changeToolbar(const QString& name, bool enabled)
+{
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->objectName().compare(name, Qt::CaseInsensitive) == 0 && !name.isEmpty())
+                a->setEnabled(enabled);
+}
+
+void frmMain::enableAllButtons(bool enabled)
+{
+    static const char* const names[] = {"tiAll",       "tiTV",       "tiStreams", "tiVideo",  "tiRadio",   "tiApps",
+                                        "tiFavorites", "tiFeatured", "tiAdd",     "tiUpdate", "tiSettings"};
+    for (const char* n : names)
+        changeToolbar(QLatin1String(n), enabled);
+}
+
+void frmMain::removeToolbar(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    for (QToolBar* bar : findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                bar->removeAction(a);
+}
+
+// ---------------------------------------------------------------- view state
+
+void frmMain::initListColumns()
+{
+    auto heading = [](QAbstractItemModel* model, int column, const char* key) {
+        model->setHeaderData(column, Qt::Horizontal, modLanguages::getCaption(QLatin1String(key)));
+    };
+    const char* const cams[] = {"MSG_COL01", "MSG_COL02", "MSG_COL03", "MSG_COL04", "MSG_COL05",
+                                "MSG_COL06", "MSG_COL07", "MSG_COL08", "MSG_COL09"};
+    for (int c = 0; c < 9; ++c)
+        heading(lstCamsModel, c, cams[c]);
+    const char* const shows[] = {"MSG_COL13", "MSG_COL14", "MSG_COL01", "MSG_COL10", "MSG_COL12"};
+    for (int c = 0; c < 5; ++c)
+        heading(lstCamShowsModel, c, shows[c]);
+    lstSource->setHeaderLabels({modLanguages::getCaption(QStringLiteral("MSG_COL11"))});
+}
+
+void frmMain::layoutListColumns()
+{
+    const QList<int> cams = columnWidths(QLatin1String(kCamsWidths), lstCams->viewport()->width());
+    for (int c = 0; c < cams.size(); ++c)
+        if (c != 4)
+            lstCams->header()->resizeSection(c, cams.at(c));
+    const QList<int> shows = columnWidths(QLatin1String(kCamShowsWidths), lstCamShows->viewport()->width());
+    for (int c = 0; c < shows.size(); ++c)
+        lstCamShows->header()->resizeSection(c, shows.at(c));
+}
+
+void frmMain::ShowSearch(bool visible)
+{
+    lblSearch->setVisible(visible);
+    txtSearch->setVisible(visible);
+    cmdDelSearch->setVisible(visible);
+}
+
+void frmMain::ShowLoading(bool visible)
+{
+    pbLoading->setVisible(visible);
+    lblLoading->setVisible(visible);
+}
+
+void frmMain::toggleMainSearch(bool enable)
+{
+    txtSearch->setEnabled(enable);
+    cmdDelSearch->setEnabled(enable);
+}
+
+void frmMain::toggleSplitterControls()
+{
+    const bool both = !picControls->isHidden() && !picMain->isHidden();
+    WindowSplitter1->setVisible(true);
+    WindowSplitter2->setVisible(both);
+}
+
+void frmMain::resetCamDisplay()
+{
+    cmdFav1->setEnabled(false);
+    lblEpisode->clear();
+    lstCamShowsModel->clear();
+}
+
+void frmMain::resetProgressBar(bool visible)
+{
+    pbLoading->setValue(0);
+    pbLoading->setMaximum(0);
+    pbLoading->setVisible(visible);
+}
+
+void frmMain::resetPictures()
+{
+    for (QImage& p : aPictures)
+        p = QImage();
+}
+
+void frmMain::deleteAllFeeds(const clsVideoPtr& cam)
+{
+    if (cam)
+        cam->Feeds.clear();
+    objCurrentFeed.reset();
+}
+
+void frmMain::applyRating(qint32 rating)
+{
+    if (rating < 0 || rating > 5)
+        return;
+    for (int i = 1; i <= 5; ++i)
+        star(i)->setBackdrop(i <= rating ? v_1_05011() : v_1_0501BW());
+}
+
+void frmMain::toggleChannelControls(bool visible, const QString& name, const QString& episode, bool, bool canAddVideo,
+                                    qint32 rating)
+{
+    picControls->setVisible(visible);
+    if (!visible) {
+        imgShow->setBackdrop(QPixmap());
+        cmdInactive->setText(modLanguages::getCaption(QStringLiteral("MSG_REPORT")));
+        cmdInactive->setEnabled(true);
+        lblEpisode->clear();
+    } else {
+        if (!name.isEmpty())
+            lblName->setText(name);
+        lblEpisode->setText(episode);
+        cmdFav1->setEnabled(canAddVideo);
+        applyRating(rating);
+    }
+    toggleSplitterControls();
+}
+
+void frmMain::toggleChannelFavorite(bool favourite)
+{
+    cmdFav->setText(modLanguages::getCaption(favourite ? QStringLiteral("MSG_FAV02") : QStringLiteral("MSG_FAV01")));
+}
+
+void frmMain::toggleFeedFavorite(bool favourite)
+{
+    cmdFav1->setText(modLanguages::getCaption(favourite ? QStringLiteral("MSG_FAV02") : QStringLiteral("MSG_FAV01")));
+}
+
+void frmMain::toggleFeedControls(bool visible, const QString& description, bool hasSearch, bool hasCategories,
+                                 const QString& catList, bool hasSources)
+{
+    picMain->setVisible(visible);
+    toggleCat(hasCategories);
+    toggleSearch(hasSearch);
+    if (!visible) {
+        cmbCat->clear();
+        taDesc->clear();
+    } else {
+        if (hasCategories && catList.contains(QLatin1Char(','))) {
+            const QString def = modLanguages::getCaption(QStringLiteral("MSG_DEFAULT"));
+            cmbCat->addItem(def);
+            cmbCat->setCurrentIndex(cmbCat->count() - 1);
+            for (const QString& entry : catList.split(QLatin1Char(','))) {
+                const qsizetype bar = entry.indexOf(QLatin1Char('|'));
+                if (bar >= 0)
+                    cmbCat->addItem(entry.left(bar));
+            }
+        }
+        taDesc->setPlainText(description);
+        toggleSource(hasSources);
+    }
+    lstCamShows->setVisible(visible);
+    toggleSplitterControls();
+}
+
+void frmMain::toggleCat(bool show)
+{
+    const int below = cmdPlay->y() + cmdPlay->height() + 14;
+    if (show) {
+        lblCategory->show();
+        cmbCat->show();
+        cmbCat->clear();
+        taDesc->setGeometry(taDesc->x(), below, taDesc->width(), 64);
+    } else {
+        if (!txtAppSearch->isHidden())
+            taDesc->setGeometry(taDesc->x(), below, taDesc->width(), 64);
+        else
+            taDesc->setGeometry(taDesc->x(), cmdPlay->y(), taDesc->width(), 130);
+        lblCategory->hide();
+        cmbCat->hide();
+    }
+}
+
+void frmMain::toggleSearch(bool show)
+{
+    if (show) {
+        lblAppSearch->show();
+        txtAppSearch->clear();
+        txtAppSearch->show();
+        cmdGoSearch->show();
+        taDesc->setGeometry(taDesc->x(), cmdPlay->y() + cmdPlay->height() + 14, taDesc->width(), 64);
+    } else {
+        if (!cmbCat->isHidden())
+            taDesc->setGeometry(taDesc->x(), txtAppSearch->y(), taDesc->width(), 100);
+        else
+            taDesc->setGeometry(taDesc->x(), cmdPlay->y(), taDesc->width(), 130);
+        lblAppSearch->hide();
+        txtAppSearch->clear();
+        txtAppSearch->hide();
+        cmdGoSearch->hide();
+    }
+}
+
+void frmMain::toggleSource(bool show)
+{
+    lstSource->setVisible(show);
+    if (show)
+        lstCamShows->setGeometry(lstSource->x() + lstSource->width() + 20, lstCamShows->y(),
+                                 picMain->width() - 34 - lstSource->width(), lstCamShows->height());
+    else
+        lstCamShows->setGeometry(lstSource->x(), lstCamShows->y(), picMain->width() - 34, lstCamShows->height());
+}
+
+// ---------------------------------------------------------------- update
+
+void frmMain::UpdateNow()
+{
+    channeldb::UpdateHooks hooks;
+    hooks.dbTV = dbTV;
+    hooks.dbTVUSER = dbTVUSER;
+    QPointer<frmMain> self(this);
+    hooks.loadCams = [self] {
+        if (self)
+            self->loadCams(self->txtSearch->text(), QString());
+    };
+    channeldb::UpdateNow(hooks);
+}
+
+// ---------------------------------------------------------------- control events
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && (watched == txtSearch || watched == txtAppSearch)) {
+        const QString key = keyText(static_cast<QKeyEvent*>(event));
+        const bool handled = watched == txtSearch ? txtSearch_KeyDown(key) : txtAppSearch_KeyDown(key);
+        if (handled)
+            return true;
+    } else if (type == QEvent::Resize && (watched == lstCams || watched == lstCamShows)) {
+        QTimer::singleShot(0, this, [this] { layoutListColumns(); });
+    } else if (watched == lstCamShows->viewport()) {
+        if (type == QEvent::MouseButtonPress) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint pos = e->position().toPoint();
+            const QModelIndex index = lstCamShows->indexAt(pos);
+            if (index.isValid()) {
+                const QRect cell = lstCamShows->visualRect(index);
+                if (lstCamShows_CellClick(index.row(), index.column(), pos.x() - cell.x(), pos.y() - cell.y()))
+                    return true;
+            }
+        } else if (type == QEvent::MouseMove) {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
+            lstCamShows_MouseMove(pos.x(), pos.y());
+        } else if (type == QEvent::Enter) {
+            lstCamShows_MouseEnter();
+        } else if (type == QEvent::Leave) {
+            lstCamShows_MouseExit();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -1,26 +1,306 @@
 #pragma once
+// The main window: the hub that holds the state the channel list, the episode list, the update,
+// the moderation panel and the player choice share, and most routines of those subsystems.
+//
+// Threads: only the GUI thread touches the controls and the properties below. The three loaders
+// are platform::Job members; a body works on copies and posts its result back to the GUI thread.
+// Every view-state operation of this class is for the GUI thread only.
+#include "channeldb/TVDatabases.h"
+#include "channeldb/clsFeed.h"
+#include "channeldb/clsVideo.h"
+#include "mainwindow/MainControls.h"
+#include "platform/Job.h"
 #include "platform/SingleWindow.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QString>
+#include <QStringList>
 
-class QMenuBar;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPainter;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+class QTreeView;
 class QTreeWidget;
+class MenuBar1;
+class Toolbar1;
 
-// The main window. Closing it ends the program.
-class frmMain : public QMainWindow, public platform::SingleWindow<frmMain> {
+class frmMain : public QMainWindow, public platform::SingleWindow<frmMain>, public channeldb::TVDatabases {
     Q_OBJECT
 public:
     frmMain();
+    ~frmMain() override;
 
-    QMenuBar* MenuBar1;
-    QTreeWidget* lstCams;     // channels, 9 columns
-    QTreeWidget* lstSource;   // sources of the selected channel, 1 column
-    QTreeWidget* lstCamShows; // episodes of the current source, 5 columns
+    // ---- Properties (GUI thread). dbTV, dbTVUSER and bCreatedNewDB come from TVDatabases.
+    clsVideoPtr objCurrentCam;
+    QString CamListURL;
+    QList<clsVideoPtr> aCams;
+    qint32 iSearch = 0;
+    qint32 iUpdate = 0;
+    bool bCancelUpdate = false;
+    QString sCat;
+    QString htmlViewerSource;
+    QString CamListURLBE;
+    QString adminpass;
+    clsFeedPtr objCurrentFeed;
+    QString CamListURLER;
+    bool bFavorite = false;
+    QString mSearch;
+    QString mCat;
+    QList<clsVideoPtr> aCamsLoading;
+    bool bHome = true;
+    qint32 mFeedi = 0;
+    bool bLoading = false;
+    QString segLetter = QStringLiteral("A");
+    QList<QImage> aPictures;
 
+    // ---- Controls, in construction order; each objectName is its member's name.
+    QLabel* txtStatus;
+    QTimer* timBanner;
+    mainwindow::ImageWell* imgBanner;
+    mainwindow::Canvas* Frame1;
+    mainwindow::Splitter* WindowSplitter1;
+    mainwindow::Canvas* picMain;
+    QTreeWidget* lstSource;
+    QTextEdit* taDesc;
+    QPushButton* cmdPlay;
+    QComboBox* cmbCat;
+    QLineEdit* txtAppSearch;
+    QPushButton* cmdGoSearch;
+    QTreeView* lstCamShows;
+    mainwindow::ItemListModel* lstCamShowsModel;
+    QLabel* lblAppSearch;
+    QLabel* lblCategory;
+    mainwindow::Splitter* WindowSplitter2;
+    mainwindow::Canvas* picControls;
+    QPushButton* cmdFav;
+    QPushButton* cmdInactive;
+    mainwindow::Canvas* stars[5];
+    mainwindow::Canvas* star(int index) const; // 1 to 5, left to right; null otherwise
+    QLabel* StaticText1;
+    mainwindow::Canvas* imgShow;
+    QLabel* lblName;
+    QPushButton* cmdFav1;
+    QLabel* lblEpisode;
+    mainwindow::Canvas* tabPanel1;
+    QLabel* lblSearch;
+    QLineEdit* txtSearch;
+    QTreeView* lstCams;
+    mainwindow::ChannelListModel* lstCamsModel;
+    QPushButton* cmdDelSearch;
+    QLabel* lblLoading;
+    QProgressBar* pbSearch;
+    mainwindow::SegmentedControl* SC1;
+    QLabel* lblBrowse;
+    platform::Job thrFeed;
+    QTimer* timStart;
+    platform::Job ThreadFeed;
+    platform::Job threadLoad;
+    platform::Job threadLoadLoading;
+    QGroupBox* adminPanel;
+    QPushButton* cmdAdminDB;
+    QPushButton* cmdAdminBE;
+    QPushButton* cmdAdminBEA;
+    QPushButton* cmdAdminER;
+    QPushButton* cmdAdminDC;
+    QPushButton* cmdAdminVC;
+    QPushButton* cmdAdminVC1;
+    QPushButton* cmdAdminVC11;
+    QPushButton* cmdAdminDF;
+    QPushButton* cmdAdminVF;
+    QPushButton* cmdAdminVF1;
+    QComboBox* cmbCountry;
+    QPushButton* cmdAuto;
+    QPushButton* PushButton1;
+    QTimer* timSearch;
+    QProgressBar* pbLoading;
+    Toolbar1* tbMain;
+
+    // ---- Menu items of the window's menu bar, by name (null when the bar has none of that name).
+    QAction* menuItem(const QString& name) const;
+    QAction* mnuHelp() const { return menuItem(QStringLiteral("mnuHelp")); }
+    QAction* mnuViewHelp() const { return menuItem(QStringLiteral("mnuViewHelp")); }
+    QAction* mnuAbout() const { return menuItem(QStringLiteral("mnuAbout")); }
+    QAction* mnuAboutThis() const { return menuItem(QStringLiteral("mnuAboutThis")); }
+    QAction* mnuLanguages() const { return menuItem(QStringLiteral("mnuLanguages")); }
+    QAction* mnuChangeLanguages() const { return menuItem(QStringLiteral("mnuChangeLanguages")); }
+    QAction* EditMenu() const { return menuItem(QStringLiteral("EditMenu")); }
+    QAction* EditSelectAll() const { return menuItem(QStringLiteral("EditSelectAll")); }
+    QAction* UntitledMenu0() const { return menuItem(QStringLiteral("UntitledMenu0")); }
+    QAction* EditClear() const { return menuItem(QStringLiteral("EditClear")); }
+    QAction* EditPaste() const { return menuItem(QStringLiteral("EditPaste")); }
+    QAction* EditCopy() const { return menuItem(QStringLiteral("EditCopy")); }
+    QAction* EditCut() const { return menuItem(QStringLiteral("EditCut")); }
+    QAction* UntitledMenu1() const { return menuItem(QStringLiteral("UntitledMenu1")); }
+    QAction* EditUndo() const { return menuItem(QStringLiteral("EditUndo")); }
+    QAction* FileMenu() const { return menuItem(QStringLiteral("FileMenu")); }
+    QAction* FileQuit() const { return menuItem(QStringLiteral("FileQuit")); }
+    QAction* mnuProxy() const { return menuItem(QStringLiteral("mnuProxy")); }
+    QAction* mnuSetup() const { return menuItem(QStringLiteral("mnuSetup")); }
+
+    // ---- Window events and menu handlers
     void Event_Open();
-    // Column headings of the three lists, from the MSG_COL messages.
+    void Event_Close();
+    void AddMenuHandlers();
+    bool _mnuAboutThis_Action();
+    bool _mnuChangeLanguages_Action();
+    bool _mnuViewHelp_Action();
+    bool _mnuQuicktime_Action();
+    bool _mnuWMP_Action();
+    bool _mnuFlash_Action();
+    bool _mnuFlip_Action();
+    bool _mnuSetup_Action();
+    bool _mnuProxy_Action();
+    void doInitialLoad() {}
+    void showHome(bool) {}
+
+    // ---- Control event handlers of the window itself
+    void timBanner_Action();
+    bool imgBanner_MouseDown(int x, int y);
+    void WindowSplitter1_Open();
+    void WindowSplitter1_SplitterMoved(int a, int b);
+    void WindowSplitter2_Open();
+    void WindowSplitter2_SplitterMoved(int a, int b);
+    void tbMain_Action(QAction* item);
+
+    // ---- View state (GUI thread)
     Q_INVOKABLE void initListColumns(); // also called by translateForm("FRMMAIN")
+    void ShowSearch(bool visible);
+    void ShowLoading(bool visible);
+    void toggleMainSearch(bool enable);
+    void enableAllButtons(bool enabled);
+    void changeToolbar(const QString& name, bool enabled);
+    void removeToolbar(const QString& name);
+    void toggleChannelControls(bool visible, const QString& name, const QString& episode, bool favourite,
+                               bool canAddVideo, qint32 rating);
+    void toggleChannelFavorite(bool favourite);
+    void toggleFeedFavorite(bool favourite);
+    void toggleFeedControls(bool visible, const QString& description, bool hasSearch, bool hasCategories,
+                            const QString& catList, bool hasSources);
+    void toggleCat(bool show);
+    void toggleSearch(bool show);
+    void toggleSource(bool show);
+    void toggleSplitterControls();
+    void resetCamDisplay();
+    void resetProgressBar(bool visible);
+    void resetPictures();
+    void deleteAllFeeds(const clsVideoPtr& cam);
+    void applyRating(qint32 rating);
+
+    // The channel-database update from the service, with the progress window.
+    void UpdateNow();
+
+    // -- channel browsing
+    void loadCams(const QString& searchText, const QString& category);
+    void threadLoad_Run(platform::JobContext& ctx);
+    void threadLoadLoading_Run(platform::JobContext& ctx);
+    // Starts the home-list loader (kill, priority 10, run); the caller checks isRunning first.
+    void runThreadLoadLoading();
+    void deleteAllCams();
+    void addCam(const clsVideoPtr& channel);
+    void addCamLoading(const clsVideoPtr& channel);
+    void displayCams(bool flag);
+    void displayCamsLoading(bool flag);
+    bool setCurrentCam(qint32 rowTag);
+    bool isContentRegional();
+    QString getLocale();
+    void SaveRating(const clsVideoPtr& channel);
+    void SaveFavorite(const clsVideoPtr& channel);
+    void timStart_Action();
+    void txtSearch_TextChange();
+    bool txtSearch_KeyDown(const QString& key);
+    void timSearch_Action();
+    void cmdDelSearch_Action();
+    void SC1_Action(qint32 index);
+    void lstCams_Change();
+    void cmdFav_Action();
+    void cmdInactive_Action();
+    bool star_MouseDown(qint32 index, qint32 x, qint32 y);
+    void star_MouseEnter(qint32 index);
+    void star_MouseExit(qint32 index);
+    void cmdFav1_Action();
+
+    // -- feeds and episodes
+    void ThreadFeed_Run(platform::JobContext& ctx);
+    void displayFeed(qint32 index, bool flag);
+    bool PopulateFeeds(const clsVideoPtr& channel);
+    void displayFeedSources(const clsVideoPtr& channel);
+    QStringList returnHTMLRSSData(const QString& source, const QString& rules, qint32 count, const QString& baseURL);
+    void matchItem(QStringList& items, const QString& patterns);
+    QString fixNames2(const QString& name);
+    void searchNow();
+    QString getImageCacheFile(const QString& key);
+    void getCamImage(const clsVideoPtr& channel);
+    void loadCachedPicture(const clsFeedPtr& source);
+    void saveImageCacheFile(const clsFeedPtr& source);
+    void getFeedImage(const clsFeedPtr& source, qint32 index);
+    void lstSource_Change();
+    void cmbCat_Change();
+    bool txtAppSearch_KeyDown(const QString& key);
+    void cmdGoSearch_Action();
+    bool lstCamShows_CellBackgroundPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
+    bool lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
+    bool lstCamShows_CellClick(qint32 row, qint32 column, qint32 x, qint32 y);
+    void lstCamShows_MouseMove(qint32 x, qint32 y);
+    void lstCamShows_MouseEnter();
+    void lstCamShows_MouseExit();
+
+    // -- playback
+    void thrFeed_Run(platform::JobContext& ctx);
+
+    // -- settings
+    // Show the preferences window and the content submission window.
+    void showSetupWindow();
+    void showAddWindow();
+
+    // -- channel database and moderation
+    void UpdateNowBE(const QString& justDefs);
+    void UpdateNowER();
+    void updateDLStatus(qint32 channels, qint32 feeds, qint32 other, qint32 bytes, bool force);
+    void SendData(const QString& channelId, const QString& feedId, const QString& action, const QString& value);
+    void validateChannel(bool valid, qint32 channelId);
+    void validateFeed(bool valid, qint32 feedId);
+    void featureChan(bool featured, qint32 channelId);
+    void changeRegion(qint32 feedId, const QString& region);
+    void dbOutputAdmin();
+    void cmdAdminDB_Action();
+    void cmdAdminBE_Action();
+    void cmdAdminBEA_Action();
+    void cmdAdminER_Action();
+    void cmdAdminDC_Action();
+    void cmdAdminVC_Action();
+    void cmdAdminVC1_Action();
+    void cmdAdminVC11_Action();
+    void cmdAdminDF_Action();
+    void cmdAdminVF_Action();
+    void cmdAdminVF1_Action();
+    void cmdAuto_Action();
+    void PushButton1_Action();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
+    void _CreateControls2();
+    void bindEditMenu();
+    void layoutListColumns();
+    // The marker file whose presence turns the moderation panel on.
+    static QString adminMarkerPath();
+
+public:
+    // Test seam: the marker file looked for by the open handler (empty restores the default).
+    static void setAdminMarkerPath(const QString& path);
 };

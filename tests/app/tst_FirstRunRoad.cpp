@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -251,16 +252,19 @@ private slots:
     {
         testsupport::TempProgramFolder folder;
         frmMain* w = frmMain::instance();
-        QCOMPARE(w->lstCams->columnCount(), 9);
-        QCOMPARE(w->lstCamShows->columnCount(), 5);
+        QCOMPARE(w->lstCams->model()->columnCount(), 9);
+        QCOMPARE(w->lstCamShows->model()->columnCount(), 5);
         QCOMPARE(w->lstSource->columnCount(), 1);
-        const auto heading = [](QTreeWidget* list, int column) { return list->headerItem()->text(column); };
+        const auto heading = [](QAbstractItemView* list, int column) {
+            return list->model()->headerData(column, Qt::Horizontal).toString();
+        };
         QCOMPARE(heading(w->lstCams, 8), modLanguages::getCaption(QStringLiteral("MSG_COL09")));
         QCOMPARE(heading(w->lstCamShows, 0), modLanguages::getCaption(QStringLiteral("MSG_COL13")));
         QCOMPARE(heading(w->lstCamShows, 2), modLanguages::getCaption(QStringLiteral("MSG_COL01")));
         QCOMPARE(heading(w->lstCamShows, 4), modLanguages::getCaption(QStringLiteral("MSG_COL12")));
         QCOMPARE(heading(w->lstSource, 0), modLanguages::getCaption(QStringLiteral("MSG_COL11")));
-        QCOMPARE(w->windowTitle(), modHalvern::hvProgramTitle);
+        // The home list loads first, under its own title.
+        QVERIFY(w->windowTitle().startsWith(modHalvern::hvProgramTitle + QStringLiteral(" - ")));
     }
 };
 

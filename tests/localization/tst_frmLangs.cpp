@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QTest>
 
@@ -104,13 +105,13 @@ private slots:
     {
         ShippedLanguages f;
         frmMain* main = frmMain::instance();
-        QCOMPARE(main->lstCams->headerItem()->text(6), QStringLiteral("My Rating"));
+        QCOMPARE(main->lstCams->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("My Rating"));
         modLanguages::frmCalling = main;
         modLanguages::frmCallingName = "FRMMAIN";
         frmLangs* w = frmLangs::instance();
         w->cmbLang->setCurrentIndex(1);
         emit w->cmbLang->activated(1);
-        QCOMPARE(main->lstCams->headerItem()->text(6), QStringLiteral("Meine Bewertung"));
+        QCOMPARE(main->lstCams->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Meine Bewertung"));
         w->close();
         modLanguages::bNoTrans = true; // closing the main window must not end the test run
         main->close();

@@ -1,0 +1,485 @@
+#include "MainControls.h"
+
+#include <QButtonGroup>
+#include <QFont>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+namespace mainwindow {
+
+namespace {
+const char* const kLocks = "locks";
+const char* const kDesignRoot = "designRoot";
+
+// Origin of w in the coordinates of the design root (the window's client area).
+QPoint designOrigin(const QWidget* w)
+{
+    QPoint origin;
+    while (w && !w->property(kDesignRoot).toBool() && !w->isWindow()) {
+        origin += w->pos();
+        w = w->parentWidget();
+    }
+    return origin;
+}
+} // namespace
+
+void place(QWidget* w, int x, int y, int width, int height, int locks)
+{
+    const QPoint origin = designOrigin(w->parentWidget());
+    setGeometryOf(w, QRect(x - origin.x(), y - origin.y(), width, height));
+    w->setProperty(kLocks, locks);
+}
+
+int locksOf(const QWidget* w)
+{
+    return w->property(kLocks).toInt();
+}
+
+void setGeometryOf(QWidget* w, const QRect& rect)
+{
+    if (auto* canvas = qobject_cast<Canvas*>(w))
+        canvas->setGeometryNow(rect);
+    else
+        w->setGeometry(rect);
+}
+
+// --- Canvas
+
+Canvas::Canvas(QWidget* parent) : QWidget(parent)
+{
+    m_laidOut = size();
+}
+
+void Canvas::setGeometryNow(const QRect& rect)
+{
+    setGeometry(rect);
+    relayout();
+}
+
+void Canvas::relayout()
+{
+    const QSize now = size();
+    const int dx = now.width() - m_laidOut.width();
+    const int dy = now.height() - m_laidOut.height();
+    m_laidOut = now;
+    if (dx == 0 && dy == 0)
+        return;
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow())
+            continue;
+        const int locks = locksOf(w);
+        QRect r = w->geometry();
+        if ((locks & LockLeft) && (locks & LockRight))
+            r.setWidth(r.width() + dx);
+        else if (locks & LockRight)
+            r.moveLeft(r.left() + dx);
+        if ((locks & LockTop) && (locks & LockBottom))
+            r.setHeight(r.height() + dy);
+        else if (locks & LockBottom)
+            r.moveTop(r.top() + dy);
+        if (r != w->geometry())
+            setGeometryOf(w, r);
+    }
+}
+
+void Canvas::setBackdrop(const QPixmap& picture)
+{
+    m_backdrop = picture;
+    update();
+}
+
+void Canvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void Canvas::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (m_backdrop.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(rect(), m_backdrop);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event)
+{
+    emit mouseDown(int(event->position().x()), int(event->position().y()));
+    QWidget::mousePressEvent(event);
+}
+
+void Canvas::enterEvent(QEnterEvent* event)
+{
+    emit mouseEnter();
+    QWidget::enterEvent(event);
+}
+
+void Canvas::leaveEvent(QEvent* event)
+{
+    emit mouseExit();
+    QWidget::leaveEvent(event);
+}
+
+// --- Splitter
+
+Splitter::Splitter(bool horizontalBar, QWidget* parent) : QWidget(parent), m_horizontal(horizontalBar)
+{
+    setCursor(horizontalBar ? Qt::SplitVCursor : Qt::SplitHCursor);
+}
+
+void Splitter::AddControl(QWidget* control, bool before)
+{
+    (before ? m_before : m_after).append(control);
+}
+
+int Splitter::moveBy(int delta)
+{
+    QWidget* area = parentWidget();
+    if (!area || delta == 0)
+        return 0;
+    const QRect bar = geometry();
+    const int start = m_horizontal ? bar.top() : bar.left();
+    const int length = m_horizontal ? bar.height() : bar.width();
+    const int total = m_horizontal ? area->height() : area->width();
+    const int lowest = MinBeforeArea;
+    const int highest = total - MinAfterArea - length;
+    int target = start + delta;
+    if (target > highest)
+        target = highest;
+    if (target < lowest)
+        target = lowest;
+    const int d = target - start;
+    if (d == 0)
+        return 0;
+    for (const QPointer<QWidget>& w : m_before) {
+        if (!w)
+            continue;
+        QRect r = w->geometry();
+        if (m_horizontal)
+            r.setHeight(qMax(0, r.height() + d));
+        else
+            r.setWidth(qMax(0, r.width() + d));
+        setGeometryOf(w, r);
+    }
+    for (const QPointer<QWidget>& w : m_after) {
+        if (!w)
+            continue;
+        QRect r = w->geometry();
+        if (m_horizontal) {
+            r.setTop(r.top() + d);
+            if (r.height() < 0)
+                r.setHeight(0);
+        } else {
+            r.setLeft(r.left() + d);
+            if (r.width() < 0)
+                r.setWidth(0);
+        }
+        setGeometryOf(w, r);
+    }
+    move(m_horizontal ? QPoint(bar.left(), target) : QPoint(target, bar.top()));
+    return d;
+}
+
+void Splitter::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor grip = palette().color(QPalette::Mid);
+    p.setPen(grip);
+    const QPoint c = rect().center();
+    for (int i = -2; i <= 2; ++i) {
+        if (m_horizontal)
+            p.drawEllipse(QPoint(c.x() + i * 6, c.y()), 1, 1);
+        else
+            p.drawEllipse(QPoint(c.x(), c.y() + i * 6), 1, 1);
+    }
+}
+
+void Splitter::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_grab = m_horizontal ? int(event->position().y()) : int(event->position().x());
+}
+
+void Splitter::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_grab < 0)
+        return;
+    const int now = m_horizontal ? int(event->position().y()) : int(event->position().x());
+    const int moved = moveBy(now - m_grab);
+    if (moved != 0)
+        emit SplitterMoved(x(), y());
+}
+
+void Splitter::mouseReleaseEvent(QMouseEvent*)
+{
+    m_grab = -1;
+}
+
+// --- SegmentedControl
+
+SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent), m_group(new QButtonGroup(this))
+{
+    m_group->setExclusive(true);
+    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::Action);
+}
+
+void SegmentedControl::addSegment(const QString& title, int width)
+{
+    auto* b = new QToolButton(this);
+    b->setText(title);
+    b->setCheckable(true);
+    b->setAutoRaise(false);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(m_width, 0, width, height() > 0 ? height() : 24);
+    m_group->addButton(b, m_group->buttons().size());
+    m_width += width;
+}
+
+int SegmentedControl::segmentCount() const
+{
+    return int(m_group->buttons().size());
+}
+
+QAbstractButton* SegmentedControl::segment(int index) const
+{
+    return m_group->button(index);
+}
+
+void SegmentedControl::SizeToFit()
+{
+    resize(m_width, height());
+    for (QAbstractButton* b : m_group->buttons())
+        b->resize(b->width(), height());
+}
+
+// --- ImageWell
+
+void ImageWell::mousePressEvent(QMouseEvent* event)
+{
+    emit mouseDown(int(event->position().x()), int(event->position().y()));
+    QLabel::mousePressEvent(event);
+}
+
+// --- column widths
+
+QList<int> columnWidths(const QString& spec, int totalWidth)
+{
+    const QStringList parts = spec.split(QLatin1Char(','));
+    QList<int> widths(parts.size(), 0);
+    QList<double> shares(parts.size(), 0.0);
+    int fixed = 0;
+    double shareSum = 0;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString p = parts.at(i).trimmed();
+        if (p.endsWith(QLatin1Char('*'))) {
+            const QString n = p.chopped(1);
+            shares[i] = n.isEmpty() ? 1.0 : n.toDouble();
+            shareSum += shares[i];
+        } else if (p.endsWith(QLatin1Char('%'))) {
+            widths[i] = int(totalWidth * p.chopped(1).toDouble() / 100.0);
+            fixed += widths[i];
+        } else {
+            widths[i] = p.toInt();
+            fixed += widths[i];
+        }
+    }
+    const int rest = qMax(0, totalWidth - fixed);
+    for (int i = 0; i < parts.size(); ++i)
+        if (shares[i] > 0)
+            widths[i] = int(rest * shares[i] / shareSum);
+    return widths;
+}
+
+// --- ChannelListModel
+
+ChannelListModel::ChannelListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_headings.resize(kColumns);
+}
+
+int ChannelListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ChannelListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant ChannelListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& r = m_rows.at(index.row());
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return r.cells.value(index.column());
+    if (role == Qt::FontRole && r.bold) {
+        QFont f;
+        f.setBold(true);
+        return f;
+    }
+    if (role == Qt::UserRole)
+        return r.tag;
+    return {};
+}
+
+QVariant ChannelListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+        return m_headings.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool ChannelListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+        section >= kColumns)
+        return false;
+    m_headings[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+void ChannelListModel::appendRows(const QList<Row>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    m_rows.append(rows);
+    for (qsizetype i = m_rows.size() - rows.size(); i < m_rows.size(); ++i)
+        m_rows[i].cells.resize(kColumns);
+    endInsertRows();
+}
+
+void ChannelListModel::clear()
+{
+    if (m_rows.isEmpty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void ChannelListModel::removeRowAt(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+const ChannelListModel::Row* ChannelListModel::rowAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
+}
+
+void ChannelListModel::setCell(int row, int column, const QString& text)
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= kColumns)
+        return;
+    m_rows[row].cells[column] = text;
+    emit dataChanged(index(row, column), index(row, column));
+}
+
+void ChannelListModel::setBold(int row, bool bold)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].bold = bold;
+    emit dataChanged(index(row, 0), index(row, kColumns - 1));
+}
+
+// --- ItemListModel
+
+ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    m_headings.resize(kColumns);
+}
+
+int ItemListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ItemListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumns;
+}
+
+QVariant ItemListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& r = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return index.column() >= 2 ? r.cells.value(index.column()) : QVariant();
+    case Qt::SizeHintRole:
+        return QSize(-1, kRowHeight);
+    case Qt::DecorationRole:
+        return index.column() == 0 && !r.thumbnail.isNull() ? QVariant(r.thumbnail) : QVariant();
+    case Qt::UserRole:
+        return r.tag;
+    default:
+        return {};
+    }
+}
+
+QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+        return m_headings.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool ItemListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+        section >= kColumns)
+        return false;
+    m_headings[section] = value.toString();
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+void ItemListModel::appendRows(const QList<Row>& rows)
+{
+    if (rows.isEmpty())
+        return;
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    m_rows.append(rows);
+    for (qsizetype i = m_rows.size() - rows.size(); i < m_rows.size(); ++i)
+        m_rows[i].cells.resize(kColumns);
+    endInsertRows();
+}
+
+void ItemListModel::clear()
+{
+    if (m_rows.isEmpty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+const ItemListModel::Row* ItemListModel::rowAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
+}
+
+void ItemListModel::setThumbnail(int row, const QImage& picture)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    m_rows[row].thumbnail = picture;
+    emit dataChanged(index(row, 0), index(row, 0));
+}
+
+} // namespace mainwindow

@@ -1,0 +1,191 @@
+#pragma once
+// Control kinds the main window needs that Qt lacks as such: canvases that keep their children's
+// edges locked to their own when resized, the splitter bar that moves registered controls, the
+// letter bar, picture canvases that report the mouse, and the models behind the two long lists.
+#include "channeldb/clsFeed.h"
+#include "channeldb/clsVideo.h"
+
+#include <QAbstractTableModel>
+#include <QImage>
+#include <QLabel>
+#include <QList>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+class QButtonGroup;
+class QAbstractButton;
+
+namespace mainwindow {
+
+// Locked edges of a control inside its container.
+enum Lock { LockNone = 0, LockLeft = 1, LockTop = 2, LockRight = 4, LockBottom = 8 };
+
+// Places w in window coordinates (x, y relative to the window's client area) inside parent, and
+// records its locked edges.
+void place(QWidget* w, int x, int y, int width, int height, int locks);
+int locksOf(const QWidget* w);
+
+// A container whose direct children keep their locked edges at the same distance from its own
+// edges when it changes size. The layout is applied from the size it last laid out for, so a
+// container resized while hidden catches up the moment it is next laid out.
+class Canvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit Canvas(QWidget* parent = nullptr);
+    // Lays the children out for the current size (idempotent).
+    void relayout();
+    // Sets the geometry and lays the children out at once, hidden or not.
+    void setGeometryNow(const QRect& rect);
+
+    // A picture drawn as the background, stretched to fit.
+    void setBackdrop(const QPixmap& picture);
+    QPixmap backdrop() const { return m_backdrop; }
+
+signals:
+    void mouseDown(int x, int y);
+    void mouseEnter();
+    void mouseExit();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QSize m_laidOut;
+    QPixmap m_backdrop;
+};
+
+// Sets a control's geometry; a Canvas lays its own children out at once.
+void setGeometryOf(QWidget* w, const QRect& rect);
+
+// The splitter bar: dragging it moves the bar and resizes the controls registered before it
+// (above or left) and after it (below or right), keeping the minimum areas.
+class Splitter : public QWidget {
+    Q_OBJECT
+public:
+    // horizontalBar: a bar lying across that moves up and down.
+    Splitter(bool horizontalBar, QWidget* parent = nullptr);
+    void AddControl(QWidget* control, bool before);
+    int MinBeforeArea = 0;
+    int MinAfterArea = 0;
+    bool horizontalBar() const { return m_horizontal; }
+    // Moves the bar by delta pixels (clamped to the minimum areas); returns the distance moved.
+    int moveBy(int delta);
+
+signals:
+    void SplitterMoved(int x, int y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_horizontal;
+    QList<QPointer<QWidget>> m_before;
+    QList<QPointer<QWidget>> m_after;
+    int m_grab = -1;
+};
+
+// A row of titled segments of fixed width, one selectable at a time.
+class SegmentedControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit SegmentedControl(QWidget* parent = nullptr);
+    void addSegment(const QString& title, int width);
+    int segmentCount() const;
+    QAbstractButton* segment(int index) const;
+    // Makes the control as wide as its segments.
+    void SizeToFit();
+
+signals:
+    void Action(int index);
+
+private:
+    QButtonGroup* m_group;
+    int m_width = 0;
+};
+
+// The picture well of the banner: a label that reports a mouse press.
+class ImageWell : public QLabel {
+    Q_OBJECT
+public:
+    explicit ImageWell(QWidget* parent = nullptr) : QLabel(parent) {}
+signals:
+    void mouseDown(int x, int y);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// Applies a column-width list ("25*,5*,0,120,20%") to a header of the given total width:
+// pixels, percentages of the width and shares of what is left.
+QList<int> columnWidths(const QString& spec, int totalWidth);
+
+// The channel list's rows: one channel each, tagged with its index in the array it came from.
+class ChannelListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 9;
+    struct Row {
+        clsVideoPtr cam;
+        int tag = 0;
+        QStringList cells; // kColumns texts
+        bool bold = false; // not yet seen
+    };
+    explicit ChannelListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
+
+    // Appends rows in one step (one view update for the whole batch).
+    void appendRows(const QList<Row>& rows);
+    void clear();
+    void removeRowAt(int row);
+    const Row* rowAt(int row) const;
+    void setCell(int row, int column, const QString& text);
+    void setBold(int row, bool bold);
+
+private:
+    QList<Row> m_rows;
+    QStringList m_headings;
+};
+
+// The episode list's rows: the items of one source, each with its thumbnail.
+class ItemListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 5;
+    static constexpr int kRowHeight = 90;
+    struct Row {
+        QImage thumbnail;
+        QStringList cells; // kColumns texts
+        int tag = 0;
+    };
+    explicit ItemListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
+
+    void appendRows(const QList<Row>& rows);
+    void clear();
+    const Row* rowAt(int row) const;
+    void setThumbnail(int row, const QImage& picture);
+
+private:
+    QList<Row> m_rows;
+    QStringList m_headings;
+};
+
+} // namespace mainwindow

@@ -1,0 +1,9 @@
+#include "modIcons.h"
+
+namespace modIcons {
+
+QList<clsIcons> aIconArray;
+
+void changeFormIcons(QWidget*, const QString&) {}
+
+} // namespace modIcons
