@@ -261,6 +261,9 @@ public:
     QImage typeIcon(const QString& type) const;
 
     // -- playback
+    // Set while the movie window / the web window (with an Embedded Media page) is open.
+    bool bPlayerVideoQTOpen = false;
+    bool bPlayerWebOpen = false;
     void thrFeed_Run(platform::JobContext& ctx);
 
     // -- settings
