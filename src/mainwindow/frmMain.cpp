@@ -13,7 +13,9 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "mainwindow/modMainForm.h"
 #include "mainwindow/modProgramSpecific_main.h"
+#include "settings/frmAdd.h"
 #include "settings/frmLocation.h"
+#include "settings/frmSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,7 +155,9 @@ frmMain::frmMain()
     modProgramSpecific::setTranslationWindows([] {
         QList<QPair<QWidget*, QString>> windows;
         windows.append({frmMain::instance(), QStringLiteral("FRMMAIN")});
+        windows.append({frmAdd::instance(), QStringLiteral("FRMADD")});
         windows.append({frmUpdate::instance(), QStringLiteral("FRMUPDATE")});
+        windows.append({frmSetup::instance(), QStringLiteral("FRMSETUP")});
         windows.append({frmLocation::instance(), QStringLiteral("FRMLOCATION")});
         return windows;
     });

@@ -2,6 +2,7 @@
 
 #include "frmMain.h"
 #include "platform/Dialogs.h"
+#include "settings/MediaSoftware.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -94,15 +95,10 @@ void handleTbMainClick(const QString& name)
 
 void handleMenu(const QString& name)
 {
-    if (same(name, "mnuQuicktime"))
-        platform::openUrl(QUrl(QStringLiteral("https://support.apple.com/downloads/quicktime")));
-    else if (same(name, "mnuWMP"))
-        platform::openUrl(QUrl(QStringLiteral("https://support.microsoft.com/windows/get-windows-media-player")));
-    else if (same(name, "mnuFlash"))
-        platform::openUrl(QUrl(QStringLiteral("https://www.adobe.com/products/flashplayer.html")));
-    else if (same(name, "mnuFlip"))
-        platform::openUrl(
-            QUrl(QStringLiteral("https://www.microsoft.com/windows/windowsmedia/player/wmcomponents.mspx")));
+    // The component pages are shared with the settings windows' buttons.
+    const QUrl page = mediaSoftware::componentPage(name);
+    if (page.isValid())
+        platform::openUrl(page);
     else if (same(name, "mnuSetup"))
         frmMain::instance()->showSetupWindow();
 }

@@ -1,11 +1,9 @@
 #include "SettingsLinks.h"
 
-#include "MediaSoftware.h"
 #include "app/showWindow.h"
 #include "channeldb/TVDatabases.h"
-#include "frmSetup.h"
 #include "mainwindow/frmMain.h"
-#include "platform/Dialogs.h"
+#include "mainwindow/modProgramSpecific_main.h"
 
 namespace settingsLinks {
 
@@ -24,21 +22,30 @@ void showMainWindow()
     showWindow(frmMain::instance());
 }
 
+// The main window keeps no channel snapshot of its own (its lists reload from the database), so
+// there is nothing to empty; the call stays so a change of region has one place to act.
 void killCamCache() {}
+
+// The main window holds the databases once it exists; before that (the translator export, tests)
+// the stand-in does.
+static channeldb::TVDatabases& databases()
+{
+    return frmMain::exists() ? static_cast<channeldb::TVDatabases&>(*frmMain::instance()) : s_databases;
+}
 
 void switchUser(const QString& user)
 {
-    s_databases.dbCreateDBTVUser(user);
+    databases().dbCreateDBTVUser(user);
 }
 
 QString channelDatabase()
 {
-    return s_databases.dbTV;
+    return databases().dbTV;
 }
 
 QString userDatabase()
 {
-    return s_databases.dbTVUSER;
+    return databases().dbTVUSER;
 }
 
 void launchFeed(const clsFeedPtr& feed)
@@ -49,13 +56,7 @@ void launchFeed(const clsFeedPtr& feed)
 
 void handleMenu(const QString& command)
 {
-    const QUrl page = mediaSoftware::componentPage(command);
-    if (page.isValid()) {
-        platform::openUrl(page);
-        return;
-    }
-    if (command.compare(QLatin1String("mnuSetup"), Qt::CaseInsensitive) == 0)
-        showWindow(frmSetup::instance());
+    modProgramSpecific::handleMenu(command);
 }
 
 void setLaunchHandler(std::function<void(const clsFeedPtr&)> handler)

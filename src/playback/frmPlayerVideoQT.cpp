@@ -1,0 +1,53 @@
+#include "frmPlayerVideoQT.h"
+#include "EscapeKey.h"
+#include "PlaybackHost.h"
+#include "app/MenuBarEmpty.h"
+#include "app/modTessaly.h"
+
+#include <QCloseEvent>
+#include <QMediaPlayer>
+#include <QTimer>
+
+frmPlayerVideoQT::frmPlayerVideoQT()
+{
+    setObjectName(QStringLiteral("frmPlayerVideoQT"));
+    setWindowTitle(QStringLiteral("Player"));
+    resize(600, 400);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    setStyleSheet(QStringLiteral("frmPlayerVideoQT { background: black; }"));
+    MenuBarEmpty::carry(this);
+
+    MoviePlayer1 = new MoviePlayer(this);
+    MoviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
+    setCentralWidget(MoviePlayer1);
+
+    playback::watchEscapeKey();
+    timClose = new QTimer(this);
+    timClose->setObjectName(QStringLiteral("timClose"));
+    timClose->setInterval(10);
+    connect(timClose, &QTimer::timeout, this, &frmPlayerVideoQT::timClose_Action);
+    timClose->start();
+}
+
+void frmPlayerVideoQT::Event_Open()
+{
+    showMaximized();
+    if (modTessaly::getPrefsData(QStringLiteral("chkFullScreen2"), QStringLiteral("False"))
+            .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        showFullScreen();
+}
+
+void frmPlayerVideoQT::timClose_Action()
+{
+    if (playback::escapeKeyDown())
+        close();
+}
+
+void frmPlayerVideoQT::closeEvent(QCloseEvent* event)
+{
+    timClose->stop();
+    MoviePlayer1->player()->stop();
+    playback::host().setPlayerVideoQTOpen(false);
+    event->accept();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The movie window: one movie player filling the window, for media files and streams.
+#include "MoviePlayer.h"
+#include "platform/SingleWindow.h"
+
+#include <QMainWindow>
+
+class QTimer;
+
+class frmPlayerVideoQT : public QMainWindow, public platform::SingleWindow<frmPlayerVideoQT> {
+    Q_OBJECT
+public:
+    frmPlayerVideoQT();
+
+    MoviePlayer* MoviePlayer1;
+    QTimer* timClose; // Escape closes the window
+
+    void Event_Open();
+    void timClose_Action();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+};

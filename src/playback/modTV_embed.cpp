@@ -1,0 +1,125 @@
+// The Embedded Media page: embed HTML or a Windows Media link on a black page, sized to the web
+// window, written to temp.html and shown in the web player window.
+#include "PlaybackHost.h"
+#include "app/modTessaly.h"
+#include "app/showWindow.h"
+#include "frmPlayerWeb.h"
+#include "modTV_play.h"
+#include "net/modUsefulFunctions.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+namespace modTV {
+namespace muf = modUsefulFunctions;
+
+namespace {
+
+// A link goes into a quoted attribute of our templates: escaped, so a quote in it cannot end the
+// attribute and add markup of its own. The browser reads the same link back.
+QString attributeText(const QString& link)
+{
+    return link.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
+} // namespace
+
+QString flashTemplate(const QString& movieUrl)
+{
+    const QString link = attributeText(movieUrl);
+    return QLatin1String("<object type='application/x-shockwave-flash' height='CURRHEIGHT' width='CURRWIDTH' "
+                         "id='live_embed_player_flash' data='") +
+           link +
+           QLatin1String("'><param name='allowFullScreen' value='true' /><param name='allowscriptaccess' "
+                         "value='always' /><param name='allownetworking' value='all' /><param name='movie' value='") +
+           link + QLatin1String("' /><param name='flashvars' value='auto_play=true' /></object>");
+}
+
+QString windowsMediaTemplate(const QString& mediaUrl)
+{
+    const QString link = attributeText(mediaUrl);
+    return QLatin1String("<OBJECT ID='MediaPlayer' WIDTH='CURRWIDTH' HEIGHT='CURRHEIGHT' "
+                         "CLASSID='CLSID:22D6F312-B0F6-11D0-94AB-0080C74C7E95' TYPE='application/x-oleobject'>"
+                         "<PARAM NAME='FileName' VALUE='") +
+           link + QLatin1String("'><EMBED TYPE='application/x-mplayer2' SRC='") + link +
+           QLatin1String("' NAME='MediaPlayer' WIDTH='CURRWIDTH' HEIGHT='CURRHEIGHT'></EMBED>");
+}
+
+QString fitToWindow(const QString& content)
+{
+    if (modTessaly::getPrefsData(QStringLiteral("chkFullScreen"), QStringLiteral("True"))
+            .compare(QLatin1String("True"), Qt::CaseInsensitive) != 0)
+        return content;
+    const QString sized = muf::replaceHTMLTagValue(content, QStringLiteral("height"), QStringLiteral("CURRHEIGHT"));
+    return muf::replaceHTMLTagValue(sized, QStringLiteral("width"), QStringLiteral("CURRWIDTH"));
+}
+
+QString sizeContent(const QString& content, int viewerHeight)
+{
+    if (!muf::containsText(content, u"CURRHEIGHT") && !muf::containsText(content, u"CURRWIDTH"))
+        return content;
+    const int height = viewerHeight - 50;
+    const int width = int(double(height) / 3.0 * 4.0);
+    const QString sized = muf::replaceText(content, QStringLiteral("CURRWIDTH"), QString::number(width));
+    return muf::replaceText(sized, QStringLiteral("CURRHEIGHT"), QString::number(height));
+}
+
+QString embeddedMediaPage(const QString& content)
+{
+    const QStringList lines{
+        QStringLiteral("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\" "
+                       "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd\">"),
+        QStringLiteral("<html>"),
+        QStringLiteral("<head>"),
+        QStringLiteral("<title>Embedded Media</title>"),
+        QStringLiteral("</head>"),
+        QStringLiteral("<html>"),
+        QStringLiteral("<body bgcolor='black'>"),
+        QStringLiteral("<center>"),
+        content,
+        QStringLiteral("</center>"),
+        QStringLiteral("</body>"),
+        QStringLiteral("</html>"),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString embedPagePath()
+{
+    return QDir(modTessaly::programFolder()).filePath(QStringLiteral("temp.html"));
+}
+
+bool writeEmbedPage(const QString& page)
+{
+    if (modTessaly::programFolder().isEmpty())
+        return false;
+    // Written whole and renamed into place, so the viewer never reads half a page.
+    QSaveFile file(embedPagePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(page.toUtf8());
+    return file.commit();
+}
+
+void CreateAndLoadPage(const QString& content, bool flash, const QString& title, bool windowsMedia)
+{
+    QString media = flash ? flashTemplate(content) : content;
+    if (windowsMedia)
+        media = windowsMediaTemplate(media);
+    media = fitToWindow(media);
+
+    frmPlayerWeb* window = frmPlayerWeb::instance();
+    window->tempFeed.reset();
+    showWindow(window);
+    playback::host().setPlayerWebOpen(true);
+
+    media = sizeContent(media, window->HTMLViewer1->height());
+    // A page that cannot be written is not reported: the viewer shows what it finds, as before.
+    writeEmbedPage(embeddedMediaPage(media));
+
+    window->tempFeed.reset();
+    window->HTMLViewer1->LoadPage(embedPagePath());
+    window->setWindowTitle(title);
+}
+
+} // namespace modTV

@@ -1,0 +1,93 @@
+// The player dispatcher: every play passes through launchFeed.
+#include "PlaybackHost.h"
+#include "app/showWindow.h"
+#include "frmPlayerVideoQT.h"
+#include "frmPlayerWeb.h"
+#include "modTV_play.h"
+#include "net/modUsefulFunctions.h"
+
+#include <initializer_list>
+
+namespace modTV {
+namespace muf = modUsefulFunctions;
+
+namespace {
+
+bool containsAny(const QString& text, std::initializer_list<const char16_t*> markers)
+{
+    for (const char16_t* marker : markers)
+        if (muf::containsText(text, QStringView(marker)))
+            return true;
+    return false;
+}
+
+void loadInWebWindow(const clsFeedPtr& feed)
+{
+    frmPlayerWeb* window = frmPlayerWeb::instance();
+    window->setWindowTitle(feed->Name);
+    window->tempFeed = feed;
+    window->HTMLViewer1->LoadURL(feed->URL);
+}
+
+void playMovie(const clsFeed& feed)
+{
+    frmPlayerVideoQT* window = frmPlayerVideoQT::instance();
+    window->MoviePlayer1->setMovie(feed.URL);
+    showWindow(window);
+    window->setWindowTitle(feed.Name);
+    playback::host().setPlayerVideoQTOpen(true);
+}
+
+} // namespace
+
+Player choosePlayer(const clsFeed& feed)
+{
+    if (feed.Video) {
+        if (containsAny(feed.URL, {u".mov", u".mp4", u"rtsp://", u".pls"}))
+            return Player::Movie;
+        if (containsAny(feed.URL, {u"mms://", u".asf", u"asx"}))
+            return Player::WindowsMedia;
+        return Player::WebAddress;
+    }
+    if (feed.Web) {
+        if (feed.Embed)
+            return Player::EmbedPage;
+        if (feed.NoEmbed)
+            return Player::WebAddress;
+        return Player::FindObject;
+    }
+    return Player::None;
+}
+
+void launchFeed(const clsFeedPtr& feed)
+{
+    if (!feed)
+        return;
+    switch (choosePlayer(*feed)) {
+    case Player::Movie:
+        playMovie(*feed);
+        break;
+    case Player::WindowsMedia:
+        CreateAndLoadPage(feed->URL, false, feed->Name, true);
+        break;
+    case Player::EmbedPage:
+        CreateAndLoadPage(feed->URL, false, feed->Name, false);
+        break;
+    case Player::WebAddress:
+        loadInWebWindow(feed);
+        break;
+    case Player::FindObject:
+        if (!TryToLoadObject(feed->URL, feed->Name))
+            loadInWebWindow(feed);
+        break;
+    case Player::None:
+        break;
+    }
+
+    playback::Host& host = playback::host();
+    if (const clsVideoPtr cam = host.currentCam())
+        host.sendData(QString::number(cam->id), QString::number(feed->id), QStringLiteral("View"), QString());
+    host.saveTVUserData(feed->Name, QStringLiteral("1"));
+}
+
+} // namespace modTV

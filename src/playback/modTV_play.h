@@ -1,0 +1,76 @@
+#pragma once
+// Playing a source: the choice of player, the Embedded Media page, the media tag rules and the
+// search for a page's media object.
+#include "channeldb/clsFeed.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace modTV {
+
+// ---- player choice ----
+
+enum class Player {
+    None,         // neither Video nor Web: nothing opens
+    Movie,        // the movie window
+    WindowsMedia, // an Embedded Media page around a Windows Media object
+    WebAddress,   // the web window loads the address
+    EmbedPage,    // an Embedded Media page around the source's embed HTML
+    FindObject,   // look for the page's media object; the web window when there is none
+};
+Player choosePlayer(const clsFeed& feed);
+
+// Plays the source in the chosen player, then reports the play for the selected channel and marks
+// the source's channel as seen. A null source does nothing.
+void launchFeed(const clsFeedPtr& feed);
+
+// ---- Embedded Media page ----
+
+QString flashTemplate(const QString& movieUrl);
+QString windowsMediaTemplate(const QString& mediaUrl);
+// Size attributes become the window-size placeholders (the full-screen preference's effect).
+QString fitToWindow(const QString& content);
+// The placeholders replaced by the size that fills a viewer viewerHeight pixels high at 4:3.
+QString sizeContent(const QString& content, int viewerHeight);
+// The whole page around the content.
+QString embeddedMediaPage(const QString& content);
+// temp.html of the program folder.
+QString embedPagePath();
+// Writes the page to embedPagePath() in one step; false when it could not be written.
+bool writeEmbedPage(const QString& page);
+// Shows content (embed HTML, or a Windows Media link with windowsMedia) in the web window.
+void CreateAndLoadPage(const QString& content, bool flash, const QString& title, bool windowsMedia);
+
+// ---- media tag rules ----
+// badList is the channel database's "BADFLASH" value; the overloads without it read it anew.
+
+void guessFlashVideo(QStringList& tags, const QString& badList);
+void guessFlashVideo(QStringList& tags);
+bool valFlashVideo(const QString& tag, const QString& badList);
+bool valFlashVideo(const QString& tag);
+QString correctFlashVideo(const QString& tag, const QString& base);
+
+// ---- object finder ----
+
+// The host-name fragment of the outside video site that is played through its own embed frame.
+inline constexpr char kVideoSiteHostWord[] = "vidhost";
+QString videoSiteIframe(const QString& pageUrl);
+
+// What a search of a page text decided.
+struct ObjectSearch {
+    enum Outcome { Nothing, Play, Render } outcome = Nothing;
+    QString tag; // the tag to play, already repaired
+};
+// The search of the downloaded text: Render when it holds no media tag and the site is not the
+// outside video site.
+ObjectSearch searchStaticPage(const QString& text, const QString& pageUrl, const QString& badList);
+// The search of the text the hidden renderer delivered (never Render).
+ObjectSearch searchRenderedPage(const QString& text, const QString& pageUrl, const QString& badList);
+
+// Looks for the page's media object and plays it; false when nothing was played.
+bool TryToLoadObject(const QString& url, const QString& title);
+// Longest wait for the hidden renderer, in milliseconds.
+int objectWaitTimeout();
+void setObjectWaitTimeout(int ms);
+
+} // namespace modTV

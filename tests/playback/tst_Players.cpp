@@ -1,0 +1,209 @@
+#include "FakeHttpServer.h"
+#include "HostRecorder.h"
+#include "TempProgramFolder.h"
+#include "TestRegistry.h"
+#include "app/modTessaly.h"
+#include "playback/frmPlayerVideoQT.h"
+#include "playback/frmPlayerWeb.h"
+#include "playback/modTV_play.h"
+
+#include <QMediaPlayer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+clsFeedPtr makeFeed(bool video, bool web, const QString& url, const QString& name = "Chan", int id = 3)
+{
+    auto feed = std::make_shared<clsFeed>();
+    feed->Video = video;
+    feed->Web = web;
+    feed->URL = url;
+    feed->Name = name;
+    feed->id = id;
+    return feed;
+}
+} // namespace
+
+// The dispatcher and the two player windows, offscreen; no real media is needed.
+class tst_Players : public QObject {
+    Q_OBJECT
+
+    testsupport::TempProgramFolder* m_folder = nullptr;
+
+private slots:
+    void init()
+    {
+        m_folder = new testsupport::TempProgramFolder;
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+    }
+    void cleanup()
+    {
+        if (frmPlayerWeb::exists())
+            delete frmPlayerWeb::instance();
+        if (frmPlayerVideoQT::exists())
+            delete frmPlayerVideoQT::instance();
+        delete m_folder;
+    }
+
+    void movieOpensTitledAndReported()
+    {
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        const QString missing = m_folder->dataHome() + "/none/clip.MP4";
+        modTV::launchFeed(makeFeed(true, false, missing));
+        QVERIFY(frmPlayerVideoQT::exists());
+        frmPlayerVideoQT* window = frmPlayerVideoQT::instance();
+        QCOMPARE(window->windowTitle(), QString("Chan"));
+        QVERIFY(window->isVisible());
+        QVERIFY(window->windowState() & Qt::WindowMaximized);
+        QCOMPARE(window->MoviePlayer1->movie(), QUrl::fromLocalFile(missing));
+        QCOMPARE(host.videoOpen, QList<bool>{true});
+        QCOMPARE(host.reports, QStringList{"7|3|View|"});
+        QCOMPARE(host.markers, QStringList{"Chan=1"});
+        // A movie that cannot be opened leaves an empty player, and nothing waits for it.
+        QTest::qWait(100);
+
+        modTV::launchFeed(makeFeed(true, false, m_folder->dataHome() + "/b.mov", "Other"));
+        QCOMPARE(frmPlayerVideoQT::instance(), window);
+        QCOMPARE(window->windowTitle(), QString("Other"));
+
+        window->close();
+        QCOMPARE(host.videoOpen, (QList<bool>{true, true, false}));
+    }
+
+    void reportAndMarkerRules()
+    {
+        HostRecorder host;
+        modTV::launchFeed(nullptr);
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+
+        // Neither flag: nothing opens, the play still counts.
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 9;
+        modTV::launchFeed(makeFeed(false, false, "rtsp://h/x", "Quiet", 0));
+        QVERIFY(!frmPlayerWeb::exists() && !frmPlayerVideoQT::exists());
+        QCOMPARE(host.reports, QStringList{"9|0|View|"});
+
+        // No channel selected: no report, the marker all the same.
+        host.cam.reset();
+        modTV::launchFeed(makeFeed(false, false, "x", "Quiet"));
+        QCOMPARE(host.reports.size(), 1);
+        QCOMPARE(host.markers, (QStringList{"Quiet=1", "Quiet=1"}));
+    }
+
+    void webAddressesReuseOneWindow()
+    {
+        HostRecorder host;
+        auto first = makeFeed(false, true, "http://127.0.0.1:1/first", "One");
+        first->NoEmbed = true;
+        modTV::launchFeed(first);
+        frmPlayerWeb* window = frmPlayerWeb::instance();
+        QCOMPARE(window->tempFeed, first);
+        QVERIFY(window->windowState() & Qt::WindowMaximized);
+
+        auto second = makeFeed(true, false, "http://127.0.0.1:1/second", "Two");
+        modTV::launchFeed(second);
+        QCOMPARE(frmPlayerWeb::instance(), window);
+        QCOMPARE(window->windowTitle(), QString("Two"));
+        QCOMPARE(window->tempFeed, second);
+        QCOMPARE(window->HTMLViewer1->requestedUrl(), QUrl("http://127.0.0.1:1/second"));
+        // Direct loads leave the open flag alone; closing clears it all the same.
+        QVERIFY(host.webOpen.isEmpty());
+        window->close();
+        QCOMPARE(host.webOpen, QList<bool>{false});
+    }
+
+    void windowsMediaLinkGetsTheEmbedPage()
+    {
+        HostRecorder host;
+        modTV::launchFeed(makeFeed(true, false, "mms://media.example/live", "WM"));
+        frmPlayerWeb* window = frmPlayerWeb::instance();
+        QVERIFY(!window->tempFeed);
+        QCOMPARE(window->HTMLViewer1->requestedUrl(), QUrl::fromLocalFile(modTV::embedPagePath()));
+        QCOMPARE(host.webOpen, QList<bool>{true});
+    }
+
+    void pageWithoutObjectEndsInWebWindow()
+    {
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/page", 200, "<html><body>just text</body></html>");
+        modTV::launchFeed(makeFeed(false, true, server.url("/page"), "Page"));
+        QVERIFY(frmPlayerWeb::exists());
+        QCOMPARE(frmPlayerWeb::instance()->HTMLViewer1->requestedUrl(), QUrl(server.url("/page")));
+        QCOMPARE(frmPlayerWeb::instance()->windowTitle(), QString("Page"));
+    }
+
+    void fullScreenPreference_data()
+    {
+        QTest::addColumn<QString>("pref");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("missing") << "" << false;
+        QTest::newRow("False") << "False" << false;
+        QTest::newRow("true") << "true" << true;
+    }
+    void fullScreenPreference()
+    {
+        QFETCH(QString, pref);
+        QFETCH(bool, fullScreen);
+        HostRecorder host;
+        if (!pref.isEmpty())
+            modTessaly::savePrefsData("chkFullScreen2", pref);
+        QCOMPARE(bool(frmPlayerWeb::instance()->windowState() & Qt::WindowFullScreen), fullScreen);
+        QCOMPARE(bool(frmPlayerVideoQT::instance()->windowState() & Qt::WindowFullScreen), fullScreen);
+    }
+
+    void escapeInAnyWindowClosesEveryPlayer()
+    {
+        HostRecorder host;
+        frmPlayerWeb::instance();
+        frmPlayerVideoQT::instance();
+        QWidget other;
+        other.show();
+        QTest::keyPress(&other, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!frmPlayerWeb::exists() && !frmPlayerVideoQT::exists(), 5000);
+        QTest::keyRelease(&other, Qt::Key_Escape);
+        QCOMPARE(host.webOpen, QList<bool>{false});
+        QCOMPARE(host.videoOpen, QList<bool>{false});
+        // Released: a new player stays open.
+        frmPlayerWeb* again = frmPlayerWeb::instance();
+        QTest::qWait(50);
+        QVERIFY(frmPlayerWeb::exists() && frmPlayerWeb::instance() == again);
+    }
+
+    void addressWithBlanksIsLoadedAgainEscaped()
+    {
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/a%20b", testsupport::FakeResponse(200, "<html>x</html>").header("Cache-Control", "no-store"));
+        server.route("/plain", testsupport::FakeResponse(200, "<html>x</html>").header("Cache-Control", "no-store"));
+        auto feed = makeFeed(false, true, server.url("/a b"));
+        feed->NoEmbed = true;
+        modTV::launchFeed(feed);
+        QVERIFY(server.waitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount("/a%20b"), 2, 5000);
+        QCOMPARE(frmPlayerWeb::instance()->timLoad->isActive(), false);
+    }
+
+    void onlyWebAddressesAreLoaded_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("http") << "http://h.example/a" << true;
+        QTest::newRow("HTTPS") << "HTTPS://h.example/a" << true;
+        QTest::newRow("no scheme") << "www.h.example/a" << true;
+        QTest::newRow("local file") << "file:///etc/passwd" << false;
+        QTest::newRow("script") << "javascript:alert(1)" << false;
+    }
+    void onlyWebAddressesAreLoaded()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, loaded);
+        QCOMPARE(!HTMLViewer::webAddress(address).isEmpty(), loaded);
+    }
+};
+
+CORVANE_TEST(tst_Players)
+#include "tst_Players.moc"
