@@ -254,6 +254,9 @@ public:
     void lstCamShows_MouseExit();
 
     // -- playback
+    // Set while the movie window / the web window (with an Embedded Media page) is open.
+    bool bPlayerVideoQTOpen = false;
+    bool bPlayerWebOpen = false;
     void thrFeed_Run(platform::JobContext& ctx);
 
     // -- settings

@@ -1,21 +1,55 @@
 #include "PlaybackHost.h"
+#include "mainwindow/frmMain.h"
 
 namespace playback {
 namespace {
 
+// Playback never creates the main window: it exists whenever a player is open, and code that
+// plays without it (tests, a window opened on its own) gets quiet defaults.
+frmMain* mainWindow()
+{
+    return frmMain::exists() ? frmMain::instance() : nullptr;
+}
+
 Host defaultHost()
 {
-    // The hand-over slot lives here until the main window carries it.
+    // The hand-over slot while no main window exists.
     static QString slot;
     Host h;
-    h.currentCam = [] { return clsVideoPtr(); };
-    h.sendData = [](const QString&, const QString&, const QString&, const QString&) {};
-    h.saveTVUserData = [](const QString&, const QString&) {};
-    h.getTVDBData = [](const QString&, const QString& defaultValue) { return defaultValue; };
-    h.setPlayerWebOpen = [](bool) {};
-    h.setPlayerVideoQTOpen = [](bool) {};
-    h.htmlViewerSource = [] { return slot; };
-    h.setHtmlViewerSource = [](const QString& text) { slot = text; };
+    h.currentCam = [] {
+        frmMain* w = mainWindow();
+        return w ? w->objCurrentCam : clsVideoPtr();
+    };
+    h.sendData = [](const QString& channelId, const QString& feedId, const QString& action, const QString& value) {
+        if (frmMain* w = mainWindow())
+            w->SendData(channelId, feedId, action, value);
+    };
+    h.saveTVUserData = [](const QString& key, const QString& value) {
+        if (frmMain* w = mainWindow())
+            w->saveTVUserData(key, value);
+    };
+    h.getTVDBData = [](const QString& key, const QString& defaultValue) {
+        frmMain* w = mainWindow();
+        return w ? w->getTVDBData(key, defaultValue) : QString();
+    };
+    h.setPlayerWebOpen = [](bool open) {
+        if (frmMain* w = mainWindow())
+            w->bPlayerWebOpen = open;
+    };
+    h.setPlayerVideoQTOpen = [](bool open) {
+        if (frmMain* w = mainWindow())
+            w->bPlayerVideoQTOpen = open;
+    };
+    h.htmlViewerSource = [] {
+        frmMain* w = mainWindow();
+        return w ? w->htmlViewerSource : slot;
+    };
+    h.setHtmlViewerSource = [](const QString& text) {
+        if (frmMain* w = mainWindow())
+            w->htmlViewerSource = text;
+        else
+            slot = text;
+    };
     return h;
 }
 

@@ -4,6 +4,7 @@
 #include "channeldb/TVDatabases.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/modProgramSpecific_main.h"
+#include "playback/modTV_play.h"
 
 namespace settingsLinks {
 
@@ -52,6 +53,8 @@ void launchFeed(const clsFeedPtr& feed)
 {
     if (s_launchHandler)
         s_launchHandler(feed);
+    else
+        modTV::launchFeed(feed);
 }
 
 void handleMenu(const QString& command)
