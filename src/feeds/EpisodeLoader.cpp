@@ -14,7 +14,7 @@ QString linkBaseURL(const QString& url)
 }
 
 EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bool()>& cancelled,
-                           const std::function<void(int)>& progress)
+                           const std::function<void(int value, int maximum)>& progress)
 {
     auto stop = [&] { return cancelled && cancelled(); };
     EpisodeResult result;
@@ -64,7 +64,7 @@ EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bo
                                 modNameCleaning::fixNames2(feed.descriptionAt(i), badChars), feed.Locale});
         }
         if (progress)
-            progress(i);
+            progress(i, result.lastIndex);
     }
     result.complete = !stop();
     return result;

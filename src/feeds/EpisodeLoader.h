@@ -42,8 +42,9 @@ struct EpisodeResult {
 QString linkBaseURL(const QString& url);
 
 // Lists one source. `cancelled` is polled between steps and items (a cancelled load returns an
-// incomplete result at once); `progress` gets each item's index as it is done. Either may be empty.
+// incomplete result at once); `progress` gets each item's index as it is done, with the last index. Either may be
+// empty.
 EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bool()>& cancelled = {},
-                           const std::function<void(int)>& progress = {});
+                           const std::function<void(int value, int maximum)>& progress = {});
 
 } // namespace feeds

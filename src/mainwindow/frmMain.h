@@ -252,6 +252,13 @@ public:
     void lstCamShows_MouseMove(qint32 x, qint32 y);
     void lstCamShows_MouseEnter();
     void lstCamShows_MouseExit();
+    bool mBSearch = false; // the second argument of the last displayFeed
+    void loadFeedNoThread();
+    void displayAllVideoFeeds();
+    void getFeedImages(const clsFeedPtr& source);
+    void downloadFeedPicture(const clsFeedPtr& source);
+    // The toolbar icon that stands for a channel type; null for a type outside the five.
+    QImage typeIcon(const QString& type) const;
 
     // -- playback
     // Set while the movie window / the web window (with an Embedded Media page) is open.

@@ -48,7 +48,10 @@ private slots:
         request.feed = listSource(server.url(QStringLiteral("/page")));
         request.dbTV = db.dbTV();
         QList<int> progress;
-        const feeds::EpisodeResult r = feeds::loadEpisodes(request, {}, [&](int i) { progress << i; });
+        const feeds::EpisodeResult r = feeds::loadEpisodes(request, {}, [&](int i, int max) {
+            QCOMPARE(max, 2);
+            progress << i;
+        });
         QVERIFY(r.complete);
         QCOMPARE(r.lastIndex, 2);
         QCOMPARE(r.feed.URLs, (QStringList{"/1", "/2", "/3"}));

@@ -1,9 +1,7 @@
 #include "TestRegistry.h"
 #include "browse/CamCache.h"
-#include "browse/ChannelListModel.h"
+#include "browse/ChannelListRows.h"
 
-#include <QFont>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -18,7 +16,7 @@ clsVideoPtr cam(const QString& name, const QString& type = "TV")
 
 } // namespace
 
-class tst_ChannelListModel : public QObject {
+class tst_ChannelListRows : public QObject {
     Q_OBJECT
 private slots:
     void ratingText_data()
@@ -39,7 +37,7 @@ private slots:
         QCOMPARE(browse::ratingText(rating), text);
     }
 
-    void cellsTagsAndBold()
+    void cells()
     {
         auto c = cam("Stored", "Radio");
         c->Category = "Music";
@@ -49,34 +47,13 @@ private slots:
         c->MyRating = 2;
         c->Description = "About";
         c->Featured = true;
+        QCOMPARE(browse::listCells(*c, "Shown", "Ja"),
+                 QStringList({"Shown", "Radio", "Music", "German", "000012", "3.7", "2", "About", "Ja"}));
         auto big = cam("Big");
         big->Favorites = 1234567;
-
-        browse::ChannelListModel m;
-        m.setYesText("Ja");
-        m.appendRows({{c, "Shown", true}}, 0);
-        QSignalSpy inserted(&m, &QAbstractItemModel::rowsInserted);
-        m.appendRows({{big, "Big", false}, {cam("Third"), "Third", false}}, 1);
-        QCOMPARE(inserted.count(), 1); // one batch, one insert
-
-        QCOMPARE(m.rowCount(), 3);
-        QStringList row0;
-        for (int col = 0; col < 9; ++col)
-            row0 << m.cellText(0, col);
-        QCOMPARE(row0, QStringList({"Shown", "Radio", "Music", "German", "000012", "3.7", "2", "About", "Ja"}));
-        QCOMPARE(m.cellText(1, 4), QString("1234567"));
-        QCOMPARE(m.cellText(1, 8), QString());
-        QCOMPARE(m.data(m.index(2, 0), browse::ChannelListModel::TagRole).toString(), QString("2"));
-
-        QVERIFY(m.data(m.index(0, 0), Qt::FontRole).value<QFont>().bold());
-        QVERIFY(!m.data(m.index(0, 1), Qt::FontRole).isValid());
-        QVERIFY(!m.data(m.index(1, 0), Qt::FontRole).isValid());
-        m.setBold(0, false);
-        QVERIFY(!m.isBold(0));
-
-        // The own rating cell follows the record.
-        c->MyRating = 4;
-        QCOMPARE(m.cellText(0, 6), QString("4"));
+        const QStringList cells = browse::listCells(*big, "Big", "Ja");
+        QCOMPARE(cells.at(4), QString("1234567"));
+        QCOMPARE(cells.at(8), QString());
     }
 
     void cacheFilter_data()
@@ -124,5 +101,5 @@ private slots:
     }
 };
 
-CORVANE_TEST(tst_ChannelListModel)
-#include "tst_ChannelListModel.moc"
+CORVANE_TEST(tst_ChannelListRows)
+#include "tst_ChannelListRows.moc"
