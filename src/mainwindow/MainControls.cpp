@@ -256,6 +256,49 @@ void SegmentedControl::SizeToFit()
         b->resize(b->width(), height());
 }
 
+// --- ProgressWheel
+
+ProgressWheel::ProgressWheel(QWidget* parent) : QWidget(parent) {}
+
+void ProgressWheel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+    QColor c = palette().color(QPalette::WindowText);
+    for (int i = 0; i < 8; ++i) {
+        c.setAlphaF(0.15 + 0.85 * ((i + 8 - m_step) % 8) / 7.0);
+        p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap));
+        p.save();
+        p.translate(r.center());
+        p.rotate(i * 45.0);
+        p.drawLine(QPointF(0, -r.height() / 4), QPointF(0, -r.height() / 2));
+        p.restore();
+    }
+}
+
+void ProgressWheel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_timer)
+        m_timer = startTimer(100);
+}
+
+void ProgressWheel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_timer) {
+        killTimer(m_timer);
+        m_timer = 0;
+    }
+}
+
+void ProgressWheel::timerEvent(QTimerEvent*)
+{
+    m_step = (m_step + 1) % 8;
+    update();
+}
+
 // --- ImageWell
 
 void ImageWell::mousePressEvent(QMouseEvent* event)

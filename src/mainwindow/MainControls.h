@@ -111,6 +111,23 @@ private:
     int m_width = 0;
 };
 
+// A small spinning wheel for work without a measure; it turns only while shown.
+class ProgressWheel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressWheel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    int m_timer = 0;
+    int m_step = 0;
+};
+
 // The picture well of the banner: a label that reports a mouse press.
 class ImageWell : public QLabel {
     Q_OBJECT

@@ -387,10 +387,8 @@ void frmMain::_CreateControls1()
     lblLoading->setAttribute(Qt::WA_TranslucentBackground);
     place(lblLoading, 43, 8, 1045, 26, LockLeft | LockTop | LockRight);
 
-    pbSearch = new QProgressBar(tabPanel1);
+    pbSearch = new ProgressWheel(tabPanel1);
     pbSearch->setObjectName(QStringLiteral("pbSearch"));
-    pbSearch->setRange(0, 0);
-    pbSearch->setTextVisible(false);
     place(pbSearch, 9, 14, 16, 16, LockLeft | LockTop);
 
     SC1 = new SegmentedControl(tabPanel1);

@@ -97,7 +97,7 @@ public:
     mainwindow::ChannelListModel* lstCamsModel;
     QPushButton* cmdDelSearch;
     QLabel* lblLoading;
-    QProgressBar* pbSearch;
+    mainwindow::ProgressWheel* pbSearch;
     mainwindow::SegmentedControl* SC1;
     QLabel* lblBrowse;
     platform::Job thrFeed;
