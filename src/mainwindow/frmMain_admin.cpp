@@ -1,39 +1,134 @@
-// The moderation panel's handlers and the moderators' update, validation and export requests.
+// The moderation panel's handlers, the moderators' update variants, the usage reports and the
+// moderation requests. The requests wait for the service on the GUI thread (the window keeps
+// painting, clicks wait); the reports go out in the background.
 #include "mainwindow/frmMain.h"
 
+#include "app/modHalvern.h"
+#include "channeldb/ChannelDbTexts.h"
+#include "channeldb/Moderation.h"
 #include "channeldb/UpdateRunner.h"
+#include "channeldb/UsageReports.h"
+#include "platform/Dialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+// A reply the service did not accept is shown whole and untranslated; it is the service's own text.
+void tellUnlessAccepted(const QString& url)
+{
+    const channeldb::ModerationReply reply = channeldb::moderationRequest(url);
+    if (!reply.accepted)
+        platform::msgBox(reply.text);
+}
+
+int selectedRow(QTreeView* list)
+{
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+channeldb::UpdateHooks hooksOf(frmMain* w)
+{
+    channeldb::UpdateHooks hooks;
+    hooks.dbTV = w->dbTV;
+    hooks.dbTVUSER = w->dbTVUSER;
+    QPointer<frmMain> self(w);
+    hooks.loadCams = [self] {
+        if (self)
+            self->loadCams(self->txtSearch->text(), QString());
+    };
+    return hooks;
+}
+
+// Verify or decline the current channel, take its row out of the list and move on to the next one.
+void channelVerdict(frmMain* w, bool valid)
+{
+    const int i = selectedRow(w->lstCams);
+    if (w->objCurrentCam)
+        w->validateChannel(valid, w->objCurrentCam->id);
+    // The list may have changed while the request waited: take the row selected now.
+    const int now = selectedRow(w->lstCams);
+    QItemSelectionModel* selection = w->lstCams->selectionModel();
+    if (now >= 0) {
+        // Quietly, so the list does not pick a neighbour on its own; the channel stays in aCams.
+        const QSignalBlocker quiet(selection);
+        selection->clear();
+        w->lstCamsModel->removeRowAt(now);
+    }
+    if (i >= 0 && i < w->lstCamsModel->rowCount())
+        w->lstCams->setCurrentIndex(w->lstCamsModel->index(i, 0)); // makes that channel current
+    w->lstCams->viewport()->update();
+}
+
+} // namespace
 
 void frmMain::UpdateNowBE(const QString& justDefs)
 {
-    channeldb::UpdateHooks hooks;
-    hooks.dbTV = dbTV;
-    hooks.dbTVUSER = dbTVUSER;
-    channeldb::UpdateNowBE(justDefs, hooks);
+    channeldb::UpdateNowBE(justDefs, hooksOf(this));
 }
 
 void frmMain::UpdateNowER()
 {
-    channeldb::UpdateHooks hooks;
-    hooks.dbTV = dbTV;
-    hooks.dbTVUSER = dbTVUSER;
-    channeldb::UpdateNowER(hooks);
+    channeldb::UpdateNowER(hooksOf(this));
 }
 
 void frmMain::updateDLStatus(qint32, qint32, qint32, qint32, bool) {}
 
-void frmMain::SendData(const QString&, const QString&, const QString&, const QString&) {}
+void frmMain::SendData(const QString& channelId, const QString& feedId, const QString& action, const QString& value)
+{
+    channeldb::SendData(channelId, feedId, action, value);
+}
 
-void frmMain::validateChannel(bool, qint32) {}
+void frmMain::validateChannel(bool valid, qint32 channelId)
+{
+    tellUnlessAccepted(channeldb::validateChannelUrl(modHalvern::hvChannelDBURL, valid, channelId, adminpass));
+}
 
-void frmMain::validateFeed(bool, qint32) {}
+void frmMain::validateFeed(bool valid, qint32 feedId)
+{
+    tellUnlessAccepted(channeldb::validateFeedUrl(modHalvern::hvChannelDBURL, valid, feedId, adminpass));
+}
 
-void frmMain::featureChan(bool, qint32) {}
+void frmMain::featureChan(bool featured, qint32 channelId)
+{
+    tellUnlessAccepted(channeldb::featureChannelUrl(modHalvern::hvChannelDBURL, featured, channelId, adminpass));
+}
 
-void frmMain::changeRegion(qint32, const QString&) {}
+void frmMain::changeRegion(qint32 feedId, const QString& region)
+{
+    tellUnlessAccepted(channeldb::changeRegionUrl(modHalvern::hvChannelDBURL, feedId, region, adminpass));
+}
 
-void frmMain::dbOutputAdmin() {}
+void frmMain::dbOutputAdmin()
+{
+    const QString path = channeldb::adminExportPath();
+    QString error;
+    if (!channeldb::writeAdminExport(dbTV, path, &error)) {
+        platform::msgBox(
+            channeldb::caption(QStringLiteral("MSG_EXPORT01"), QStringLiteral("The file %1 could not be written: %2"))
+                .arg(path, error));
+        return;
+    }
+    platform::openFile(path);
+}
 
-void frmMain::cmdAdminDB_Action() {}
+void frmMain::cmdAdminDB_Action()
+{
+    if (dbTV.isEmpty() || !QFile::exists(dbTV))
+        return;
+    // When the file cannot be deleted the old database stays in use and is listed again.
+    channeldb::resetChannelDatabase(dbTV);
+    dbCreateDBTV(true);
+    loadCams(QString(), QString());
+}
 
 void frmMain::cmdAdminBE_Action()
 {
@@ -50,20 +145,72 @@ void frmMain::cmdAdminER_Action()
     UpdateNowER();
 }
 
-void frmMain::cmdAdminDC_Action() {}
+void frmMain::cmdAdminDC_Action()
+{
+    channelVerdict(this, false);
+}
 
-void frmMain::cmdAdminVC_Action() {}
+void frmMain::cmdAdminVC_Action()
+{
+    channelVerdict(this, true);
+}
 
-void frmMain::cmdAdminVC1_Action() {}
+void frmMain::cmdAdminVC1_Action()
+{
+    if (objCurrentCam)
+        featureChan(true, objCurrentCam->id);
+}
 
-void frmMain::cmdAdminVC11_Action() {}
+void frmMain::cmdAdminVC11_Action()
+{
+    if (objCurrentCam)
+        featureChan(false, objCurrentCam->id);
+}
 
-void frmMain::cmdAdminDF_Action() {}
+void frmMain::cmdAdminDF_Action()
+{
+    QTreeWidgetItem* current = lstSource->currentItem();
+    const int i = current && current->isSelected() ? lstSource->indexOfTopLevelItem(current) : -1;
+    if (objCurrentFeed)
+        validateFeed(false, objCurrentFeed->id);
+    if (i < 0 || i >= lstSource->topLevelItemCount())
+        return;
+    // No other source becomes current: the row goes quietly and nothing is selected.
+    const QSignalBlocker quietList(lstSource);
+    const QSignalBlocker quietSelection(lstSource->selectionModel());
+    lstSource->clearSelection();
+    lstSource->setCurrentItem(nullptr);
+    delete lstSource->takeTopLevelItem(i);
+    lstSource->viewport()->update();
+}
 
-void frmMain::cmdAdminVF_Action() {}
+void frmMain::cmdAdminVF_Action()
+{
+    if (objCurrentFeed)
+        validateFeed(true, objCurrentFeed->id);
+}
 
-void frmMain::cmdAdminVF1_Action() {}
+void frmMain::cmdAdminVF1_Action()
+{
+    if (!objCurrentFeed)
+        return;
+    const clsFeedPtr feed = objCurrentFeed;
+    const QString region = channeldb::regionCode(cmbCountry->currentText());
+    validateFeed(true, feed->id);
+    changeRegion(feed->id, region);
+}
 
-void frmMain::cmdAuto_Action() {}
+void frmMain::cmdAuto_Action()
+{
+    // Each request lets queued results in, which may change aCams: the bound is read every pass.
+    for (qsizetype i = 0; i < aCams.size(); ++i) {
+        const clsVideoPtr cam = aCams.at(i);
+        if (cam && channeldb::isAutoVerifiable(*cam))
+            validateChannel(true, cam->id);
+    }
+}
 
-void frmMain::PushButton1_Action() {}
+void frmMain::PushButton1_Action()
+{
+    dbOutputAdmin();
+}

@@ -1,7 +1,4 @@
-#include "ChannelDbBuilder.h"
-#include "DialogRecorder.h"
-#include "FakeHttpServer.h"
-#include "TempProgramFolder.h"
+#include "FeedPaneFixture.h"
 #include "TestRegistry.h"
 
 #include "app/modTessaly.h"
@@ -22,91 +19,7 @@ using testsupport::ChannelDbBuilder;
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
 
-namespace {
-
-// Channel 7 with a list source (a scraped page) and a single-item source.
-struct Fixture {
-    testsupport::TempProgramFolder folder;
-    testsupport::DialogRecorder dialogs;
-    FakeHttpServer server;
-    std::unique_ptr<ChannelDbBuilder> db;
-    frmMain* w = nullptr;
-    QList<clsFeedPtr> played;
-
-    Fixture()
-    {
-        modLanguages::detail::setLangData({});
-        modLanguages::setMessages();
-        modTessaly::setDBPaths();
-        modTessaly::createDatabase();
-        feeds::setPlayHandler([this](const clsFeedPtr& f) { played << std::make_shared<clsFeed>(*f); });
-        server.route(QStringLiteral("/page"), 200, "<n>One</n><n>Two</n><u>/e 1</u><u>/e2</u>");
-        db = std::make_unique<ChannelDbBuilder>();
-        addFeed(1, server.url(QStringLiteral("/page")), "Site", true);
-        addFeed(2, QStringLiteral("http://single/x"), "Single", false);
-        db->exec(db->dbTV(), QStringLiteral("insert into tblData values (?, ?)"),
-                 {QStringLiteral("site_nameIdent"), QStringLiteral("between=<n>,</n>")});
-        db->exec(db->dbTV(), QStringLiteral("insert into tblData values (?, ?)"),
-                 {QStringLiteral("site_fileIdent"), QStringLiteral("between=<u>,</u>")});
-        db->exec(db->dbTV(), QStringLiteral("insert into tblData values (?, ?)"),
-                 {QStringLiteral("site_videoURL"), QStringLiteral("http://play")});
-
-        w = frmMain::instance();
-        for (platform::Job* job : {&w->threadLoad, &w->threadLoadLoading, &w->ThreadFeed}) {
-            job->kill();
-            job->wait();
-        }
-        QCoreApplication::processEvents();
-        w->bLoading = false;
-        w->bFavorite = false;
-        w->dbTV = db->dbTV();
-    }
-    ~Fixture()
-    {
-        feeds::setPlayHandler({});
-        delete frmMain::instance();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void addFeed(int id, const QString& url, const char* source, bool list)
-    {
-        QVERIFY(db->exec(db->dbTV(),
-                         QStringLiteral("insert into tblFeeds (feed_id, channel_id, feed_url, feed_source, feed_list, "
-                                        "feed_list_ident, feed_video, feed_catList, feed_catURL, feed_searchURL, "
-                                        "feed_QuerySearch, feed_InputCat, feed_inputSearch) "
-                                        "values (?, 7, ?, ?, ?, 'Site', 1, ?, ?, ?, ?, 1, 1)"),
-                         {id, url, QLatin1String(source), list ? 1 : 0, QStringLiteral("News|news,Sports|sport"),
-                          server.url(QStringLiteral("/cat?c=")), server.url(QStringLiteral("/find?x=1")),
-                          QStringLiteral("q=")}));
-    }
-
-    // What the channel selection does before it lists the first source.
-    void selectChannel()
-    {
-        auto cam = std::make_shared<clsVideo>();
-        cam->id = 7;
-        cam->Name = QStringLiteral("Chan");
-        cam->Type = QStringLiteral("Video");
-        w->objCurrentCam = cam;
-        QVERIFY(w->PopulateFeeds(cam));
-        w->displayFeedSources(cam);
-        w->objCurrentFeed = cam->feedAt(0);
-        w->displayFeed(0, false);
-        const clsFeedPtr first = cam->feedAt(0);
-        w->toggleFeedControls(true, QString(), first->InputSearch, first->InputCat, first->CatList, true);
-    }
-
-    QStringList names() const
-    {
-        QStringList out;
-        for (int r = 0; r < w->lstCamShowsModel->rowCount(); ++r)
-            out << w->lstCamShowsModel->rowAt(r)->cells.value(2);
-        return out;
-    }
-    bool idle() const { return !w->ThreadFeed.isRunning(); }
-};
-
-} // namespace
+using namespace feedstest;
 
 class tst_FeedPane : public QObject {
     Q_OBJECT

@@ -1,0 +1,126 @@
+#include "FeedPaneFixture.h"
+#include "TestRegistry.h"
+
+#include "feeds/PictureCache.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QProgressBar>
+
+using namespace feedstest;
+
+namespace {
+
+QByteArray pngBytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+clsVideoPtr channel(int id, const QString& type, const QString& imageURL)
+{
+    auto cam = std::make_shared<clsVideo>();
+    cam->id = id;
+    cam->Type = type;
+    cam->ImageURL = imageURL;
+    return cam;
+}
+
+} // namespace
+
+class tst_ChannelPicture : public QObject {
+    Q_OBJECT
+private slots:
+    void fittedFromNetworkThenFromCache()
+    {
+        Fixture f;
+        f.w->imgShow->resize(200, 150);
+        f.server.route(QStringLiteral("/wide.png"), 200, pngBytes(400, 100), {{"Content-Type", "image/png"}});
+        modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True"));
+        const clsVideoPtr cam = channel(42, QStringLiteral("TV"), f.server.url(QStringLiteral("/wide.png")));
+        f.w->getCamImage(cam);
+        QCOMPARE(cam->Image.size(), QSize(200, 50));
+        // The cache keeps the picture at full size; the next selection takes it from there.
+        QCOMPARE(QImage(f.w->getImageCacheFile(QStringLiteral("chan42"))).size(), QSize(400, 100));
+        cam->Image = QImage();
+        f.w->getCamImage(cam);
+        QCOMPARE(cam->Image.size(), QSize(200, 50));
+        QCOMPARE(f.server.requestCount(QStringLiteral("/wide.png")), 1);
+    }
+
+    void cacheOffAndFailedDownloads()
+    {
+        Fixture f;
+        f.w->imgShow->resize(200, 150);
+        f.server.route(QStringLiteral("/tall.png"), 200, pngBytes(200, 600), {{"Content-Type", "image/png"}});
+        const clsVideoPtr cam = channel(5, QStringLiteral("TV"), f.server.url(QStringLiteral("/tall.png")));
+        f.w->getCamImage(cam);
+        QCOMPARE(cam->Image.size(), QSize(50, 150));
+        QVERIFY(!QFileInfo::exists(f.w->getImageCacheFile(QStringLiteral("chan5")))); // cache off: nothing kept
+
+        const clsVideoPtr radio = channel(6, QStringLiteral("Radio"), QString());
+        f.w->getCamImage(radio);
+        QCOMPARE(radio->Image, f.w->typeIcon(QStringLiteral("Radio")));
+        QVERIFY(!radio->Image.isNull());
+
+        const clsVideoPtr other = channel(8, QStringLiteral("Other"), f.server.url(QStringLiteral("/none")));
+        other->Image = QImage(4, 4, QImage::Format_RGB32);
+        f.w->getCamImage(other);
+        QVERIFY(other->Image.isNull()); // an earlier picture is dropped
+    }
+
+    void feedPictureForFavourites()
+    {
+        Fixture f;
+        f.server.route(QStringLiteral("/f.png"), 200, pngBytes(300, 600), {{"Content-Type", "image/png"}});
+        auto feed = std::make_shared<clsFeed>();
+        QImage kept(3, 3, QImage::Format_RGB32);
+        feed->Image = kept;
+        f.w->downloadFeedPicture(feed); // no address: keeps what it held
+        QCOMPARE(feed->Image, kept);
+        feed->ImageIdent = f.server.url(QStringLiteral("/f.png"));
+        f.w->downloadFeedPicture(feed);
+        QCOMPARE(feed->Image.size(), QSize(45, 90));
+    }
+
+    void synchronousLoadAndAllVideoList()
+    {
+        Fixture f;
+        auto cam = std::make_shared<clsVideo>();
+        cam->id = 7;
+        cam->Name = QStringLiteral("Chan");
+        f.w->objCurrentCam = cam;
+        QVERIFY(f.w->PopulateFeeds(cam));
+        f.w->mFeedi = 0;
+        f.w->loadFeedNoThread();
+        QCOMPARE(f.names(), (QStringList{"One", "Two"}));
+        // No base URL for the link rules here, so the links stay as the page gives them.
+        QCOMPARE(cam->feedAt(0)->URLs, (QStringList{"/e 1", "/e2"}));
+        QCOMPARE(f.w->objCurrentFeed, cam->feedAt(0));
+        QVERIFY(f.w->pbLoading->isHidden());
+
+        QList<clsVideoPtr> cams;
+        for (const char* type : {"Video", "TV", "Video"}) {
+            auto c = std::make_shared<clsVideo>();
+            c->Type = QLatin1String(type);
+            c->Feeds = {std::make_shared<clsFeed>()};
+            c->Feeds[0]->Name = QStringLiteral("N") + QLatin1String(type);
+            c->Feeds[0]->Locale = QStringLiteral("All");
+            cams << c;
+        }
+        f.w->aCams = cams;
+        f.w->displayAllVideoFeeds();
+        QCOMPARE(f.names(), (QStringList{"One", "Two", "NVideo", "NVideo"})); // appended, not replacing
+        QCOMPARE(f.w->lstCamShowsModel->rowAt(3)->tag, 0);
+        QCOMPARE(f.w->pbLoading->maximum(), 2);
+        QVERIFY(!f.w->pbLoading->isHidden());
+    }
+};
+
+CORVANE_TEST(tst_ChannelPicture)
+#include "tst_ChannelPicture.moc"

@@ -1,0 +1,232 @@
+#include "ChannelDbBuilder.h"
+#include "DialogRecorder.h"
+#include "FakeHttpServer.h"
+#include "TempProgramFolder.h"
+#include "TestRegistry.h"
+#include "app/modHalvern.h"
+#include "channeldb/Moderation.h"
+#include "mainwindow/frmMain.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using testsupport::FakeHttpServer;
+using testsupport::FakeResponse;
+
+namespace {
+clsVideoPtr channel(int id, const QStringList& labels = {})
+{
+    auto v = std::make_shared<clsVideo>();
+    v->id = id;
+    v->Name = QStringLiteral("Channel %1").arg(id);
+    v->Feeds.clear();
+    for (const QString& label : labels) {
+        auto feed = std::make_shared<clsFeed>();
+        feed->Source = label;
+        v->Feeds.append(feed);
+    }
+    v->Feeds.append(clsFeedPtr());
+    return v;
+}
+} // namespace
+
+// The moderation panel of the main window against a local stand-in of the channel-database service.
+class tst_AdminPanel : public QObject {
+    Q_OBJECT
+    testsupport::TempProgramFolder* m_folder = nullptr;
+    FakeHttpServer* m_server = nullptr;
+    testsupport::DialogRecorder* m_dialogs = nullptr;
+    QString m_oldUrl;
+
+    frmMain* open(bool withMarker = true)
+    {
+        const QString marker = m_folder->dataHome() + QStringLiteral("/zelbaradmin.txt");
+        if (withMarker) {
+            QFile f(marker);
+            f.open(QIODevice::WriteOnly);
+            f.write("pw&1");
+        }
+        frmMain::setAdminMarkerPath(marker);
+        frmMain* w = frmMain::instance();
+        w->timStart->stop();
+        if (!QTest::qWaitFor([w] { return !w->threadLoadLoading.isRunning() && !w->threadLoad.isRunning(); }, 10000))
+            qFatal("loaders did not finish");
+        return w;
+    }
+    // Puts channels into the browse list and its rows (tag = index in aCams).
+    static void list(frmMain* w, const QList<clsVideoPtr>& cams)
+    {
+        w->bHome = false;
+        w->aCams = cams;
+        w->lstCamsModel->clear();
+        QList<mainwindow::ChannelListModel::Row> rows;
+        for (int i = 0; i < cams.size(); ++i)
+            rows.append({cams[i], i, QStringList(mainwindow::ChannelListModel::kColumns, cams[i]->Name), false});
+        w->lstCamsModel->appendRows(rows);
+    }
+    static void select(frmMain* w, int row)
+    {
+        w->lstCams->setCurrentIndex(w->lstCamsModel->index(row, 0));
+        w->objCurrentCam = w->aCams.at(w->lstCamsModel->rowAt(row)->tag);
+    }
+    static int selectedTag(frmMain* w)
+    {
+        const QModelIndexList rows = w->lstCams->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : w->lstCamsModel->rowAt(rows.first().row())->tag;
+    }
+    QList<QByteArray> targets(const char* path) const
+    {
+        QList<QByteArray> out;
+        for (const auto& r : m_server->requests())
+            if (r.path() == QLatin1String(path))
+                out << r.target;
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = new testsupport::TempProgramFolder;
+        m_server = new FakeHttpServer;
+        m_server->route("/asp/validatechannel.asp", 200, "Success");
+        m_server->route("/asp/validatefeed.asp", 200, "success|1");
+        m_server->route("/asp/featurechannel.asp", 200, "Success");
+        m_server->route("/asp/changeregion.asp", 200, "Success");
+        m_oldUrl = modHalvern::hvChannelDBURL;
+        modHalvern::hvChannelDBURL = m_server->baseUrl();
+        m_dialogs = new testsupport::DialogRecorder;
+    }
+    void cleanup()
+    {
+        if (frmMain::exists()) {
+            frmMain::instance()->close();
+            QTRY_VERIFY(!frmMain::exists());
+        }
+        frmMain::setAdminMarkerPath(QString());
+        modHalvern::hvChannelDBURL = m_oldUrl;
+        delete m_dialogs;
+        delete m_server;
+        delete m_folder;
+    }
+
+    void hiddenWithoutTheMarker()
+    {
+        frmMain* w = open(false);
+        QVERIFY(w->adminPanel->isHidden());
+        QVERIFY(w->adminpass.isEmpty());
+        QCOMPARE(w->cmbCountry->currentText(), QStringLiteral("All-All countries"));
+    }
+
+    void verdictMovesOnToTheNextChannel()
+    {
+        frmMain* w = open();
+        QVERIFY(!w->adminPanel->isHidden());
+        list(w, {channel(10), channel(11), channel(12)});
+        select(w, 1);
+        w->cmdAdminVC->click();
+        QCOMPARE(targets("/asp/validatechannel.asp"),
+                 QList<QByteArray>{"/asp/validatechannel.asp?channel_id=11&valid=True&pw=pw%261"});
+        QCOMPARE(w->lstCamsModel->rowCount(), 2);
+        QCOMPARE(selectedTag(w), 2); // the channel after the removed one
+        QCOMPARE(w->aCams.size(), 3);
+
+        // The last row: removed, and nothing is selected afterwards; a refusal is shown whole.
+        m_server->route("/asp/validatechannel.asp", 200, "Denied|not yours");
+        select(w, 1);
+        w->cmdAdminDC->click();
+        QCOMPARE(targets("/asp/validatechannel.asp").last(),
+                 QByteArray("/asp/validatechannel.asp?channel_id=12&valid=False&pw=pw%261"));
+        QCOMPARE(w->lstCamsModel->rowCount(), 1);
+        QCOMPARE(selectedTag(w), -1);
+        QCOMPARE(m_dialogs->texts(), QStringList{"Denied|not yours"});
+    }
+
+    void featuredAndRegion()
+    {
+        frmMain* w = open();
+        list(w, {channel(7)});
+        select(w, 0);
+        w->cmdAdminVC1->click();
+        w->cmdAdminVC11->click();
+        QCOMPARE(targets("/asp/featurechannel.asp"),
+                 (QList<QByteArray>{"/asp/featurechannel.asp?channel_id=7&feature=True&pw=pw%261",
+                                    "/asp/featurechannel.asp?channel_id=7&feature=False&pw=pw%261"}));
+
+        auto feed = std::make_shared<clsFeed>();
+        feed->id = 44;
+        w->objCurrentFeed = feed;
+        w->cmbCountry->setCurrentIndex(w->cmbCountry->findText(QStringLiteral("GW-Guinea-Bissau")));
+        QVERIFY(w->cmbCountry->currentIndex() > 0);
+        w->cmdAdminVF1->click();
+        QCOMPARE(targets("/asp/validatefeed.asp"),
+                 QList<QByteArray>{"/asp/validatefeed.asp?feed_id=44&valid=True&pw=pw%261"});
+        QCOMPARE(targets("/asp/changeregion.asp"),
+                 QList<QByteArray>{"/asp/changeregion.asp?feed_id=44&reg=GW&pw=pw%261"});
+        QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
+    void declineFeedRemovesOnlyASelectedRow()
+    {
+        frmMain* w = open();
+        auto feed = std::make_shared<clsFeed>();
+        feed->id = 5;
+        w->objCurrentFeed = feed;
+        w->lstSource->clear();
+        for (const char* label : {"One", "Two"})
+            w->lstSource->addTopLevelItem(new QTreeWidgetItem(QStringList{QLatin1String(label)}));
+        w->lstSource->clearSelection();
+
+        w->cmdAdminDF->click(); // nothing selected: the request, no removal
+        QCOMPARE(w->lstSource->topLevelItemCount(), 2);
+
+        w->lstSource->setCurrentItem(w->lstSource->topLevelItem(0));
+        w->objCurrentFeed = feed;
+        w->cmdAdminDF->click();
+        QCOMPARE(targets("/asp/validatefeed.asp"),
+                 (QList<QByteArray>{"/asp/validatefeed.asp?feed_id=5&valid=False&pw=pw%261",
+                                    "/asp/validatefeed.asp?feed_id=5&valid=False&pw=pw%261"}));
+        QCOMPARE(w->lstSource->topLevelItemCount(), 1);
+        QCOMPARE(w->lstSource->topLevelItem(0)->text(0), QStringLiteral("Two"));
+        QVERIFY(w->lstSource->selectedItems().isEmpty());
+        QCOMPARE(w->objCurrentFeed, feed);
+    }
+
+    void autoVerifiesTrustedSingleSourceChannels()
+    {
+        frmMain* w = open();
+        list(w, {channel(1, {"hulu"}), channel(2, {"Hulu", "x", "y"}), channel(3, {"x", "WB"}), channel(4, {"PLUS7"})});
+        w->cmdAuto->click();
+        QCOMPARE(targets("/asp/validatechannel.asp"),
+                 (QList<QByteArray>{"/asp/validatechannel.asp?channel_id=1&valid=True&pw=pw%261",
+                                    "/asp/validatechannel.asp?channel_id=4&valid=True&pw=pw%261"}));
+        QCOMPARE(w->lstCamsModel->rowCount(), 4);
+    }
+
+    void exportAndReset()
+    {
+        frmMain* w = open();
+        testsupport::ChannelDbBuilder sql; // for its SQL helpers only
+        QVERIFY(sql.exec(w->dbTV, QStringLiteral("delete from tblData")));
+        QVERIFY(sql.exec(w->dbTV, QStringLiteral("insert into tblData values ('UpdateDate', 'x')")));
+        w->PushButton1->click();
+        QCOMPARE(m_dialogs->opened, QList<QUrl>{QUrl::fromLocalFile(channeldb::adminExportPath())});
+        QFile out(channeldb::adminExportPath());
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(out.readAll(), QByteArray("UpdateDate|x\n"));
+
+        QVERIFY(sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt() > 0); // the seed
+        w->cmdAdminDB->click();
+        QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
+        QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblData")).toInt(), 0);
+    }
+};
+
+CORVANE_TEST(tst_AdminPanel)
+#include "tst_AdminPanel.moc"

@@ -1,0 +1,275 @@
+#include "MainFixture.h"
+#include "TestRegistry.h"
+#include "localization/frmHelp.h"
+#include "localization/frmLangs.h"
+#include "mainwindow/MenuBar1.h"
+#include "mainwindow/Toolbar1.h"
+#include "mainwindow/frmAbout.h"
+#include "mainwindow/modMainForm.h"
+#include "mainwindow/modProgramSpecific_main.h"
+#include "net/frmProxy.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+using mwtest::OpenedMain;
+
+namespace {
+void clickItem(frmMain* w, const QString& name)
+{
+    QAction* item = nullptr;
+    for (QAction* a : w->tbMain->actions())
+        if (a->objectName() == name)
+            item = a;
+    QVERIFY2(item, qPrintable(name));
+    item->setEnabled(true);
+    item->trigger();
+}
+
+template <class W> void closeIfOpen()
+{
+    if (W::exists()) {
+        W::instance()->close();
+        mwtest::flushDeletes();
+    }
+}
+} // namespace
+
+class tst_MainCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void browseAndHomeItems_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("home");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("letterBar");
+        QTest::newRow("tiHome") << "tiHome" << true << "old" << false;
+        QTest::newRow("tiAll") << "tiAll" << false << "" << true;
+        QTest::newRow("tiTV") << "tiTV" << false << "TV" << true;
+        QTest::newRow("tiRadio") << "tiRadio" << false << "Radio" << false;
+        QTest::newRow("tiStreams") << "tiStreams" << false << "Stream" << false;
+        QTest::newRow("tiVideo") << "tiVideo" << false << "Video" << false;
+        QTest::newRow("tiApps") << "tiApps" << false << "App" << false;
+        QTest::newRow("tiFavorites") << "tiFavorites" << false << "Favorites" << false;
+        QTest::newRow("tiFeatured") << "tiFeatured" << false << "Featured" << false;
+        QTest::newRow("letter case ignored") << "TIradio" << false << "Radio" << false;
+    }
+    void browseAndHomeItems()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, home);
+        QFETCH(QString, category);
+        QFETCH(bool, letterBar);
+        OpenedMain m;
+        frmMain* w = m.w;
+        w->bHome = !home;
+        w->sCat = QStringLiteral("old");
+        w->mCat = QStringLiteral("old");
+        w->txtSearch->setText(QStringLiteral("typed"));
+        w->mSearch = QStringLiteral("old");
+        const bool progressBefore = !w->pbLoading->isHidden();
+        modMainForm::handleTbMainClickGlobal(item);
+        QCOMPARE(w->bHome, home);
+        QCOMPARE(w->sCat, category);
+        QCOMPARE(!w->SC1->isHidden(), letterBar);
+        QCOMPARE(!w->lblBrowse->isHidden(), letterBar);
+        QCOMPARE(!w->txtSearch->isHidden(), !home);
+        QCOMPARE(!w->lblLoading->isHidden(), home);
+        QCOMPARE(w->txtSearch->text(), QStringLiteral("typed")); // the field keeps its text
+        if (home) {
+            QCOMPARE(!w->pbLoading->isHidden(), progressBefore);
+            QCOMPARE(w->mCat, QStringLiteral("old"));
+        } else {
+            QVERIFY(w->pbLoading->isHidden());
+            QCOMPARE(w->mCat, category);
+            QCOMPARE(w->mSearch, QString());
+        }
+        // The list ends at the same height either way.
+        QCOMPARE(w->lstCams->geometry().bottom() + 1, 262);
+    }
+
+    void toolbarClickPassesTheItemName()
+    {
+        OpenedMain m;
+        clickItem(m.w, QStringLiteral("tiTV"));
+        QCOMPARE(m.w->sCat, QStringLiteral("TV"));
+        QVERIFY(!m.w->bHome);
+    }
+
+    void homeWhileTheHomeLoadRunsStartsNothing()
+    {
+        OpenedMain m;
+        QVERIFY(m.w->threadLoadLoading.isRunning()); // its result has not reached the window yet
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tiHome"));
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tiHome"));
+        QCOMPARE(m.w->threadLoadLoading.generation(), quint64(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!m.w->threadLoadLoading.isRunning(), 5000);
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tiHome"));
+        QCOMPARE(m.w->threadLoadLoading.generation(), quint64(2));
+    }
+
+    void unknownNamesDoNothing()
+    {
+        OpenedMain m;
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tiNothing"));
+        modMainForm::handleTbMainClickGlobal(QString());
+        QVERIFY(m.w->bHome);
+        QVERIFY(m.dialogs.opened.isEmpty());
+    }
+
+    void websiteButtonsOpenTheirAddresses()
+    {
+        OpenedMain m;
+        modHalvern::hvWebsiteURL = QStringLiteral("http://brand.example/?r=s");
+        modHalvern::hvAWebUrls = {"http://a.example/", "http://b.example/", "", "http://d.example/"};
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tbWebsite"));
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("TBWEBSITE3"));
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tbWebsite2")); // empty address
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tbWebsite4")); // no such entry
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tbWebsite6")); // beyond the six served
+        const QString lang = modLanguages::googleLangString();
+        QCOMPARE(m.dialogs.opened,
+                 (QList<QUrl>{QUrl("http://brand.example/?r=s" + lang), QUrl("http://d.example/" + lang)}));
+        modHalvern::hvWebsiteURL.clear();
+        modMainForm::handleTbMainClickGlobal(QStringLiteral("tbWebsite"));
+        QCOMPARE(m.dialogs.opened.size(), 2);
+    }
+
+    void itemsByName()
+    {
+        OpenedMain m;
+        frmMain* w = m.w;
+        const auto names = [w] {
+            QStringList n;
+            for (QAction* a : w->tbMain->actions())
+                n << a->objectName();
+            return n;
+        };
+        QCOMPARE(w->tbMain->tiTV->text(), QStringLiteral("TV "));
+        w->enableAllButtons(true);
+        w->changeToolbar(QString(), false);
+        w->changeToolbar(QStringLiteral("tiNone"), false);
+        for (QAction* a : w->tbMain->actions())
+            QVERIFY(a->isEnabled());
+        w->removeToolbar(QStringLiteral("tiRadio"));
+        QCOMPARE(names().indexOf("tiApps"), 5);
+        w->removeToolbar(QStringLiteral("tiAdd"));
+        const int count = int(w->tbMain->actions().size());
+        w->removeToolbar(QStringLiteral("tiAdd"));
+        QCOMPARE(int(w->tbMain->actions().size()), count);
+        // Two items of one name go together.
+        w->tbMain->appendItem(QStringLiteral("twin"), QStringLiteral("a"), QIcon());
+        w->tbMain->appendItem(QStringLiteral("twin"), QStringLiteral("b"), QIcon());
+        w->removeToolbar(QStringLiteral("TWIN"));
+        QVERIFY(!names().contains("twin"));
+        w->enableAllButtons(false);
+        QStringList enabled;
+        for (QAction* a : w->tbMain->actions())
+            if (a->isEnabled())
+                enabled << a->objectName();
+        QCOMPARE(enabled, (QStringList{"tiHome", "tbWebsite"}));
+    }
+
+    void menuBarHoldsTheFiveMenus()
+    {
+        OpenedMain m;
+        auto* bar = qobject_cast<QMenuBar*>(m.w->menuWidget());
+        QVERIFY(bar);
+        QStringList menus;
+        for (QAction* top : bar->actions())
+            menus << top->menu()->objectName();
+        QCOMPARE(menus, (QStringList{"FileMenu", "EditMenu", "mnuLanguages", "mnuAbout", "mnuHelp"}));
+        const auto items = [bar](int i) {
+            QStringList n;
+            for (QAction* a : bar->actions().at(i)->menu()->actions())
+                n << a->objectName();
+            return n;
+        };
+        QCOMPARE(items(0), (QStringList{"mnuSetup", "mnuProxy", "FileQuit"}));
+        QCOMPARE(items(1), (QStringList{"EditUndo", "UntitledMenu1", "EditCut", "EditCopy", "EditPaste", "EditClear",
+                                        "UntitledMenu0", "EditSelectAll"}));
+        QVERIFY(m.w->UntitledMenu0()->isSeparator());
+        QCOMPARE(m.w->mnuViewHelp()->shortcut(), QKeySequence(Qt::Key_F1));
+        QCOMPARE(m.w->FileQuit()->menuRole(), QAction::QuitRole);
+        QCOMPARE(m.w->mnuSetup()->menuRole(), QAction::PreferencesRole);
+        // After the opening the connection item has no icon; without an application menu the
+        // File menu stays, so its items stay reachable.
+        QVERIFY(m.w->mnuProxy()->icon().isNull());
+        QVERIFY(m.w->FileMenu()->isVisible());
+    }
+
+    void menuDispatchByName()
+    {
+        OpenedMain m;
+        modProgramSpecific::handleMenu(QStringLiteral("mnuAboutThis"));
+        modMainForm::handleMenuGlobal(QStringLiteral("mnuQuicktime"));
+        QVERIFY(!frmAbout::exists());
+        QVERIFY(m.dialogs.opened.isEmpty());
+
+        modMainForm::handleMenuGlobal(QStringLiteral("MNUABOUTTHIS"));
+        QVERIFY(frmAbout::exists());
+        frmAbout* about = frmAbout::instance();
+        m.w->mnuAboutThis()->trigger();
+        QCOMPARE(frmAbout::instance(), about);
+        closeIfOpen<frmAbout>();
+
+        m.w->mnuProxy()->trigger();
+        QVERIFY(frmProxy::exists());
+        closeIfOpen<frmProxy>();
+
+        QVERIFY(m.w->_mnuViewHelp_Action());
+        QVERIFY(frmHelp::exists());
+        closeIfOpen<frmHelp>();
+
+        modLanguages::frmCalling = nullptr;
+        modLanguages::frmCallingName.clear();
+        m.w->mnuChangeLanguages()->trigger();
+        QCOMPARE(modLanguages::frmCalling.data(), static_cast<QWidget*>(m.w));
+        QCOMPARE(modLanguages::frmCallingName, QStringLiteral("FRMMAIN"));
+        QVERIFY(frmLangs::exists());
+        closeIfOpen<frmLangs>();
+        modLanguages::frmCalling = nullptr;
+        modLanguages::frmCallingName.clear();
+
+        for (bool (frmMain::*handler)() : {&frmMain::_mnuQuicktime_Action, &frmMain::_mnuWMP_Action,
+                                           &frmMain::_mnuFlash_Action, &frmMain::_mnuFlip_Action})
+            QVERIFY((m.w->*handler)());
+        QVERIFY(m.dialogs.opened.isEmpty());
+    }
+
+    void pluginPages()
+    {
+        OpenedMain m;
+        for (const char* name : {"mnuQuicktime", "MNUWMP", "mnuFlash", "mnuFlip"})
+            modProgramSpecific::handleMenu(QLatin1String(name));
+        QCOMPARE(m.dialogs.opened.size(), 4);
+        for (const QUrl& url : m.dialogs.opened)
+            QVERIFY(url.isValid() && !url.host().isEmpty());
+    }
+
+    void letterBarLayout()
+    {
+        OpenedMain m;
+        frmMain* w = m.w;
+        modProgramSpecific::showSegment(true);
+        modProgramSpecific::showSegment(true);
+        QCOMPARE(w->lstCams->y(), 73);
+        QCOMPARE(w->lstCams->height(), 189);
+        QVERIFY(!w->SC1->isHidden() && !w->lblBrowse->isHidden());
+        modProgramSpecific::showSegment(false);
+        QCOMPARE(w->lstCams->y(), 37);
+        QCOMPARE(w->lstCams->height(), 225);
+        QVERIFY(w->SC1->isHidden() && w->lblBrowse->isHidden());
+    }
+};
+
+CORVANE_TEST(tst_MainCommands)
+#include "tst_MainCommands.moc"

@@ -1,0 +1,255 @@
+#include "TestRegistry.h"
+#include "localization/modLanguages.h"
+#include "mainwindow/MainControls.h"
+#include "mainwindow/frmMain.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <memory>
+
+using mainwindow::Canvas;
+
+// A window as built, before its open handler ran.
+class tst_MainWindowBuild : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frmMain> w;
+
+private slots:
+    void initTestCase() { modLanguages::setMessages(); }
+    void init() { w.reset(new frmMain); }
+    void cleanup() { w.reset(); }
+
+    void startValues()
+    {
+        QVERIFY(w->bHome);
+        QCOMPARE(w->segLetter, QStringLiteral("A"));
+        QCOMPARE(w->iSearch, 0);
+        QVERIFY(w->aCams.isEmpty() && w->aCamsLoading.isEmpty());
+        QVERIFY(!w->objCurrentCam && !w->objCurrentFeed);
+        QVERIFY(!w->bCancelUpdate && !w->bLoading && !w->bFavorite && !w->bCreatedNewDB);
+        QVERIFY(w->CamListURL.endsWith(QStringLiteral("/asp/getupdate2.asp")));
+        QVERIFY(w->CamListURLBE.endsWith(QStringLiteral("/asp/getupdateBE.asp")));
+        QVERIFY(w->CamListURLER.endsWith(QStringLiteral("/asp/getupdateER.asp")));
+        for (const QString& url : {w->CamListURL, w->CamListURLBE, w->CamListURLER})
+            QVERIFY(url.startsWith(QStringLiteral("http")));
+        QVERIFY(!w->timStart->isActive() && !w->timSearch->isActive() && !w->timBanner->isActive());
+        QCOMPARE(w->timStart->interval(), 500);
+        QCOMPARE(w->timSearch->interval(), 250);
+        QCOMPARE(w->timBanner->interval(), 1000);
+    }
+
+    void controlsShownAndHiddenAsDesigned()
+    {
+        for (QWidget* shown :
+             std::initializer_list<QWidget*>{w->tabPanel1, w->lblSearch, w->txtSearch, w->cmdDelSearch, w->lblLoading,
+                                             w->pbSearch, w->SC1, w->lstCams, w->txtStatus})
+            QVERIFY2(!shown->isHidden(), qPrintable(shown->objectName()));
+        for (QWidget* hidden : std::initializer_list<QWidget*>{
+                 w->WindowSplitter1, w->WindowSplitter2, w->picControls, w->picMain, w->adminPanel, w->imgBanner,
+                 w->pbLoading, w->cmdPlay, w->lstSource, w->lstCamShows, w->cmbCat, w->txtAppSearch})
+            QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+        QVERIFY(!w->txtSearch->isEnabled() && !w->cmdDelSearch->isEnabled() && !w->cmdFav1->isEnabled());
+        QCOMPARE(w->lstCamsModel->rowCount(), 0);
+        QCOMPARE(w->lstCamShowsModel->rowCount(), 0);
+        QCOMPARE(w->lstSource->topLevelItemCount(), 0);
+    }
+
+    void controlsAreFoundByTheirNames()
+    {
+        const char* const names[] = {
+            "txtStatus",    "imgBanner",   "Frame1",          "WindowSplitter1", "picMain",      "lstSource",
+            "taDesc",       "cmdPlay",     "cmbCat",          "txtAppSearch",    "cmdGoSearch",  "lstCamShows",
+            "lblAppSearch", "lblCategory", "WindowSplitter2", "picControls",     "cmdFav",       "cmdInactive",
+            "StaticText1",  "imgShow",     "lblName",         "cmdFav1",         "lblEpisode",   "tabPanel1",
+            "lblSearch",    "txtSearch",   "lstCams",         "cmdDelSearch",    "lblLoading",   "pbSearch",
+            "SC1",          "lblBrowse",   "adminPanel",      "cmdAdminDB",      "cmdAdminBE",   "cmdAdminBEA",
+            "cmdAdminER",   "cmdAdminDC",  "cmdAdminVC",      "cmdAdminVC1",     "cmdAdminVC11", "cmdAdminDF",
+            "cmdAdminVF",   "cmdAdminVF1", "cmbCountry",      "cmdAuto",         "PushButton1",  "pbLoading",
+            "tbMain"};
+        for (const char* n : names)
+            QVERIFY2(w->findChild<QWidget*>(QLatin1String(n)), n);
+        for (const char* n : {"timBanner", "timStart", "timSearch"})
+            QVERIFY2(w->findChild<QTimer*>(QLatin1String(n)), n);
+        QCOMPARE(w->threadLoadLoading.objectName(), QStringLiteral("threadLoadLoading"));
+        QCOMPARE(w->cmbCountry->count(), 248);
+        QCOMPARE(w->cmbCountry->itemText(0), QStringLiteral("All-All countries"));
+        QCOMPARE(w->cmbCountry->itemText(247), QStringLiteral("Other-Not listed"));
+        QCOMPARE(w->cmbCountry->currentIndex(), 0);
+    }
+
+    void starsRunLeftToRight()
+    {
+        QVERIFY(!w->star(0) && !w->star(6));
+        for (int i = 1; i <= 5; ++i) {
+            QCOMPARE(w->star(i)->property("index").toInt(), i);
+            if (i > 1)
+                QVERIFY(w->star(i)->x() > w->star(i - 1)->x());
+        }
+    }
+
+    void letterBarHasTwentyEightSegments()
+    {
+        QCOMPARE(w->SC1->segmentCount(), 28);
+        QCOMPARE(w->SC1->segment(0)->text(), QStringLiteral("A"));
+        QCOMPARE(w->SC1->segment(26)->text(), QStringLiteral("#"));
+        QCOMPARE(w->SC1->segment(27)->text(), QStringLiteral("All"));
+        QList<int> seen;
+        connect(w->SC1, &mainwindow::SegmentedControl::Action, this, [&seen](int i) { seen << i; });
+        w->SC1->segment(27)->click();
+        w->SC1->segment(26)->click();
+        QCOMPARE(seen, (QList<int>{27, 26}));
+    }
+
+    void resizingKeepsLockedEdges_data()
+    {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("dy");
+        QTest::newRow("larger") << 200 << 100;
+        QTest::newRow("narrower") << -80 << 0;
+    }
+    void resizingKeepsLockedEdges()
+    {
+        QFETCH(int, dx);
+        QFETCH(int, dy);
+        const auto before = [this] {
+            QMap<QString, QRect> g;
+            for (QWidget* c : w->centralWidget()->findChildren<QWidget*>())
+                if (!c->objectName().isEmpty())
+                    g.insert(c->objectName() + QString::number(c->property("index").toInt()), c->geometry());
+            return g;
+        }();
+        auto* client = qobject_cast<Canvas*>(w->centralWidget());
+        client->setGeometryNow(QRect(0, 0, 1108 + dx, 660 + dy));
+        const auto delta = [&](QWidget* c) {
+            const QRect a = before.value(c->objectName() + QString::number(c->property("index").toInt()));
+            const QRect b = c->geometry();
+            return QList<int>{b.x() - a.x(), b.y() - a.y(), b.width() - a.width(), b.height() - a.height()};
+        };
+        using L = QList<int>;
+        QCOMPARE(delta(w->Frame1), (L{0, 0, dx, dy}));
+        QCOMPARE(delta(w->txtStatus), (L{0, dy, dx, 0}));
+        QCOMPARE(delta(w->pbLoading), (L{0, dy, dx, 0}));
+        QCOMPARE(w->pbLoading->x(), 262);
+        QCOMPARE(client->width() - w->pbLoading->geometry().right() - 1, 20);
+        QCOMPARE(delta(w->imgBanner), (L{0, 0, 0, 0}));
+        QCOMPARE(delta(w->tabPanel1), (L{0, 0, dx, 0}));
+        QCOMPARE(delta(w->WindowSplitter1), (L{0, 0, dx, 0}));
+        QCOMPARE(delta(w->picControls), (L{0, 0, 0, dy}));
+        QCOMPARE(delta(w->WindowSplitter2), (L{0, 0, 0, dy}));
+        QCOMPARE(delta(w->picMain), (L{0, 0, dx, dy}));
+        for (QWidget* c : std::initializer_list<QWidget*>{w->txtSearch, w->lblLoading, w->SC1, w->lstCams})
+            QCOMPARE(delta(c), (L{0, 0, dx, 0}));
+        QCOMPARE(delta(w->cmdDelSearch), (L{dx, 0, 0, 0}));
+        // The panes, although hidden, follow at once.
+        QCOMPARE(delta(w->imgShow), (L{0, 0, 0, dy}));
+        QCOMPARE(delta(w->lstSource), (L{0, 0, 0, dy}));
+        QCOMPARE(delta(w->lstCamShows), (L{0, 0, dx, dy}));
+        for (QWidget* c : std::initializer_list<QWidget*>{w->cmbCat, w->txtAppSearch, w->taDesc})
+            QCOMPARE(delta(c), (L{0, 0, dx, 0}));
+        QCOMPARE(delta(w->cmdGoSearch), (L{dx, 0, 0, 0}));
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(delta(w->star(i)), (L{0, 0, 0, 0}));
+        QCOMPARE(delta(w->cmdFav), (L{0, 0, 0, 0}));
+        QCOMPARE(w->minimumSize(), QSize(64, 64));
+    }
+
+    void splittersMoveTheirPanesAndKeepMinimumAreas()
+    {
+        const QRect top = w->tabPanel1->geometry();
+        const QRect main = w->picMain->geometry();
+        const QRect controls = w->picControls->geometry();
+        QCOMPARE(w->WindowSplitter1->moveBy(-50), -50);
+        QCOMPARE(w->tabPanel1->height(), top.height() - 50);
+        QCOMPARE(w->picMain->geometry(), main.adjusted(0, -50, 0, 0));
+        QCOMPARE(w->picControls->geometry(), controls.adjusted(0, -50, 0, 0));
+        QCOMPARE(w->WindowSplitter2->y(), w->picMain->y());
+        // Down as far as it goes: 225 pixels stay below the bar.
+        w->WindowSplitter1->moveBy(10000);
+        QCOMPARE(w->Frame1->height() - w->WindowSplitter1->geometry().bottom() - 1, 225);
+
+        const int paneWidth = w->picControls->width();
+        QCOMPARE(w->WindowSplitter2->moveBy(30), 30);
+        QCOMPARE(w->picControls->width(), paneWidth + 30);
+        QCOMPARE(w->lblName->width(), 215 + 30); // stretches with the pane
+        QCOMPARE(w->cmdFav->width(), 215);       // does not
+        w->WindowSplitter2->moveBy(10000);
+        QCOMPARE(w->Frame1->width() - w->WindowSplitter2->geometry().right() - 1, 35);
+    }
+
+    void columnWidthLists_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("shares") << "25*,5*,20*,5*,0,5*,5*,30*,5*" << 1000
+                                << QList<int>{250, 50, 200, 50, 0, 50, 50, 300, 50};
+        QTest::newRow("pixels, percent, rest") << "120,48,20%,*,10%" << 1000 << QList<int>{120, 48, 200, 532, 100};
+        QTest::newRow("too narrow for the pixels") << "120,*" << 100 << QList<int>{120, 0};
+    }
+    void columnWidthLists()
+    {
+        QFETCH(QString, spec);
+        QFETCH(int, total);
+        QFETCH(QList<int>, widths);
+        QCOMPARE(mainwindow::columnWidths(spec, total), widths);
+    }
+
+    void headingsFollowTheLanguage()
+    {
+        w->initListColumns();
+        const auto heading = [](QTreeView* v, int c) { return v->model()->headerData(c, Qt::Horizontal).toString(); };
+        const char* const cams[] = {"MSG_COL01", "MSG_COL02", "MSG_COL03", "MSG_COL04", "MSG_COL05",
+                                    "MSG_COL06", "MSG_COL07", "MSG_COL08", "MSG_COL09"};
+        for (int c = 0; c < 9; ++c)
+            QCOMPARE(heading(w->lstCams, c), modLanguages::getCaption(QLatin1String(cams[c])));
+        const char* const shows[] = {"MSG_COL13", "MSG_COL14", "MSG_COL01", "MSG_COL10", "MSG_COL12"};
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(heading(w->lstCamShows, c), modLanguages::getCaption(QLatin1String(shows[c])));
+        QCOMPARE(w->lstSource->headerItem()->text(0), modLanguages::getCaption(QStringLiteral("MSG_COL11")));
+        QCOMPARE(heading(w->lstCams, 0), QStringLiteral("Name"));
+        QCOMPARE(heading(w->lstCamShows, 2), heading(w->lstCams, 0));
+        // The Favorites column is there but never shows.
+        QCOMPARE(w->lstCams->header()->sectionSize(4), 0);
+        QCOMPARE(w->lstCams->model()->columnCount(), 9);
+    }
+
+    void listsHoldRecordsInBatches()
+    {
+        using Row = mainwindow::ChannelListModel::Row;
+        QList<Row> rows;
+        for (int i = 0; i < 3; ++i) {
+            auto cam = std::make_shared<clsVideo>();
+            cam->Name = QStringLiteral("Channel %1").arg(i);
+            rows.append(Row{cam, i, {cam->Name}, i == 1});
+        }
+        int inserts = 0;
+        connect(w->lstCamsModel, &QAbstractItemModel::rowsInserted, this, [&inserts] { ++inserts; });
+        w->lstCamsModel->appendRows(rows);
+        QCOMPARE(inserts, 1);
+        QCOMPARE(w->lstCamsModel->rowCount(), 3);
+        QCOMPARE(w->lstCamsModel->index(2, 0).data().toString(), QStringLiteral("Channel 2"));
+        QCOMPARE(w->lstCamsModel->index(1, 0).data(Qt::UserRole).toInt(), 1);
+        QVERIFY(w->lstCamsModel->index(1, 0).data(Qt::FontRole).value<QFont>().bold());
+        w->lstCamsModel->setCell(0, 4, QStringLiteral("1"));
+        QCOMPARE(w->lstCamsModel->index(0, 4).data().toString(), QStringLiteral("1"));
+        QVERIFY(w->lstCams->uniformRowHeights());
+
+        w->lstCamShowsModel->appendRows({mainwindow::ItemListModel::Row{QImage(), {}, 0}});
+        QCOMPARE(w->lstCamShowsModel->index(0, 1).data(Qt::SizeHintRole).toSize().height(), 90);
+        QVERIFY(w->lstCamShows->uniformRowHeights());
+    }
+};
+
+CORVANE_TEST(tst_MainWindowBuild)
+#include "tst_MainWindowBuild.moc"
