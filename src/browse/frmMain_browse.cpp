@@ -75,14 +75,7 @@ void frmMain::loadCams(const QString& searchText, const QString& category)
     bLoading = true;
     sCat = mCat;
     bFavorite = mCat == QLatin1String("Favorites");
-    if (!bHome) {
-        deleteAllFavoriteImages();
-        resetCamDisplay();
-        deleteAllCams();
-    }
-    resetProgressBar(true);
     browse::BrowseRequest request{dbTV, dbTVUSER, mSearch, sCat, segLetter, isContentRegional(), getLocale()};
-    txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_LOADING01")) + QStringLiteral("..."));
     threadLoad.start(
         [this, request](platform::JobContext& ctx) {
             tlsBrowseRequest = &request;
@@ -96,6 +89,16 @@ void frmMain::threadLoad_Run(platform::JobContext& ctx)
 {
     if (!tlsBrowseRequest)
         return;
+    // The window's side of the load's start runs once the handler that asked for it has returned.
+    ctx.post([this] {
+        if (!bHome) {
+            deleteAllFavoriteImages();
+            resetCamDisplay();
+            deleteAllCams();
+        }
+        resetProgressBar(true);
+        txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_LOADING01")) + QStringLiteral("..."));
+    });
     auto out = std::make_shared<LoadOutput>();
     out->result = browse::loadBrowseList(*tlsBrowseRequest, [&ctx] { return ctx.cancelled(); });
     if (out->result.cancelled)
