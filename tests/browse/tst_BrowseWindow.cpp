@@ -149,6 +149,30 @@ private slots:
         QCOMPARE(f.w->txtStatus->text().left(18), QString("Loaded 4 Channels "));
     }
 
+    void homeListIsDrawnFromItsOwnArray()
+    {
+        Window f;
+        f.db->exec(f.db->dbTV(), "update tblChannels set channel_featured=1 where channel_id in (1, 4)");
+        f.w->aCams = {std::make_shared<clsVideo>()};
+        f.w->bHome = true;
+        f.w->runThreadLoadLoading();
+        QCOMPARE(f.w->txtStatus->text(), QString("Loading Home Videos..."));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->threadLoadLoading.isRunning(), 10000);
+        QCOMPARE(f.rows(), QStringList({"Alpha", "Axe"}));
+        QCOMPARE(f.w->aCamsLoading.size(), 2);
+        QCOMPARE(f.w->aCams.size(), 1); // the browse array is not the home loader's
+        f.select(1);
+        QCOMPARE(f.w->objCurrentCam, f.w->aCamsLoading.at(1));
+
+        // A statement the database rejects is told once; the list stays empty.
+        f.db->exec(f.db->dbTV(), "drop table tblChannels");
+        f.w->runThreadLoadLoading();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->threadLoadLoading.isRunning(), 10000);
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(f.dialogs.texts().value(0).contains(" - "));
+        QCOMPARE(f.w->lstCamsModel->rowCount(), 0);
+    }
+
     void selectionMakesTheChannelCurrent()
     {
         Window f;
