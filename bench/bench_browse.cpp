@@ -3,6 +3,7 @@
 #include "browse/ChannelListRows.h"
 #include "browse/ChannelLoaders.h"
 #include "channeldb/TVDatabases.h"
+#include "mainwindow/MainControls.h"
 #include "platform/SqlConnection.h"
 
 #include <QApplication>
@@ -79,11 +80,21 @@ void loadAndShow(const Dbs& d)
 {
     browse::BrowseRequest req{d.tv, d.user, QString(), QString(), QStringLiteral("All"), true, QStringLiteral("US")};
     const browse::LoadResult r = browse::loadBrowseList(req);
-    QList<QStringList> cells;
-    cells.reserve(r.rows.size());
+    QList<mainwindow::ChannelListModel::Row> rows;
+    rows.reserve(r.rows.size());
+    int tag = 0;
     for (const browse::ListedCam& l : r.rows)
-        cells.append(browse::listCells(*l.cam, l.displayName, QStringLiteral("Yes")));
-    benchmark::DoNotOptimize(cells.size());
+        rows.append({l.cam, tag++, browse::listCells(*l.cam, l.displayName, QStringLiteral("Yes")), l.unseen});
+    mainwindow::ChannelListModel model;
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setRootIsDecorated(false);
+    view.setModel(&model);
+    view.resize(800, 400);
+    view.show();
+    model.appendRows(rows);
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(model.rowCount());
 }
 
 double bestOf(int runs, const std::function<void()>& fn)

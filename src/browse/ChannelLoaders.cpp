@@ -321,46 +321,6 @@ QList<ListedCam> describeCams(const QList<clsVideoPtr>& cams, const QString& dbT
     return out;
 }
 
-QString saveUserChannelValue(const QString& dbTVUSER, int channelId, const QString& column, int value)
-{
-    // The column is one of two fixed names, never text from outside.
-    if (column != QLatin1String("channel_favorite") && column != QLatin1String("channel_myrating"))
-        return QString();
-    if (dbTVUSER.isEmpty() || !QFileInfo::exists(dbTVUSER))
-        return QString();
-    platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
-    if (!conn.isOpen())
-        return QString();
-    QSqlDatabase db = conn.database();
-    db.transaction();
-    QSqlQuery find(db);
-    find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"));
-    find.addBindValue(channelId);
-    QSqlQuery write(db);
-    bool ok = find.exec();
-    if (ok && find.next()) {
-        const qlonglong rowid = find.value(0).toLongLong();
-        find.finish();
-        ok = write.prepare(QStringLiteral("update tblChannels set %1=? where rowid=?").arg(column));
-        write.addBindValue(value);
-        write.addBindValue(rowid);
-    } else if (ok) {
-        find.finish();
-        ok = write.prepare(QStringLiteral("insert into tblChannels (channel_id, %1) values (?, ?)").arg(column));
-        write.addBindValue(channelId);
-        write.addBindValue(value);
-    }
-    if (ok)
-        ok = write.exec();
-    if (!ok) {
-        const QString error = channeldb::sqlErrorText(find.lastError().isValid() ? find : write);
-        db.rollback();
-        return error;
-    }
-    db.commit();
-    return QString();
-}
-
 QString homeListQuery(bool featured, bool favorites)
 {
     if (featured && favorites)

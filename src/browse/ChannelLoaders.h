@@ -56,11 +56,6 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
 // Display names and bold marks for channels already in an array (one read of each database).
 QList<ListedCam> describeCams(const QList<clsVideoPtr>& cams, const QString& dbTV, const QString& dbTVUSER);
 
-// Stores the user's own favourite flag or rating ("channel_favorite" / "channel_myrating") in the
-// first user row of the channel, inserting a row when there is none. Returns "Error <code>:
-// <message>" after a database error (nothing committed); a missing file stores nothing silently.
-QString saveUserChannelValue(const QString& dbTVUSER, int channelId, const QString& column, int value);
-
 // The home list's channel statement for the two switches; empty when both are off.
 QString homeListQuery(bool featured, bool favorites);
 

@@ -227,6 +227,14 @@ public:
     void star_MouseEnter(qint32 index);
     void star_MouseExit(qint32 index);
     void cmdFav1_Action();
+    QList<clsVideoPtr> aCamCache;  // the channel snapshot; nothing fills it but makeCamCache
+    QList<QImage> favoriteImages;  // appended by addFavoriteImage; nothing reads it
+    void deleteAllFavoriteImages();
+    void addFavoriteImage(const QImage& picture);
+    void makeCamCache();
+    void makeCacheCopy(const QString& category, const QString& search);
+    void killCamCache();
+    void initFavoriteCam();
 
     // -- feeds and episodes
     void ThreadFeed_Run(platform::JobContext& ctx);

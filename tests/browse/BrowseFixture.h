@@ -36,7 +36,7 @@ inline void addChan(const testsupport::ChannelDbBuilder& db, const Chan& c)
                            "channel_rating, channel_votes, channel_favorites, channel_myrating, channel_image) "
                            "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
             {c.id, c.name, c.type, c.category, c.language, c.notes, c.favorite ? 1 : 0, c.featured ? 1 : 0,
-             c.offline ? 1 : 0, c.rating, c.votes, c.favorites, c.myRating, QStringLiteral("http://img/%1").arg(c.id)});
+             c.offline ? 1 : 0, c.rating, c.votes, c.favorites, c.myRating, QString()});
 }
 
 struct Feed {

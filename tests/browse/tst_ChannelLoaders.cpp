@@ -197,23 +197,6 @@ private slots:
         QCOMPARE(feedIds(r.rows[2].cam), QList<int>({602, -1, -1}));
     }
 
-    void userValuesUpdateOrInsert()
-    {
-        testsupport::ChannelDbBuilder db;
-        db.addUserRow(7, 0, 2);
-        QVERIFY(browse::saveUserChannelValue(db.dbTVUSER(), 7, "channel_favorite", 1).isEmpty());
-        QVERIFY(browse::saveUserChannelValue(db.dbTVUSER(), 8, "channel_myrating", 4).isEmpty());
-        QCOMPARE(db.value(db.dbTVUSER(), "select count(*) from tblChannels").toInt(), 2);
-        QCOMPARE(db.value(db.dbTVUSER(), "select channel_myrating from tblChannels where channel_id=7").toInt(), 2);
-        QCOMPARE(db.value(db.dbTVUSER(), "select channel_favorite from tblChannels where channel_id=7").toInt(), 1);
-        QCOMPARE(db.value(db.dbTVUSER(), "select channel_myrating from tblChannels where channel_id=8").toInt(), 4);
-
-        db.exec(db.dbTVUSER(), "drop table tblChannels");
-        const QString error = browse::saveUserChannelValue(db.dbTVUSER(), 7, "channel_favorite", 1);
-        QVERIFY2(error.startsWith("Error "), qPrintable(error));
-        QVERIFY(browse::saveUserChannelValue(db.folder() + "/none.DAT", 7, "channel_favorite", 1).isEmpty());
-    }
-
     void homeReportsARejectedStatement()
     {
         testsupport::ChannelDbBuilder db;
