@@ -374,7 +374,8 @@ void frmMain::_CreateControls1()
     lstCams->installEventFilter(this);
     place(lstCams, 9, 73, 1079, 197, LockLeft | LockTop | LockRight | LockBottom);
     lstCams->header()->setSectionHidden(4, true);
-    connect(lstCams->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { lstCams_Change(); });
+    // The selection, not the current row: a mouse press moves the current row before it selects.
+    connect(lstCams->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { lstCams_Change(); });
 
     cmdDelSearch = makeButton(tabPanel1, "cmdDelSearch", "X");
     cmdDelSearch->setEnabled(false);

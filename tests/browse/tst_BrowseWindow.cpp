@@ -193,6 +193,18 @@ private slots:
         QCOMPARE(f.w->objCurrentFeed->CurrentIndex, 3);
     }
 
+    void clickingARowMakesItsChannelCurrent()
+    {
+        Window f;
+        QVERIFY(f.load(QString(), QString()));
+        f.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.w));
+        const QRect cell = f.w->lstCams->visualRect(f.w->lstCamsModel->index(1, 0));
+        QVERIFY(cell.isValid());
+        QTest::mouseClick(f.w->lstCams->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(f.w->objCurrentCam, f.w->aCams.at(1));
+    }
+
     void rowTagsIndexTheArrayOfTheView()
     {
         Window f;
