@@ -1,9 +1,6 @@
 #include "feeds/PlayHook.h"
 
-#if __has_include("playback/modTV_play.h")
 #include "playback/modTV_play.h"
-#define CORVANE_FEEDS_HAVE_DISPATCHER 1
-#endif
 
 namespace feeds {
 
@@ -26,11 +23,7 @@ void play(const clsFeedPtr& feed)
         handler()(feed);
         return;
     }
-#ifdef CORVANE_FEEDS_HAVE_DISPATCHER
     modTV::launchFeed(feed);
-#else
-    (void)feed; // the playback dispatcher is not part of this build yet
-#endif
 }
 
 } // namespace feeds

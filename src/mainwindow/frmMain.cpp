@@ -926,17 +926,26 @@ void frmMain::toggleSource(bool show)
 
 // ---------------------------------------------------------------- update
 
-void frmMain::UpdateNow()
+channeldb::UpdateHooks frmMain::updateHooks()
 {
     channeldb::UpdateHooks hooks;
     hooks.dbTV = dbTV;
     hooks.dbTVUSER = dbTVUSER;
     QPointer<frmMain> self(this);
+    hooks.killCamCache = [self] {
+        if (self)
+            self->killCamCache();
+    };
     hooks.loadCams = [self] {
         if (self)
             self->loadCams(self->txtSearch->text(), QString());
     };
-    channeldb::UpdateNow(hooks);
+    return hooks;
+}
+
+void frmMain::UpdateNow()
+{
+    channeldb::UpdateNow(updateHooks());
 }
 
 // ---------------------------------------------------------------- control events

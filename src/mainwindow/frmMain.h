@@ -6,6 +6,7 @@
 // are platform::Job members; a body works on copies and posts its result back to the GUI thread.
 // Every view-state operation of this class is for the GUI thread only.
 #include "channeldb/TVDatabases.h"
+#include "channeldb/UpdateRunner.h"
 #include "channeldb/clsFeed.h"
 #include "channeldb/clsVideo.h"
 #include "mainwindow/MainControls.h"
@@ -197,6 +198,8 @@ public:
 
     // The channel-database update from the service, with the progress window.
     void UpdateNow();
+    // What every update run needs of this window: its databases, the snapshot to drop, the reload.
+    channeldb::UpdateHooks updateHooks();
 
     // -- channel browsing
     void loadCams(const QString& searchText, const QString& category);

@@ -35,19 +35,6 @@ int selectedRow(QTreeView* list)
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-channeldb::UpdateHooks hooksOf(frmMain* w)
-{
-    channeldb::UpdateHooks hooks;
-    hooks.dbTV = w->dbTV;
-    hooks.dbTVUSER = w->dbTVUSER;
-    QPointer<frmMain> self(w);
-    hooks.loadCams = [self] {
-        if (self)
-            self->loadCams(self->txtSearch->text(), QString());
-    };
-    return hooks;
-}
-
 // Verify or decline the current channel, take its row out of the list and move on to the next one.
 void channelVerdict(frmMain* w, bool valid)
 {
@@ -72,12 +59,12 @@ void channelVerdict(frmMain* w, bool valid)
 
 void frmMain::UpdateNowBE(const QString& justDefs)
 {
-    channeldb::UpdateNowBE(justDefs, hooksOf(this));
+    channeldb::UpdateNowBE(justDefs, updateHooks());
 }
 
 void frmMain::UpdateNowER()
 {
-    channeldb::UpdateNowER(hooksOf(this));
+    channeldb::UpdateNowER(updateHooks());
 }
 
 void frmMain::updateDLStatus(qint32, qint32, qint32, qint32, bool) {}

@@ -23,9 +23,12 @@ void showMainWindow()
     showWindow(frmMain::instance());
 }
 
-// The main window keeps no channel snapshot of its own (its lists reload from the database), so
-// there is nothing to empty; the call stays so a change of region has one place to act.
-void killCamCache() {}
+// A change of region makes the main window's channel snapshot stale.
+void killCamCache()
+{
+    if (frmMain::exists())
+        frmMain::instance()->killCamCache();
+}
 
 // The main window holds the databases once it exists; before that (the translator export, tests)
 // the stand-in does.
