@@ -173,15 +173,18 @@ void frmMain::saveImageCacheFile(const clsFeedPtr& source)
 
 QImage frmMain::typeIcon(const QString& type) const
 {
-    // The toolbar item at positions 1 to 5 serves "TV", "Stream", "Video", "Radio" and "App".
-    static const char* const types[] = {"TV", "Stream", "Video", "Radio", "App"};
-    for (int i = 0; i < 5; ++i) {
-        if (!sameText(type, QLatin1String(types[i])))
+    // Each type wears the icon of its own browse button, so a TV channel never shows "All Content".
+    static const char* const types[][2] = {
+        {"TV", "tiTV"}, {"Stream", "tiStreams"}, {"Video", "tiVideo"}, {"Radio", "tiRadio"}, {"App", "tiApps"}};
+    if (!tbMain)
+        return QImage();
+    for (const auto& [typeName, itemName] : types) {
+        if (!sameText(type, QLatin1String(typeName)))
             continue;
-        const QList<QAction*> items = tbMain ? tbMain->actions() : QList<QAction*>();
-        if (i + 1 >= items.size())
+        const QAction* item = tbMain->findChild<QAction*>(QLatin1String(itemName));
+        if (!item)
             return QImage();
-        const QIcon icon = items.at(i + 1)->icon();
+        const QIcon icon = item->icon();
         const QList<QSize> sizes = icon.availableSizes();
         return icon.pixmap(sizes.isEmpty() ? tbMain->iconSize() : sizes.first()).toImage();
     }

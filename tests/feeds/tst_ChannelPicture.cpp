@@ -1,5 +1,6 @@
 #include "FeedPaneFixture.h"
 #include "TestRegistry.h"
+#include "mainwindow/Toolbar1.h"
 
 #include "feeds/PictureCache.h"
 
@@ -67,6 +68,12 @@ private slots:
         f.w->getCamImage(radio);
         QCOMPARE(radio->Image, f.w->typeIcon(QStringLiteral("Radio")));
         QVERIFY(!radio->Image.isNull());
+        // Each type shows its own browse button's icon.
+        const QAction* tiRadio = f.w->tbMain->findChild<QAction*>(QStringLiteral("tiRadio"));
+        QVERIFY(tiRadio);
+        QCOMPARE(radio->Image.size(), f.w->typeIcon(QStringLiteral("TV")).size());
+        QCOMPARE(radio->Image, tiRadio->icon().pixmap(radio->Image.size()).toImage());
+        QVERIFY(f.w->typeIcon(QStringLiteral("TV")) != radio->Image);
 
         const clsVideoPtr other = channel(8, QStringLiteral("Other"), f.server.url(QStringLiteral("/none")));
         other->Image = QImage(4, 4, QImage::Format_RGB32);
