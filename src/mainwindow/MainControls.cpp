@@ -339,21 +339,6 @@ QList<int> columnWidths(const QString& spec, int totalWidth)
 
 // --- ChannelListModel
 
-ChannelListModel::ChannelListModel(QObject* parent) : QAbstractTableModel(parent)
-{
-    m_headings.resize(kColumns);
-}
-
-int ChannelListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int ChannelListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : kColumns;
-}
-
 QVariant ChannelListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
@@ -371,43 +356,6 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-QVariant ChannelListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
-        return m_headings.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool ChannelListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
-{
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
-        section >= kColumns)
-        return false;
-    m_headings[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}
-
-void ChannelListModel::appendRows(const QList<Row>& rows)
-{
-    if (rows.isEmpty())
-        return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
-    m_rows.append(rows);
-    for (qsizetype i = m_rows.size() - rows.size(); i < m_rows.size(); ++i)
-        m_rows[i].cells.resize(kColumns);
-    endInsertRows();
-}
-
-void ChannelListModel::clear()
-{
-    if (m_rows.isEmpty())
-        return;
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-}
-
 void ChannelListModel::removeRowAt(int row)
 {
     if (row < 0 || row >= m_rows.size())
@@ -415,11 +363,6 @@ void ChannelListModel::removeRowAt(int row)
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
     endRemoveRows();
-}
-
-const ChannelListModel::Row* ChannelListModel::rowAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
 }
 
 void ChannelListModel::setCell(int row, int column, const QString& text)
@@ -440,21 +383,6 @@ void ChannelListModel::setBold(int row, bool bold)
 
 // --- ItemListModel
 
-ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent)
-{
-    m_headings.resize(kColumns);
-}
-
-int ItemListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int ItemListModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : kColumns;
-}
-
 QVariant ItemListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
@@ -473,48 +401,6 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
-}
-
-QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
-        return m_headings.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-bool ItemListModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
-{
-    if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
-        section >= kColumns)
-        return false;
-    m_headings[section] = value.toString();
-    emit headerDataChanged(orientation, section, section);
-    return true;
-}
-
-void ItemListModel::appendRows(const QList<Row>& rows)
-{
-    if (rows.isEmpty())
-        return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
-    m_rows.append(rows);
-    for (qsizetype i = m_rows.size() - rows.size(); i < m_rows.size(); ++i)
-        m_rows[i].cells.resize(kColumns);
-    endInsertRows();
-}
-
-void ItemListModel::clear()
-{
-    if (m_rows.isEmpty())
-        return;
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-}
-
-const ItemListModel::Row* ItemListModel::rowAt(int row) const
-{
-    return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr;
 }
 
 void ItemListModel::setThumbnail(int row, const QImage& picture)

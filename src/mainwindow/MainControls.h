@@ -144,65 +144,94 @@ protected:
 // pixels, percentages of the width and shares of what is left.
 QList<int> columnWidths(const QString& spec, int totalWidth);
 
-// The channel list's rows: one channel each, tagged with its index in the array it came from.
-class ChannelListModel : public QAbstractTableModel {
-    Q_OBJECT
+// A table of rows that each hold one text per column, with settable headings. Rows arrive in
+// batches so a long list costs one view update per batch, not one per row.
+template <class RowT, int Columns>
+class RowTableModel : public QAbstractTableModel {
 public:
-    static constexpr int kColumns = 9;
-    struct Row {
-        clsVideoPtr cam;
-        int tag = 0;
-        QStringList cells; // kColumns texts
-        bool bold = false; // not yet seen
-    };
-    explicit ChannelListModel(QObject* parent = nullptr);
+    static constexpr int kColumns = Columns;
+    using Row = RowT;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
+    explicit RowTableModel(QObject* parent) : QAbstractTableModel(parent) { m_headings.resize(kColumns); }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+            return m_headings.at(section);
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override
+    {
+        if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+            section >= kColumns)
+            return false;
+        m_headings[section] = value.toString();
+        emit headerDataChanged(orientation, section, section);
+        return true;
+    }
 
     // Appends rows in one step (one view update for the whole batch).
-    void appendRows(const QList<Row>& rows);
-    void clear();
-    void removeRowAt(int row);
-    const Row* rowAt(int row) const;
-    void setCell(int row, int column, const QString& text);
-    void setBold(int row, bool bold);
+    void appendRows(const QList<Row>& rows)
+    {
+        if (rows.isEmpty())
+            return;
+        beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+        m_rows.append(rows);
+        for (qsizetype i = m_rows.size() - rows.size(); i < m_rows.size(); ++i)
+            m_rows[i].cells.resize(kColumns);
+        endInsertRows();
+    }
+    void clear()
+    {
+        if (m_rows.isEmpty())
+            return;
+        beginResetModel();
+        m_rows.clear();
+        endResetModel();
+    }
+    const Row* rowAt(int row) const { return row >= 0 && row < m_rows.size() ? &m_rows.at(row) : nullptr; }
 
-private:
+protected:
     QList<Row> m_rows;
     QStringList m_headings;
 };
 
-// The episode list's rows: the items of one source, each with its thumbnail.
-class ItemListModel : public QAbstractTableModel {
+struct ChannelListRow {
+    clsVideoPtr cam;
+    int tag = 0;
+    QStringList cells; // one text per column
+    bool bold = false; // not yet seen
+};
+
+// The channel list's rows: one channel each, tagged with its index in the array it came from.
+class ChannelListModel : public RowTableModel<ChannelListRow, 9> {
     Q_OBJECT
 public:
-    static constexpr int kColumns = 5;
-    static constexpr int kRowHeight = 90;
-    struct Row {
-        QImage thumbnail;
-        QStringList cells; // kColumns texts
-        int tag = 0;
-    };
-    explicit ItemListModel(QObject* parent = nullptr);
+    explicit ChannelListModel(QObject* parent = nullptr) : RowTableModel(parent) {}
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
+    void removeRowAt(int row);
+    void setCell(int row, int column, const QString& text);
+    void setBold(int row, bool bold);
+};
 
-    void appendRows(const QList<Row>& rows);
-    void clear();
-    const Row* rowAt(int row) const;
+struct ItemListRow {
+    QImage thumbnail;
+    QStringList cells; // one text per column
+    int tag = 0;
+};
+
+// The episode list's rows: the items of one source, each with its thumbnail.
+class ItemListModel : public RowTableModel<ItemListRow, 5> {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 90;
+    explicit ItemListModel(QObject* parent = nullptr) : RowTableModel(parent) {}
+
+    QVariant data(const QModelIndex& index, int role) const override;
     void setThumbnail(int row, const QImage& picture);
-
-private:
-    QList<Row> m_rows;
-    QStringList m_headings;
 };
 
 } // namespace mainwindow
