@@ -5,10 +5,33 @@
 #include <QMediaFormat>
 #include <QPainter>
 #include <QPushButton>
+#include <QUrlQuery>
 
 namespace mediaSoftware {
 
 namespace {
+
+#ifndef CORVANE_VPN_NAME
+#define CORVANE_VPN_NAME ""
+#endif
+#ifndef CORVANE_VPN_URL
+#define CORVANE_VPN_URL ""
+#endif
+#ifndef CORVANE_VPN_REFERRAL
+#define CORVANE_VPN_REFERRAL ""
+#endif
+
+VpnPartner builtInPartner()
+{
+    return {QStringLiteral(CORVANE_VPN_NAME).trimmed(), QStringLiteral(CORVANE_VPN_URL).trimmed(),
+            QStringLiteral(CORVANE_VPN_REFERRAL).trimmed()};
+}
+
+VpnPartner& partner()
+{
+    static VpnPartner p = builtInPartner();
+    return p;
+}
 
 int s_quickTimeOverride = -1;
 int s_windowsMediaOverride = -1;
@@ -43,15 +66,47 @@ QUrl flashCheckPage()
     return QUrl(QStringLiteral("http://www.adobe.com/software/flash/about/"));
 }
 
-// The partner's host and our referral number there are deployment values (see docs/settings.md).
+VpnPartner vpnPartner()
+{
+    return partner();
+}
+
+void setVpnPartner(const VpnPartner& p)
+{
+    partner() = p;
+}
+
+void resetVpnPartner()
+{
+    partner() = builtInPartner();
+}
+
+bool vpnOffered()
+{
+    return !partner().name.isEmpty() && vpnPage().isValid();
+}
+
 QUrl vpnPage()
 {
-    return QUrl(QStringLiteral("http://vpn.corvane.invalid/r.php?i=0000000000"));
+    QString base = partner().url;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    QUrl url(base + QStringLiteral("/r.php"));
+    const QString scheme = url.scheme().toLower();
+    if (base.isEmpty() || !url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    if (!partner().referral.isEmpty()) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("i"), QString::fromLatin1(QUrl::toPercentEncoding(partner().referral)));
+        url.setQuery(query);
+    }
+    return url;
 }
 
 QString vpnName()
 {
-    return QStringLiteral("Partner VPN");
+    return partner().name;
 }
 
 bool quickTimeInstalled()

@@ -15,7 +15,20 @@ namespace mediaSoftware {
 // ignored); an empty URL for any other command.
 QUrl componentPage(const QString& command);
 QUrl flashCheckPage();
-QUrl vpnPage();
+
+// The recommended VPN service: its name on the button, its base address and our referral number
+// there. Build settings, empty unless a partner is named; tests set them with setVpnPartner().
+struct VpnPartner {
+    QString name;
+    QString url;
+    QString referral;
+};
+VpnPartner vpnPartner();
+void setVpnPartner(const VpnPartner& partner);
+void resetVpnPartner();
+// A VPN service is offered only when it has a name and a web address.
+bool vpnOffered();
+QUrl vpnPage(); // base address + "/r.php", with "i=<referral>" when a referral number is set
 QString vpnName();
 
 // QuickTime movies (.mov) decode here.

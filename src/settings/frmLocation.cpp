@@ -96,6 +96,8 @@ frmLocation::frmLocation()
                     QStringLiteral("You may be able to access blocked content through the use of a VPN service which "
                                    "connects through other countries."),
                     inPage(34, 96, 635, 33), true);
+    // The Network tab holds only the VPN offer: without a partner named at build time it goes.
+    TabPanel1->setTabVisible(TabPanel1->indexOf(network), mediaSoftware::vpnOffered());
 
     lblVPN21 = label(software, "lblVPN21",
                      QStringLiteral("Not required but recommended.  Until HTML5 video is widespread, videos will come "

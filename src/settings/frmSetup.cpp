@@ -135,6 +135,8 @@ frmSetup::frmSetup()
     lblVPNs = label(GroupBox2, "lblVPNs", QStringLiteral("Recommended VPN:"), inGroup(GroupBox2, 42, 270, 146, 20),
                     false, Qt::AlignRight | Qt::AlignVCenter);
     PushButton1 = button(GroupBox2, "PushButton1", mediaSoftware::vpnName(), inGroup(GroupBox2, 213, 268, 143, 22));
+    // Without a partner named at build time there is nothing to recommend.
+    GroupBox2->setVisible(mediaSoftware::vpnOffered());
 
     grpSoftware = make<QGroupBox>(software, "grpSoftware", at(software, 36, 60, 511, 237));
     grpSoftware->setTitle(QStringLiteral("Recommended Software"));

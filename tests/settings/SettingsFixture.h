@@ -54,12 +54,15 @@ struct Environment {
         modTessaly::setDBPaths();
         modTessaly::createDatabase();
         mediaSoftware::setInstalledOverride(0, 0);
+        mediaSoftware::setVpnPartner({QStringLiteral("Partner VPN"), QStringLiteral("http://vpn.example.invalid"),
+                                      QStringLiteral("0123456789")});
         settingsLinks::setLaunchHandler([](const clsFeedPtr&) {});
         settingsLinks::standInDatabases() = {};
     }
     ~Environment()
     {
         mediaSoftware::resetInstalledOverride();
+        mediaSoftware::resetVpnPartner();
         settingsLinks::setLaunchHandler({});
         settingsLinks::standInDatabases() = {};
     }

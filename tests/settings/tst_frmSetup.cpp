@@ -2,11 +2,13 @@
 #include "TestRegistry.h"
 
 #include "app/Resources.h"
+#include "settings/frmLocation.h"
 #include "settings/frmSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -231,9 +233,61 @@ private slots:
             QCOMPARE(m_env->dialogs.opened.size(), 2);
             QCOMPARE(m_env->dialogs.opened.first().path(), path);
         }
-        QVERIFY(m_env->dialogs.opened.last().query().startsWith(QLatin1String("i=")));
+        QCOMPARE(m_env->dialogs.opened.last().query(), QStringLiteral("i=0123456789"));
         QCOMPARE(pref("cmbCountry"), QStringLiteral("<none>"));
         QVERIFY(frmSetup::exists());
+    }
+
+    // The VPN partner is a build setting; both windows offer it only when it is named with an address.
+    void vpnOfferFollowsThePartnerSettings_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("referral");
+        QTest::addColumn<QString>("page"); // empty: no offer
+        QTest::newRow("nothing set") << "" << "" << "" << "";
+        QTest::newRow("no address") << "Safe VPN" << "" << "42" << "";
+        QTest::newRow("no name") << "" << "https://vpn.example.invalid" << "42" << "";
+        QTest::newRow("not a web address") << "Safe VPN" << "ftp://vpn.example.invalid" << "" << "";
+        QTest::newRow("full") << "Safe VPN" << "https://vpn.example.invalid/" << "0987654321"
+                              << "https://vpn.example.invalid/r.php?i=0987654321";
+        QTest::newRow("no referral") << "Safe VPN" << "https://vpn.example.invalid" << ""
+                                     << "https://vpn.example.invalid/r.php";
+    }
+    void vpnOfferFollowsThePartnerSettings()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, url);
+        QFETCH(QString, referral);
+        QFETCH(QString, page);
+        mediaSoftware::setVpnPartner({name, url, referral});
+        const bool offered = !page.isEmpty();
+
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(0);
+        QCOMPARE(w->GroupBox2->isVisible(), offered);
+        QVERIFY(w->grpLocation->isVisible());
+        if (offered) {
+            QCOMPARE(w->PushButton1->text(), name);
+            click(w->PushButton1);
+            QCOMPARE(m_env->dialogs.opened, QList<QUrl>{QUrl(page)});
+        }
+        w->close();
+
+        frmLocation* l = frmLocation::instance();
+        l->show();
+        QCOMPARE(l->TabPanel1->isTabVisible(1), offered);
+        QCOMPARE(l->TabPanel1->tabText(1), QStringLiteral("Network"));
+        QVERIFY(l->TabPanel1->isTabVisible(0) && l->TabPanel1->isTabVisible(2));
+        if (offered) {
+            l->TabPanel1->setCurrentIndex(1);
+            QCOMPARE(l->cmdVPN->text(), name);
+            click(l->cmdVPN);
+            QCOMPARE(m_env->dialogs.opened.size(), 2);
+            QCOMPARE(m_env->dialogs.opened.last(), QUrl(page));
+        }
+        delete l; // closing would carry on to the main window
+        flushDeletes();
     }
 
     void translatedInTheChosenLanguage()
