@@ -1,7 +1,16 @@
 #include "Resources.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <memory>
+#include <unordered_map>
+
+#ifndef CORVANE_DATA_FROM_BIN
+#define CORVANE_DATA_FROM_BIN "../share/corvane"
+#endif
 
 namespace bundle {
 
@@ -12,18 +21,43 @@ QString& folderOverride()
     return folder;
 }
 
-QString pathOf(const QString& fileName)
+const QString kCompiledIn = QStringLiteral(":/");
+
+// Where fileName may be read from, in order: the resource folder, then the compiled-in copy.
+QStringList candidatesOf(const QString& fileName)
 {
+    QStringList out;
     QString folder = resourcesFolder();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + fileName;
+    if (folder != kCompiledIn) {
+        if (!folder.endsWith(QLatin1Char('/')))
+            folder += QLatin1Char('/');
+        out << folder + fileName;
+    }
+    out << kCompiledIn + fileName;
+    return out;
 }
 } // namespace
 
+QString locateResourcesFolder(const QString& programDir)
+{
+    if (programDir.isEmpty())
+        return QString();
+    const QDir dir(programDir);
+    for (const QString& candidate : {QStringLiteral("resources"), QStringLiteral(CORVANE_DATA_FROM_BIN)}) {
+        const QFileInfo info(dir.filePath(candidate));
+        if (info.isDir())
+            return info.absoluteFilePath();
+    }
+    return QString();
+}
+
 QString resourcesFolder()
 {
-    return folderOverride().isEmpty() ? QStringLiteral(":/") : folderOverride();
+    if (!folderOverride().isEmpty())
+        return folderOverride();
+    const QString located =
+        QCoreApplication::instance() ? locateResourcesFolder(QCoreApplication::applicationDirPath()) : QString();
+    return located.isEmpty() ? kCompiledIn : located;
 }
 
 void setResourcesFolder(const QString& folder)
@@ -55,7 +89,11 @@ KeptPicture::KeptPicture(QString fileName, MaskAccessor mask) : m_fileName(std::
 const QPixmap& KeptPicture::get()
 {
     if (m_picture.isNull()) {
-        QPixmap loaded(pathOf(m_fileName));
+        QPixmap loaded;
+        for (const QString& path : candidatesOf(m_fileName)) {
+            if (QFile::exists(path) && loaded.load(path))
+                break;
+        }
         if (!loaded.isNull() && m_mask)
             loaded = applyMask(loaded, m_mask());
         m_picture = loaded;
@@ -71,11 +109,31 @@ QByteArray KeptText::get()
     if (!m_read) {
         // Marked first: a read that fails is not tried again in this run.
         m_read = true;
-        QFile file(pathOf(m_fileName));
-        if (file.open(QIODevice::ReadOnly))
-            m_text = file.readAll();
+        for (const QString& path : candidatesOf(m_fileName)) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                m_text = file.readAll();
+                break;
+            }
+        }
     }
     return m_text;
+}
+
+QByteArray text(const QString& fileName)
+{
+    // One kept text per file name for the whole run, shared by the accessors and by-name readers.
+    static QMutex mutex;
+    static std::unordered_map<QString, std::unique_ptr<KeptText>> kept;
+    KeptText* entry;
+    {
+        QMutexLocker lock(&mutex);
+        auto& slot = kept[fileName];
+        if (!slot)
+            slot = std::make_unique<KeptText>(fileName);
+        entry = slot.get();
+    }
+    return entry->get();
 }
 
 } // namespace bundle
@@ -97,8 +155,7 @@ QByteArray KeptText::get()
 #define CORVANE_TEXT(accessor, file)                                                                                   \
     QByteArray accessor()                                                                                              \
     {                                                                                                                  \
-        static bundle::KeptText kept(QStringLiteral(file));                                                            \
-        return kept.get();                                                                                             \
+        return bundle::text(QStringLiteral(file));                                                                     \
     }
 
 CORVANE_PICTURE(programsplash, "programsplash.jpg")

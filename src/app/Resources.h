@@ -3,6 +3,8 @@
 // on first use and kept (the same QPixmap object from then on; a null picture while its file cannot
 // be loaded, and every call tries again); a masked picture gets its mask applied once, as it loads.
 // A text is read once per run, byte for byte (empty when missing). GUI thread only for pictures.
+// Files come from the resource folder beside the program, so a deployer can replace them; the copies
+// compiled into the program are the last fallback, so a fresh build always has them.
 #include <QByteArray>
 #include <QMutex>
 #include <QPixmap>
@@ -10,10 +12,17 @@
 
 namespace bundle {
 
-// The folder the bundle's files are read from: the resources compiled into the program (":/").
+// The resource folder for a program in programDir: "resources" beside it (the build tree), else the
+// installed data folder (<prefix>/share/corvane for <prefix>/bin); empty when neither exists.
+QString locateResourcesFolder(const QString& programDir);
+// The folder the bundle's files are read from, located anew at every call: the test folder when one
+// is set, else the resource folder of the running program, else the compiled-in copies (":/").
+// A file missing from (or unreadable in) the folder is read from the compiled-in copies.
 QString resourcesFolder();
-// Test seam: reads the bundle from another folder (an empty text restores the compiled-in one).
+// Test seam: reads the bundle from another folder (an empty text restores the located one).
 void setResourcesFolder(const QString& folder);
+// The kept text of a bundle file by name, the same one its accessor returns (read once per run).
+QByteArray text(const QString& fileName);
 
 // Mask pictures are grey levels: black keeps a pixel, white makes it transparent, grey in between.
 // The mask is laid on at the top-left corner at its own size; pixels beyond it stay as they are.

@@ -2,6 +2,7 @@
 
 #include "ChannelDbTexts.h"
 #include "ChannelRows.h"
+#include "app/Resources.h"
 #include "app/modTessaly.h"
 #include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
@@ -110,10 +111,7 @@ QByteArray seedCopy(const QByteArray& bundleText)
 
 QByteArray bundledSeed()
 {
-    QFile f(QStringLiteral(":/TV.txt"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
+    return ::TV();
 }
 
 bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed)

@@ -21,7 +21,7 @@ QString userDatabaseFileName(const QString& user);
 inline constexpr char kSeedMarker[] = "CorvaneDB!";
 // The seed copy: the first occurrence of the marker (letter case ignored) replaced by "SQLite".
 QByteArray seedCopy(const QByteArray& bundleText);
-// The bundled seed text (":/TV.txt"), empty when missing.
+// The bundled seed text (TV.txt of the bundle), empty when missing.
 QByteArray bundledSeed();
 
 // Creates the channel database at path when it is missing: from seed (unless bEmpty), else (or when

@@ -1,5 +1,6 @@
 #include "LangText.h"
 
+#include "app/Resources.h"
 #include "app/modTessaly.h"
 
 #include <QFile>
@@ -152,12 +153,7 @@ QByteArray bundleText(const QString& fileName)
         if (it != bundleOverrides().constEnd())
             return it.value();
     }
-    // Compiled-in resources cannot change during a run, so reading them again is the same as
-    // keeping the first read.
-    QFile f(QStringLiteral(":/") + fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
+    return bundle::text(fileName);
 }
 
 void setBundleTextOverride(const QString& fileName, std::optional<QByteArray> bytes)

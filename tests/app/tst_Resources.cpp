@@ -1,7 +1,10 @@
 #include "TestRegistry.h"
 #include "app/Resources.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +173,59 @@ private slots:
         QVERIFY(late.get().isEmpty());
         writeFile(b.path("late.txt"), "here now");
         QVERIFY(late.get().isEmpty());
+    }
+
+    void folderFilesComeBeforeTheCompiledInCopies()
+    {
+        TempBundle b;
+        writePicture(b.path("programbanner.jpg"), Qt::red, QSize(7, 3));
+        writeFile(b.path("v_1_0907.png"), "not a picture");
+        writeFile(b.path("installagreement.txt"), "Replaced agreement");
+
+        // A deployer's replacement is used.
+        QCOMPARE(bundle::KeptPicture(QStringLiteral("programbanner.jpg")).get().size(), QSize(7, 3));
+        QCOMPARE(bundle::KeptText(QStringLiteral("installagreement.txt")).get(), QByteArray("Replaced agreement"));
+        // Missing from the folder, or not readable there: the compiled-in copy.
+        const QImage help = bundle::KeptPicture(QStringLiteral("Symbol-Help.png")).get().toImage();
+        QVERIFY(!help.isNull());
+        QCOMPARE(help, QImage(QStringLiteral(":/Symbol-Help.png")).convertToFormat(help.format()));
+        QVERIFY(!bundle::KeptPicture(QStringLiteral("v_1_0907.png")).get().isNull());
+        QVERIFY(!bundle::KeptText(QStringLiteral("Localization1.txt")).get().isEmpty());
+    }
+
+    void folderIsLocatedAtEveryLoadAttempt()
+    {
+        QTemporaryDir root;
+        const QString bin = root.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QVERIFY(bundle::locateResourcesFolder(bin).isEmpty());
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("share/corvane")))); // installed layout
+        QCOMPARE(QFileInfo(bundle::locateResourcesFolder(bin)).canonicalFilePath(),
+                 QFileInfo(root.filePath(QStringLiteral("share/corvane"))).canonicalFilePath());
+        QVERIFY(QDir().mkpath(bin + QStringLiteral("/resources"))); // build tree: beside the program
+        QCOMPARE(QFileInfo(bundle::locateResourcesFolder(bin)).canonicalFilePath(),
+                 QFileInfo(bin + QStringLiteral("/resources")).canonicalFilePath());
+
+        // A picture found nowhere is looked for again, in the folder of that moment.
+        bundle::KeptPicture late(QStringLiteral("appears later.png"));
+        QVERIFY(late.get().isNull());
+        TempBundle b;
+        writePicture(b.path("appears later.png"), Qt::green);
+        QVERIFY(!late.get().isNull());
+    }
+
+    void buildPutsTheBundleBesideTheProgram()
+    {
+        // The test programs run one folder below the program.
+        const QString folder = bundle::locateResourcesFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+        QVERIFY(!folder.isEmpty());
+        for (const char* name : {"installagreement.txt", "VIDEO CHAT_7.png", "TV.txt"}) {
+            QFile copy(folder + QLatin1Char('/') + QLatin1String(name));
+            QFile compiled(QStringLiteral(":/") + QLatin1String(name));
+            QVERIFY2(copy.open(QIODevice::ReadOnly), name);
+            QVERIFY(compiled.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), compiled.readAll());
+        }
     }
 
     void bundleTexts()
