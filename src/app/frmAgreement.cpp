@@ -8,6 +8,7 @@
 #include "app/showWindow.h"
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/SpellChecker.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -72,6 +73,7 @@ frmAgreement::frmAgreement()
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);
     txtEULA->setPalette(pal);
+    platform::attachSpellChecker(txtEULA, [] { return modLanguages::strLang; });
 
     chkUser = makeControl<QCheckBox>(this, "chkUser", 20, 336, 501, 20);
     chkUser->setText(QStringLiteral("I agree to the User Agreement"));

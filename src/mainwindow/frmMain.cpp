@@ -13,6 +13,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "mainwindow/modMainForm.h"
 #include "mainwindow/modProgramSpecific_main.h"
+#include "platform/SpellChecker.h"
 #include "settings/frmAdd.h"
 #include "settings/frmLocation.h"
 #include "settings/frmSetup.h"
@@ -246,6 +247,7 @@ void frmMain::_CreateControls0()
     taDesc->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     taDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     place(taDesc, 262, 377, 826, 60, LockLeft | LockRight);
+    platform::attachSpellChecker(taDesc, [] { return modLanguages::strLang; });
 
     cmdPlay = makeButton(picMain, "cmdPlay", "");
     if (!v_1_07071().isNull()) {

@@ -7,6 +7,7 @@
 #include "modSubmit.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/SpellChecker.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -93,6 +94,7 @@ frmAdd::frmAdd()
     taDesc = make<QPlainTextEdit>(GroupBox1, "taDesc", in(GroupBox1, 139, 99, 850, 49));
     taDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     taDesc->setTabChangesFocus(true);
+    platform::attachSpellChecker(taDesc, [] { return modLanguages::strLang; });
     cmdSend = button(GroupBox1, "cmdSend", QStringLiteral("Send"), in(GroupBox1, 909, 160, 80, 22), false);
 
     StaticText1 = label(this, "StaticText1", QStringLiteral("Add content directly"), QRect(20, 211, 971, 20), false);
