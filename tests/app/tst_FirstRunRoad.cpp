@@ -6,6 +6,7 @@
 #include "app/modDoHalvern.h"
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
+#include "platform/SpellChecker.h"
 #include "platform/SqlConnection.h"
 
 #include <QCheckBox>
@@ -193,6 +194,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Corvane"));
         QCOMPARE(w->txtEULA->toPlainText(), QString::fromUtf8(installagreement()));
         QVERIFY(!w->txtEULA->toPlainText().isEmpty());
+        QVERIFY(platform::spellCheckerOf(w->txtEULA));
         QCOMPARE(w->size(), QSize(541, 417));
 
         QVERIFY(!w->cmdNext->isEnabled());

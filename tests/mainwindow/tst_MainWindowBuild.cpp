@@ -2,6 +2,7 @@
 #include "localization/modLanguages.h"
 #include "mainwindow/MainControls.h"
 #include "mainwindow/frmMain.h"
+#include "platform/SpellChecker.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -82,6 +83,7 @@ private slots:
         for (const char* n : {"timBanner", "timStart", "timSearch"})
             QVERIFY2(w->findChild<QTimer*>(QLatin1String(n)), n);
         QCOMPARE(w->threadLoadLoading.objectName(), QStringLiteral("threadLoadLoading"));
+        QVERIFY(platform::spellCheckerOf(w->taDesc));
         QCOMPARE(w->cmbCountry->count(), 248);
         QCOMPARE(w->cmbCountry->itemText(0), QStringLiteral("All-All countries"));
         QCOMPARE(w->cmbCountry->itemText(247), QStringLiteral("Other-Not listed"));
