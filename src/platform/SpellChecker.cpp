@@ -304,10 +304,11 @@ QMenu* SpellChecker::contextMenuAt(const QPoint& viewportPos)
     auto* plainEdit = qobject_cast<QPlainTextEdit*>(m_edit.data());
     if (!textEdit && !plainEdit)
         return nullptr;
-    QMenu* menu = textEdit ? textEdit->createStandardContextMenu(viewportPos)
-                           : plainEdit->createStandardContextMenu(viewportPos);
+    QMenu* menu =
+        textEdit ? textEdit->createStandardContextMenu(viewportPos) : plainEdit->createStandardContextMenu(viewportPos);
     const bool readOnly = textEdit ? textEdit->isReadOnly() : plainEdit->isReadOnly();
-    const QTextCursor at = textEdit ? textEdit->cursorForPosition(viewportPos) : plainEdit->cursorForPosition(viewportPos);
+    const QTextCursor at =
+        textEdit ? textEdit->cursorForPosition(viewportPos) : plainEdit->cursorForPosition(viewportPos);
     if (readOnly || !isReady())
         return menu;
 

@@ -66,15 +66,24 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("expected");
         const QStringList both = {"en_US", "de_DE"};
-        QTest::newRow("German") << both << "German - Deutsch" << "de_DE";
-        QTest::newRow("English") << both << "English - English" << "en_US";
-        QTest::newRow("no language chosen") << both << "" << "en_US";
-        QTest::newRow("language without dictionary") << both << "French - Français" << "en_US";
-        QTest::newRow("unknown language") << both << "Klingon - tlhIngan" << "en_US";
-        QTest::newRow("another German") << QStringList{"en_US", "de_AT"} << "German - Deutsch" << "de_AT";
-        QTest::newRow("another English") << QStringList{"en_GB"} << "German - Deutsch" << "en_GB";
-        QTest::newRow("none installed") << QStringList{} << "German - Deutsch" << "";
-        QTest::newRow("affix file missing") << QStringList{"en_US", "de_DE!"} << "German - Deutsch" << "en_US";
+        QTest::newRow("German") << both << "German - Deutsch"
+                                << "de_DE";
+        QTest::newRow("English") << both << "English - English"
+                                 << "en_US";
+        QTest::newRow("no language chosen") << both << ""
+                                            << "en_US";
+        QTest::newRow("language without dictionary") << both << "French - Français"
+                                                     << "en_US";
+        QTest::newRow("unknown language") << both << "Klingon - tlhIngan"
+                                          << "en_US";
+        QTest::newRow("another German") << QStringList{"en_US", "de_AT"} << "German - Deutsch"
+                                        << "de_AT";
+        QTest::newRow("another English") << QStringList{"en_GB"} << "German - Deutsch"
+                                         << "en_GB";
+        QTest::newRow("none installed") << QStringList{} << "German - Deutsch"
+                                        << "";
+        QTest::newRow("affix file missing") << QStringList{"en_US", "de_DE!"} << "German - Deutsch"
+                                            << "en_US";
     }
     void dictionaryOfTheChosenLanguage()
     {
@@ -96,7 +105,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("prose") << "Hello, wrold! It's fine." << QStringList{"Hello", "wrold", "It's", "fine"};
         QTest::newRow("umlauts and curly apostrophe")
-            << QString::fromUtf8("schön Straße don’t") << QStringList{QString::fromUtf8("schön"), QString::fromUtf8("Straße"), QString::fromUtf8("don’t")};
+            << QString::fromUtf8("schön Straße don’t")
+            << QStringList{QString::fromUtf8("schön"), QString::fromUtf8("Straße"), QString::fromUtf8("don’t")};
         QTest::newRow("single letters and digits") << "a I mp3 x2y 3D abc_def ok" << QStringList{"ok"};
         QTest::newRow("addresses") << "see http://exmple.org/pge and mail ann@exmple.org www.exmple.org"
                                    << QStringList{"see", "and", "mail"};
