@@ -217,7 +217,8 @@ private slots:
     void buildPutsTheBundleBesideTheProgram()
     {
         // The test programs run one folder below the program.
-        const QString folder = bundle::locateResourcesFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+        const QString folder =
+            bundle::locateResourcesFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
         QVERIFY(!folder.isEmpty());
         for (const char* name : {"installagreement.txt", "VIDEO CHAT_7.png", "TV.txt"}) {
             QFile copy(folder + QLatin1Char('/') + QLatin1String(name));
