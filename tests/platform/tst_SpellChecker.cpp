@@ -2,6 +2,8 @@
 #include "platform/SpellChecker.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFocusEvent>
 #include <QMenu>
@@ -179,6 +181,15 @@ private slots:
         QTextCursor inWord(edit.document());
         inWord.setPosition(8);
         const QPoint at = edit.cursorRect(inWord).center();
+        // The right click brings up that menu (as a popup, so nothing waits on it).
+        edit.show();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, edit.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(edit.viewport(), &click);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        QCOMPARE(popup->actions().value(0)->text(), QStringLiteral("world"));
+        popup->close();
+
         std::unique_ptr<QMenu> menu(checker->contextMenuAt(at));
         QVERIFY(menu);
         QAction* first = menu->actions().value(0);
