@@ -93,6 +93,9 @@ private slots:
         QTest::newRow("duplicates and an empty name between two")
             << QString() << langFile("1.0", {g("A - A"), g(""), g("A - A"), g("B - B")})
             << QStringList{"A - A", "A - A", "B - B"};
+        QTest::newRow("no empty or blank name anywhere")
+            << QString() << langFile("1.0", {g(""), g("A - A"), g(""), g(""), g("  "), g("B - B"), g("")})
+            << QStringList{"A - A", "B - B"};
         QTest::newRow("tags in lower case")
             << QString()
             << "<language_group xml:lang=\"x\">\n<language_name>Low - Low</language_name>\n</language_group>\n"
