@@ -2,7 +2,7 @@
 
 #include "SettingsLinks.h"
 #include "app/modHalvern.h"
-#include "channeldb/modTV_db.h"
+#include "channeldb/ChannelRows.h"
 #include "localization/modLanguages.h"
 #include "modSubmit.h"
 #include "net/modUsefulFunctions.h"
@@ -27,7 +27,7 @@ template <class W> W* make(QWidget* parent, const char* name, QRect geometry)
     return w;
 }
 
-// The design gives window coordinates; a control inside a group box is placed relative to it.
+// Positions are given in window coordinates; a control inside a group box is placed relative to it.
 QRect in(QWidget* group, int left, int top, int width, int height)
 {
     return QRect(left - group->x(), top - group->y(), width, height);
@@ -155,6 +155,9 @@ frmAdd::frmAdd()
     connect(cmdRevert, &QPushButton::clicked, this, &frmAdd::cmdRevert_Action);
     connect(cmdTest, &QPushButton::clicked, this, &frmAdd::cmdTest_Action);
     connect(cmdSave, &QPushButton::clicked, this, &frmAdd::cmdSave_Action);
+    // Save submits the address that was tested: any change of it (typed, pasted, dropped) asks for a
+    // new test first.
+    connect(txtURL, &QLineEdit::textChanged, cmdSave, [this] { cmdSave->setEnabled(false); });
 }
 
 void frmAdd::Event_Open()
@@ -283,7 +286,6 @@ void frmAdd::cmdSave_Action()
         platform::msgBox(failureText(reply));
         return;
     }
-    const QString dbTV = settingsLinks::channelDatabase();
     channeldb::ChannelRow channel;
     channel.channel_id = channelId;
     channel.channel_name = c.name;
@@ -299,7 +301,6 @@ void frmAdd::cmdSave_Action()
     channel.channel_image = c.image;
     channel.channel_offline = false;
     channel.channel_favorite = true;
-    modTV::dbAddUpdateChannel(dbTV, channel);
 
     channeldb::FeedRow feed;
     feed.feed_id = feedId;
@@ -310,8 +311,13 @@ void frmAdd::cmdSave_Action()
     feed.feed_web = c.web;
     feed.feed_embed = c.embed;
     feed.feed_locale = QStringLiteral("All");
-    modTV::dbAddUpdateFeed(dbTV, feed);
 
-    modTV::addFavorite(settingsLinks::userDatabase(), QString::number(channelId));
+    // The thanks are said only for what was stored; a refused step is named instead.
+    const modSubmit::StoreResult stored =
+        modSubmit::storeAcceptedChannel(settingsLinks::channelDatabase(), settingsLinks::userDatabase(), channel, feed);
+    if (!stored.ok()) {
+        platform::msgBox(modSubmit::storeFailureText(stored));
+        return;
+    }
     platform::msgBox(caption("MSG_TY04"));
 }
