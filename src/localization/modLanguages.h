@@ -43,6 +43,12 @@ QStringList aMessages();
 
 // The text of key in the chosen language, else the built-in English text, else empty.
 QString getCaption(const QString& key);
+// getCaption, or english when neither the language nor the built-in table has a text; for texts
+// whose English wording lives beside their one user.
+QString captionOr(const QString& key, const QString& english);
+// The word that follows a count: for 1 the singular under pluralKey + "_ONE" (English built in for
+// the status-line counts), else the text of pluralKey. "1 Videos" reads "1 Video".
+QString countCaption(qint64 count, const QString& pluralKey);
 // The built-in English text of key exactly as stored; empty when the table has none.
 QString getMessage(const QString& key);
 // Shows the text of MSG_<key> in a one-button box ("Message not found" when there is none).
@@ -72,7 +78,9 @@ QStringList ListLangsShort();
 void makeTransTemplate();
 void LaunchTransWindows(const QString& text);
 QString googleLangString();
-// The folder a relative path denotes (the working folder), and "Files" two levels above it.
+// The program folder, where HelpEN.xml and langs.txt are looked for and written (never the folder
+// the program happened to be started from), and its "Files" folder for the translator exports.
+// Empty without a program folder.
 QString defaultFolder();
 QString exportsFolder();
 

@@ -17,6 +17,7 @@
 #include "settings/frmLocation.h"
 #include "settings/frmSetup.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -542,8 +543,7 @@ Canvas* frmMain::star(int index) const
 
 QString frmMain::adminMarkerPath()
 {
-    // The marker lives on the system drive on the platform it was designed for; here that drive
-    // stands for the program folder.
+    // The administrator's marker file lives in the program folder.
     if (!s_markerPath.isEmpty())
         return s_markerPath;
     return modTessaly::programFolder() + QStringLiteral("/zelbaradmin.txt");
@@ -746,6 +746,9 @@ void frmMain::initListColumns()
     for (int c = 0; c < 5; ++c)
         heading(lstCamShowsModel, c, shows[c]);
     lstSource->setHeaderLabels({modLanguages::getCaption(QStringLiteral("MSG_COL11"))});
+    // The letter bar's last segment is a word, not a letter.
+    if (QAbstractButton* all = SC1->segment(SC1->segmentCount() - 1))
+        all->setText(modLanguages::captionOr(QStringLiteral("MSG_ALL"), QStringLiteral("All")));
 }
 
 void frmMain::layoutListColumns()
