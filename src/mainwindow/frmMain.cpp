@@ -211,6 +211,7 @@ void frmMain::_CreateControls0()
 
     imgBanner = new ImageWell(client);
     imgBanner->setObjectName(QStringLiteral("imgBanner"));
+    imgBanner->setProperty("picture", true); // its picture arrives later; translation leaves it alone
     place(imgBanner, 661, 14, 25, 25, LockNone);
     imgBanner->hide();
     connect(imgBanner, &ImageWell::mouseDown, this, &frmMain::imgBanner_MouseDown);

@@ -1,7 +1,10 @@
 #include "BundleDigests.h"
 #include "LangFixtures.h"
 #include "TestRegistry.h"
+#include "mainwindow/MainControls.h"
+#include "mainwindow/frmMain.h"
 
+#include <QAbstractButton>
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QTest>
@@ -120,6 +123,39 @@ private slots:
                  QStringLiteral("Einstellungen für dieses Netzwerk automatisch erkennen"));
         for (const QString& k : keys)
             QVERIFY2(!modLanguages::getCaption(k).isEmpty(), qPrintable(k));
+    }
+
+    // Words that used to stay English or plural in German: counts of one, the letter bar's "All".
+    void germanWindowsAndCounts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("words"); // 0, 1 and 2 videos, 1 channel, 1 skipped feed
+        QTest::addColumn<QString>("all");
+        QTest::newRow("English") << "English - English"
+                                 << QStringList{"Videos", "Video", "Videos", "Channel",
+                                                "Feed not available in your region"}
+                                 << "All";
+        QTest::newRow("German") << "German - Deutsch"
+                                << QStringList{"Videos", "Video", "Videos", "Sender",
+                                               "Quelle in Ihrer Region nicht verfügbar"}
+                                << "Alle";
+    }
+    void germanWindowsAndCounts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, words);
+        QFETCH(QString, all);
+        LangFolder f;
+        modLanguages::createLanguageFiles();
+        modLanguages::LoadLang(language);
+        QCOMPARE((QStringList{modLanguages::countCaption(0, "MSG_LOAD06"), modLanguages::countCaption(1, "MSG_LOAD06"),
+                              modLanguages::countCaption(2, "MSG_LOAD06"), modLanguages::countCaption(1, "MSG_LOAD02"),
+                              modLanguages::countCaption(1, "MSG_LOAD05")}),
+                 words);
+        frmMain* main = frmMain::instance();
+        QAbstractButton* last = main->SC1->segment(main->SC1->segmentCount() - 1);
+        QCOMPARE(last->text(), all);
+        delete main;
     }
 };
 
