@@ -164,6 +164,11 @@ void frmAdd::Event_Open()
 {
     modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, QStringLiteral("FRMADD"));
+    // The cue texts are examples in the user's language; the example addresses stay as they are.
+    txtName->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE01"), txtName->placeholderText()));
+    txtCats->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE02"), txtCats->placeholderText()));
+    txtDescr->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE03"), txtDescr->placeholderText()));
+    txtLangs->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE04"), txtLangs->placeholderText()));
 }
 
 bool frmAdd::eventFilter(QObject* watched, QEvent* event)

@@ -3,9 +3,11 @@
 #include "TestRegistry.h"
 #include "mainwindow/MainControls.h"
 #include "mainwindow/frmMain.h"
+#include "settings/frmAdd.h"
 
 #include <QAbstractButton>
 #include <QCryptographicHash>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -131,20 +133,22 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("words"); // 0, 1 and 2 videos, 1 channel, 1 skipped feed
         QTest::addColumn<QString>("all");
+        QTest::addColumn<QString>("cue"); // the example in the add-content window's name field
         QTest::newRow("English") << "English - English"
                                  << QStringList{"Videos", "Video", "Videos", "Channel",
                                                 "Feed not available in your region"}
-                                 << "All";
+                                 << "All" << "My Channel Name";
         QTest::newRow("German") << "German - Deutsch"
                                 << QStringList{"Videos", "Video", "Videos", "Sender",
                                                "Quelle in Ihrer Region nicht verfügbar"}
-                                << "Alle";
+                                << "Alle" << "Mein Sendername";
     }
     void germanWindowsAndCounts()
     {
         QFETCH(QString, language);
         QFETCH(QStringList, words);
         QFETCH(QString, all);
+        QFETCH(QString, cue);
         LangFolder f;
         modLanguages::createLanguageFiles();
         modLanguages::LoadLang(language);
@@ -156,6 +160,9 @@ private slots:
         QAbstractButton* last = main->SC1->segment(main->SC1->segmentCount() - 1);
         QCOMPARE(last->text(), all);
         delete main;
+        frmAdd* add = frmAdd::instance();
+        QCOMPARE(add->txtName->placeholderText(), cue);
+        delete add;
     }
 };
 
