@@ -183,7 +183,7 @@ void frmLangs::cmdTrans_Action()
 void frmLangs::PushButton1_Action()
 {
     modLanguages::bNoTrans = true;
-    // The main window comes back with its design texts: closed here, made anew by the exported
+    // The main window comes back with its own, untranslated texts: closed here, made anew by the exported
     // windows' provider (through its instance()) and shown, so the program keeps a main window.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("frmMain"))

@@ -17,7 +17,7 @@ extern QStringList aLangList;    // language names offered by the chooser; set o
 extern QString strLang;          // the chosen language's group name
 extern QString frmCallingName;   // form key of the window that opened the chooser, or "Startup"
 extern QPointer<QWidget> frmCalling;
-extern bool bNoTrans;            // windows keep their design texts while true
+extern bool bNoTrans;            // windows keep their own, untranslated texts while true
 extern bool bChoseLang;          // set when a language is confirmed; nothing reads it
 extern QString hvCaptionLocal;   // the HVPROGNAME text found by the last translation
 extern QString langVersion;      // file version of Localization.xml ("0" before any load)

@@ -88,6 +88,10 @@ private slots:
             << QStringList{"English - English", "German - Deutsch"};
         QTest::newRow("bundle copy replaces a broken file")
             << bundleLocalText() << "<?xml?>\n<LANGUAGE_GROUP>" << QStringList{"English - English", "German - Deutsch"};
+        const QString cut = langFile("9.0", {g("English - English"), g("German - Deutsch")});
+        QTest::newRow("bundle copy replaces a newer file cut in its second group")
+            << bundleLocalText() << cut.left(cut.lastIndexOf("<TRANSLATION_ITEMS>"))
+            << QStringList{"English - English", "German - Deutsch"};
         QTest::newRow("no bundle, no file: built-in list") << QString() << "-" << modLanguages::builtInLanguageNames();
         QTest::newRow("file without groups") << QString() << "<?xml?>\n" << QStringList{};
         QTest::newRow("duplicates and an empty name between two")

@@ -137,7 +137,7 @@ private slots:
         w->PushButton2_Action();
         QCOMPARE(readFile(f.path("langs.txt")), QStringLiteral("English - English\nRussian - Русский\n"));
 
-        // Make File replaces the main window by a new one in its design texts, and shows it.
+        // Make File replaces the main window by a new one in its own, untranslated texts, and shows it.
         modLanguages::detail::setLangData({"<FRMMAIN_lblBrowse>Blättern:</FRMMAIN_lblBrowse>"});
         frmMain* before = frmMain::instance();
         showWindow(before);
