@@ -117,10 +117,13 @@ bool replyIds(const QString& reply, int* channelId, int* feedId)
 
 namespace {
 
+QString missingError(const QString& path)
+{
+    return QStringLiteral("%1: file not found").arg(path.isEmpty() ? QStringLiteral("?") : path);
+}
+
 QString openError(const QString& path, const platform::SqlConnection& conn)
 {
-    if (path.isEmpty() || !QFile::exists(path))
-        return QStringLiteral("%1: file not found").arg(path.isEmpty() ? QStringLiteral("?") : path);
     return conn.errorText().isEmpty() ? QStringLiteral("%1: cannot be opened").arg(path) : conn.errorText();
 }
 
@@ -133,9 +136,10 @@ StoreResult storeChannelAndSource(const QString& dbTV, const channeldb::ChannelR
                                   const channeldb::FeedRow& feed)
 {
     StoreResult r;
-    const bool present = !dbTV.isEmpty() && QFile::exists(dbTV);
-    platform::SqlConnection conn(present ? dbTV : QString(), platform::SqlConnection::OpenExisting);
-    if (!present || !conn.isOpen())
+    if (dbTV.isEmpty() || !QFile::exists(dbTV))
+        return {StoreStep::Channel, missingError(dbTV)};
+    platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
         return {StoreStep::Channel, openError(dbTV, conn)};
     QSqlDatabase db = conn.database();
     db.transaction();
@@ -158,9 +162,10 @@ StoreResult storeChannelAndSource(const QString& dbTV, const channeldb::ChannelR
 
 StoreResult storeFavorite(const QString& dbTVUSER, int channelId)
 {
-    const bool present = !dbTVUSER.isEmpty() && QFile::exists(dbTVUSER);
-    platform::SqlConnection conn(present ? dbTVUSER : QString(), platform::SqlConnection::OpenExisting);
-    if (!present || !conn.isOpen())
+    if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
+        return {StoreStep::Favorite, missingError(dbTVUSER)};
+    platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
         return {StoreStep::Favorite, openError(dbTVUSER, conn)};
     QSqlDatabase db = conn.database();
     db.transaction();
