@@ -233,8 +233,8 @@ void makeLanguageFile()
 
 void makeLanguageFile(const QList<QPair<QWidget*, QString>>& windows)
 {
-    modLanguages::writeExportAndOpen(QStringLiteral("Translation") +
-                                         QString::number(modHalvern::hvProgNumber) + QStringLiteral(".txt"),
+    modLanguages::writeExportAndOpen(QStringLiteral("Translation") + QString::number(modHalvern::hvProgNumber) +
+                                         QStringLiteral(".txt"),
                                      languageFileText(windows));
 }
 

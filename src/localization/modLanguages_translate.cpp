@@ -8,11 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMovie>
-#include <QPicture>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QMovie>
+#include <QPicture>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>

@@ -587,10 +587,11 @@ void frmMain::Event_Open()
     if (!threadLoadLoading.isRunning()) {
         ShowSearch(false);
         ShowLoading(true);
-        setWindowTitle(modHalvern::hvProgramTitle + QStringLiteral(" - ") +
-                       modLanguages::captionOr(
-                           QStringLiteral("MSG_LOADING04"),
-                           QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads")));
+        setWindowTitle(
+            modHalvern::hvProgramTitle + QStringLiteral(" - ") +
+            modLanguages::captionOr(
+                QStringLiteral("MSG_LOADING04"),
+                QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads")));
         runThreadLoadLoading();
     }
     timStart->setSingleShot(true);

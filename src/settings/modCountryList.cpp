@@ -340,7 +340,8 @@ int countryRowOfText(const QString& text)
     const QStringList values = countryValues();
     const QStringList rows = countryRows();
     for (int i = 0; i < rows.size(); ++i)
-        if (rows.at(i).compare(typed, Qt::CaseInsensitive) == 0 || values.at(i).compare(typed, Qt::CaseInsensitive) == 0)
+        if (rows.at(i).compare(typed, Qt::CaseInsensitive) == 0 ||
+            values.at(i).compare(typed, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

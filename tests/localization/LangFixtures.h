@@ -103,7 +103,11 @@ struct WorkingFolder {
     ~WorkingFolder() { QDir::setCurrent(old); }
     QString files(const QString& name) const { return modTessaly::programFolder() + QStringLiteral("/Files/") + name; }
     // Nothing was written below the temporary folder the program was started in.
-    bool untouched() const { return QDir(dir.path() + QStringLiteral("/a/b")).isEmpty() && !QFile::exists(dir.path() + QStringLiteral("/Files")); }
+    bool untouched() const
+    {
+        return QDir(dir.path() + QStringLiteral("/a/b")).isEmpty() &&
+               !QFile::exists(dir.path() + QStringLiteral("/Files"));
+    }
 };
 
 } // namespace langtest

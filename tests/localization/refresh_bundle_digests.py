@@ -102,7 +102,9 @@ def main():
         "    const char* group;\n"
         "    const char* sha256;\n"
         "};\n\n"
-        "inline constexpr BundleDigest kBundleDigests[] = {\n" + body + "};\n",
+        "// clang-format off\n"
+        "inline constexpr BundleDigest kBundleDigests[] = {\n" + body + "};\n"
+        "// clang-format on\n",
         "utf-8")
     print(f"{HEADER.relative_to(ROOT)}: {len(rows)} groups recorded")
     return 0

@@ -91,8 +91,10 @@ private slots:
             const auto have = modLanguages::detail::parseVersion(version);
             const auto had = modLanguages::detail::parseVersion(recordedVersion);
             QVERIFY2(have && had, name);
-            QVERIFY2(*have == *had, qPrintable(QStringLiteral("%1 is version %2, the record %3%4")
-                                                   .arg(name, version, recordedVersion, refresh)));
+            QVERIFY2(
+                *have == *had,
+                qPrintable(
+                    QStringLiteral("%1 is version %2, the record %3%4").arg(name, version, recordedVersion, refresh)));
             QVERIFY2(groupDigests(text) == recorded,
                      qPrintable(QStringLiteral("%1 changed at version %2%3").arg(name, version, refresh)));
         }
@@ -137,11 +139,13 @@ private slots:
         QTest::newRow("English") << "English - English"
                                  << QStringList{"Videos", "Video", "Videos", "Channel",
                                                 "Feed not available in your region"}
-                                 << "All" << "My Channel Name";
+                                 << "All"
+                                 << "My Channel Name";
         QTest::newRow("German") << "German - Deutsch"
                                 << QStringList{"Videos", "Video", "Videos", "Sender",
                                                "Quelle in Ihrer Region nicht verfügbar"}
-                                << "Alle" << "Mein Sendername";
+                                << "Alle"
+                                << "Mein Sendername";
     }
     void germanWindowsAndCounts()
     {

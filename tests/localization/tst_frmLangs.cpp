@@ -2,24 +2,24 @@
 #include "FakeHttpServer.h"
 #include "LangFixtures.h"
 #include "TestRegistry.h"
-#include "app/modHalvern.h"
 #include "app/frmSplash.h"
+#include "app/modHalvern.h"
 #include "app/showWindow.h"
-#include "mainwindow/frmMain.h"
 #include "localization/frmLangs.h"
 #include "localization/modProgramSpecific_lang.h"
+#include "mainwindow/frmMain.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QTest>
 
 using namespace langtest;
 
@@ -148,7 +148,8 @@ private slots:
         frmMain* after = frmMain::instance();
         QVERIFY(after->isVisible());
         QCOMPARE(after->lblBrowse->text(), QStringLiteral("Browse:"));
-        const QString exported = readFile(started.files("Translation" + QString::number(modHalvern::hvProgNumber) + ".txt"));
+        const QString exported =
+            readFile(started.files("Translation" + QString::number(modHalvern::hvProgNumber) + ".txt"));
         QVERIFY(exported.contains("<FRMMAIN_LBLBROWSE>Browse:</FRMMAIN_LBLBROWSE>"));
         QVERIFY(exported.contains("<FRMADD_CAPTION>"));
         QVERIFY(QFile::exists(started.files("Localization.txt")));
@@ -183,7 +184,8 @@ private slots:
 
         frmLangs* w = frmLangs::instance();
         w->cmdUpdates_Action();
-        QCOMPARE(server.requestLines().first(), QByteArray("GET /checkvers.asp?doc_id=97&vers=" + shipped + " HTTP/1.1"));
+        QCOMPARE(server.requestLines().first(),
+                 QByteArray("GET /checkvers.asp?doc_id=97&vers=" + shipped + " HTTP/1.1"));
         QCOMPARE(rec.texts(), QStringList{"The language file has been updated with version 2.0."});
         QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Yes indeed"));
 

@@ -85,7 +85,8 @@ private slots:
         const QString file = QString::fromUtf8(modLanguages::detail::bundleText(QStringLiteral("Localization1.txt")));
         const auto german = modLanguages::detail::findGroup(file, QStringLiteral("German - Deutsch"));
         QVERIFY(german);
-        modLanguages::detail::setLangData(modLanguages::detail::splitLines(modLanguages::detail::itemsPart(german->text)));
+        modLanguages::detail::setLangData(
+            modLanguages::detail::splitLines(modLanguages::detail::itemsPart(german->text)));
         const QStringList rows = countryRows();
         const QStringList values = countryValues();
         QCOMPARE(rows.size(), values.size());

@@ -9,8 +9,8 @@
 
 #include <QClipboard>
 #include <QFile>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -415,8 +415,8 @@ private slots:
     {
         QTest::addColumn<QString>("refusal"); // how a database is made to refuse
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("channels");    // rows in the channel database afterwards
-        QTest::addColumn<int>("favourites");  // rows in the user database afterwards
+        QTest::addColumn<int>("channels");   // rows in the channel database afterwards
+        QTest::addColumn<int>("favourites"); // rows in the user database afterwards
         const QString channel = QStringLiteral("The server accepted the channel, but your channel database refused "
                                                "it, so it is not in your channel list.");
         const QString source = QStringLiteral("The server accepted the channel, but your channel database refused "
