@@ -56,7 +56,9 @@ void frmHelp::Event_Open()
         openHelpFile();
         return;
     } else {
-        if (!platform::msgBoxOkCancel(getCaption(QStringLiteral("MSG_HELPDL"))) || !DownloadLanguageHelp())
+        if (!platform::msgBoxOkCancel(getCaption(QStringLiteral("MSG_HELPDL")), QString(),
+                                      getCaption(QStringLiteral("MSG_CANCEL"))) ||
+            !DownloadLanguageHelp())
             return;
         LoadHelp(strLang);
     }

@@ -351,7 +351,8 @@ void frmSetup::cmdOK1_Action()
     if (row < 0)
         return;
     if (!platform::msgBoxOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER3")) + QLatin1Char(' ') +
-                                  shown + QLatin1Char('?')))
+                                      shown + QLatin1Char('?'),
+                                  QString(), modLanguages::getCaption(QStringLiteral("MSG_CANCEL"))))
         return;
     const bool wasCurrent = pref("currUser", "Default").compare(cmbUser->itemText(row), Qt::CaseInsensitive) == 0;
     {

@@ -385,6 +385,7 @@ private slots:
 
     void deletingAnotherUserKeepsTheCurrentOne()
     {
+        modLanguages::detail::setLangData({QStringLiteral("<MSG_CANCEL>Abbrechen</MSG_CANCEL>")});
         save("Users", QStringLiteral("Anna|Bob|"));
         frmSetup* w = open();
         w->TabPanel1->setCurrentIndex(2);
@@ -394,6 +395,7 @@ private slots:
         QTest::keyClicks(w->cmbUser->lineEdit(), QStringLiteral("Bob")); // typed, not chosen
         click(w->cmdOK1);
         QCOMPARE(m_env->dialogs.texts(), QStringList{QStringLiteral("Are you sure you want to delete Bob?")});
+        QCOMPARE(m_env->dialogs.messages.first().cancelText, QStringLiteral("Abbrechen")); // in the user's language
         QCOMPARE(pref("Users"), QStringLiteral("Anna|"));
         QCOMPARE(pref("currUser"), QStringLiteral("Anna"));
         QCOMPARE(w->cmbUser->currentText(), QStringLiteral("Anna"));
