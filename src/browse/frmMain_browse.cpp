@@ -111,11 +111,11 @@ void frmMain::threadLoad_Run(platform::JobContext& ctx)
         pbLoading->setMaximum(std::max(0, int(aCams.size()) - 1));
         QString status = modLanguages::getCaption(QStringLiteral("MSG_LOAD01")) + QLatin1Char(' ') +
                          QString::number(aCams.size()) + QLatin1Char(' ') +
-                         modLanguages::getCaption(QStringLiteral("MSG_LOAD02"));
+                         modLanguages::countCaption(aCams.size(), QStringLiteral("MSG_LOAD02"));
         if (out->result.skipped > 0)
             status += QStringLiteral(" - ") + modLanguages::getCaption(QStringLiteral("MSG_LOAD03")) +
                       QLatin1Char(' ') + QString::number(out->result.skipped) + QLatin1Char(' ') +
-                      modLanguages::getCaption(QStringLiteral("MSG_LOAD05"));
+                      modLanguages::countCaption(out->result.skipped, QStringLiteral("MSG_LOAD05"));
         txtStatus->setText(status);
         if (!bHome) {
             const bool favorites = sCat == QLatin1String("Favorites");

@@ -84,7 +84,7 @@ void finishFeedListing(frmMain& w, bool report)
     const int rows = w.lstCamShowsModel->rowCount();
     if (!w.bLoading)
         w.txtStatus->setText(caption("MSG_LOAD01") + QLatin1Char(' ') + QString::number(rows) + QLatin1Char(' ') +
-                             caption("MSG_LOAD06"));
+                             modLanguages::countCaption(rows, QStringLiteral("MSG_LOAD06")));
     if (rows == 0 && w.objCurrentCam) {
         if (report)
             w.SendData(QString::number(w.objCurrentCam->id), QString(), QStringLiteral("Offline"), QString());

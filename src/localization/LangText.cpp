@@ -192,8 +192,21 @@ bool isCompleteLanguageFile(const QString& text)
     const QString t = text.trimmed();
     if (!t.startsWith(QStringLiteral("<?xml"), Qt::CaseInsensitive))
         return false;
-    const int open = findCI(t, kGroupOpen);
-    return open >= 0 && findCI(t, kGroupClose, open) >= 0;
+    // Every group is closed before the next one opens, and nothing follows the last closing tag:
+    // a reply cut anywhere after its first group is refused.
+    int open = findCI(t, kGroupOpen);
+    if (open < 0)
+        return false;
+    while (open >= 0) {
+        const int close = findCI(t, kGroupClose, open);
+        if (close < 0)
+            return false;
+        const int next = findCI(t, kGroupOpen, open + 1);
+        if (next >= 0 && next < close)
+            return false;
+        open = next;
+    }
+    return t.endsWith(kGroupClose, Qt::CaseInsensitive);
 }
 
 bool seedFromBundle(const QString& path, const QByteArray& bundle)

@@ -60,8 +60,8 @@ void setLangData(const QStringList& lines);
 std::optional<std::pair<int, int>> parseVersion(const QString& text);
 // The version of a language file's <LOCALIZATION_FILE_VERSION> element, parsed.
 std::optional<std::pair<int, int>> fileVersion(const QString& fileText);
-// A whole language file: starts with "<?xml" after trimming and holds at least one group with
-// its closing tag.
+// A whole language file: starts with "<?xml" after trimming, holds at least one group, closes
+// every group before the next opens and ends with the last group's closing tag.
 bool isCompleteLanguageFile(const QString& text);
 // Seeds a language file from a bundle text: written when the file is missing, is not a complete
 // language file, or has a lower file version than the bundle copy. A file downloaded with the

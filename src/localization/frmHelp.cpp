@@ -1,6 +1,7 @@
 #include "frmHelp.h"
 
 #include "LangText.h"
+#include "app/showWindow.h"
 #include "modLanguages.h"
 #include "platform/Dialogs.h"
 
@@ -40,6 +41,7 @@ frmHelp::frmHelp()
     HTMLViewer1 = new HelpViewer(this);
     HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
     layout->addWidget(HTMLViewer1);
+    centreOnMainScreen(this);
 }
 
 void frmHelp::Event_Open()
@@ -54,7 +56,9 @@ void frmHelp::Event_Open()
         openHelpFile();
         return;
     } else {
-        if (!platform::msgBoxOkCancel(getCaption(QStringLiteral("MSG_HELPDL"))) || !DownloadLanguageHelp())
+        if (!platform::msgBoxOkCancel(getCaption(QStringLiteral("MSG_HELPDL")), QString(),
+                                      getCaption(QStringLiteral("MSG_CANCEL"))) ||
+            !DownloadLanguageHelp())
             return;
         LoadHelp(strLang);
     }

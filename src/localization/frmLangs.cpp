@@ -61,6 +61,7 @@ frmLangs::frmLangs()
     imgBanner->setObjectName(QStringLiteral("imgBanner"));
     imgBanner->setGeometry(0, 0, 501, 73);
     imgBanner->setPixmap(programbanner());
+    imgBanner->setProperty("picture", true);
     txtProgramName = new QLabel(QStringLiteral("Untitled"), imgBanner);
     txtProgramName->setObjectName(QStringLiteral("txtProgramName"));
     txtProgramName->setGeometry(20, 0, 461, 73);
@@ -182,20 +183,27 @@ void frmLangs::cmdTrans_Action()
 void frmLangs::PushButton1_Action()
 {
     modLanguages::bNoTrans = true;
-    // The main window comes back with its design texts: closed here, made anew by the exported
-    // windows' provider (through its instance()).
+    // The main window comes back with its own, untranslated texts: closed here, made anew by the exported
+    // windows' provider (through its instance()) and shown, so the program keeps a main window.
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("frmMain"))
             w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    modProgramSpecific::makeLanguageFile();
+    const QList<QPair<QWidget*, QString>> windows = modProgramSpecific::translationWindows();
+    for (const auto& w : windows)
+        if (w.first && w.second.compare(QLatin1String("FRMMAIN"), Qt::CaseInsensitive) == 0)
+            showWindow(w.first);
+    modProgramSpecific::makeLanguageFile(windows);
     modLanguages::makeTransTemplate();
     modLanguages::LaunchTransWindows(QString());
 }
 
 void frmLangs::PushButton2_Action()
 {
-    const QString path = modLanguages::defaultFolder() + QStringLiteral("/langs.txt");
+    const QString folder = modLanguages::defaultFolder();
+    if (folder.isEmpty())
+        return;
+    const QString path = folder + QStringLiteral("/langs.txt");
     QString text;
     for (const QString& name : modLanguages::aLangList)
         text += name + QLatin1Char('\n');

@@ -210,6 +210,31 @@ QString getCaption(const QString& key)
     return result;
 }
 
+QString captionOr(const QString& key, const QString& english)
+{
+    const QString text = getCaption(key);
+    return text.isEmpty() ? english : text;
+}
+
+QString countCaption(qint64 count, const QString& pluralKey)
+{
+    if (count != 1)
+        return getCaption(pluralKey);
+    // English singulars of the counted words; kept out of the built-in table, whose lines are fixed.
+    static const QHash<QString, QString> singulars{
+        {QStringLiteral("MSG_LOAD02_ONE"), QStringLiteral("Channel")},
+        {QStringLiteral("MSG_LOAD04_ONE"), QStringLiteral("channel with no feeds")},
+        {QStringLiteral("MSG_LOAD05_ONE"), QStringLiteral("feed not available in your region")},
+        {QStringLiteral("MSG_LOAD06_ONE"), QStringLiteral("video")},
+    };
+    const QString key = pluralKey.toUpper() + QStringLiteral("_ONE");
+    QString singular = captionOr(key, singulars.value(key));
+    if (singular.isEmpty())
+        return getCaption(pluralKey);
+    singular[0] = singular[0].toUpper(); // as every looked-up text
+    return singular;
+}
+
 void myMsgBox(const QString& key)
 {
     const QString fullKey = QStringLiteral("MSG_") + key;

@@ -17,7 +17,7 @@ extern QStringList aLangList;    // language names offered by the chooser; set o
 extern QString strLang;          // the chosen language's group name
 extern QString frmCallingName;   // form key of the window that opened the chooser, or "Startup"
 extern QPointer<QWidget> frmCalling;
-extern bool bNoTrans;            // windows keep their design texts while true
+extern bool bNoTrans;            // windows keep their own, untranslated texts while true
 extern bool bChoseLang;          // set when a language is confirmed; nothing reads it
 extern QString hvCaptionLocal;   // the HVPROGNAME text found by the last translation
 extern QString langVersion;      // file version of Localization.xml ("0" before any load)
@@ -43,6 +43,12 @@ QStringList aMessages();
 
 // The text of key in the chosen language, else the built-in English text, else empty.
 QString getCaption(const QString& key);
+// getCaption, or english when neither the language nor the built-in table has a text; for texts
+// whose English wording lives beside their one user.
+QString captionOr(const QString& key, const QString& english);
+// The word that follows a count: for 1 the singular under pluralKey + "_ONE" (English built in for
+// the status-line counts), else the text of pluralKey. "1 Videos" reads "1 Video".
+QString countCaption(qint64 count, const QString& pluralKey);
 // The built-in English text of key exactly as stored; empty when the table has none.
 QString getMessage(const QString& key);
 // Shows the text of MSG_<key> in a one-button box ("Message not found" when there is none).
@@ -72,7 +78,9 @@ QStringList ListLangsShort();
 void makeTransTemplate();
 void LaunchTransWindows(const QString& text);
 QString googleLangString();
-// The folder a relative path denotes (the working folder), and "Files" two levels above it.
+// The program folder, where HelpEN.xml and langs.txt are looked for and written (never the folder
+// the program happened to be started from), and its "Files" folder for the translator exports.
+// Empty without a program folder.
 QString defaultFolder();
 QString exportsFolder();
 

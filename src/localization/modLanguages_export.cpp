@@ -2,6 +2,7 @@
 // the language-code lookup and the machine-translation helpers.
 #include "LangText.h"
 #include "app/modHalvern.h"
+#include "app/modTessaly.h"
 #include "localization/modProgramSpecific_lang.h"
 #include "modLanguages.h"
 #include "platform/Dialogs.h"
@@ -51,23 +52,27 @@ QString exportHeader(const QString& version, const QString& description)
         .arg(version, description);
 }
 
-// Writes the export and opens it; a file that cannot be written is not opened.
-void writeExportAndOpen(const QString& path, const QString& text)
+// Writes the export into the exports folder and opens it; a file that cannot be written is not
+// opened.
+void writeExportAndOpen(const QString& fileName, const QString& text)
 {
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+    const QString folder = exportsFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
         return;
+    const QString path = folder + QLatin1Char('/') + fileName;
     if (writeFileAtomically(path, text.toUtf8()))
         platform::openFile(path);
 }
 
 QString defaultFolder()
 {
-    return QDir::currentPath();
+    return modTessaly::programFolder();
 }
 
 QString exportsFolder()
 {
-    return QDir::cleanPath(defaultFolder() + QStringLiteral("/../../Files"));
+    const QString folder = defaultFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/Files");
 }
 
 QString getLangXML(QWidget* window, const QString& formKey)
@@ -165,7 +170,7 @@ void makeTransTemplate()
                         : QStringLiteral("<TRANSLATION_SOURCE>Computer</TRANSLATION_SOURCE>\n");
         text += QStringLiteral("<TRANSLATION_ITEMS>\n\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n");
     }
-    writeExportAndOpen(exportsFolder() + QStringLiteral("/Localization.txt"), text);
+    writeExportAndOpen(QStringLiteral("Localization.txt"), text);
 }
 
 void LaunchTransWindows(const QString&)
@@ -216,12 +221,20 @@ QString languageFileText(const QList<QPair<QWidget*, QString>>& windows)
     return text;
 }
 
+QList<QPair<QWidget*, QString>> translationWindows()
+{
+    return windowsProvider() ? windowsProvider()() : QList<QPair<QWidget*, QString>>{};
+}
+
 void makeLanguageFile()
 {
-    const QList<QPair<QWidget*, QString>> windows =
-        windowsProvider() ? windowsProvider()() : QList<QPair<QWidget*, QString>>{};
-    modLanguages::writeExportAndOpen(modLanguages::exportsFolder() + QStringLiteral("/Translation") +
-                                         QString::number(modHalvern::hvProgNumber) + QStringLiteral(".txt"),
+    makeLanguageFile(translationWindows());
+}
+
+void makeLanguageFile(const QList<QPair<QWidget*, QString>>& windows)
+{
+    modLanguages::writeExportAndOpen(QStringLiteral("Translation") + QString::number(modHalvern::hvProgNumber) +
+                                         QStringLiteral(".txt"),
                                      languageFileText(windows));
 }
 

@@ -130,13 +130,12 @@ QStringList ListLangs()
         joined += g.name + QLatin1Char('|');
         return false;
     });
-    if (!joined.isEmpty())
-        joined.chop(1);
-    // Drops the empty names that stand between two others, as the list always has.
-    joined.replace(QStringLiteral("||"), QStringLiteral("|"));
-    if (joined.isEmpty())
-        return QStringList();
-    return joined.split(QLatin1Char('|'));
+    // No empty or blank name: it would be an empty row in the chooser.
+    QStringList names;
+    for (const QString& name : joined.split(QLatin1Char('|')))
+        if (!name.trimmed().isEmpty())
+            names.append(name);
+    return names;
 }
 
 void LoadLang(const QString& language)

@@ -48,7 +48,7 @@ QString buildPage(const QString& helpText, Contents style, const QString& compan
                  QStringLiteral("</a><BR>");
         body += QStringLiteral("<a name='") + attr(heading) + QStringLiteral("'></a><h1>") + part;
     }
-    QString contents = QStringLiteral("<H1>") + getMessage(QStringLiteral("MSG_TOC")) + QStringLiteral("</H1>") + links;
+    QString contents = QStringLiteral("<H1>") + getCaption(QStringLiteral("MSG_TOC")) + QStringLiteral("</H1>") + links;
     if (style == Contents::FontFrame)
         contents = QStringLiteral("<font face='Helvetica'><h3>") + contents + QStringLiteral("</h3></font>");
     const QString page = QStringLiteral("<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; "
@@ -137,8 +137,9 @@ void LoadHelpLocalNew(const QString& language)
 void LoadHelpLocal()
 {
     QString text;
-    const QString file = defaultFolder() + QStringLiteral("/HelpEN.xml");
-    if (QFile::exists(file))
+    const QString folder = defaultFolder();
+    const QString file = folder.isEmpty() ? QString() : folder + QStringLiteral("/HelpEN.xml");
+    if (!file.isEmpty() && QFile::exists(file))
         text = readUtf8File(file);
     else
         text = QString::fromUtf8(bundleText(QStringLiteral("HelpEN.txt")));

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QMovie>
+#include <QPicture>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -75,10 +77,19 @@ void translateToolbar(QToolBar* bar, const QString& formKey)
     }
 }
 
+// A label that shows a picture (or is marked as a picture well whose picture comes later).
+bool isPictureLabel(const QLabel* label)
+{
+    return !label->pixmap().isNull() || !label->picture().isNull() || label->movie() ||
+           label->property("picture").toBool();
+}
+
 void translateControlText(QWidget* w, const QString& text)
 {
     if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(text);
+        // A picture well is a label too; text would replace its picture.
+        if (!isPictureLabel(label))
+            label->setText(text);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         // A tool button that shows an action takes its text from that action.
         auto* tool = qobject_cast<QToolButton*>(w);

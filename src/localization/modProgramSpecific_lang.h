@@ -20,9 +20,12 @@ QString setMessagesLocal();
 // The English translator file: header, one "en" group with the texts of the given windows
 // (window, form key) and the built-in messages.
 QString languageFileText(const QList<QPair<QWidget*, QString>>& windows);
-// Writes languageFileText of the registered windows to Files/Translation<hvProgNumber>.txt and
-// opens it.
+// Writes languageFileText of the registered windows to Files/Translation<hvProgNumber>.txt in the
+// program folder and opens it.
 void makeLanguageFile();
+void makeLanguageFile(const QList<QPair<QWidget*, QString>>& windows);
+// The registered windows, each created through its instance() when it is not open.
+QList<QPair<QWidget*, QString>> translationWindows();
 // Registers who supplies the exported windows, in order: the main window "FRMMAIN", "FRMADD",
 // "FRMUPDATE", "FRMSETUP", "FRMLOCATION", each through its instance().
 void setTranslationWindows(std::function<QList<QPair<QWidget*, QString>>()> provider);

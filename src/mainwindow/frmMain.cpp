@@ -18,6 +18,7 @@
 #include "settings/frmLocation.h"
 #include "settings/frmSetup.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -211,6 +212,7 @@ void frmMain::_CreateControls0()
 
     imgBanner = new ImageWell(client);
     imgBanner->setObjectName(QStringLiteral("imgBanner"));
+    imgBanner->setProperty("picture", true); // its picture arrives later; translation leaves it alone
     place(imgBanner, 661, 14, 25, 25, LockNone);
     imgBanner->hide();
     connect(imgBanner, &ImageWell::mouseDown, this, &frmMain::imgBanner_MouseDown);
@@ -544,8 +546,7 @@ Canvas* frmMain::star(int index) const
 
 QString frmMain::adminMarkerPath()
 {
-    // The marker lives on the system drive on the platform it was designed for; here that drive
-    // stands for the program folder.
+    // The administrator's marker file lives in the program folder.
     if (!s_markerPath.isEmpty())
         return s_markerPath;
     return modTessaly::programFolder() + QStringLiteral("/zelbaradmin.txt");
@@ -589,8 +590,10 @@ void frmMain::Event_Open()
         ShowSearch(false);
         ShowLoading(true);
         setWindowTitle(
-            modHalvern::hvProgramTitle +
-            QStringLiteral(" - Displaying Featured and Favorite channels while the main channel list loads"));
+            modHalvern::hvProgramTitle + QStringLiteral(" - ") +
+            modLanguages::captionOr(
+                QStringLiteral("MSG_LOADING04"),
+                QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads")));
         runThreadLoadLoading();
     }
     timStart->setSingleShot(true);
@@ -748,6 +751,9 @@ void frmMain::initListColumns()
     for (int c = 0; c < 5; ++c)
         heading(lstCamShowsModel, c, shows[c]);
     lstSource->setHeaderLabels({modLanguages::getCaption(QStringLiteral("MSG_COL11"))});
+    // The letter bar's last segment is a word, not a letter.
+    if (QAbstractButton* all = SC1->segment(SC1->segmentCount() - 1))
+        all->setText(modLanguages::captionOr(QStringLiteral("MSG_ALL"), QStringLiteral("All")));
 }
 
 void frmMain::layoutListColumns()

@@ -45,7 +45,7 @@ bool isBevelButton(const QWidget* widget)
         return false;
     if (widget->property(kBevel).toBool())
         return true;
-    // The main window's design has these four bevel buttons among its push buttons.
+    // The main window has these four bevel buttons among its push buttons.
     static const QStringList mainBevels = {QStringLiteral("cmdPlay"), QStringLiteral("cmdFav"),
                                            QStringLiteral("cmdFav1"), QStringLiteral("cmdInactive")};
     const QWidget* window = widget->window();

@@ -2,7 +2,7 @@
 
 #include "SettingsLinks.h"
 #include "app/modHalvern.h"
-#include "channeldb/modTV_db.h"
+#include "channeldb/ChannelRows.h"
 #include "localization/modLanguages.h"
 #include "modSubmit.h"
 #include "net/modUsefulFunctions.h"
@@ -28,7 +28,7 @@ template <class W> W* make(QWidget* parent, const char* name, QRect geometry)
     return w;
 }
 
-// The design gives window coordinates; a control inside a group box is placed relative to it.
+// Positions are given in window coordinates; a control inside a group box is placed relative to it.
 QRect in(QWidget* group, int left, int top, int width, int height)
 {
     return QRect(left - group->x(), top - group->y(), width, height);
@@ -157,12 +157,20 @@ frmAdd::frmAdd()
     connect(cmdRevert, &QPushButton::clicked, this, &frmAdd::cmdRevert_Action);
     connect(cmdTest, &QPushButton::clicked, this, &frmAdd::cmdTest_Action);
     connect(cmdSave, &QPushButton::clicked, this, &frmAdd::cmdSave_Action);
+    // Save submits the address that was tested: any change of it (typed, pasted, dropped) asks for a
+    // new test first.
+    connect(txtURL, &QLineEdit::textChanged, cmdSave, [this] { cmdSave->setEnabled(false); });
 }
 
 void frmAdd::Event_Open()
 {
     modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, QStringLiteral("FRMADD"));
+    // The cue texts are examples in the user's language; the example addresses stay as they are.
+    txtName->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE01"), txtName->placeholderText()));
+    txtCats->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE02"), txtCats->placeholderText()));
+    txtDescr->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE03"), txtDescr->placeholderText()));
+    txtLangs->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE04"), txtLangs->placeholderText()));
 }
 
 bool frmAdd::eventFilter(QObject* watched, QEvent* event)
@@ -285,7 +293,6 @@ void frmAdd::cmdSave_Action()
         platform::msgBox(failureText(reply));
         return;
     }
-    const QString dbTV = settingsLinks::channelDatabase();
     channeldb::ChannelRow channel;
     channel.channel_id = channelId;
     channel.channel_name = c.name;
@@ -301,7 +308,6 @@ void frmAdd::cmdSave_Action()
     channel.channel_image = c.image;
     channel.channel_offline = false;
     channel.channel_favorite = true;
-    modTV::dbAddUpdateChannel(dbTV, channel);
 
     channeldb::FeedRow feed;
     feed.feed_id = feedId;
@@ -312,8 +318,13 @@ void frmAdd::cmdSave_Action()
     feed.feed_web = c.web;
     feed.feed_embed = c.embed;
     feed.feed_locale = QStringLiteral("All");
-    modTV::dbAddUpdateFeed(dbTV, feed);
 
-    modTV::addFavorite(settingsLinks::userDatabase(), QString::number(channelId));
+    // The thanks are said only for what was stored; a refused step is named instead.
+    const modSubmit::StoreResult stored =
+        modSubmit::storeAcceptedChannel(settingsLinks::channelDatabase(), settingsLinks::userDatabase(), channel, feed);
+    if (!stored.ok()) {
+        platform::msgBox(modSubmit::storeFailureText(stored));
+        return;
+    }
     platform::msgBox(caption("MSG_TY04"));
 }

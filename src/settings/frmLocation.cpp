@@ -14,12 +14,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
 namespace {
 
-// The design gives window coordinates; a page's area starts below the tab bar of the panel at (22, 59).
+// Positions are given in window coordinates; a page's area starts below the tab bar of the panel at (22, 59).
 const QPoint kPageOrigin(24, 89);
 
 QRect inPage(int left, int top, int width, int height)
@@ -117,7 +118,14 @@ frmLocation::frmLocation()
                      inPage(35, 273, 633, 20));
 
     connect(cmdNext, &QPushButton::clicked, this, &frmLocation::cmdNext_Action);
-    connect(cmbCountry, &QComboBox::currentTextChanged, this, &frmLocation::cmbCountry_Change);
+    // A region is saved when a row is chosen (or a typed name confirmed), never per keystroke: each
+    // save also empties the channel cache.
+    connect(cmbCountry, &QComboBox::currentIndexChanged, this, &frmLocation::cmbCountry_Change);
+    connect(cmbCountry->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!bLoading)
+            modProgramSpecific::confirmTypedCountry(
+                cmbCountry, modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("None-Show all")));
+    });
     connect(chkHideContent, &QCheckBox::clicked, this, &frmLocation::chkHideContent_Action);
     connect(cmdVPN, &QPushButton::clicked, this, &frmLocation::cmdVPN_Action);
     connect(cmdWMP, &QPushButton::clicked, this, &frmLocation::cmdWMP_Action);

@@ -44,7 +44,7 @@ template <class W> W* make(QWidget* parent, const char* name, QRect geometry)
     return w;
 }
 
-// The window design places every control in window coordinates; a page's area starts below the
+// Every control is placed in window coordinates; a page's area starts below the
 // tab bar of the panel at (20, 20).
 const QPoint kPageOrigin(22, 50);
 
@@ -181,7 +181,14 @@ frmSetup::frmSetup()
                    at(users, 34, 60, 514, 18), true);
 
     connect(chkHideContent, &QCheckBox::clicked, this, &frmSetup::chkHideContent_Action);
-    connect(cmbCountry, &QComboBox::currentTextChanged, this, &frmSetup::cmbCountry_Change);
+    // A region is saved when a row is chosen (or a typed name confirmed), never per keystroke: each
+    // save also empties the channel cache.
+    connect(cmbCountry, &QComboBox::currentIndexChanged, this, &frmSetup::cmbCountry_Change);
+    connect(cmbCountry->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        if (!bLoading)
+            modProgramSpecific::confirmTypedCountry(
+                cmbCountry, modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("None-Show all")));
+    });
     connect(PushButton1, &QPushButton::clicked, this, &frmSetup::PushButton1_Action);
     connect(cmdAdobe, &QPushButton::clicked, this, &frmSetup::cmdAdobe_Action);
     connect(cmdWMP, &QPushButton::clicked, this, &frmSetup::cmdWMP_Action);
@@ -346,10 +353,47 @@ void frmSetup::cmdOK1_Action()
     if (row < 0)
         return;
     if (!platform::msgBoxOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER3")) + QLatin1Char(' ') +
-                                  shown + QLatin1Char('?')))
+                                      shown + QLatin1Char('?'),
+                                  QString(), modLanguages::getCaption(QStringLiteral("MSG_CANCEL"))))
         return;
-    cmbUser->removeItem(row);
+    const bool wasCurrent = pref("currUser", "Default").compare(cmbUser->itemText(row), Qt::CaseInsensitive) == 0;
+    {
+        // Qt would choose the next row, silently making another user current.
+        const QSignalBlocker quiet(cmbUser);
+        cmbUser->removeItem(row);
+        cmbUser->setCurrentIndex(-1);
+    }
     saveUsers();
+    if (wasCurrent) {
+        {
+            const QSignalBlocker quiet(cmbUser);
+            cmbUser->setCurrentIndex(0);
+        }
+        cmbUser_Change();
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_DEFAULTUSER4"),
+                                                 QStringLiteral("The default user is now the current user.")));
+        return;
+    }
+    showCurrentUser();
+}
+
+// The combo box shows the current user again: its row, or its name when it has none.
+void frmSetup::showCurrentUser()
+{
+    const QSignalBlocker quiet(cmbUser);
+    const QString current = pref("currUser", "Default");
+    if (current.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0) {
+        cmbUser->setCurrentIndex(0);
+        return;
+    }
+    for (int i = 1; i < cmbUser->count(); ++i) {
+        if (cmbUser->itemText(i).compare(current, Qt::CaseInsensitive) == 0) {
+            cmbUser->setCurrentIndex(i);
+            return;
+        }
+    }
+    cmbUser->setCurrentIndex(-1);
+    cmbUser->setEditText(current);
 }
 
 void frmSetup::cmbUser_Change()

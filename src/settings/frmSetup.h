@@ -82,4 +82,5 @@ public:
 
 private:
     void fillUsers();
+    void showCurrentUser();
 };

@@ -262,16 +262,35 @@ const char* const kRegionRows[] = {
 
 } // namespace
 
-QStringList countryRows()
+QStringList countryValues()
 {
     QStringList rows;
     rows.reserve(253);
-    rows << modLanguages::getCaption(QStringLiteral("MSG_SHOWALL"));
+    rows << QLatin1String(kShowAllValue);
     for (const char* row : kLeadingRows)
         rows << QLatin1String(row);
     for (const char* row : kRegionRows)
         rows << QLatin1String(row);
     rows << QStringLiteral("Other-Not listed");
+    return rows;
+}
+
+QString countryDisplayText(const QString& value)
+{
+    const qsizetype dash = value.indexOf(QLatin1Char('-'));
+    if (dash <= 0)
+        return value;
+    const QString code = value.left(dash);
+    return code + QLatin1Char('-') +
+           modLanguages::captionOr(QStringLiteral("MSG_COUNTRY_") + code.toUpper(), value.mid(dash + 1));
+}
+
+QStringList countryRows()
+{
+    QStringList rows = countryValues();
+    rows[0] = modLanguages::getCaption(QStringLiteral("MSG_SHOWALL"));
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        rows[i] = countryDisplayText(rows[i]);
     return rows;
 }
 
@@ -286,11 +305,22 @@ void SetupCountryCombobox(QComboBox* combo)
     combo->setCurrentIndex(-1);
 }
 
+namespace {
+bool isShowAll(const QString& stored)
+{
+    return stored.compare(QLatin1String("None-Show all"), Qt::CaseInsensitive) == 0 ||
+           stored.compare(QLatin1String("None-Show all content"), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 QString countryShownText(const QString& stored)
 {
-    if (stored.compare(QLatin1String("None-Show all"), Qt::CaseInsensitive) == 0 ||
-        stored.compare(QLatin1String("None-Show all content"), Qt::CaseInsensitive) == 0)
+    if (isShowAll(stored))
         return modLanguages::getCaption(QStringLiteral("MSG_SHOWALL"));
+    // A stored row is shown in the chosen language; anything else as it stands.
+    for (const QString& value : countryValues())
+        if (value.compare(stored, Qt::CaseInsensitive) == 0)
+            return countryDisplayText(value);
     return stored;
 }
 
@@ -298,7 +328,32 @@ QString countryStoredValue(int index, const QString& text)
 {
     if (index <= 0)
         return QLatin1String(kShowAllValue);
-    return text;
+    const QStringList values = countryValues();
+    return index < values.size() ? values.at(index) : text;
+}
+
+int countryRowOfText(const QString& text)
+{
+    const QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return -1;
+    const QStringList values = countryValues();
+    const QStringList rows = countryRows();
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i).compare(typed, Qt::CaseInsensitive) == 0 ||
+            values.at(i).compare(typed, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void confirmTypedCountry(QComboBox* combo, const QString& stored)
+{
+    const int row = countryRowOfText(combo->currentText());
+    if (row >= 0 && row != combo->currentIndex()) {
+        combo->setCurrentIndex(row);
+        return;
+    }
+    combo->setEditText(row >= 0 ? combo->itemText(row) : countryShownText(stored));
 }
 
 } // namespace modProgramSpecific

@@ -11,16 +11,28 @@ namespace modProgramSpecific {
 inline constexpr char kShowAllValue[] = "None-Show All";
 
 // The 253 rows in order: the show-all caption of the chosen language, five leading regions, every
-// region in code order, "Other-Not listed".
+// region in code order, "Other-Not listed". Region names are shown in the chosen language (keys
+// MSG_COUNTRY_<code>, English built in); the code before the first "-" never changes.
 QStringList countryRows();
+// The values the rows stand for, in the same order: "None-Show All", then the English region rows
+// ("DE-Germany"), which is what the cmbCountry preference stores whatever the language.
+QStringList countryValues();
 // Replaces every row of combo with countryRows() in one batch and leaves no row selected.
 void SetupCountryCombobox(QComboBox* combo);
 
 // What the country combo box shows for a stored cmbCountry value: the show-all caption for the
-// show-all values (letter case ignored), else the value itself.
+// show-all values (letter case ignored), the row in the chosen language for a stored row, else the
+// value itself.
 QString countryShownText(const QString& stored);
-// The value to store after a change of the combo box: the show-all value for the first row or for
-// no row, else the shown text.
+// The value to store for row index of a filled box: the show-all value for the first row or for no
+// row, else the row's value (text for an index beyond the list).
 QString countryStoredValue(int index, const QString& text);
+// The row whose shown text or stored value equals text (letter case and outer blanks ignored), or -1.
+int countryRowOfText(const QString& text);
+
+// A typed text confirmed (Return or leaving the field): a text naming a row chooses that row (the
+// box's index changes, so its owner saves it); any other text is dropped and the box shows the
+// stored value again. Single keystrokes choose nothing.
+void confirmTypedCountry(QComboBox* combo, const QString& stored);
 
 } // namespace modProgramSpecific

@@ -1,6 +1,13 @@
 #include "modSubmit.h"
 
+#include "channeldb/ChannelRows.h"
+#include "localization/modLanguages.h"
+#include "platform/SqlConnection.h"
+
+#include <QFile>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QUrl>
 
 namespace modSubmit {
@@ -106,6 +113,131 @@ bool replyIds(const QString& reply, int* channelId, int* feedId)
     *channelId = fields.at(1).trimmed().toInt();
     *feedId = fields.at(2).trimmed().toInt();
     return *channelId > 0 && *feedId > 0;
+}
+
+namespace {
+
+QString missingError(const QString& path)
+{
+    return QStringLiteral("%1: file not found").arg(path.isEmpty() ? QStringLiteral("?") : path);
+}
+
+QString openError(const QString& path, const platform::SqlConnection& conn)
+{
+    return conn.errorText().isEmpty() ? QStringLiteral("%1: cannot be opened").arg(path) : conn.errorText();
+}
+
+QString commitError(const QSqlDatabase& db)
+{
+    return QStringLiteral("Error %1: %2").arg(db.lastError().nativeErrorCode(), db.lastError().databaseText());
+}
+
+StoreResult storeChannelAndSource(const QString& dbTV, const channeldb::ChannelRow& channel,
+                                  const channeldb::FeedRow& feed)
+{
+    StoreResult r;
+    if (dbTV.isEmpty() || !QFile::exists(dbTV))
+        return {StoreStep::Channel, missingError(dbTV)};
+    platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
+        return {StoreStep::Channel, openError(dbTV, conn)};
+    QSqlDatabase db = conn.database();
+    db.transaction();
+    {
+        channeldb::RowWriter writer(db);
+        if (!writer.writeChannel(channel, &r.error))
+            r.failed = StoreStep::Channel;
+        else if (!writer.writeFeed(feed, &r.error))
+            r.failed = StoreStep::Source;
+    }
+    if (r.ok() && db.commit())
+        return r;
+    if (r.ok()) {
+        r.failed = StoreStep::Channel;
+        r.error = commitError(db);
+    }
+    db.rollback();
+    return r;
+}
+
+StoreResult storeFavorite(const QString& dbTVUSER, int channelId)
+{
+    if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
+        return {StoreStep::Favorite, missingError(dbTVUSER)};
+    platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
+        return {StoreStep::Favorite, openError(dbTVUSER, conn)};
+    QSqlDatabase db = conn.database();
+    db.transaction();
+    QString error;
+    bool ok = false;
+    {
+        QSqlQuery find(db);
+        find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"));
+        find.addBindValue(channelId);
+        ok = find.exec();
+        if (ok) {
+            const bool found = find.next();
+            const qlonglong rowid = found ? find.value(0).toLongLong() : 0;
+            find.finish();
+            QSqlQuery write(db);
+            if (found) {
+                write.prepare(QStringLiteral("update tblChannels set channel_favorite=1 where rowid=?"));
+                write.addBindValue(rowid);
+            } else {
+                write.prepare(QStringLiteral("insert into tblChannels (channel_id, channel_favorite) values (?, 1)"));
+                write.addBindValue(channelId);
+            }
+            ok = write.exec();
+            if (!ok)
+                error = channeldb::sqlErrorText(write);
+        } else {
+            error = channeldb::sqlErrorText(find);
+        }
+    }
+    if (ok && db.commit())
+        return {};
+    if (error.isEmpty())
+        error = commitError(db);
+    db.rollback();
+    return {StoreStep::Favorite, error};
+}
+
+} // namespace
+
+StoreResult storeAcceptedChannel(const QString& dbTV, const QString& dbTVUSER, const channeldb::ChannelRow& channel,
+                                 const channeldb::FeedRow& feed)
+{
+    // A favourite of a channel that is not in the channel database would point at nothing.
+    StoreResult r = storeChannelAndSource(dbTV, channel, feed);
+    if (!r.ok())
+        return r;
+    return storeFavorite(dbTVUSER, channel.channel_id);
+}
+
+QString storeFailureText(const StoreResult& result)
+{
+    QString text;
+    switch (result.failed) {
+    case StoreStep::None:
+        return QString();
+    case StoreStep::Channel:
+        text = modLanguages::captionOr(QStringLiteral("MSG_TY05"),
+                                       QStringLiteral("The server accepted the channel, but your channel database "
+                                                      "refused it, so it is not in your channel list."));
+        break;
+    case StoreStep::Source:
+        text = modLanguages::captionOr(QStringLiteral("MSG_TY06"),
+                                       QStringLiteral("The server accepted the channel, but your channel database "
+                                                      "refused its source, so it is not in your channel list."));
+        break;
+    case StoreStep::Favorite:
+        text = modLanguages::captionOr(QStringLiteral("MSG_TY07"),
+                                       QStringLiteral("The channel has been added to your channel list, but it "
+                                                      "could not be added to your Favorites."));
+        break;
+    }
+    return result.error.isEmpty() ? text : text + QStringLiteral("\n\n") + result.error;
 }
 
 } // namespace modSubmit

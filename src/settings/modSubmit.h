@@ -5,6 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+namespace channeldb {
+struct ChannelRow;
+struct FeedRow;
+} // namespace channeldb
+
 namespace modSubmit {
 
 // A query value as the service reads it: its bracket codes for the characters that would break
@@ -46,5 +51,18 @@ bool isAccepted(const QString& reply);
 // The new channel and feed ids of an accepted channel reply (fields 2 and 3); false when either is
 // not a positive whole number.
 bool replyIds(const QString& reply, int* channelId, int* feedId);
+
+// Storing an accepted channel locally: the channel and its source go into the channel database
+// together (both or neither), then the channel becomes a favourite in the user database.
+enum class StoreStep { None, Channel, Source, Favorite };
+struct StoreResult {
+    StoreStep failed = StoreStep::None; // the first step that was refused; None when all were stored
+    QString error;                      // the database's own words, or why a file could not be used
+    bool ok() const { return failed == StoreStep::None; }
+};
+StoreResult storeAcceptedChannel(const QString& dbTV, const QString& dbTVUSER, const channeldb::ChannelRow& channel,
+                                 const channeldb::FeedRow& feed);
+// The message for a refused step, in the user's language; empty for StoreStep::None.
+QString storeFailureText(const StoreResult& result);
 
 } // namespace modSubmit

@@ -88,7 +88,7 @@ private slots:
         f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(1)); // a newer request
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
         QCOMPARE(f.names(), QStringList{QStringLiteral("Chan")});
-        QCOMPARE(f.w->txtStatus->text(), QStringLiteral("Loaded 1 Videos"));
+        QCOMPARE(f.w->txtStatus->text(), QStringLiteral("Loaded 1 Video"));
         QCOMPARE(first->Names, (QStringList{"One", "Two"})); // the killed run changed nothing
     }
 

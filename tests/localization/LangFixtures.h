@@ -90,8 +90,8 @@ struct LangFolder {
     void global(const QString& text) const { writeFile(path(QStringLiteral("LocalizationGlobal.xml")), text); }
 };
 
-// Runs a test in a working folder two levels deep, so the exports folder ("Files" two levels up)
-// lies inside the temporary folder.
+// Runs a test started from a working folder two levels deep: the exports must land in the
+// program folder's "Files", never beside or above the working folder.
 struct WorkingFolder {
     QTemporaryDir dir;
     QString old = QDir::currentPath();
@@ -101,7 +101,13 @@ struct WorkingFolder {
         QDir::setCurrent(dir.path() + QStringLiteral("/a/b"));
     }
     ~WorkingFolder() { QDir::setCurrent(old); }
-    QString files(const QString& name) const { return dir.path() + QStringLiteral("/Files/") + name; }
+    QString files(const QString& name) const { return modTessaly::programFolder() + QStringLiteral("/Files/") + name; }
+    // Nothing was written below the temporary folder the program was started in.
+    bool untouched() const
+    {
+        return QDir(dir.path() + QStringLiteral("/a/b")).isEmpty() &&
+               !QFile::exists(dir.path() + QStringLiteral("/Files"));
+    }
 };
 
 } // namespace langtest

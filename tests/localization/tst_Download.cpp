@@ -33,6 +33,14 @@ private slots:
         QTest::newRow("complete file, blanks trimmed") << 200 << good << true;
         QTest::newRow("declaration in capitals") << 200 << QByteArray(good).replace("<?xml", "<?XML") << true;
         QTest::newRow("cut short inside the first group") << 200 << good.left(good.indexOf("</LANGUAGE_GROUP>")) << false;
+        const QByteArray two = langFile("9.0", {{"en", "English - English", {"<MSG_YES>Yes</MSG_YES>"}},
+                                                {"de", "German - Deutsch", {"<MSG_YES>Ja</MSG_YES>"}}})
+                                   .toUtf8();
+        QTest::newRow("two whole groups") << 200 << two << true;
+        QTest::newRow("cut inside the second group") << 200 << two.left(two.lastIndexOf("<MSG_YES>Ja")) << false;
+        QTest::newRow("cut in the second group's closing tag") << 200 << two.left(two.size() - 5) << false;
+        QTest::newRow("cut in the second group's opening tag")
+            << 200 << two.left(two.indexOf("<LANGUAGE_GROUP xml:lang=\"de\"") + 12) << false;
         QTest::newRow("error page holding a file") << 500 << good << false;
         QTest::newRow("text before the declaration") << 200 << "Notice\n" + good << false;
         QTest::newRow("not a language file") << 200 << QByteArray("<html>busy</html>") << false;

@@ -127,6 +127,7 @@ private slots:
             e.endsWith("<MSG_EPISODES02>No videos found</MSG_EPISODES02>\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
         QCOMPARE(rec.opened.size(), 2);
         QCOMPARE(rec.opened[1], QUrl::fromLocalFile(wf.files("Translation0.txt")));
+        QVERIFY(wf.untouched());
     }
 
     void listsAndFragments()

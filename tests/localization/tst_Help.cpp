@@ -4,6 +4,8 @@
 #include "app/modHalvern.h"
 #include "localization/frmHelp.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,8 +97,16 @@ private slots:
                                                     "name='A'></a><h1>A</h1>a\n\n</BODY></HTML>");
         QCOMPARE(modLanguages::helpVersion, QStringLiteral("1.2"));
 
-        // A HelpEN.xml in the default folder wins, even without the English group.
-        writeFile(QDir::currentPath() + "/HelpEN.xml", helpFile("1.3", "German - Deutsch", {"x"}));
+        // A HelpEN.xml in the program folder wins, even without the English group; one in the
+        // folder the program was started from is not looked at.
+        const QString started = QDir::currentPath();
+        QTemporaryDir elsewhere;
+        QDir::setCurrent(elsewhere.path());
+        writeFile(elsewhere.path() + "/HelpEN.xml", helpFile("1.3", "English - English", {"<h1>Stray</h1>"}));
+        modLanguages::LoadHelpLocal();
+        QDir::setCurrent(started);
+        QVERIFY(!modLanguages::strHelpFile.contains("Stray"));
+        writeFile(f.path("HelpEN.xml"), helpFile("1.3", "German - Deutsch", {"x"}));
         modLanguages::LoadHelpLocal();
         QCOMPARE(modLanguages::strHelpFile, QString());
         setBundleTextOverride("HelpEN.txt", std::nullopt);
@@ -182,7 +192,11 @@ private slots:
         modLanguages::LoadLang(modLanguages::strLang);
         frmHelp* w = frmHelp::instance();
         QCOMPARE(w->windowTitle(), QStringLiteral("Corvane Hilfe"));
+        QVERIFY(w->HTMLViewer1->toPlainText().startsWith("Inhaltsverzeichnis"));
         QVERIFY(w->HTMLViewer1->toPlainText().contains("Sprache wechseln"));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(w->geometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(w->geometry().center().y() - screen.center().y()) <= 1);
         closeAndFlush(w);
     }
 };

@@ -88,11 +88,18 @@ private slots:
             << QStringList{"English - English", "German - Deutsch"};
         QTest::newRow("bundle copy replaces a broken file")
             << bundleLocalText() << "<?xml?>\n<LANGUAGE_GROUP>" << QStringList{"English - English", "German - Deutsch"};
+        const QString cut = langFile("9.0", {g("English - English"), g("German - Deutsch")});
+        QTest::newRow("bundle copy replaces a newer file cut in its second group")
+            << bundleLocalText() << cut.left(cut.lastIndexOf("<TRANSLATION_ITEMS>"))
+            << QStringList{"English - English", "German - Deutsch"};
         QTest::newRow("no bundle, no file: built-in list") << QString() << "-" << modLanguages::builtInLanguageNames();
         QTest::newRow("file without groups") << QString() << "<?xml?>\n" << QStringList{};
         QTest::newRow("duplicates and an empty name between two")
             << QString() << langFile("1.0", {g("A - A"), g(""), g("A - A"), g("B - B")})
             << QStringList{"A - A", "A - A", "B - B"};
+        QTest::newRow("no empty or blank name anywhere")
+            << QString() << langFile("1.0", {g(""), g("A - A"), g(""), g(""), g("  "), g("B - B"), g("")})
+            << QStringList{"A - A", "B - B"};
         QTest::newRow("tags in lower case")
             << QString()
             << "<language_group xml:lang=\"x\">\n<language_name>Low - Low</language_name>\n</language_group>\n"

@@ -1,5 +1,6 @@
 #include "LangFixtures.h"
 #include "TestRegistry.h"
+#include "app/frmAgreement.h"
 #include "app/modHalvern.h"
 
 #include <QCheckBox>
@@ -138,11 +139,11 @@ private slots:
         QCOMPARE(w.rb[2]->text(), QStringLiteral("Hand"));
         QCOMPARE(w.grpBox->title(), QStringLiteral("Gruppe"));
         QCOMPARE(w.TabPanel1->tabText(0), QStringLiteral("Seite 0"));
-        QCOMPARE(w.TabPanel1->tabText(1), QStringLiteral("Page1")); // empty text keeps the design
+        QCOMPARE(w.TabPanel1->tabText(1), QStringLiteral("Page1")); // an empty text keeps the window's own
         QCOMPARE(w.txtSearch->text(), QStringLiteral("typed"));     // text fields get nothing
         QCOMPARE(w.lstCams->item(0)->text(), QStringLiteral("row")); // lists get nothing
         QCOMPARE(w.tiHome->text(), QStringLiteral("Start"));
-        QCOMPARE(w.tiAll->text(), QStringLiteral("All Content")); // blanks only keep the design
+        QCOMPARE(w.tiAll->text(), QStringLiteral("All Content")); // blanks only keep the window's own
         QCOMPARE(w.mnuHelp->title(), QStringLiteral("&Hilfe"));
         QCOMPARE(w.mnuViewHelp->text(), QStringLiteral("Hilfe &anzeigen"));
         QCOMPARE(w.mnuDeep->text(), QStringLiteral("Deep")); // third level is not visited
@@ -217,6 +218,25 @@ private slots:
         QCOMPARE(w.cmdGo->text(), QStringLiteral("Go"));
         QCOMPARE(modLanguages::hvCaptionLocal, QStringLiteral("Alt"));
         QCOMPARE(w.headingsSet, 1);
+    }
+
+    void pictureLabelsKeepTheirPictures()
+    {
+        setLangData({"<FRMAGREEMENT_imgBanner>Banner</FRMAGREEMENT_imgBanner>",
+                     "<FRMAGREEMENT_txtAgree>Nutzungsvertrag</FRMAGREEMENT_txtAgree>",
+                     "<FRMPLAIN_imgLater>Later</FRMPLAIN_imgLater>"});
+        frmAgreement* agreement = frmAgreement::instance(); // translated as it opens
+        QVERIFY(!agreement->imgBanner->pixmap().isNull());
+        QVERIFY(agreement->imgBanner->text().isEmpty());
+        QCOMPARE(agreement->txtAgree->text(), QStringLiteral("Nutzungsvertrag")); // the text on it still is
+        delete agreement;
+
+        QWidget w; // a well whose picture arrives after the translation
+        auto* well = new QLabel(&w);
+        well->setObjectName("imgLater");
+        well->setProperty("picture", true);
+        modLanguages::translateForm(&w, "FRMPLAIN");
+        QVERIFY(well->text().isEmpty());
     }
 
     void windowWithoutMenuBar()

@@ -2,21 +2,24 @@
 #include "FakeHttpServer.h"
 #include "LangFixtures.h"
 #include "TestRegistry.h"
-#include "app/modHalvern.h"
 #include "app/frmSplash.h"
-#include "mainwindow/frmMain.h"
+#include "app/modHalvern.h"
+#include "app/showWindow.h"
 #include "localization/frmLangs.h"
 #include "localization/modProgramSpecific_lang.h"
+#include "mainwindow/frmMain.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QTest>
 
 using namespace langtest;
 
@@ -124,32 +127,43 @@ private slots:
     {
         ShippedLanguages f;
         testsupport::DialogRecorder rec;
-        QTemporaryDir dir;
-        const QString old = QDir::currentPath();
-        QDir(dir.path()).mkpath("a/b");
-        QDir::setCurrent(dir.path() + "/a/b");
+        WorkingFolder started; // the files go to the program folder, whatever folder the program runs in
 
         frmLangs* w = frmLangs::instance();
         modLanguages::aLangList.clear();
         w->PushButton2_Action(); // an empty list writes an empty file and opens it
-        QCOMPARE(readFile(dir.path() + "/a/b/langs.txt"), QString());
+        QCOMPARE(readFile(f.path("langs.txt")), QString());
         modLanguages::aLangList = QStringList{"English - English", "Russian - Русский"};
         w->PushButton2_Action();
-        QCOMPARE(readFile(dir.path() + "/a/b/langs.txt"), QStringLiteral("English - English\nRussian - Русский\n"));
+        QCOMPARE(readFile(f.path("langs.txt")), QStringLiteral("English - English\nRussian - Русский\n"));
 
-        QLabel probe("Probe");
-        probe.setWindowTitle("Main");
-        modProgramSpecific::setTranslationWindows([&] { return QList<QPair<QWidget*, QString>>{{&probe, "FRMMAIN"}}; });
+        // Make File replaces the main window by a new one in its own, untranslated texts, and shows it.
+        modLanguages::detail::setLangData({"<FRMMAIN_lblBrowse>Blättern:</FRMMAIN_lblBrowse>"});
+        frmMain* before = frmMain::instance();
+        showWindow(before);
+        QCOMPARE(before->lblBrowse->text(), QStringLiteral("Blättern:"));
         w->PushButton1_Action();
-        modProgramSpecific::setTranslationWindows({});
         QVERIFY(modLanguages::bNoTrans);
-        modLanguages::bNoTrans = false;
-        QVERIFY(readFile(dir.path() + "/Files/Translation" + QString::number(modHalvern::hvProgNumber) + ".txt")
-                    .contains("<FRMMAIN_CAPTION>Main</FRMMAIN_CAPTION>"));
-        QVERIFY(QFile::exists(dir.path() + "/Files/Localization.txt"));
+        QVERIFY(frmMain::exists());
+        frmMain* after = frmMain::instance();
+        QVERIFY(after->isVisible());
+        QCOMPARE(after->lblBrowse->text(), QStringLiteral("Browse:"));
+        const QString exported =
+            readFile(started.files("Translation" + QString::number(modHalvern::hvProgNumber) + ".txt"));
+        QVERIFY(exported.contains("<FRMMAIN_LBLBROWSE>Browse:</FRMMAIN_LBLBROWSE>"));
+        QVERIFY(exported.contains("<FRMADD_CAPTION>"));
+        QVERIFY(QFile::exists(started.files("Localization.txt")));
         QCOMPARE(rec.opened.size(), 5);
         QCOMPARE(rec.opened.last().host(), QStringLiteral("translate.google.com"));
-        QDir::setCurrent(old);
+        QVERIFY(started.untouched());
+
+        QList<QPointer<QWidget>> made; // the main window and the other exported windows
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (QStringList{"frmMain", "frmAdd", "frmUpdate", "frmSetup", "frmLocation"}.contains(top->objectName()))
+                made.append(top);
+        for (const QPointer<QWidget>& top : made)
+            delete top.data();
+        modLanguages::bNoTrans = false;
         w->close();
         flush();
     }
@@ -163,13 +177,15 @@ private slots:
         modHalvern::hvTranslationURL = server.baseUrl();
         writeFile(f.path("Help.xml"), langFile("1.0", {}));
         server.route("/checkvers.asp", 200, "2.0|whatever");
-        server.route("/view.asp?doc_id=97&version=1.00", 200,
+        const QByteArray shipped = modLanguages::langVersion.toUtf8(); // the shipped file's version
+        server.route("/view.asp?doc_id=97&version=" + shipped, 200,
                      langFile("2.0", {{"en", "English - English", {"<MSG_YES>Yes indeed</MSG_YES>"}}}).toUtf8());
         server.route("/view.asp", 200, langFile("2.0", {{"en", "English - English", {}}}).toUtf8());
 
         frmLangs* w = frmLangs::instance();
         w->cmdUpdates_Action();
-        QCOMPARE(server.requestLines().first(), QByteArray("GET /checkvers.asp?doc_id=97&vers=1.00 HTTP/1.1"));
+        QCOMPARE(server.requestLines().first(),
+                 QByteArray("GET /checkvers.asp?doc_id=97&vers=" + shipped + " HTTP/1.1"));
         QCOMPARE(rec.texts(), QStringList{"The language file has been updated with version 2.0."});
         QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Yes indeed"));
 

@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "localization/LangText.h"
 #include "localization/modLanguages.h"
 #include "settings/modCountryList.h"
 
@@ -76,6 +77,33 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, shown);
         QCOMPARE(countryShownText(stored), shown);
+    }
+
+    void regionNamesAreShownInTheChosenLanguage()
+    {
+        // The German group of the shipped program texts.
+        const QString file = QString::fromUtf8(modLanguages::detail::bundleText(QStringLiteral("Localization1.txt")));
+        const auto german = modLanguages::detail::findGroup(file, QStringLiteral("German - Deutsch"));
+        QVERIFY(german);
+        modLanguages::detail::setLangData(
+            modLanguages::detail::splitLines(modLanguages::detail::itemsPart(german->text)));
+        const QStringList rows = countryRows();
+        const QStringList values = countryValues();
+        QCOMPARE(rows.size(), values.size());
+        QCOMPARE(rows.at(0), QStringLiteral("Keine - Alle zeigen"));
+        QCOMPARE(rows.at(4), QStringLiteral("DE-Deutschland"));
+        QCOMPARE(rows.last(), QStringLiteral("Other-Nicht aufgeführt"));
+        for (int i = 1; i < values.size(); ++i) {
+            const QString code = values.at(i).section(QLatin1Char('-'), 0, 0);
+            QVERIFY2(!modLanguages::getCaption("MSG_COUNTRY_" + code.toUpper()).isEmpty(), qPrintable(values.at(i)));
+            QCOMPARE(rows.at(i).section(QLatin1Char('-'), 0, 0), code); // the code never changes
+        }
+        QCOMPARE(countryShownText(QStringLiteral("de-germany")), QStringLiteral("DE-Deutschland"));
+        QCOMPARE(countryStoredValue(4, rows.at(4)), QStringLiteral("DE-Germany"));
+        QCOMPARE(countryRowOfText(QStringLiteral(" de-DEUTSCHLAND ")), 4);
+        QCOMPARE(countryRowOfText(QStringLiteral("DE-Germany")), 4);
+        QCOMPARE(countryRowOfText(QStringLiteral("Atlantis")), -1);
+        modLanguages::detail::setLangData({});
     }
 
     void showAllIsStoredUntranslated()

@@ -7,7 +7,10 @@
 #include "channeldb/ChannelRows.h"
 #include "settings/frmAdd.h"
 
+#include <QClipboard>
+#include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -165,6 +168,24 @@ private slots:
         QTest::mouseClick(w->rbObject[2], Qt::LeftButton, {}, QPoint(5, 10));
         QVERIFY(!w->cmdSave->isEnabled());
         QVERIFY(w->cmdTest->isEnabled());
+    }
+
+    void addressChangedAfterTestIsNotSaved()
+    {
+        frmAdd* w = open();
+        describe(w, 0);
+        click(w->cmdTest);
+        QVERIFY(w->cmdSave->isEnabled());
+        // Pasted from the context menu: no key is released in the field.
+        QGuiApplication::clipboard()->setText(QStringLiteral("http://untested.example/"));
+        w->txtURL->selectAll();
+        w->txtURL->paste();
+        QVERIFY(!w->cmdSave->isEnabled());
+        click(w->cmdSave);
+        QCOMPARE(m_server->requestCount(), 0); // nothing untested goes out
+        click(w->cmdTest);
+        QCOMPARE(m_played.last()->URL, QStringLiteral("http://untested.example/"));
+        QVERIFY(w->cmdSave->isEnabled());
     }
 
     void revertEmptiesBothHalves()
@@ -387,6 +408,67 @@ private slots:
         QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 0);
         QCOMPARE(db.value(db.dbTVUSER(), QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
         QVERIFY(w->cmdSave->isEnabled());
+    }
+
+    // What the local databases refuse is named; the thanks come only when everything was stored.
+    void refusedByTheLocalDatabases_data()
+    {
+        QTest::addColumn<QString>("refusal"); // how a database is made to refuse
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("channels");   // rows in the channel database afterwards
+        QTest::addColumn<int>("favourites"); // rows in the user database afterwards
+        const QString channel = QStringLiteral("The server accepted the channel, but your channel database refused "
+                                               "it, so it is not in your channel list.");
+        const QString source = QStringLiteral("The server accepted the channel, but your channel database refused "
+                                              "its source, so it is not in your channel list.");
+        const QString favourite = QStringLiteral("The channel has been added to your channel list, but it could not "
+                                                 "be added to your Favorites.");
+        QTest::newRow("no channel database") << "tv:missing" << channel << -1 << 0;
+        QTest::newRow("channel refused") << "tv:tblChannels" << channel << 0 << 0;
+        QTest::newRow("source refused") << "tv:tblFeeds" << source << 0 << 0;
+        QTest::newRow("favourite refused") << "user:tblChannels" << favourite << 1 << 0;
+        QTest::newRow("no user database") << "user:missing" << favourite << 1 << -1;
+    }
+    void refusedByTheLocalDatabases()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, message);
+        QFETCH(int, channels);
+        QFETCH(int, favourites);
+        testsupport::ChannelDbBuilder db;
+        const QString where = refusal.section(':', 0, 0);
+        const QString table = refusal.section(':', 1);
+        const QString target = where == QLatin1String("tv") ? db.dbTV() : db.dbTVUSER();
+        QString gone;
+        if (table == QLatin1String("missing")) {
+            gone = target + QStringLiteral(".gone");
+            QVERIFY(QFile::rename(target, gone));
+        } else {
+            QVERIFY(db.exec(target, QStringLiteral("create trigger refuse before insert on %1 begin "
+                                                   "select raise(abort, 'disk says no'); end")
+                                        .arg(table)));
+        }
+        settingsLinks::standInDatabases().dbTV = db.dbTV();
+        settingsLinks::standInDatabases().dbTVUSER = db.dbTVUSER();
+        m_server->route(QStringLiteral("/asp/sendChannelsUser.asp"), 200, "success|17|42");
+        frmAdd* w = open();
+        describe(w, 0);
+        click(w->cmdTest);
+        click(w->cmdSave);
+
+        QCOMPARE(m_env->dialogs.messages.size(), 1);
+        const QString shown = m_env->dialogs.messages.first().text;
+        QVERIFY2(shown.startsWith(message), qPrintable(shown));
+        QVERIFY2(shown.contains(table == QLatin1String("missing") ? target : QStringLiteral("disk says no")),
+                 qPrintable(shown));
+        if (!gone.isEmpty())
+            QFile::rename(gone, target);
+        if (channels >= 0) {
+            QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), channels);
+            QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), channels);
+        }
+        if (favourites >= 0)
+            QCOMPARE(db.value(db.dbTVUSER(), QStringLiteral("select count(*) from tblChannels")).toInt(), favourites);
     }
 };
 

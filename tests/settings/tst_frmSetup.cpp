@@ -136,12 +136,38 @@ private slots:
 
     void showAllIsStoredUntranslatedInGerman()
     {
-        modLanguages::detail::setLangData({QStringLiteral("<MSG_SHOWALL>Keine - Alle zeigen</MSG_SHOWALL>")});
+        modLanguages::detail::setLangData({QStringLiteral("<MSG_SHOWALL>Keine - Alle zeigen</MSG_SHOWALL>"),
+                                           QStringLiteral("<MSG_COUNTRY_DE>Deutschland</MSG_COUNTRY_DE>")});
         frmSetup* w = open();
         QCOMPARE(w->cmbCountry->currentText(), QStringLiteral("Keine - Alle zeigen"));
-        w->cmbCountry->setCurrentIndex(5);
+        w->cmbCountry->setCurrentIndex(4);
+        QCOMPARE(w->cmbCountry->currentText(), QStringLiteral("DE-Deutschland"));
+        QCOMPARE(pref("cmbCountry"), QStringLiteral("DE-Germany")); // stored as the row, whatever the language
         w->cmbCountry->setCurrentIndex(0);
         QCOMPARE(pref("cmbCountry"), QStringLiteral("None-Show All"));
+    }
+
+    void typingInTheRegionBoxSavesOnlyAChosenRow()
+    {
+        modLanguages::detail::setLangData({QStringLiteral("<MSG_COUNTRY_DE>Deutschland</MSG_COUNTRY_DE>")});
+        save("cmbCountry", QStringLiteral("US-United States"));
+        frmSetup* w = open();
+        QLineEdit* edit = w->cmbCountry->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("de-deutschl"));
+        QCOMPARE(pref("cmbCountry"), QStringLiteral("US-United States")); // keystrokes store nothing
+        QTest::keyClicks(edit, QStringLiteral("and"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(pref("cmbCountry"), QStringLiteral("DE-Germany"));
+
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("Atlantis"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(pref("cmbCountry"), QStringLiteral("DE-Germany"));
+        QCOMPARE(w->cmbCountry->currentText(), QStringLiteral("DE-Deutschland")); // the stored choice again
+
+        QTest::keyClick(edit, Qt::Key_Down); // the next row, chosen with the keyboard
+        QCOMPARE(pref("cmbCountry"), QStringLiteral("AU-Australia"));
     }
 
     void eachBoxWritesOnlyItsOwnRow_data()
@@ -397,10 +423,37 @@ private slots:
         QCOMPARE(m_env->dialogs.texts(), QStringList{QStringLiteral("Are you sure you want to delete Anna?")});
         QCOMPARE(pref("Users"), QStringLiteral("Anna|Bob|"));
 
+        // Anna is the current user: after her delete the default user is, and the user is told.
+        QCOMPARE(pref("currUser"), QStringLiteral("Anna"));
         m_env->dialogs.answer = platform::MsgResult::Ok;
+        m_env->dialogs.messages.clear();
         click(w->cmdOK1);
         QCOMPARE(rows(w->cmbUser), (QStringList{"Default", "Bob"}));
         QCOMPARE(pref("Users"), QStringLiteral("Bob|"));
+        QCOMPARE(pref("currUser"), QStringLiteral("Default"));
+        QCOMPARE(w->cmbUser->currentText(), QStringLiteral("Default"));
+        QVERIFY(settingsLinks::userDatabase().endsWith(QLatin1String("/USER.DAT")));
+        QCOMPARE(m_env->dialogs.texts(), (QStringList{QStringLiteral("Are you sure you want to delete Anna?"),
+                                                      QStringLiteral("The default user is now the current user.")}));
+    }
+
+    void deletingAnotherUserKeepsTheCurrentOne()
+    {
+        modLanguages::detail::setLangData({QStringLiteral("<MSG_CANCEL>Abbrechen</MSG_CANCEL>")});
+        save("Users", QStringLiteral("Anna|Bob|"));
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        w->cmbUser->setCurrentIndex(1); // Anna chosen
+        const QString annaFile = settingsLinks::userDatabase();
+        w->cmbUser->lineEdit()->selectAll();
+        QTest::keyClicks(w->cmbUser->lineEdit(), QStringLiteral("Bob")); // typed, not chosen
+        click(w->cmdOK1);
+        QCOMPARE(m_env->dialogs.texts(), QStringList{QStringLiteral("Are you sure you want to delete Bob?")});
+        QCOMPARE(m_env->dialogs.messages.first().cancelText, QStringLiteral("Abbrechen")); // in the user's language
+        QCOMPARE(pref("Users"), QStringLiteral("Anna|"));
+        QCOMPARE(pref("currUser"), QStringLiteral("Anna"));
+        QCOMPARE(w->cmbUser->currentText(), QStringLiteral("Anna"));
+        QCOMPARE(settingsLinks::userDatabase(), annaFile);
     }
 
     void deletingTheCurrentUserShownAsText()
@@ -412,8 +465,10 @@ private slots:
         QCOMPARE(w->cmbUser->currentIndex(), -1);
         w->TabPanel1->setCurrentIndex(2);
         click(w->cmdOK1);
-        QCOMPARE(m_env->dialogs.texts(), QStringList{QStringLiteral("Are you sure you want to delete Anna?")});
+        QCOMPARE(m_env->dialogs.texts(), (QStringList{QStringLiteral("Are you sure you want to delete Anna?"),
+                                                      QStringLiteral("The default user is now the current user.")}));
         QCOMPARE(pref("Users"), QStringLiteral("Bob|")); // the user named in the question is the one removed
+        QCOMPARE(pref("currUser"), QStringLiteral("Default"));
     }
 
     void choosingAUserSwitchesItsDatabase()
