@@ -4,6 +4,7 @@
 #include "app/frmSplash.h"
 #include "app/modHalvern.h"
 #include "app/showWindow.h"
+#include "platform/SpellChecker.h"
 
 namespace modDoHalvern {
 
@@ -22,6 +23,7 @@ void doHalvern()
     hvSecondaryURLs.clear();
     hvProgramTitle = brandDefaults::programTitle();
     hvBannerURL = brandDefaults::bannerURL();
+    platform::setSpellKnownWords({hvProgName, hvCompany});
     initIcons();
 }
 

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTextEdit>
@@ -46,7 +47,23 @@ QString localeNameOf(const QString& languageName)
     return {};
 }
 
+// Words no dictionary knows that are never misspelt here: the program's and its maker's names.
+QSet<QString>& knownWords()
+{
+    static QSet<QString> words;
+    return words;
+}
+
 } // namespace
+
+void setSpellKnownWords(const QStringList& words)
+{
+    QSet<QString> folded;
+    for (const QString& w : words)
+        for (const QString& part : w.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            folded.insert(part.toCaseFolded());
+    knownWords() = std::move(folded);
+}
 
 // One loaded Hunspell dictionary. Loading runs on the thread pool; words are checked on the GUI
 // thread once it has finished. Kept for the rest of the run: every text area of that language
@@ -64,7 +81,7 @@ public:
     bool isMisspelt(const QString& word)
     {
         QMutexLocker lock(&m_mutex);
-        if (!m_hunspell)
+        if (!m_hunspell || knownWords().contains(word.toCaseFolded()))
             return false;
         auto it = m_cache.constFind(word);
         if (it != m_cache.constEnd())

@@ -32,6 +32,10 @@ QString spellDictionaryFor(const QString& languageName);
 // inner apostrophes), leaving out words glued to digits and web or mail addresses.
 QList<QPair<int, int>> spellCheckedWords(const QString& text);
 
+// Words that are never underlined whatever the dictionary (the program's own names); replaces the
+// earlier list. Several words may be given in one text, separated by spaces.
+void setSpellKnownWords(const QStringList& words);
+
 class SpellDictionary;
 
 class SpellChecker : public QSyntaxHighlighter {

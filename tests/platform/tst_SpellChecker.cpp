@@ -152,6 +152,20 @@ private slots:
                  (QStringList{"Haus", "Welt", "Hause", QString::fromUtf8("schön"), "Welt", "Wellt"}));
     }
 
+    void theProgramsOwnNamesAreNeverUnderlined()
+    {
+        DictionaryFolder folder;
+        folder.add(QStringLiteral("en_US"), kEnglish);
+        platform::setSpellKnownWords({QStringLiteral("Corvane"), QStringLiteral("Halvern Media")});
+        QTextEdit edit;
+        platform::SpellChecker* checker = platform::attachSpellChecker(&edit, [] { return QStringLiteral("English"); });
+        edit.setPlainText(QStringLiteral("Corvane CORVANE Halvern media wrold"));
+        QTRY_VERIFY_WITH_TIMEOUT(checker->isReady(), 30000);
+        const QStringList marked = underlined(edit.document());
+        platform::setSpellKnownWords({});
+        QCOMPARE(marked, QStringList{"wrold"});
+    }
+
     void withoutAnyDictionaryNothingIsUnderlined()
     {
         DictionaryFolder folder; // empty
