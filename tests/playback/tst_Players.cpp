@@ -156,6 +156,7 @@ private slots:
         QVERIFY(forward->isEnabled() && back->isEnabled());
         forward->click();
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QTest::qWait(300); // the first step's seek settles
         const qint64 paused = player->position();
         forward->click();
         QTRY_COMPARE_WITH_TIMEOUT(player->position(), paused + 40, 5000);
