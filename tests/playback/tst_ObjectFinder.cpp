@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <atomic>
 
 using modTV::ObjectSearch;
@@ -168,6 +170,16 @@ private slots:
         QCOMPARE(host.slot, QString::fromUtf8(body));
         QVERIFY(!frmHTMLViewer::exists());
         QVERIFY(!frmPlayerWeb::exists());
+    }
+
+    void rendererIsPrivateAndSilent()
+    {
+        frmHTMLViewer* viewer = frmHTMLViewer::instance();
+        QWebEnginePage* page = viewer->HTMLViewer1->page();
+        QVERIFY(page->profile()->isOffTheRecord());
+        QVERIFY(page->profile() != QWebEngineProfile::defaultProfile());
+        QVERIFY(page->isAudioMuted());
+        QVERIFY(!viewer->isVisible());
     }
 
     void escapeStillClosesAPlayerWhileTheFinderWaits()
