@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 namespace modTV {
 namespace muf = modUsefulFunctions;
@@ -45,6 +46,18 @@ QString badFlashList()
     return playback::host().getTVDBData(QStringLiteral("BADFLASH"), QString());
 }
 
+bool belongsToModal(QObject* watched)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (auto* window = qobject_cast<QWindow*>(watched))
+        return window == modal->windowHandle();
+    if (auto* widget = qobject_cast<QWidget*>(watched))
+        return widget->window() == modal;
+    return false;
+}
+
 // While it lives, the program's windows take no clicks, keys or wheel turns but Escape; the
 // cursor shows that the program is busy.
 class InputHold : public QObject {
@@ -63,6 +76,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A message box that opens meanwhile (a player telling a failure) still takes its answer.
+        if (belongsToModal(watched))
+            return QObject::eventFilter(watched, event);
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
