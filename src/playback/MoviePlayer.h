@@ -59,6 +59,6 @@ private:
     QSlider* m_volume;
     platform::Job* m_resolver;
     QUrl m_requested;
-    qint64 m_frameUs = 0; // length of the last frame shown, from its time stamps
+    qint64 m_frameUs = 0;  // length of the last frame shown, from its time stamps
     bool m_failed = false; // told once per movie
 };

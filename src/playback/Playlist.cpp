@@ -16,7 +16,7 @@ QString absoluteEntry(const QString& entry, const QUrl& playlistAddress)
     const QUrl url = playlistAddress.resolved(QUrl(text, QUrl::TolerantMode));
     // A list from the web names streams on the web; a local file it names is not opened.
     static const QStringList network{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mms"),
-                                     QStringLiteral("mmsh"), QStringLiteral("mmst"), QStringLiteral("rtsp"),
+                                     QStringLiteral("mmsh"), QStringLiteral("mmst"),  QStringLiteral("rtsp"),
                                      QStringLiteral("rtmp")};
     if (!url.isValid() || url.host().isEmpty() || !network.contains(url.scheme().toLower()))
         return QString();

@@ -92,26 +92,27 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& pageUrl)
 void frmPlayerWeb::checkEmbeddedMedia(quint64 serial, int triesLeft)
 {
     QPointer<frmPlayerWeb> self(this);
-    HTMLViewer1->page()->runJavaScript(
-        QString::fromLatin1(kMediaState), QWebEngineScript::ApplicationWorld,
-        [self, serial, triesLeft](const QVariant& answer) {
-            // Another page came meanwhile: this answer is about a page no longer shown.
-            if (!self || serial != self->m_pageSerial || !self->HTMLViewer1->showsLocalPage() ||
-                self->m_fallback.isEmpty())
-                return;
-            const QString state = answer.toString();
-            if (state == QLatin1String("failed")) {
-                const QString page = self->m_fallback;
-                self->m_fallback.clear();
-                self->HTMLViewer1->LoadURL(page);
-                emit self->fellBackToPage(page);
-            } else if (state == QLatin1String("wait") && triesLeft > 1) {
-                QTimer::singleShot(kMediaCheckMs, self, [self, serial, triesLeft] {
-                    if (self)
-                        self->checkEmbeddedMedia(serial, triesLeft - 1);
-                });
-            }
-        });
+    auto answered = [self, serial, triesLeft](const QVariant& answer) {
+        if (self)
+            self->embeddedMediaState(serial, triesLeft, answer.toString());
+    };
+    HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kMediaState), QWebEngineScript::ApplicationWorld, answered);
+}
+
+void frmPlayerWeb::embeddedMediaState(quint64 serial, int triesLeft, const QString& state)
+{
+    // Another page came meanwhile: this answer is about a page no longer shown.
+    if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage() || m_fallback.isEmpty())
+        return;
+    if (state == QLatin1String("failed")) {
+        const QString page = m_fallback;
+        m_fallback.clear();
+        HTMLViewer1->LoadURL(page);
+        emit fellBackToPage(page);
+    } else if (state == QLatin1String("wait") && triesLeft > 1) {
+        QTimer::singleShot(kMediaCheckMs, this,
+                           [this, serial, triesLeft] { checkEmbeddedMedia(serial, triesLeft - 1); });
+    }
 }
 
 void frmPlayerWeb::loadingChanged(const QWebEngineLoadingInfo& info)

@@ -45,6 +45,7 @@ protected:
 
 private:
     void checkEmbeddedMedia(quint64 serial, int triesLeft);
+    void embeddedMediaState(quint64 serial, int triesLeft, const QString& state);
     void loadingChanged(const QWebEngineLoadingInfo& info);
 
     QString m_fallback;

@@ -58,8 +58,9 @@ QString resolveAgainst(const QUrl& page, const QString& value)
     if (full.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return value;
     // Quotes stay encoded, so the address cannot end its attribute.
-    return full.toString(QUrl::FullyEncoded).replace(QLatin1Char('\''), QLatin1String("%27")).replace(
-        QLatin1Char('"'), QLatin1String("%22"));
+    return full.toString(QUrl::FullyEncoded)
+        .replace(QLatin1Char('\''), QLatin1String("%27"))
+        .replace(QLatin1Char('"'), QLatin1String("%22"));
 }
 
 } // namespace
@@ -119,7 +120,8 @@ QString correctFlashVideo(const QString& tag, const QString& base)
 
 QString absoluteMediaAddresses(const QString& tag, const QString& pageUrl)
 {
-    static const QRegularExpression openingTag(QStringLiteral("<([A-Za-z][A-Za-z0-9]*)((?:\"[^\"]*\"|'[^']*'|[^'\">])*)>"));
+    static const QRegularExpression openingTag(
+        QStringLiteral("<([A-Za-z][A-Za-z0-9]*)((?:\"[^\"]*\"|'[^']*'|[^'\">])*)>"));
     static const QRegularExpression attribute(
         QStringLiteral("(^|\\s)([A-Za-z_:][-A-Za-z0-9_:.]*)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
     static const QStringList addressParams{QStringLiteral("movie"), QStringLiteral("src"), QStringLiteral("url"),

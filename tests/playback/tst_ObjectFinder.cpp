@@ -141,7 +141,8 @@ private slots:
         modTessaly::setDBPaths();
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        server.route("/shows/page.html", 200, "<html><body><video src=\"media/clip.mp4\" autoplay></video></body></html>");
+        server.route("/shows/page.html", 200,
+                     "<html><body><video src=\"media/clip.mp4\" autoplay></video></body></html>");
         const QString page = server.url("/shows/page.html");
         QVERIFY(modTV::TryToLoadObject(page, "Chan"));
         QVERIFY(!frmHTMLViewer::exists());

@@ -187,11 +187,16 @@ private slots:
     {
         QTest::addColumn<QString>("path"); // on the test server; empty: a port nobody listens on
         QTest::addColumn<QString>("messageKey");
-        QTest::newRow("404") << "/gone.mp4" << "MSG_PLAY01";
-        QTest::newRow("no movie in it") << "/text.mp4" << "MSG_PLAY01";
-        QTest::newRow("host refuses") << "" << "MSG_PLAY01";
-        QTest::newRow("playlist 404") << "/gone.pls" << "MSG_PLAY02";
-        QTest::newRow("playlist without entry") << "/empty.pls" << "MSG_PLAY03";
+        QTest::newRow("404") << "/gone.mp4"
+                             << "MSG_PLAY01";
+        QTest::newRow("no movie in it") << "/text.mp4"
+                                        << "MSG_PLAY01";
+        QTest::newRow("host refuses") << ""
+                                      << "MSG_PLAY01";
+        QTest::newRow("playlist 404") << "/gone.pls"
+                                      << "MSG_PLAY02";
+        QTest::newRow("playlist without entry") << "/empty.pls"
+                                                << "MSG_PLAY03";
     }
     void failedPlayIsTold()
     {

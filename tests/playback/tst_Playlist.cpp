@@ -41,12 +41,12 @@ private slots:
             << "http://a.example:8000/1";
         QTest::newRow("pls: relative entry") << PlaylistKind::Pls << "[playlist]\nFile1=stream/live\n"
                                              << "http://h.example/radio/stream/live";
-        QTest::newRow("pls: empty") << PlaylistKind::Pls << "[playlist]\nNumberOfEntries=0\n" << "";
-        QTest::newRow("m3u: comments skipped") << PlaylistKind::M3u
-                                               << "#EXTM3U\n#EXTINF:-1,Radio\n\nhttp://s.example/live.mp3\n"
-                                               << "http://s.example/live.mp3";
-        QTest::newRow("m3u8: HLS plays as it is") << PlaylistKind::M3u
-                                                  << "#EXTM3U\n#EXT-X-TARGETDURATION:10\nseg1.ts\n"
+        QTest::newRow("pls: empty") << PlaylistKind::Pls << "[playlist]\nNumberOfEntries=0\n"
+                                    << "";
+        QTest::newRow("m3u: comments skipped")
+            << PlaylistKind::M3u << "#EXTM3U\n#EXTINF:-1,Radio\n\nhttp://s.example/live.mp3\n"
+            << "http://s.example/live.mp3";
+        QTest::newRow("m3u8: HLS plays as it is") << PlaylistKind::M3u << "#EXTM3U\n#EXT-X-TARGETDURATION:10\nseg1.ts\n"
                                                   << "http://h.example/radio/list.pls";
         QTest::newRow("asx: first ref") << PlaylistKind::Asx
                                         << "<ASX version=\"3.0\"><Entry><REF HREF=\"mms://w.example/live\" />"
@@ -54,9 +54,10 @@ private slots:
                                         << "mms://w.example/live";
         QTest::newRow("asx: reference form") << PlaylistKind::Asx << "[Reference]\r\nRef1=http://w.example/a.asf\r\n"
                                              << "http://w.example/a.asf";
-        QTest::newRow("local files are not opened") << PlaylistKind::M3u << "file:///etc/passwd\n" << "";
+        QTest::newRow("local files are not opened") << PlaylistKind::M3u << "file:///etc/passwd\n"
+                                                    << "";
         QTest::newRow("a path counts from the list's host") << PlaylistKind::Pls << "[playlist]\nFile1=/etc/passwd\n"
-                                                  << "http://h.example/etc/passwd";
+                                                            << "http://h.example/etc/passwd";
     }
     void firstEntry()
     {
