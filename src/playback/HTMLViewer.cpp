@@ -1,12 +1,15 @@
 #include "HTMLViewer.h"
 
+#include <QFile>
+#include <QWebEnginePage>
 #include <QWebEngineSettings>
 
-HTMLViewer::HTMLViewer(QWidget* parent) : QWebEngineView(parent)
+HTMLViewer::HTMLViewer(QWidget* parent, QWebEngineProfile* profile) : QWebEngineView(parent)
 {
+    if (profile)
+        setPage(new QWebEnginePage(profile, this));
     QWebEngineSettings* s = settings();
-    // The Embedded Media page is a local file holding other sites' markup: it must not read
-    // local files, nor send local content elsewhere.
+    // The Embedded Media page holds other sites' markup: nothing shown here reads local files.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
@@ -34,12 +37,17 @@ bool HTMLViewer::LoadURL(const QString& address)
     if (url.isEmpty())
         return false;
     m_requested = url;
+    m_base = QUrl();
     load(url);
     return true;
 }
 
-void HTMLViewer::LoadPage(const QString& file)
+void HTMLViewer::LoadPage(const QString& file, const QUrl& base)
 {
     m_requested = QUrl::fromLocalFile(file);
-    load(m_requested);
+    // Only a web page lends its address; anything else leaves the page an opaque origin.
+    m_base = webAddress(base.toString()).scheme().startsWith(QLatin1String("http")) ? base : QUrl();
+    QFile page(file);
+    const QByteArray bytes = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+    setHtml(QString::fromUtf8(bytes), m_base);
 }

@@ -1,22 +1,60 @@
 #include "MoviePlayer.h"
+#include "Playlist.h"
+#include "localization/modLanguages.h"
+#include "platform/Job.h"
 
 #include <QAudioOutput>
 #include <QHBoxLayout>
-#include <QMediaPlayer>
+#include <QMediaMetaData>
+#include <QPointer>
 #include <QSlider>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 
-MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent)
+namespace {
+
+constexpr qint64 kDefaultFrameMs = 40; // 25 frames a second, until the movie tells its own
+
+QString caption(const QString& key, const char* english)
 {
+    const QString text = modLanguages::getCaption(key);
+    return text.isEmpty() ? QString::fromLatin1(english) : text;
+}
+
+QString messageText(const QString& key)
+{
+    if (key == QLatin1String("MSG_PLAY02"))
+        return caption(key, "The playlist could not be loaded.");
+    if (key == QLatin1String("MSG_PLAY03"))
+        return caption(key, "The playlist holds no address that can be played.");
+    return caption(QStringLiteral("MSG_PLAY01"),
+                   "This video could not be played. The address may be wrong, the server may not answer, or the "
+                   "format is not supported.");
+}
+
+} // namespace
+
+MoviePlayer::MoviePlayer(QWidget* parent) : QFrame(parent)
+{
+    // The border: a grey line that stands out against the black window.
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(2);
+    QPalette border = palette();
+    border.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    setPalette(border);
+
     m_player = new QMediaPlayer(this);
     m_audio = new QAudioOutput(this);
     m_player->setAudioOutput(m_audio);
     m_video = new QVideoWidget(this);
     m_video->setObjectName(QStringLiteral("video"));
     m_player->setVideoOutput(m_video);
+    m_resolver = new platform::Job(this);
 
     auto makeButton = [this](const char* name, QStyle::StandardPixmap icon) {
         auto* button = new QToolButton(this);
@@ -26,8 +64,8 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent)
         return button;
     };
     m_play = makeButton("play", QStyle::SP_MediaPlay);
-    m_stepBack = makeButton("stepBack", QStyle::SP_MediaSeekBackward);
-    m_stepForward = makeButton("stepForward", QStyle::SP_MediaSeekForward);
+    m_stepBack = makeButton("stepBack", QStyle::SP_MediaSkipBackward);
+    m_stepForward = makeButton("stepForward", QStyle::SP_MediaSkipForward);
     m_position = new QSlider(Qt::Horizontal, this);
     m_position->setObjectName(QStringLiteral("position"));
     m_volume = new QSlider(Qt::Horizontal, this);
@@ -36,7 +74,10 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent)
     m_volume->setValue(int(m_audio->volume() * 100));
     m_volume->setMaximumWidth(100);
 
-    auto* bar = new QHBoxLayout;
+    auto* barWidget = new QWidget(this);
+    barWidget->setObjectName(QStringLiteral("controller"));
+    barWidget->setAutoFillBackground(true);
+    auto* bar = new QHBoxLayout(barWidget);
     bar->setContentsMargins(4, 2, 4, 2);
     bar->addWidget(m_play);
     bar->addWidget(m_stepBack);
@@ -44,10 +85,10 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent)
     bar->addWidget(m_position, 1);
     bar->addWidget(m_volume);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1); // the border around the player
+    layout->setContentsMargins(lineWidth(), lineWidth(), lineWidth(), lineWidth());
     layout->setSpacing(0);
     layout->addWidget(m_video, 1);
-    layout->addLayout(bar);
+    layout->addWidget(barWidget);
 
     connect(m_play, &QToolButton::clicked, this, [this] {
         if (m_player->playbackState() == QMediaPlayer::PlayingState)
@@ -63,12 +104,25 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent)
     });
     connect(m_player, &QMediaPlayer::positionChanged, this, &MoviePlayer::updatePosition);
     connect(m_player, &QMediaPlayer::durationChanged, this, &MoviePlayer::updateDuration);
+    connect(m_player, &QMediaPlayer::seekableChanged, this, &MoviePlayer::updateStepButtons);
+    connect(m_player, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString& detail) { fail(QStringLiteral("MSG_PLAY01"), detail); });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::InvalidMedia)
+            fail(QStringLiteral("MSG_PLAY01"), m_player->errorString());
+    });
+    connect(m_video->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        if (frame.endTime() > frame.startTime() && frame.startTime() >= 0)
+            m_frameUs = frame.endTime() - frame.startTime();
+    });
     connect(m_position, &QSlider::sliderMoved, m_player, [this](int ms) { m_player->setPosition(ms); });
     connect(m_volume, &QSlider::valueChanged, m_audio, [this](int v) { m_audio->setVolume(v / 100.0f); });
+    updateStepButtons();
 }
 
 MoviePlayer::~MoviePlayer()
 {
+    m_resolver->kill();
     // Stopped before the outputs go, so no frame is handed to a destroyed surface.
     m_player->stop();
 }
@@ -84,16 +138,69 @@ QUrl MoviePlayer::movieAddress(const QString& address)
 
 void MoviePlayer::setMovie(const QString& address)
 {
+    m_resolver->kill();
     m_player->stop();
+    m_failed = false;
+    m_frameUs = 0;
+    m_requested = movieAddress(address);
     m_player->setLoops(Looping ? QMediaPlayer::Infinite : 1);
-    m_player->setSource(movieAddress(address));
+    if (playback::playlistKind(m_requested) == playback::PlaylistKind::None) {
+        play(m_requested);
+        return;
+    }
+    // The list is fetched on a worker; the window stays responsive, and a newer movie wins.
+    m_player->setSource(QUrl());
+    const QUrl list = m_requested;
+    QPointer<MoviePlayer> self(this);
+    m_resolver->start([list, self](platform::JobContext& job) {
+        const playback::PlaylistResult result = playback::resolvePlaylist(list);
+        job.post([self, result] {
+            if (!self)
+                return;
+            if (result.address.isEmpty())
+                self->fail(result.error, result.detail);
+            else
+                self->play(result.address);
+        });
+    });
+}
+
+void MoviePlayer::play(const QUrl& source)
+{
+    m_player->setSource(playback::playableAddress(source));
     if (AutoPlay && !m_player->source().isEmpty())
         m_player->play();
+}
+
+void MoviePlayer::fail(const QString& messageKey, const QString& detail)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    QString text = messageText(messageKey) + QStringLiteral("\n\n") + m_requested.toDisplayString();
+    if (!detail.trimmed().isEmpty())
+        text += QLatin1Char('\n') + detail.trimmed();
+    // Told after the player's own signal has returned, so the box never runs inside the backend.
+    QPointer<MoviePlayer> self(this);
+    QTimer::singleShot(0, this, [self, text] {
+        if (self)
+            emit self->playFailed(text);
+    });
 }
 
 QUrl MoviePlayer::movie() const
 {
     return m_player->source();
+}
+
+qint64 MoviePlayer::frameDuration() const
+{
+    const double rate = m_player->metaData().value(QMediaMetaData::VideoFrameRate).toDouble();
+    if (rate > 0.5)
+        return qMax<qint64>(1, qRound64(1000.0 / rate));
+    if (m_frameUs > 0)
+        return qMax<qint64>(1, (m_frameUs + 500) / 1000);
+    return kDefaultFrameMs;
 }
 
 void MoviePlayer::updatePosition(qint64 position)
@@ -105,11 +212,22 @@ void MoviePlayer::updatePosition(qint64 position)
 void MoviePlayer::updateDuration(qint64 duration)
 {
     m_position->setRange(0, int(duration));
+    updateStepButtons();
+}
+
+void MoviePlayer::updateStepButtons()
+{
+    // A live stream has no frames to step through.
+    const bool steppable = m_player->isSeekable() && m_player->duration() > 0;
+    m_stepBack->setEnabled(steppable);
+    m_stepForward->setEnabled(steppable);
 }
 
 void MoviePlayer::step(int direction)
 {
-    // The controller's step buttons move by a twentieth of the movie, at least a second.
-    const qint64 stride = qMax<qint64>(1000, m_player->duration() / 20);
-    m_player->setPosition(qBound<qint64>(0, m_player->position() + direction * stride, m_player->duration()));
+    if (!m_player->isSeekable() || m_player->duration() <= 0)
+        return;
+    m_player->pause();
+    const qint64 target = m_player->position() + direction * frameDuration();
+    m_player->setPosition(qBound<qint64>(0, target, m_player->duration()));
 }

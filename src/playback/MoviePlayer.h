@@ -1,16 +1,21 @@
 #pragma once
 // The movie player control: a video surface with a controller bar (play/pause, step back and
-// forward, position, volume). A movie given to it starts at once when AutoPlay is on.
+// forward by one frame, position, volume) inside a visible border. A movie given to it starts at
+// once when AutoPlay is on; a playlist address is first resolved to its first entry.
+#include <QFrame>
+#include <QMediaPlayer>
 #include <QUrl>
-#include <QWidget>
 
 class QAudioOutput;
-class QMediaPlayer;
 class QSlider;
 class QToolButton;
+class QVideoFrame;
 class QVideoWidget;
+namespace platform {
+class Job;
+}
 
-class MoviePlayer : public QWidget {
+class MoviePlayer : public QFrame {
     Q_OBJECT
 public:
     explicit MoviePlayer(QWidget* parent = nullptr);
@@ -19,17 +24,29 @@ public:
     bool AutoPlay = true;
     bool Looping = false;
 
-    // The movie at the address (a web address, a stream or a local file); an empty text stops and
-    // empties the player.
+    // The movie at the address (a web address, a stream, a playlist or a local file); an empty
+    // text stops and empties the player.
     void setMovie(const QString& address);
+    // The address the player was given to play (a playlist's entry once it is resolved).
     QUrl movie() const;
+    // The address as given to setMovie.
+    QUrl requestedMovie() const { return m_requested; }
     static QUrl movieAddress(const QString& address);
 
     QMediaPlayer* player() const { return m_player; }
+    // One frame of the current movie, in milliseconds.
+    qint64 frameDuration() const;
+
+signals:
+    // The movie could not be played; text tells the user what failed, in their language.
+    void playFailed(const QString& text);
 
 private:
+    void play(const QUrl& source);
+    void fail(const QString& messageKey, const QString& detail);
     void updatePosition(qint64 position);
     void updateDuration(qint64 duration);
+    void updateStepButtons();
     void step(int direction);
 
     QMediaPlayer* m_player;
@@ -40,4 +57,8 @@ private:
     QToolButton* m_stepForward;
     QSlider* m_position;
     QSlider* m_volume;
+    platform::Job* m_resolver;
+    QUrl m_requested;
+    qint64 m_frameUs = 0;  // length of the last frame shown, from its time stamps
+    bool m_failed = false; // told once per movie
 };

@@ -1,8 +1,9 @@
 #include "frmPlayerVideoQT.h"
 #include "EscapeKey.h"
 #include "PlaybackHost.h"
+#include "PlayerWindow.h"
 #include "app/MenuBarEmpty.h"
-#include "app/modTessaly.h"
+#include "platform/Dialogs.h"
 
 #include <QCloseEvent>
 #include <QMediaPlayer>
@@ -21,6 +22,8 @@ frmPlayerVideoQT::frmPlayerVideoQT()
     MoviePlayer1 = new MoviePlayer(this);
     MoviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
     setCentralWidget(MoviePlayer1);
+    connect(MoviePlayer1, &MoviePlayer::playFailed, this,
+            [this](const QString& text) { platform::msgBox(text, windowTitle()); });
 
     playback::watchEscapeKey();
     timClose = new QTimer(this);
@@ -32,10 +35,7 @@ frmPlayerVideoQT::frmPlayerVideoQT()
 
 void frmPlayerVideoQT::Event_Open()
 {
-    showMaximized();
-    if (modTessaly::getPrefsData(QStringLiteral("chkFullScreen2"), QStringLiteral("False"))
-            .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        showFullScreen();
+    playback::openPlayerWindow(this);
 }
 
 void frmPlayerVideoQT::timClose_Action()

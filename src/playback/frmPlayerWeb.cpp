@@ -1,11 +1,40 @@
 #include "frmPlayerWeb.h"
 #include "EscapeKey.h"
 #include "PlaybackHost.h"
+#include "PlayerWindow.h"
 #include "app/MenuBarEmpty.h"
-#include "app/modTessaly.h"
+#include "localization/modLanguages.h"
+#include "platform/Dialogs.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+namespace {
+
+// How often, and how many times, the Embedded Media page is asked whether its media plays.
+constexpr int kMediaCheckMs = 500;
+constexpr int kMediaChecks = 30;
+
+// Run in a world of its own, so the page's scripts can neither see nor change the answer: "ok"
+// when a video or audio element has media, "failed" when every one has given up, "wait" while one
+// still tries, "none" when the page has no such element (frames and objects are not judged).
+const char kMediaState[] = R"((function () {
+    var media = document.querySelectorAll('video, audio');
+    if (!media.length) return 'none';
+    var trying = false;
+    for (var i = 0; i < media.length; ++i) {
+        var m = media[i];
+        if (m.readyState > 0) return 'ok';
+        if (!m.error && m.networkState !== 3) trying = true;
+    }
+    return trying ? 'wait' : 'failed';
+})())";
+
+} // namespace
 
 frmPlayerWeb::frmPlayerWeb()
 {
@@ -21,6 +50,12 @@ frmPlayerWeb::frmPlayerWeb()
     HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
     HTMLViewer1->page()->setBackgroundColor(Qt::black);
     setCentralWidget(HTMLViewer1);
+    connect(HTMLViewer1, &QWebEngineView::loadFinished, this, [this](bool) {
+        if (HTMLViewer1->showsLocalPage() && !m_fallback.isEmpty())
+            checkEmbeddedMedia(m_pageSerial, kMediaChecks);
+    });
+
+    connect(HTMLViewer1->page(), &QWebEnginePage::loadingChanged, this, &frmPlayerWeb::loadingChanged);
 
     playback::watchEscapeKey();
     timClose = new QTimer(this);
@@ -39,10 +74,74 @@ frmPlayerWeb::frmPlayerWeb()
 
 void frmPlayerWeb::Event_Open()
 {
-    showMaximized();
-    if (modTessaly::getPrefsData(QStringLiteral("chkFullScreen2"), QStringLiteral("False"))
-            .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        showFullScreen();
+    playback::openPlayerWindow(this);
+}
+
+void frmPlayerWeb::waitForFinalSize()
+{
+    playback::waitForFinalSize(this);
+}
+
+void frmPlayerWeb::showEmbedPage(const QString& file, const QString& pageUrl)
+{
+    ++m_pageSerial;
+    m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
+    HTMLViewer1->LoadPage(file, QUrl(m_fallback));
+}
+
+void frmPlayerWeb::checkEmbeddedMedia(quint64 serial, int triesLeft)
+{
+    QPointer<frmPlayerWeb> self(this);
+    auto answered = [self, serial, triesLeft](const QVariant& answer) {
+        if (self)
+            self->embeddedMediaState(serial, triesLeft, answer.toString());
+    };
+    HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kMediaState), QWebEngineScript::ApplicationWorld, answered);
+}
+
+void frmPlayerWeb::embeddedMediaState(quint64 serial, int triesLeft, const QString& state)
+{
+    // Another page came meanwhile: this answer is about a page no longer shown.
+    if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage() || m_fallback.isEmpty())
+        return;
+    if (state == QLatin1String("failed")) {
+        const QString page = m_fallback;
+        m_fallback.clear();
+        HTMLViewer1->LoadURL(page);
+        emit fellBackToPage(page);
+    } else if (state == QLatin1String("wait") && triesLeft > 1) {
+        QTimer::singleShot(kMediaCheckMs, this,
+                           [this, serial, triesLeft] { checkEmbeddedMedia(serial, triesLeft - 1); });
+    }
+}
+
+void frmPlayerWeb::loadingChanged(const QWebEngineLoadingInfo& info)
+{
+    // A page the server never sent (no such host, refused, a broken certificate) is told; a page
+    // the server sent, an error page of its own included, speaks for itself.
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || HTMLViewer1->showsLocalPage())
+        return;
+    switch (info.errorDomain()) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+    case QWebEngineLoadingInfo::HttpErrorDomain: // the network's, not a status the server sent
+        break;
+    default:
+        return;
+    }
+    QString text = modLanguages::getCaption(QStringLiteral("MSG_PLAY04"));
+    if (text.isEmpty())
+        text = QStringLiteral("This page could not be opened. The address may be wrong or the server may not answer.");
+    text += QStringLiteral("\n\n") + info.url().toDisplayString();
+    if (!info.errorString().isEmpty())
+        text += QLatin1Char('\n') + info.errorString();
+    // Told once the viewer's own signal has returned.
+    QPointer<frmPlayerWeb> self(this);
+    QTimer::singleShot(0, this, [self, text] {
+        if (self)
+            platform::msgBox(text, self->windowTitle());
+    });
 }
 
 void frmPlayerWeb::timClose_Action()

@@ -101,24 +101,34 @@ bool writeEmbedPage(const QString& page)
     return file.commit();
 }
 
-void CreateAndLoadPage(const QString& content, bool flash, const QString& title, bool windowsMedia)
+void CreateAndLoadPage(const QString& content, bool flash, const QString& title, bool windowsMedia,
+                       const QString& pageUrl)
 {
     QString media = flash ? flashTemplate(content) : content;
     if (windowsMedia)
         media = windowsMediaTemplate(media);
     media = fitToWindow(media);
+    // Embed HTML of its own (no page behind it) often names its player as "//host/...": the page
+    // has no address to lend it a scheme, so it gets https.
+    if (pageUrl.isEmpty())
+        media = absoluteMediaAddresses(media, QStringLiteral("https:"));
 
+    const bool opening = !frmPlayerWeb::exists();
     frmPlayerWeb* window = frmPlayerWeb::instance();
     window->tempFeed.reset();
     showWindow(window);
     playback::host().setPlayerWebOpen(true);
+    // A new window is maximised (or full screen) by the window system a moment after it shows;
+    // the media is sized for that size, not for the first one.
+    if (opening)
+        window->waitForFinalSize();
 
     media = sizeContent(media, window->HTMLViewer1->height());
     // A page that cannot be written is not reported: the viewer shows what it finds, as before.
     writeEmbedPage(embeddedMediaPage(media));
 
     window->tempFeed.reset();
-    window->HTMLViewer1->LoadPage(embedPagePath());
+    window->showEmbedPage(embedPagePath(), pageUrl);
     window->setWindowTitle(title);
 }
 

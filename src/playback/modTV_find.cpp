@@ -5,9 +5,12 @@
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 namespace modTV {
 namespace muf = modUsefulFunctions;
@@ -17,7 +20,8 @@ namespace {
 int s_waitTimeoutMs = 20000;
 bool s_waiting = false;
 
-ObjectSearch tryKind(const QString& text, const QString& kind, const QString& base, const QString& badList, bool screen)
+ObjectSearch tryKind(const QString& text, const QString& kind, const QString& pageUrl, const QString& badList,
+                     bool screen)
 {
     const QString none;
     QStringList tags = muf::extractHTMLTag(text, kind, -1, none);
@@ -28,13 +32,72 @@ ObjectSearch tryKind(const QString& text, const QString& kind, const QString& ba
     guessFlashVideo(tags, badList);
     if (screen && !valFlashVideo(tags.first(), badList))
         return {};
-    return {ObjectSearch::Play, correctFlashVideo(tags.first(), base)};
+    // A tag that only a plug-in plays would show a black page: the whole page plays instead.
+    if (needsPlugin(tags.first()))
+        return {};
+    // Addresses are resolved against the page itself first; what is still relative after that
+    // names no web address and is left to the older rule.
+    return {ObjectSearch::Play,
+            correctFlashVideo(absoluteMediaAddresses(tags.first(), pageUrl), muf::getBaseURL(pageUrl))};
 }
 
 QString badFlashList()
 {
     return playback::host().getTVDBData(QStringLiteral("BADFLASH"), QString());
 }
+
+bool belongsToModal(QObject* watched)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (auto* window = qobject_cast<QWindow*>(watched))
+        return window == modal->windowHandle();
+    if (auto* widget = qobject_cast<QWidget*>(watched))
+        return widget->window() == modal;
+    return false;
+}
+
+// While it lives, the program's windows take no clicks, keys or wheel turns but Escape; the
+// cursor shows that the program is busy.
+class InputHold : public QObject {
+public:
+    InputHold()
+    {
+        qApp->installEventFilter(this);
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    }
+    ~InputHold() override
+    {
+        QGuiApplication::restoreOverrideCursor();
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A message box that opens meanwhile (a player telling a failure) still takes its answer.
+        if (belongsToModal(watched))
+            return QObject::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
 
 } // namespace
 
@@ -54,25 +117,23 @@ QString videoSiteIframe(const QString& pageUrl)
 ObjectSearch searchStaticPage(const QString& page, const QString& pageUrl, const QString& badList)
 {
     const QString text = muf::fixHTML(page);
-    const QString base = muf::getBaseURL(pageUrl);
     if (muf::containsText(text, u"<object"))
-        return tryKind(text, QStringLiteral("object"), base, badList, false);
+        return tryKind(text, QStringLiteral("object"), pageUrl, badList, false);
     if (muf::containsText(pageUrl, QString::fromLatin1(kVideoSiteHostWord)))
         return {ObjectSearch::Play, videoSiteIframe(pageUrl)};
     if (muf::containsText(text, u"<embed"))
-        return tryKind(text, QStringLiteral("embed"), base, badList, false);
+        return tryKind(text, QStringLiteral("embed"), pageUrl, badList, false);
     if (muf::containsText(text, u"<video"))
-        return tryKind(text, QStringLiteral("video"), base, badList, false);
+        return tryKind(text, QStringLiteral("video"), pageUrl, badList, false);
     return {ObjectSearch::Render, QString()};
 }
 
 ObjectSearch searchRenderedPage(const QString& page, const QString& pageUrl, const QString& badList)
 {
     const QString text = muf::fixHTML(page);
-    const QString base = muf::getBaseURL(pageUrl);
     for (const QString& kind : {QStringLiteral("object"), QStringLiteral("embed"), QStringLiteral("video")})
         if (muf::containsText(text, QString(QLatin1Char('<') + kind)))
-            return tryKind(text, kind, base, badList, true);
+            return tryKind(text, kind, pageUrl, badList, true);
     return {};
 }
 
@@ -101,12 +162,14 @@ bool TryToLoadObject(const QString& url, const QString& title)
         host.setHtmlViewerSource(QString());
         QPointer<frmHTMLViewer> viewer = frmHTMLViewer::instance();
         if (viewer->HTMLViewer1->LoadURL(url) && host.htmlViewerSource().isEmpty()) {
-            // The renderer works through events; user input waits, so no click re-enters a play.
+            // The renderer works through events. Clicks and keys are held off, so nothing
+            // re-enters a play, except Escape, which still closes an open player.
+            InputHold hold;
             QEventLoop loop;
             QObject::connect(viewer, &frmHTMLViewer::sourceHandedOver, &loop, &QEventLoop::quit);
             QObject::connect(viewer, &QObject::destroyed, &loop, &QEventLoop::quit);
             QTimer::singleShot(s_waitTimeoutMs, &loop, &QEventLoop::quit);
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+            loop.exec();
         }
         if (host.htmlViewerSource().isEmpty())
             host.setHtmlViewerSource(QStringLiteral("ERROR"));
@@ -121,7 +184,7 @@ bool TryToLoadObject(const QString& url, const QString& title)
 
     if (found.outcome != ObjectSearch::Play)
         return false;
-    CreateAndLoadPage(found.tag, false, title, false);
+    CreateAndLoadPage(found.tag, false, title, false, url);
     return true;
 }
 

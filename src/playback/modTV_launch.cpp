@@ -43,9 +43,9 @@ void playMovie(const clsFeed& feed)
 Player choosePlayer(const clsFeed& feed)
 {
     if (feed.Video) {
-        if (containsAny(feed.URL, {u".mov", u".mp4", u"rtsp://", u".pls"}))
+        if (containsAny(feed.URL, {u".mov", u".mp4", u"rtsp://", u".pls", u".m3u"}))
             return Player::Movie;
-        if (containsAny(feed.URL, {u"mms://", u".asf", u"asx"}))
+        if (containsAny(feed.URL, {u"mms://", u".asf", u"asx", u".wmv"}))
             return Player::WindowsMedia;
         return Player::WebAddress;
     }
@@ -68,7 +68,8 @@ void launchFeed(const clsFeedPtr& feed)
         playMovie(*feed);
         break;
     case Player::WindowsMedia:
-        CreateAndLoadPage(feed->URL, false, feed->Name, true);
+        // The web engine has no Windows Media plug-in: FFmpeg plays these streams.
+        playMovie(*feed);
         break;
     case Player::EmbedPage:
         CreateAndLoadPage(feed->URL, false, feed->Name, false);

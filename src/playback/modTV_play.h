@@ -13,7 +13,7 @@ namespace modTV {
 enum class Player {
     None,         // neither Video nor Web: nothing opens
     Movie,        // the movie window
-    WindowsMedia, // an Embedded Media page around a Windows Media object
+    WindowsMedia, // a Windows Media stream or list: the movie window, through FFmpeg
     WebAddress,   // the web window loads the address
     EmbedPage,    // an Embedded Media page around the source's embed HTML
     FindObject,   // look for the page's media object; the web window when there is none
@@ -38,8 +38,11 @@ QString embeddedMediaPage(const QString& content);
 QString embedPagePath();
 // Writes the page to embedPagePath() in one step; false when it could not be written.
 bool writeEmbedPage(const QString& page);
-// Shows content (embed HTML, or a Windows Media link with windowsMedia) in the web window.
-void CreateAndLoadPage(const QString& content, bool flash, const QString& title, bool windowsMedia);
+// Shows content (embed HTML, or a Windows Media link with windowsMedia) in the web window. pageUrl
+// is the web page the content was cut from: the page is shown as part of it, and shown whole when
+// the content's media cannot play.
+void CreateAndLoadPage(const QString& content, bool flash, const QString& title, bool windowsMedia,
+                       const QString& pageUrl = QString());
 
 // ---- media tag rules ----
 // badList is the channel database's "BADFLASH" value; the overloads without it read it anew.
@@ -49,6 +52,13 @@ void guessFlashVideo(QStringList& tags);
 bool valFlashVideo(const QString& tag, const QString& badList);
 bool valFlashVideo(const QString& tag);
 QString correctFlashVideo(const QString& tag, const QString& base);
+// Every media address of the tag (src, data, poster, the address parameters of an object) made
+// absolute against the page the tag came from; addresses that are absolute already, or that do not
+// resolve to a web address, stay as they are.
+QString absoluteMediaAddresses(const QString& tag, const QString& pageUrl);
+// True for a tag that only a browser plug-in could play (Flash, Windows Media, ActiveX objects):
+// the web engine shows nothing for it.
+bool needsPlugin(const QString& tag);
 
 // ---- object finder ----
 

@@ -3,6 +3,9 @@
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 namespace modTV {
 namespace muf = modUsefulFunctions;
 
@@ -40,6 +43,24 @@ QString absolutize(const QString& text, const QString& attribute, const QString&
     const QString full = muf::makeFullURL(value, base);
     const QString prefix = attribute + QLatin1String("=\"");
     return muf::replaceText(text, prefix + value + QLatin1Char('"'), prefix + full + QLatin1Char('"'));
+}
+
+// The web address a relative value names on the page; the value itself when it is absolute
+// already or names no web address there.
+QString resolveAgainst(const QUrl& page, const QString& value)
+{
+    const QString text = value.trimmed();
+    const QUrl relative(text, QUrl::TolerantMode);
+    if (text.isEmpty() || !relative.isValid() || !relative.scheme().isEmpty())
+        return value;
+    const QUrl full = page.resolved(relative);
+    const QString scheme = full.scheme().toLower();
+    if (full.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return value;
+    // Quotes stay encoded, so the address cannot end its attribute.
+    return full.toString(QUrl::FullyEncoded)
+        .replace(QLatin1Char('\''), QLatin1String("%27"))
+        .replace(QLatin1Char('"'), QLatin1String("%22"));
 }
 
 } // namespace
@@ -95,6 +116,72 @@ QString correctFlashVideo(const QString& tag, const QString& base)
         work = absolutize(work, QStringLiteral("data"), value, base);
     }
     return work;
+}
+
+QString absoluteMediaAddresses(const QString& tag, const QString& pageUrl)
+{
+    static const QRegularExpression openingTag(
+        QStringLiteral("<([A-Za-z][A-Za-z0-9]*)((?:\"[^\"]*\"|'[^']*'|[^'\">])*)>"));
+    static const QRegularExpression attribute(
+        QStringLiteral("(^|\\s)([A-Za-z_:][-A-Za-z0-9_:.]*)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
+    static const QStringList addressParams{QStringLiteral("movie"), QStringLiteral("src"), QStringLiteral("url"),
+                                           QStringLiteral("filename"), QStringLiteral("file")};
+    const QUrl page(pageUrl, QUrl::TolerantMode);
+    if (!page.isValid())
+        return tag;
+
+    QString out;
+    out.reserve(tag.size() + 64);
+    qsizetype done = 0;
+    for (auto tags = openingTag.globalMatch(tag); tags.hasNext();) {
+        const QRegularExpressionMatch t = tags.next();
+        const bool param = t.captured(1).compare(QLatin1String("param"), Qt::CaseInsensitive) == 0;
+        const QString attributes = t.captured(2);
+        // A parameter's value is an address only under the names players read addresses from.
+        bool addressValue = false;
+        if (param)
+            for (auto a = attribute.globalMatch(attributes); a.hasNext();) {
+                const QRegularExpressionMatch m = a.next();
+                if (m.captured(2).compare(QLatin1String("name"), Qt::CaseInsensitive) == 0) {
+                    const QString name = m.captured(3) + m.captured(4) + m.captured(5);
+                    addressValue = addressParams.contains(name.trimmed(), Qt::CaseInsensitive);
+                }
+            }
+        qsizetype at = t.capturedStart(2);
+        out += QStringView(tag).mid(done, at - done);
+        done = at;
+        for (auto a = attribute.globalMatch(attributes); a.hasNext();) {
+            const QRegularExpressionMatch m = a.next();
+            const QString name = m.captured(2).toLower();
+            const bool isAddress = name == QLatin1String("src") || name == QLatin1String("data") ||
+                                   name == QLatin1String("poster") || (addressValue && name == QLatin1String("value"));
+            if (!isAddress)
+                continue;
+            const int group = m.capturedStart(3) >= 0 ? 3 : m.capturedStart(4) >= 0 ? 4 : 5;
+            const qsizetype valueStart = t.capturedStart(2) + m.capturedStart(group);
+            out += QStringView(tag).mid(done, valueStart - done);
+            out += resolveAgainst(page, m.captured(group));
+            done = valueStart + m.capturedLength(group);
+        }
+    }
+    out += QStringView(tag).mid(done);
+    return out;
+}
+
+bool needsPlugin(const QString& tag)
+{
+    const QString head = tag.trimmed();
+    if (!head.startsWith(QLatin1String("<object"), Qt::CaseInsensitive) &&
+        !head.startsWith(QLatin1String("<embed"), Qt::CaseInsensitive))
+        return false;
+    // An object that carries a video or a frame as its fallback shows that instead.
+    if (muf::containsText(head, u"<video") || muf::containsText(head, u"<iframe"))
+        return false;
+    for (const char16_t* marker : {u"shockwave", u".swf", u"x-mplayer2", u"x-oleobject", u"clsid:", u"x-ms-wm",
+                                   u"x-ms-asf", u"x-silverlight", u"x-vlc-plugin", u"quicktime"})
+        if (muf::containsText(head, QStringView(marker)))
+            return true;
+    return false;
 }
 
 } // namespace modTV

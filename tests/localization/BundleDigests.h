@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.02", "English - English", "0f8e02c04da815b889ff2d4a03584fa395bba7b96b5cdb0cd9e3e5b86a8b952f"},
-    {"Localization1.txt", "1.02", "German - Deutsch", "7d07ca9cac020fd9f0e970a45e592b2ecb96b32b132413e5d38022d566c3b3df"},
+    {"Localization1.txt", "1.03", "English - English", "044a0d93378bfce8f7d65ac3e98f362ecf17d7890694c04833e73895dda37ace"},
+    {"Localization1.txt", "1.03", "German - Deutsch", "2b01f74f19886b9e12646ce1985a4a9f9d0688fa068b6d28bca1f1624db33bdb"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

@@ -1,3 +1,4 @@
+#include "FakeHttpServer.h"
 #include "HostRecorder.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
@@ -133,6 +134,31 @@ private slots:
         const QString second = readFile(modTV::embedPagePath());
         QVERIFY(second.contains("<embed src='two.swf'>"));
         QVERIFY(!second.contains("mms://"));
+    }
+
+    void pageFetchesItsMediaFromTheWeb_data()
+    {
+        QTest::addColumn<bool>("fromPage"); // cut from a web page, or embed HTML of its own
+        QTest::newRow("cut from a page: relative addresses") << true;
+        QTest::newRow("embed HTML of its own") << false;
+    }
+    void pageFetchesItsMediaFromTheWeb()
+    {
+        QFETCH(bool, fromPage);
+        testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/shows/frame.html", 200, "<html><body>frame</body></html>");
+        const QString page = server.url("/shows/page.html");
+        const QString content = fromPage ? QString("<img src='pic.png'><iframe src='frame.html'></iframe>")
+                                         : QString("<img src='%1'><iframe src='%2'></iframe>")
+                                               .arg(server.url("/shows/pic.png"), server.url("/shows/frame.html"));
+        modTV::CreateAndLoadPage(content, false, "T", false, fromPage ? page : QString());
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/shows/pic.png") == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/shows/frame.html") == 1, 20000);
+        QCOMPARE(frmPlayerWeb::instance()->HTMLViewer1->requestedUrl(), QUrl::fromLocalFile(modTV::embedPagePath()));
     }
 
     void unwritableFolderStillOpensTheWindow()

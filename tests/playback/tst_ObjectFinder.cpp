@@ -9,7 +9,11 @@
 #include "playback/modTV_play.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <atomic>
 
 using modTV::ObjectSearch;
@@ -40,19 +44,33 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("tag");
         const QString url = "http://site.example/shows/page.html";
-        QTest::newRow("object, relative movie made absolute")
-            << "<p>x</p><object data=\"media/clip.swf\"><param name=\"movie\" value=\"media/clip.swf\"></object>" << url
-            << int(ObjectSearch::Play)
-            << "<object data=\"http://site.example/media/clip.swf\"><param name=\"movie\" "
-               "value=\"http://site.example/media/clip.swf\"></object>";
+        QTest::newRow("object: every address absolute against the page")
+            << "<p>x</p><object data=\"media/clip.mp4\" type=\"video/mp4\"><param name=\"movie\" "
+               "value=\"media/clip.mp4\"><param name=\"wmode\" value=\"opaque\"></object>"
+            << url << int(ObjectSearch::Play)
+            << "<object data=\"http://site.example/shows/media/clip.mp4\" type=\"video/mp4\"><param name=\"movie\" "
+               "value=\"http://site.example/shows/media/clip.mp4\"><param name=\"wmode\" value=\"opaque\"></object>";
         QTest::newRow("first object unwanted") << "<object id=ads></object><object id=ok></object>" << url
                                                << int(ObjectSearch::Play) << "<object id=ok></object>";
-        QTest::newRow("unclosed embeds") << "<embed src='ads.swf'><embed src='b.swf'>" << url << int(ObjectSearch::Play)
-                                         << "<embed src='b.swf'>";
-        QTest::newRow("object before embed") << "<embed src='e.swf'><object id=o></object>" << url
+        QTest::newRow("unclosed embeds") << "<embed src='ads.mp4'><embed src='b.mp4'>" << url << int(ObjectSearch::Play)
+                                         << "<embed src='http://site.example/shows/b.mp4'>";
+        QTest::newRow("object before embed") << "<embed src='e.mp4'><object id=o></object>" << url
                                              << int(ObjectSearch::Play) << "<object id=o></object>";
         QTest::newRow("escaped markup") << "&lt;video src=&quot;v.mp4&quot;&gt;&lt;/video&gt;" << url
-                                        << int(ObjectSearch::Play) << "<video src=\"v.mp4\"></video>";
+                                        << int(ObjectSearch::Play)
+                                        << "<video src=\"http://site.example/shows/v.mp4\"></video>";
+        QTest::newRow("video sources and poster, any quoting")
+            << "<video poster=../p.jpg><source src='/v/a.webm'><source src=\"//cdn.example/a.mp4\"></video>" << url
+            << int(ObjectSearch::Play)
+            << "<video poster=http://site.example/p.jpg><source src='http://site.example/v/a.webm'><source "
+               "src=\"http://cdn.example/a.mp4\"></video>";
+        QTest::newRow("absolute addresses and other attributes untouched")
+            << "<video src=\"https://o.example/x.mp4\" data-src=\"rel.mp4\" title=\"a.mp4\"></video>" << url
+            << int(ObjectSearch::Play)
+            << "<video src=\"https://o.example/x.mp4\" data-src=\"rel.mp4\" title=\"a.mp4\"></video>";
+        QTest::newRow("flash object: the whole page instead")
+            << "<object type=\"application/x-shockwave-flash\" data=\"p.swf\"></object>" << url
+            << int(ObjectSearch::Nothing) << "";
         QTest::newRow("video site: iframe, first /videos only")
             << "no tags"
             << "http://www.VIDHOST.example/videos/12/videos?a=1" << int(ObjectSearch::Play)
@@ -79,7 +97,8 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("acceptable embed") << "<html><embed src=\"/a.swf\"></html>" << int(ObjectSearch::Play);
+        QTest::newRow("acceptable embed") << "<html><embed src=\"/a.mp4\"></html>" << int(ObjectSearch::Play);
+        QTest::newRow("plug-in embed") << "<html><embed src=\"/a.swf\"></html>" << int(ObjectSearch::Nothing);
         QTest::newRow("only unwanted tags") << "<embed src='ads1'><embed src='ads2'>" << int(ObjectSearch::Nothing);
         QTest::newRow("no source") << "ERROR" << int(ObjectSearch::Nothing);
         QTest::newRow("video site word not tested") << "none" << int(ObjectSearch::Nothing);
@@ -116,31 +135,81 @@ private slots:
         QCOMPARE(int(frmHTMLViewer::onDocumentComplete(address, source)), completion);
     }
 
-    void staticObjectIsPlayedWithoutRenderer()
+    void relativeVideoIsRequestedFromThePagesHost()
     {
         testsupport::TempProgramFolder folder;
         modTessaly::setDBPaths();
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        server.route("/page", 200, "<html><object data=\"clip.swf\"></object></html>");
-        QVERIFY(modTV::TryToLoadObject(server.url("/page"), "Chan"));
+        server.route("/shows/page.html", 200,
+                     "<html><body><video src=\"media/clip.mp4\" autoplay></video></body></html>");
+        const QString page = server.url("/shows/page.html");
+        QVERIFY(modTV::TryToLoadObject(page, "Chan"));
         QVERIFY(!frmHTMLViewer::exists());
-        QCOMPARE(frmPlayerWeb::instance()->windowTitle(), QString("Chan"));
-        const QString base = modUsefulFunctions::getBaseURL(server.url("/page"));
-        QVERIFY2(pageFile().contains("data=\"" + base + "/clip.swf\""), qPrintable(pageFile()));
+        frmPlayerWeb* window = frmPlayerWeb::instance();
+        QCOMPARE(window->windowTitle(), QString("Chan"));
+        QVERIFY2(pageFile().contains("src=\"" + server.url("/shows/media/clip.mp4") + "\""), qPrintable(pageFile()));
+        // The embed page is shown as part of the page it came from, so its media is fetched.
+        QCOMPARE(window->HTMLViewer1->pageBase(), QUrl(page));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/shows/media/clip.mp4") >= 1, 20000);
+        // The clip is not there: the whole page is shown instead.
+        QTRY_COMPARE_WITH_TIMEOUT(window->HTMLViewer1->requestedUrl(), QUrl(page), 20000);
+        QCOMPARE(window->windowTitle(), QString("Chan"));
     }
 
-    void scriptInsertedEmbedIsFoundByRenderer()
+    void rendererHandsOverTheSourceAsSent()
     {
         testsupport::TempProgramFolder folder;
         modTessaly::setDBPaths();
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        server.route("/page", 200,
-                     "<html><body><script>document.write('<em' + 'bed src=\"player.swf\">');</script></body></html>");
-        QVERIFY(modTV::TryToLoadObject(server.url("/page"), "Chan"));
+        // The tag exists only once the page's script ran: the source as sent holds none.
+        const QByteArray body =
+            "  <html><body><script>document.write('<em' + 'bed src=\"a.mp4\">');</script></body></html>\n";
+        server.route("/page", 200, body);
+        QVERIFY(!modTV::TryToLoadObject(server.url("/page"), "Chan"));
+        QCOMPARE(host.slot, QString::fromUtf8(body));
         QVERIFY(!frmHTMLViewer::exists());
-        QVERIFY2(pageFile().contains("<embed src=\"player.swf\">"), qPrintable(pageFile()));
+        QVERIFY(!frmPlayerWeb::exists());
+    }
+
+    void rendererIsPrivateAndSilent()
+    {
+        frmHTMLViewer* viewer = frmHTMLViewer::instance();
+        QWebEnginePage* page = viewer->HTMLViewer1->page();
+        QVERIFY(page->profile()->isOffTheRecord());
+        QVERIFY(page->profile() != QWebEngineProfile::defaultProfile());
+        QVERIFY(page->isAudioMuted());
+        QVERIFY(!viewer->isVisible());
+    }
+
+    void escapeStillClosesAPlayerWhileTheFinderWaits()
+    {
+        testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        std::atomic<int> served = 0;
+        server.handler("/page", [&served](const testsupport::FakeRequest&) {
+            return served++ == 0 ? testsupport::FakeResponse(200, "<html>nothing</html>")
+                                 : testsupport::FakeResponse::silent();
+        });
+        frmPlayerWeb::instance();
+        QPushButton other("other");
+        other.show();
+        bool clicked = false;
+        connect(&other, &QPushButton::clicked, [&clicked] { clicked = true; });
+        bool openDuringWait = true;
+        QTimer::singleShot(300, [&other] {
+            QTest::mouseClick(&other, Qt::LeftButton);
+            QTest::keyPress(&other, Qt::Key_Escape);
+        });
+        QTimer::singleShot(1500, [&openDuringWait] { openDuringWait = frmPlayerWeb::exists(); });
+        modTV::setObjectWaitTimeout(2500);
+        QVERIFY(!modTV::TryToLoadObject(server.url("/page"), "Chan"));
+        QTest::keyRelease(&other, Qt::Key_Escape);
+        QVERIFY(!openDuringWait);
+        QVERIFY(!clicked); // the click waited out the search, as the user's other input did
     }
 
     void rendererThatNeverDeliversGivesUp()

@@ -27,6 +27,8 @@ private slots:
         QTest::newRow(".asf") << true << false << false << false << "http://h/a.ASF" << Player::WindowsMedia;
         QTest::newRow("asx without dot") << true << false << false << false << "http://h/asxlist/1"
                                          << Player::WindowsMedia;
+        QTest::newRow("m3u8 list") << true << false << false << false << "http://h/live.M3U8" << Player::Movie;
+        QTest::newRow(".wmv") << true << false << false << false << "http://h/a.wmv" << Player::WindowsMedia;
         QTest::newRow("video without marker")
             << true << false << false << false << "http://h/watch" << Player::WebAddress;
         QTest::newRow("video wins over web flags")

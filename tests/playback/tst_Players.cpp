@@ -1,15 +1,20 @@
+#include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
 #include "TempProgramFolder.h"
+#include "TestMovie.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
+#include "localization/modLanguages.h"
 #include "playback/frmPlayerVideoQT.h"
 #include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
 
 #include <QMediaPlayer>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 clsFeedPtr makeFeed(bool video, bool web, const QString& url, const QString& name = "Chan", int id = 3)
@@ -24,11 +29,15 @@ clsFeedPtr makeFeed(bool video, bool web, const QString& url, const QString& nam
 }
 } // namespace
 
-// The dispatcher and the two player windows, offscreen; no real media is needed.
+// The dispatcher and the two player windows, offscreen, with media from the local test server.
 class tst_Players : public QObject {
     Q_OBJECT
 
     testsupport::TempProgramFolder* m_folder = nullptr;
+    // Alive until the windows are gone: a player tells its failures a moment after they happen.
+    testsupport::DialogRecorder* m_dialogs = nullptr;
+
+    static QString movieFailed() { return modLanguages::getCaption("MSG_PLAY01"); }
 
 private slots:
     void init()
@@ -36,6 +45,7 @@ private slots:
         m_folder = new testsupport::TempProgramFolder;
         modTessaly::setDBPaths();
         modTessaly::createDatabase();
+        m_dialogs = new testsupport::DialogRecorder;
     }
     void cleanup()
     {
@@ -43,6 +53,7 @@ private slots:
             delete frmPlayerWeb::instance();
         if (frmPlayerVideoQT::exists())
             delete frmPlayerVideoQT::instance();
+        delete m_dialogs;
         delete m_folder;
     }
 
@@ -62,8 +73,11 @@ private slots:
         QCOMPARE(host.videoOpen, QList<bool>{true});
         QCOMPARE(host.reports, QStringList{"7|3|View|"});
         QCOMPARE(host.markers, QStringList{"Chan=1"});
-        // A movie that cannot be opened leaves an empty player, and nothing waits for it.
-        QTest::qWait(100);
+        // A movie that cannot be opened leaves an empty player and is told, once.
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 10000);
+        QVERIFY(m_dialogs->messages[0].text.startsWith(movieFailed()));
+        QVERIFY(m_dialogs->messages[0].text.contains("clip.MP4"));
+        QCOMPARE(m_dialogs->messages[0].title, QString("Chan"));
 
         modTV::launchFeed(makeFeed(true, false, m_folder->dataHome() + "/b.mov", "Other"));
         QCOMPARE(frmPlayerVideoQT::instance(), window);
@@ -115,14 +129,106 @@ private slots:
         QCOMPARE(host.webOpen, QList<bool>{false});
     }
 
-    void windowsMediaLinkGetsTheEmbedPage()
+    void windowsMediaLinkPlaysInTheMovieWindow()
     {
         HostRecorder host;
-        modTV::launchFeed(makeFeed(true, false, "mms://media.example/live", "WM"));
-        frmPlayerWeb* window = frmPlayerWeb::instance();
-        QVERIFY(!window->tempFeed);
-        QCOMPARE(window->HTMLViewer1->requestedUrl(), QUrl::fromLocalFile(modTV::embedPagePath()));
-        QCOMPARE(host.webOpen, QList<bool>{true});
+        modTV::launchFeed(makeFeed(true, false, "mms://127.0.0.1:1/live", "WM"));
+        QVERIFY(!frmPlayerWeb::exists());
+        QVERIFY(frmPlayerVideoQT::exists());
+        QCOMPARE(frmPlayerVideoQT::instance()->MoviePlayer1->movie(), QUrl("mmsh://127.0.0.1:1/live"));
+        QCOMPARE(host.videoOpen, QList<bool>{true});
+    }
+
+    void movieFromTheServerPlaysToItsEnd()
+    {
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/clip.mov", 200, makeTestMovie(50), {{"Content-Type", "video/x-yuv4mpegpipe"}});
+        modTV::launchFeed(makeFeed(true, false, server.url("/clip.mov"), "Movie"));
+        MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
+        QMediaPlayer* player = movie->player();
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0, 20000);
+        QCOMPARE(movie->frameDuration(), 40);
+
+        // A step pauses and moves by one frame, either way.
+        auto* forward = movie->findChild<QToolButton*>("stepForward");
+        auto* back = movie->findChild<QToolButton*>("stepBack");
+        QVERIFY(forward->isEnabled() && back->isEnabled());
+        forward->click();
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QTest::qWait(300); // the first step's seek settles
+        const qint64 paused = player->position();
+        forward->click();
+        QTRY_COMPARE_WITH_TIMEOUT(player->position(), paused + 40, 5000);
+        back->click();
+        back->click();
+        QTRY_COMPARE_WITH_TIMEOUT(player->position(), paused - 40, 5000);
+
+        movie->findChild<QToolButton*>("play")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(player->mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(server.requestCount("/clip.mov") >= 1);
+    }
+
+    void playlistEntryIsPlayed()
+    {
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/radio.pls", 200, "[playlist]\nNumberOfEntries=1\nFile1=/stream/live.y4m\n");
+        server.route("/stream/live.y4m", 200, makeTestMovie(10));
+        modTV::launchFeed(makeFeed(true, false, server.url("/radio.pls"), "Radio"));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/stream/live.y4m") >= 1, 20000);
+        MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
+        QCOMPARE(movie->movie(), QUrl(server.url("/stream/live.y4m")));
+        QCOMPARE(movie->requestedMovie(), QUrl(server.url("/radio.pls")));
+    }
+
+    void failedPlayIsTold_data()
+    {
+        QTest::addColumn<QString>("path"); // on the test server; empty: a port nobody listens on
+        QTest::addColumn<QString>("messageKey");
+        QTest::newRow("404") << "/gone.mp4"
+                             << "MSG_PLAY01";
+        QTest::newRow("no movie in it") << "/text.mp4"
+                                        << "MSG_PLAY01";
+        QTest::newRow("host refuses") << ""
+                                      << "MSG_PLAY01";
+        QTest::newRow("playlist 404") << "/gone.pls"
+                                      << "MSG_PLAY02";
+        QTest::newRow("playlist without entry") << "/empty.pls"
+                                                << "MSG_PLAY03";
+    }
+    void failedPlayIsTold()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, messageKey);
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/text.mp4", 200, "this is not a movie");
+        server.route("/empty.pls", 200, "[playlist]\n");
+        const QString address = path.isEmpty() ? QString("http://127.0.0.1:1/clip.mp4") : server.url(path);
+        modTV::launchFeed(makeFeed(true, false, address, "Chan"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
+        QVERIFY2(m_dialogs->messages[0].text.startsWith(modLanguages::getCaption(messageKey)),
+                 qPrintable(m_dialogs->messages[0].text));
+        QVERIFY(m_dialogs->messages[0].text.contains(address));
+        QTest::qWait(200);
+        QCOMPARE(m_dialogs->messages.size(), 1);
+    }
+
+    void unreachablePageIsTold()
+    {
+        HostRecorder host;
+        QTcpServer closed; // a port that was free a moment ago: nobody answers there
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        auto feed = makeFeed(false, true, QString("http://127.0.0.1:%1/page").arg(port), "Page");
+        feed->NoEmbed = true;
+        modTV::launchFeed(feed);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
+        QVERIFY(m_dialogs->messages[0].text.startsWith(modLanguages::getCaption("MSG_PLAY04")));
+        QCOMPARE(m_dialogs->messages[0].title, QString("Page"));
     }
 
     void pageWithoutObjectEndsInWebWindow()

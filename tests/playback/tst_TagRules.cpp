@@ -88,6 +88,35 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(modTV::correctFlashVideo(tag, "http://site.example"), expected);
     }
+
+    void mediaAddressesResolvedAgainstThePage_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("expected");
+        const QString page = "http://site.example/shows/a/page.html?id=1";
+        QTest::newRow("param address in single quotes, other params kept")
+            << "<object><param name='FileName' value='../m.wmv'><param name=quality value=high></object>" << page
+            << "<object><param name='FileName' value='http://site.example/shows/m.wmv'><param name=quality "
+               "value=high></object>";
+        QTest::newRow("unquoted src, root-relative")
+            << "<embed src=/v/x.mp4 width=4>" << page << "<embed src=http://site.example/v/x.mp4 width=4>";
+        QTest::newRow("other schemes untouched") << "<iframe src=\"javascript:void(0)\"></iframe>" << page
+                                                 << "<iframe src=\"javascript:void(0)\"></iframe>";
+        QTest::newRow("a quote cannot end the attribute")
+            << "<video src='it&quot;s.mp4'>" << "http://site.example/o'k/p.html"
+            << "<video src='http://site.example/o%27k/it&quot;s.mp4'>";
+        QTest::newRow("embed HTML of its own: protocol-relative gets https")
+            << "<iframe src=\"//player.example/e/1\"></iframe><embed src=\"rel.mp4\">" << "https:"
+            << "<iframe src=\"https://player.example/e/1\"></iframe><embed src=\"rel.mp4\">";
+    }
+    void mediaAddressesResolvedAgainstThePage()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, page);
+        QFETCH(QString, expected);
+        QCOMPARE(modTV::absoluteMediaAddresses(tag, page), expected);
+    }
 };
 
 CORVANE_TEST(tst_TagRules)

@@ -1,0 +1,84 @@
+#include "PlayerWindow.h"
+#include "app/modTessaly.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace playback {
+namespace {
+
+// How long the window system gets to maximise a new window before the window does it itself.
+constexpr int kWindowSystemGraceMs = 500;
+
+QRect wantedGeometry(const QWidget* window)
+{
+    const QScreen* screen = window->screen();
+    if (!screen)
+        return window->geometry();
+    return (window->windowState() & Qt::WindowFullScreen) ? screen->geometry() : screen->availableGeometry();
+}
+
+bool wantsScreenSize(const QWidget* window)
+{
+    return window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+} // namespace
+
+bool fullScreenWanted()
+{
+    return modTessaly::getPrefsData(QStringLiteral("chkFullScreen2"), QStringLiteral("False"))
+               .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+}
+
+bool reachedWantedSize(const QWidget* window)
+{
+    if (!wantsScreenSize(window))
+        return true;
+    const QRect wanted = wantedGeometry(window);
+    return window->width() >= wanted.width() * 9 / 10 && window->height() >= wanted.height() * 3 / 4;
+}
+
+void openPlayerWindow(QWidget* window)
+{
+    window->showMaximized();
+    if (fullScreenWanted())
+        window->showFullScreen();
+    QPointer<QWidget> guard(window);
+    QTimer::singleShot(kWindowSystemGraceMs, window, [guard] {
+        if (guard && guard->isVisible() && !reachedWantedSize(guard))
+            guard->setGeometry(wantedGeometry(guard));
+    });
+}
+
+void waitForFinalSize(QWidget* window, int maxMs)
+{
+    QPointer<QWidget> guard(window);
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer still;
+    still.start();
+    QSize last = window->size();
+    while (guard && total.elapsed() < maxMs) {
+        const bool exposed = guard->windowHandle() && guard->windowHandle()->isExposed();
+        if (exposed && reachedWantedSize(guard))
+            break;
+        // A window manager that settles on another size (a tiling one) is left its choice.
+        if (exposed && still.elapsed() > kWindowSystemGraceMs + 100)
+            break;
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (guard && guard->size() != last) {
+            last = guard->size();
+            still.restart();
+        }
+    }
+}
+
+} // namespace playback

@@ -1,0 +1,19 @@
+#pragma once
+// What both player windows do when they open: maximised, or full screen when the preferences ask
+// for it, also where no window manager carries that out.
+class QWidget;
+
+namespace playback {
+
+// The preference chkFullScreen2, read now.
+bool fullScreenWanted();
+// Shows the window maximised, then full screen when wanted. When the window system has not given
+// it that size shortly afterwards (no window manager), the window takes the screen's size itself.
+void openPlayerWindow(QWidget* window);
+// Whether the window has the size it asked for (or near it: a frame and panels take some).
+bool reachedWantedSize(const QWidget* window);
+// Lets events run (no user input) until the window is on screen at the size it will keep, at most
+// maxMs; the embed page is sized after this.
+void waitForFinalSize(QWidget* window, int maxMs = 2000);
+
+} // namespace playback
