@@ -85,6 +85,7 @@ const char* const kMessages[][2] = {
     {"MSG_SHOWALL", "None - Show All"},
     {"MSG_EPISODES01", "No videos could be loaded.  Check back later or perform an update.  We will monitor this channel and remove it if the videos are removed permanently."},
     {"MSG_EPISODES02", "No videos found"},
+    {"MSG_EPISODES03", "The page of this source could not be loaded.  Check your connection and try again later."},
 };
 } // namespace
 

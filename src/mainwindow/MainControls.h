@@ -221,6 +221,7 @@ struct ItemListRow {
     QImage thumbnail;
     QStringList cells; // one text per column
     int tag = 0;
+    clsFeedPtr source; // set on a row that plays a whole source as it stands, not an item of the listed one
 };
 
 // The episode list's rows: the items of one source, each with its thumbnail.
