@@ -62,7 +62,7 @@ private slots:
         for (const QString& e : modLanguages::aMessages())
             if (!e.isEmpty())
                 keys << e.section('|', 0, 0);
-        QCOMPARE(keys.size(), 97);
+        QCOMPARE(keys.size(), 98);
 
         modLanguages::LoadLang("English - English");
         for (const QString& k : keys) {

@@ -124,7 +124,7 @@ private slots:
                            "<LANGUAGE_NAME>English</LANGUAGE_NAME>\n<TRANSLATION_ITEMS>\n"
                            "<FRMADD_CAPTION>Window</FRMADD_CAPTION>\n<MSG_TY01>"));
         QVERIFY(
-            e.endsWith("<MSG_EPISODES02>No videos found</MSG_EPISODES02>\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
+            e.endsWith("try again later.</MSG_EPISODES03>\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
         QCOMPARE(rec.opened.size(), 2);
         QCOMPARE(rec.opened[1], QUrl::fromLocalFile(wf.files("Translation0.txt")));
     }

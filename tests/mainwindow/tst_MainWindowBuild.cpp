@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(w->lstCamsModel->index(0, 4).data().toString(), QStringLiteral("1"));
         QVERIFY(w->lstCams->uniformRowHeights());
 
-        w->lstCamShowsModel->appendRows({mainwindow::ItemListModel::Row{QImage(), {}, 0}});
+        w->lstCamShowsModel->appendRows({mainwindow::ItemListModel::Row{QImage(), {}, 0, nullptr}});
         QCOMPARE(w->lstCamShowsModel->index(0, 1).data(Qt::SizeHintRole).toSize().height(), 90);
         QVERIFY(w->lstCamShows->uniformRowHeights());
     }
