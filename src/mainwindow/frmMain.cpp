@@ -196,9 +196,11 @@ void frmMain::CreateControls()
     _CreateControls2();
     // The design's size is the content's: the menu bar and the toolbar come on top of it.
     resize(1108, 660);
-    if (layout())
+    if (layout()) {
         layout()->activate();
-    resize(1108, 660 + qMax(0, 660 - client->height()));
+        resize(1108, 660 + qMax(0, 660 - client->height()));
+        layout()->activate(); // a window not shown yet lays out only when asked
+    }
     layoutListColumns();
 }
 
