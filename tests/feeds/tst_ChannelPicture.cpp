@@ -146,6 +146,24 @@ private slots:
         QCOMPARE(f.w->objCurrentFeed, cam->feedAt(0));
         QVERIFY(f.w->pbLoading->isHidden());
 
+        // It ends a running load, and the window keeps turning while it waits for the page.
+        f.server.route(QStringLiteral("/page"), FakeResponse::delayed(600, "<n>Late</n><u>/l</u>"));
+        f.selectChannel();
+        QVERIFY(f.server.waitForRequests(2, 5000));
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(20);
+        f.server.route(QStringLiteral("/other"), FakeResponse::delayed(400, "<n>Sync</n><u>/s</u>"));
+        f.w->objCurrentCam->feedAt(0)->URL = f.server.url(QStringLiteral("/other"));
+        f.w->mFeedi = 0;
+        f.w->loadFeedNoThread();
+        QVERIFY(ticks > 5);
+        QCOMPARE(f.names(), QStringList{QStringLiteral("Sync")});
+        QTest::qWait(800); // the page of the stopped load has come by now
+        QCOMPARE(f.names(), QStringList{QStringLiteral("Sync")});
+        QCOMPARE(f.w->objCurrentFeed, f.w->objCurrentCam->feedAt(0));
+
         QList<clsVideoPtr> cams;
         for (const char* type : {"Video", "TV", "Video"}) {
             auto c = std::make_shared<clsVideo>();
@@ -157,12 +175,12 @@ private slots:
         }
         f.w->aCams = cams;
         f.w->displayAllVideoFeeds();
-        QCOMPARE(f.names(), (QStringList{"One", "Two", "NVideo", "NVideo"})); // appended, not replacing
+        QCOMPARE(f.names(), (QStringList{"Sync", "NVideo", "NVideo"})); // appended, not replacing
         QCOMPARE(f.w->pbLoading->maximum(), 2);
         QVERIFY(!f.w->pbLoading->isHidden());
         // Each row plays its own channel's source as it stands, not an item of the listed source.
         cams[2]->Feeds[0]->URL = QStringLiteral("http://v/third one");
-        f.w->lstCamShows_CellClick(3, 1, 0, 0);
+        f.w->lstCamShows_CellClick(2, 1, 0, 0);
         QCOMPARE(f.played.size(), 1);
         QCOMPARE(f.played[0]->Name, QStringLiteral("NVideo"));
         QCOMPARE(f.played[0]->URL, QStringLiteral("http://v/third%20one"));
