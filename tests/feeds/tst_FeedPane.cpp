@@ -128,7 +128,7 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
         f.server.route(QStringLiteral("/pic.png"),
-                       FakeResponse::delayed(700, png).header("Content-Type", "image/png"));
+                       FakeResponse::delayed(1000, png).header("Content-Type", "image/png"));
         const QString pic = f.server.url(QStringLiteral("/pic.png"));
         f.server.route(QStringLiteral("/page"), 200,
                        QStringLiteral("<n>A</n><n>B</n><n>C</n><u>/a</u><u>/b</u><u>/c</u><i>%1</i><i>%1</i><i>%1</i>")
