@@ -137,10 +137,17 @@ int main(int argc, char** argv)
     const QString p1m = page1();
     const QString p10m = makePage(10 << 20);
     // The large page goes first: it also settles the allocator's threshold for large blocks, as a
-    // long-running program's would be, which otherwise penalises whichever size runs first.
-    const double t10m = timeIt([&] { return runTypical(p10m); }, 3);
-    const double t100k = timeIt([&] { return runTypical(p100k); }, 15);
-    const double t1m = timeIt([&] { return runTypical(p1m); }, 9);
+    // long-running program's would be, which otherwise penalises whichever size runs first. The
+    // sizes are then timed in alternating rounds, each keeping its best, so a burst of load from
+    // elsewhere on the machine meets both sizes alike instead of one of them.
+    double t10m = 1e300;
+    double t1m = 1e300;
+    double t100k = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        t10m = std::min(t10m, timeIt([&] { return runTypical(p10m); }, 1));
+        t1m = std::min(t1m, timeIt([&] { return runTypical(p1m); }, 3));
+        t100k = std::min(t100k, timeIt([&] { return runTypical(p100k); }, 5));
+    }
     const double scan = timeIt([&] { return p1m.indexOf(QStringLiteral("</zz>"), 0, Qt::CaseInsensitive); }, 15);
     std::printf("typical 100KB %.2f ms  1MB %.2f ms  10MB %.2f ms  scan 1MB %.2f ms\n", t100k / 1e6, t1m / 1e6,
                 t10m / 1e6, scan / 1e6);

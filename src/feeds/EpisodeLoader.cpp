@@ -14,7 +14,7 @@ QString linkBaseURL(const QString& url)
 }
 
 EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bool()>& cancelled,
-                           const std::function<void(int value, int maximum)>& progress)
+                           const std::function<void(int value, int maximum)>& progress, const EpisodeSink& sink)
 {
     auto stop = [&] { return cancelled && cancelled(); };
     EpisodeResult result;
@@ -24,7 +24,10 @@ EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bo
     if (!request.favourites) {
         const bool isList = feed.List || request.channelType.compare(QStringLiteral("App"), Qt::CaseInsensitive) == 0;
         if (isList) {
-            feed.HTMLSource = modUsefulFunctions::getURLSource(feed.URL, nullptr, 0, request.fetchTimeout);
+            int status = 0;
+            feed.HTMLSource =
+                modUsefulFunctions::getURLSourceWithStatus(feed.URL, &status, nullptr, 0, request.fetchTimeout);
+            result.pageArrived = status >= 200 && status < 300;
             if (stop())
                 return result;
             using modScrape::returnHTMLRSSData;
@@ -54,6 +57,8 @@ EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bo
 
     const modNameCleaning::BadChars badChars = modNameCleaning::loadBadChars(request.dbTV);
     result.lastIndex = int(feed.URLs.size()) - 1;
+    if (sink.items)
+        sink.items(feed, result.lastIndex);
     for (int i = 0; i < feed.URLs.size(); ++i) {
         if (stop())
             return result;
@@ -61,7 +66,10 @@ EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bo
             if (!request.picturesFirst) // the row's thumbnail is ready before the row
                 getFeedImage(feed, i, request.thumbnails);
             result.rows.append({i, modNameCleaning::fixNames2(feed.nameAt(i), badChars),
-                                modNameCleaning::fixNames2(feed.descriptionAt(i), badChars), feed.Locale});
+                                modNameCleaning::fixNames2(feed.descriptionAt(i), badChars), feed.Locale,
+                                feed.imageAt(i)});
+            if (sink.row)
+                sink.row(result.rows.constLast());
         }
         if (progress)
             progress(i, result.lastIndex);

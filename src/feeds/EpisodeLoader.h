@@ -6,6 +6,7 @@
 #include "channeldb/clsFeed.h"
 #include "feeds/PictureCache.h"
 
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -28,6 +29,7 @@ struct EpisodeRow {
     QString name;        // cleaned
     QString description; // cleaned
     QString locale;
+    QImage thumbnail;    // Images[item] as the row was made
 };
 
 struct EpisodeResult {
@@ -35,6 +37,17 @@ struct EpisodeResult {
     QList<EpisodeRow> rows; // one per item with a name, in item order
     int lastIndex = -1;     // last index of the item arrays (the progress bar's maximum)
     bool complete = false;  // false when the load was cancelled
+    // False when the page of a list source did not arrive (no reply, time-out, an HTTP error): an
+    // empty listing then says nothing about the source.
+    bool pageArrived = true;
+};
+
+// What a load hands out while it runs, so the list can fill as it goes. Either may be empty.
+struct EpisodeSink {
+    // The item arrays are built (before any thumbnail of the rows): the source as it will be listed.
+    std::function<void(const clsFeed& feed, int lastIndex)> items;
+    // One row, its thumbnail ready; rows come in item order.
+    std::function<void(const EpisodeRow& row)> row;
 };
 
 // The base URL of the link rules: the source URL without "?vs=Full%20Episodes" and "?vs=Full
@@ -45,6 +58,7 @@ QString linkBaseURL(const QString& url);
 // incomplete result at once); `progress` gets each item's index as it is done, with the last index. Either may be
 // empty.
 EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bool()>& cancelled = {},
-                           const std::function<void(int value, int maximum)>& progress = {});
+                           const std::function<void(int value, int maximum)>& progress = {},
+                           const EpisodeSink& sink = {});
 
 } // namespace feeds

@@ -18,11 +18,13 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
@@ -32,11 +34,13 @@ using mainwindow::ItemListModel;
 namespace {
 
 // The run on this worker thread, set by the body that displayFeed starts: ThreadFeed_Run reads its
-// own copy of the source and nothing of the window; the target record only travels back with the
-// result, to the GUI thread.
+// own copy of the source and nothing of the window; the target record and the channel only travel
+// back with what it posts, to the GUI thread.
 struct FeedRun {
     feeds::EpisodeRequest request;
     clsFeedPtr target;
+    clsVideoPtr channel;      // the channel being listed: an "Offline" report names this one
+    bool synchronous = false; // progress every second item, as loadFeedNoThread shows it
 };
 thread_local const FeedRun* t_run = nullptr;
 
@@ -78,18 +82,20 @@ feeds::ThumbnailOptions thumbnailOptions(const frmMain& w, int timeout)
     return options;
 }
 
-// The end of a listing: status line, and for an empty one the "Offline" report and message row.
-void finishFeedListing(frmMain& w, bool report)
+// The end of a listing: status line, and for an empty one the message row and, when the page
+// arrived and held nothing, the "Offline" report for the channel that was listed. A page that did
+// not arrive says nothing about the source: the status line says so instead.
+void finishFeedListing(frmMain& w, const clsVideoPtr& channel, bool pageArrived)
 {
     const int rows = w.lstCamShowsModel->rowCount();
     if (!w.bLoading)
         w.txtStatus->setText(caption("MSG_LOAD01") + QLatin1Char(' ') + QString::number(rows) + QLatin1Char(' ') +
                              modLanguages::countCaption(rows, QStringLiteral("MSG_LOAD06")));
-    if (rows == 0 && w.objCurrentCam) {
-        if (report)
-            w.SendData(QString::number(w.objCurrentCam->id), QString(), QStringLiteral("Offline"), QString());
+    if (rows == 0 && channel) {
+        if (pageArrived)
+            w.SendData(QString::number(channel->id), QString(), QStringLiteral("Offline"), QString());
         if (!w.bLoading)
-            w.txtStatus->setText(caption("MSG_EPISODES01"));
+            w.txtStatus->setText(caption(pageArrived ? "MSG_EPISODES01" : "MSG_EPISODES03"));
         ItemListModel::Row message;
         message.cells = QStringList{caption("MSG_EPISODES02"), QString(), QString(), QString(), QString()};
         w.lstCamShowsModel->appendRows({message});
@@ -98,31 +104,33 @@ void finishFeedListing(frmMain& w, bool report)
         w.resetProgressBar(false);
 }
 
-// A finished load applied in one step: the record changed in place (every holder of it sees the
-// new items), made the listed source, and its rows shown.
-void applyFeedResult(frmMain& w, const clsFeedPtr& target, const feeds::EpisodeResult& result, bool favourites)
+// The item arrays of a load, put into the record in one step (every holder of it sees them) before
+// the first row, and the record made the listed source.
+void applyFeedItems(frmMain& w, const clsFeedPtr& target, const clsFeed& items, int lastIndex, bool favourites)
 {
-    target->HTMLSource = result.feed.HTMLSource;
-    target->Names = result.feed.Names;
-    target->URLs = result.feed.URLs;
-    target->Descriptions = result.feed.Descriptions;
-    target->ImageURLs = result.feed.ImageURLs;
-    target->Images = result.feed.Images;
-    target->Image = result.feed.Image;
-    target->imageCacheFile = result.feed.imageCacheFile;
+    target->HTMLSource = items.HTMLSource;
+    target->Names = items.Names;
+    target->URLs = items.URLs;
+    target->Descriptions = items.Descriptions;
+    target->ImageURLs = items.ImageURLs;
+    target->Images = items.Images;
+    target->Image = items.Image;
+    target->imageCacheFile = items.imageCacheFile;
     if (!favourites)
         w.objCurrentFeed = target;
-    QList<ItemListModel::Row> rows;
-    rows.reserve(result.rows.size());
-    for (const feeds::EpisodeRow& r : result.rows) {
-        ItemListModel::Row row;
-        row.tag = r.item;
-        row.thumbnail = target->imageAt(r.item);
-        row.cells = QStringList{QString(), QString(), r.name, r.description, r.locale};
-        rows.append(row);
-    }
-    w.lstCamShowsModel->appendRows(rows);
-    finishFeedListing(w, true);
+    if (!w.bLoading)
+        w.pbLoading->setMaximum(qMax(0, lastIndex));
+}
+
+void appendFeedRow(frmMain& w, const clsFeedPtr& target, const feeds::EpisodeRow& r)
+{
+    if (!r.thumbnail.isNull() && r.item < target->Images.size())
+        target->Images[r.item] = r.thumbnail;
+    ItemListModel::Row row;
+    row.tag = r.item;
+    row.thumbnail = r.thumbnail;
+    row.cells = QStringList{QString(), QString(), r.name, r.description, r.locale};
+    w.lstCamShowsModel->appendRows({row});
 }
 
 bool isMessageRow(const frmMain& w, int row)
@@ -210,28 +218,59 @@ void frmMain::getFeedImages(const clsFeedPtr& source)
     }
 }
 
+namespace {
+
+// The job that fetches the current channel's picture; made with the window on first use.
+platform::Job& channelPictureJob(frmMain& w)
+{
+    auto* job = w.findChild<platform::Job*>(QStringLiteral("threadCamImage"), Qt::FindDirectChildrenOnly);
+    if (!job) {
+        job = new platform::Job(&w);
+        job->setObjectName(QStringLiteral("threadCamImage"));
+    }
+    return *job;
+}
+
+} // namespace
+
 void frmMain::getCamImage(const clsVideoPtr& channel)
 {
     if (!channel)
         return;
+    platform::Job& job = channelPictureJob(*this);
+    job.kill(); // only the newest selection's picture is wanted
     clsFeed holder;
     holder.imageCacheFile = getImageCacheFile(QStringLiteral("chan") + QString::number(channel->id));
-    if (cacheAllOn())
+    const bool cacheAll = cacheAllOn();
+    if (cacheAll)
         feeds::loadCachedPicture(holder);
-    QImage picture = holder.Image;
-    if (picture.isNull()) {
-        picture = modUsefulFunctions::getPictureSource(channel->ImageURL, nullptr, 0, 5);
-        if (!picture.isNull()) {
-            holder.Image = picture;
-            if (cacheAllOn())
-                feeds::saveImageCacheFile(holder); // the full-size picture
-        }
+    if (!holder.Image.isNull()) {
+        channel->Image = modUsefulFunctions::resizeImage(holder.Image, imgShow->width(), imgShow->height(), true, 0, 0);
+        return;
     }
-    if (!picture.isNull())
-        picture = modUsefulFunctions::resizeImage(picture, imgShow->width(), imgShow->height(), true, 0, 0);
-    else
-        picture = typeIcon(channel->Type);
-    channel->Image = picture;
+    // The window never waits on a picture host: the channel wears its type's picture until its own
+    // arrives, and a channel picture that never comes leaves it at that.
+    channel->Image = typeIcon(channel->Type);
+    job.start(
+        [this, channel, url = channel->ImageURL, cacheFile = holder.imageCacheFile,
+         cacheAll](platform::JobContext& ctx) {
+            const QImage picture = modUsefulFunctions::getPictureSource(url, nullptr, 0, 5);
+            if (picture.isNull() || ctx.cancelled())
+                return;
+            if (cacheAll) {
+                clsFeed kept;
+                kept.imageCacheFile = cacheFile;
+                kept.Image = picture;
+                feeds::saveImageCacheFile(kept); // the full-size picture
+            }
+            ctx.post([this, channel, picture] {
+                channel->Image =
+                    modUsefulFunctions::resizeImage(picture, imgShow->width(), imgShow->height(), true, 0, 0);
+                if (objCurrentCam == channel)
+                    imgShow->setBackdrop(QPixmap::fromImage(channel->Image));
+            });
+        },
+        QThread::LowPriority);
 }
 
 void frmMain::downloadFeedPicture(const clsFeedPtr& source)
@@ -284,6 +323,15 @@ QString frmMain::fixNames2(const QString& name)
 
 bool frmMain::PopulateFeeds(const clsVideoPtr& channel)
 {
+    // A channel's sources are read when it is selected: the previous channel's listing ends here,
+    // also when this channel has no source to list.
+    if (ThreadFeed.isRunning()) {
+        ThreadFeed.kill();
+        if (!bLoading) {
+            resetProgressBar(false);
+            txtStatus->clear();
+        }
+    }
     if (channel && feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds))
         channel->CurrentIndex = 0; // fresh records: the selection lists entry 0
     return true;
@@ -304,32 +352,55 @@ void frmMain::displayFeedSources(const clsVideoPtr& channel)
 
 // ---------------------------------------------------------------- episode loader
 
-void frmMain::displayFeed(qint32 index, bool flag)
+namespace {
+
+// Starts a listing of entry `index` (page: the address to fetch instead of the source's own, for a
+// category or a search). The latest request wins: the running load is stopped first, and what it
+// still posts is dropped.
+void startFeedListing(frmMain& w, qint32 index, bool flag, const QString& page, bool synchronous)
 {
-    mFeedi = index;
-    mBSearch = flag;
-    ThreadFeed.kill(); // the latest request wins; what the old run posts is dropped
+    w.mFeedi = index;
+    w.mBSearch = flag;
+    w.ThreadFeed.kill();
 
-    if (!bLoading) {
-        resetProgressBar(true);
-        txtStatus->setText(caption("MSG_LOADING01"));
+    if (!w.bLoading) {
+        w.resetProgressBar(true);
+        w.txtStatus->setText(caption("MSG_LOADING01"));
     }
-    resetCamDisplay();
+    w.resetCamDisplay();
 
-    const clsFeedPtr target = listedTarget(*this, index);
+    const clsFeedPtr target = listedTarget(w, index);
     if (!target) {
         // Nothing to list (no channel, or a channel without a source): it ends as an empty listing.
-        finishFeedListing(*this, objCurrentCam != nullptr);
+        finishFeedListing(w, w.objCurrentCam, true);
         return;
     }
-    auto run = std::make_shared<const FeedRun>(FeedRun{requestFor(*this, *target, 3), target});
-    ThreadFeed.start(
-        [this, run](platform::JobContext& ctx) {
+    auto run = std::make_shared<FeedRun>();
+    run->request = requestFor(w, *target, synchronous ? 5 : 3);
+    if (!page.isEmpty())
+        run->request.feed.URL = page;
+    if (synchronous) {
+        run->request.fetchTimeout = 30;
+        run->request.linkBaseURL = false;
+        run->request.picturesFirst = true;
+    }
+    run->target = target;
+    run->channel = w.objCurrentCam;
+    run->synchronous = synchronous;
+    w.ThreadFeed.start(
+        [&w, run = std::shared_ptr<const FeedRun>(run)](platform::JobContext& ctx) {
             t_run = run.get();
-            ThreadFeed_Run(ctx);
+            w.ThreadFeed_Run(ctx);
             t_run = nullptr;
         },
         QThread::NormalPriority);
+}
+
+} // namespace
+
+void frmMain::displayFeed(qint32 index, bool flag)
+{
+    startFeedListing(*this, index, flag, QString(), false);
 }
 
 void frmMain::ThreadFeed_Run(platform::JobContext& ctx)
@@ -337,52 +408,63 @@ void frmMain::ThreadFeed_Run(platform::JobContext& ctx)
     if (!t_run)
         return;
     const FeedRun& run = *t_run;
-    feeds::EpisodeResult result = feeds::loadEpisodes(
-        run.request, [&ctx] { return ctx.cancelled(); },
-        [this, &ctx](int value, int maximum) {
-            ctx.post([this, value, maximum] {
-                if (!bLoading)
-                    pbLoading->setMaximum(maximum);
-                pbLoading->setValue(value);
-            });
+    // Everything posted carries the run's generation: a row of an earlier listing never reaches
+    // the list of a later one.
+    const quint64 generation = ctx.generation();
+    auto post = [this, &ctx, generation](std::function<void()> fn) {
+        ctx.post([this, generation, fn = std::move(fn)] {
+            if (ThreadFeed.generation() == generation)
+                fn();
         });
+    };
+    const clsFeedPtr target = run.target;
+    const bool favourites = run.request.favourites;
+
+    feeds::EpisodeSink sink;
+    sink.items = [&](const clsFeed& items, int lastIndex) {
+        post([this, target, items, lastIndex, favourites] {
+            applyFeedItems(*this, target, items, lastIndex, favourites);
+        });
+    };
+    // Each row is shown as soon as its thumbnail is ready, not after the whole page.
+    sink.row = [&](const feeds::EpisodeRow& row) { post([this, target, row] { appendFeedRow(*this, target, row); }); };
+    int refresh = 0;
+    const feeds::EpisodeResult result = feeds::loadEpisodes(
+        run.request, [&ctx] { return ctx.cancelled(); },
+        [&](int value, int) {
+            if (run.synchronous) {
+                if (refresh < 1) {
+                    ++refresh;
+                    return;
+                }
+                refresh = 0;
+            }
+            post([this, value] { pbLoading->setValue(value); });
+        },
+        sink);
     if (!result.complete)
         return;
-    ctx.post([this, result = std::move(result), target = run.target, favourites = run.request.favourites] {
-        applyFeedResult(*this, target, result, favourites);
-    });
+    post([this, channel = run.channel, arrived = result.pageArrived] { finishFeedListing(*this, channel, arrived); });
 }
 
 void frmMain::loadFeedNoThread()
 {
-    if (!bLoading) {
-        resetProgressBar(true);
-        txtStatus->setText(caption("MSG_LOADING01"));
-    }
-    resetCamDisplay();
-    const clsFeedPtr target = listedTarget(*this, mFeedi);
-    if (!target) {
-        finishFeedListing(*this, objCurrentCam != nullptr);
-        return;
-    }
-    feeds::EpisodeRequest request = requestFor(*this, *target, 5);
-    request.fetchTimeout = 30;
-    request.linkBaseURL = false;
-    request.picturesFirst = true;
-    const bool favourites = bFavorite;
-    int refresh = 0;
-    const feeds::EpisodeResult result = feeds::loadEpisodes(request, {}, [this, &refresh](int value, int maximum) {
-        if (!bLoading)
-            pbLoading->setMaximum(maximum);
-        if (refresh >= 1) {
-            pbLoading->setValue(value);
-            refresh = 0;
-            QCoreApplication::processEvents();
-        } else {
-            ++refresh;
-        }
+    // The listing runs as the episode loader does, so it ends a running load (and a newer request
+    // ends it); the caller still gets control back only once the rows are shown. Meanwhile the
+    // window repaints, but no click re-enters it.
+    startFeedListing(*this, mFeedi, mBSearch, QString(), true);
+    const quint64 generation = ThreadFeed.generation();
+    QEventLoop loop;
+    const QMetaObject::Connection done = connect(&ThreadFeed, &platform::Job::finished, &loop, [&loop] { loop.quit(); });
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!ThreadFeed.isRunning() || ThreadFeed.generation() != generation)
+            loop.quit();
     });
-    applyFeedResult(*this, target, result, favourites);
+    poll.start(50);
+    if (ThreadFeed.isRunning() && ThreadFeed.generation() == generation)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    disconnect(done);
 }
 
 void frmMain::displayAllVideoFeeds()
@@ -396,8 +478,10 @@ void frmMain::displayAllVideoFeeds()
         const clsVideoPtr cam = aCams.at(i);
         if (cam && sameText(cam->Type, QStringLiteral("Video"))) {
             if (const clsFeedPtr first = cam->feedAt(0)) {
+                // Each row plays its own channel's source, whatever the list shows around it.
                 ItemListModel::Row row;
-                row.tag = 0;
+                row.tag = i;
+                row.source = first;
                 row.cells = QStringList{QString(), QString(), modNameCleaning::fixNames2(first->Name, badChars),
                                         modNameCleaning::fixNames2(first->Description, badChars), first->Locale};
                 lstCamShowsModel->appendRows({row});
@@ -452,34 +536,38 @@ bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)
     if (!r)
         return false;
     const int k = r->tag;
+    const clsFeedPtr whole = r->source; // a row that stands for a whole source (the all-video list)
+    const QString rowName = r->cells.value(2);
     lstCamShows->setCurrentIndex(lstCamShowsModel->index(row, 0));
     const bool message = isMessageRow(*this, row);
-    if (objCurrentFeed)
+    if (objCurrentFeed && !whole)
         objCurrentFeed->CurrentIndex = k;
 
     if (column == 1 && !message) {
         clsFeedPtr source;
-        if (bFavorite) {
+        if (whole) {
+            source = whole;
+        } else if (bFavorite) {
             const clsVideoPtr cam = aCams.value(k);
             source = cam ? cam->feedAt(0) : nullptr;
         } else if (objCurrentFeed && k < objCurrentFeed->URLs.size()) {
             source = objCurrentFeed;
-            source->URL = source->VideoURL + source->urlAt(k);
         }
         if (source) {
-            source->URL.replace(QLatin1Char(' '), QStringLiteral("%20"));
-            if (objCurrentFeed) {
-                objCurrentFeed->CurrentIndex = k;
-                objCurrentFeed->URL = source->URL;
-            }
-            feeds::play(source);
+            // The dispatcher gets a copy with the address to play: the listed source keeps its own
+            // page, so listing it again lists its episodes.
+            auto played = std::make_shared<clsFeed>(*source);
+            if (source == objCurrentFeed && !bFavorite)
+                played->URL = source->VideoURL + source->urlAt(k);
+            played->URL.replace(QLatin1Char(' '), QStringLiteral("%20"));
+            feeds::play(played);
         }
     }
 
     if (!bFavorite && objCurrentFeed && objCurrentCam) {
         toggleChannelFavorite(objCurrentCam->Favorite);
-        toggleChannelControls(true, objCurrentCam->Name, objCurrentFeed->nameAt(k), objCurrentCam->Favorite, true,
-                              objCurrentCam->MyRating);
+        toggleChannelControls(true, objCurrentCam->Name, whole ? rowName : objCurrentFeed->nameAt(k),
+                              objCurrentCam->Favorite, true, objCurrentCam->MyRating);
         toggleFeedControls(true, objCurrentCam->Description, objCurrentFeed->InputSearch, objCurrentFeed->InputCat,
                            objCurrentFeed->CatList, !lstSource->isHidden());
     }
@@ -511,6 +599,20 @@ void frmMain::lstSource_Change()
     displayFeed(i, false);
 }
 
+namespace {
+
+// After a listing of the first source by category or search: the sources list shows the first
+// source chosen, so choosing any other source again is a change.
+void markFirstSourceChosen(frmMain& w)
+{
+    if (w.lstSource->topLevelItemCount() == 0)
+        return;
+    const QSignalBlocker quiet(w.lstSource);
+    w.lstSource->setCurrentItem(w.lstSource->topLevelItem(0));
+}
+
+} // namespace
+
 void frmMain::cmbCat_Change()
 {
     if (cmbCat->currentIndex() < 0 || !objCurrentCam)
@@ -519,8 +621,10 @@ void frmMain::cmbCat_Change()
     if (!first)
         return;
     const QString text = cmbCat->currentText();
-    QString address = first->CatURL;
+    // "Default" is the source's own page, which a category or search listing never overwrites.
+    QString address = first->URL;
     if (!sameText(text, caption("MSG_DEFAULT"))) {
+        address = first->CatURL;
         for (const QString& entry : modUsefulFunctions::splitText(first->CatList, QStringLiteral(","))) {
             if (!modUsefulFunctions::containsText(entry, QStringLiteral("|")))
                 continue;
@@ -530,17 +634,15 @@ void frmMain::cmbCat_Change()
                 break;
             }
         }
-    } else {
-        address = first->URL;
     }
     if (address.isEmpty())
         return;
     ThreadFeed.kill(); // no run goes on with the arrays emptied below
     lstCamShowsModel->clear();
     first->resetFeed();
-    first->URL = address.replace(QLatin1Char(' '), QStringLiteral("%20"));
     objCurrentCam->CurrentIndex = 0;
-    displayFeed(0, false);
+    markFirstSourceChosen(*this);
+    startFeedListing(*this, 0, false, address.replace(QLatin1Char(' '), QStringLiteral("%20")), false);
 }
 
 bool frmMain::txtAppSearch_KeyDown(const QString& key)
@@ -569,7 +671,7 @@ void frmMain::searchNow()
     ThreadFeed.kill();
     lstCamShowsModel->clear();
     first->resetFeed();
-    first->URL = address;
     objCurrentCam->CurrentIndex = 0;
-    displayFeed(0, true);
+    markFirstSourceChosen(*this);
+    startFeedListing(*this, 0, true, address, false);
 }

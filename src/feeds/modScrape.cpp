@@ -246,12 +246,122 @@ QString fillTemplate(const QString& item, const QString& separator, const QStrin
     return out;
 }
 
+// --- the page as the commands read it --------------------------------------------------------
+
+// The page with every "&#34;" made a quote and every line end removed, in one pass and one copy:
+// what the element and range commands read (their helpers would remove the line ends anyway, with
+// a pass and a copy of the page each). A page without either is shared, not copied.
+QString flatPage(const QString& source)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(source.constData());
+    const qsizetype n = source.size();
+    auto isQuoteEntity = [&](qsizetype i) {
+        return i + 4 < n && p[i + 1] == u'#' && p[i + 2] == u'3' && p[i + 3] == u'4' && p[i + 4] == u';';
+    };
+    qsizetype i = 0;
+    while (i < n && p[i] != u'\r' && p[i] != u'\n' && !(p[i] == u'&' && isQuoteEntity(i)))
+        ++i;
+    if (i == n)
+        return source;
+    QString out(n, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    std::copy(p, p + i, o);
+    qsizetype w = i;
+    while (i < n) {
+        const char16_t c = p[i];
+        if (c == u'\r' || c == u'\n') {
+            ++i;
+        } else if (c == u'&' && isQuoteEntity(i)) {
+            o[w++] = u'"';
+            i += 5;
+        } else {
+            o[w++] = c;
+            ++i;
+        }
+    }
+    out.resize(w);
+    return out;
+}
+
+// Calls fn(pieceStart, pieceEnd) for every piece after piece 0 of `text` cut at `marker`.
+template <typename Fn> void forEachPieceAfterFirst(QStringView text, const TextFinder& marker, Fn fn)
+{
+    qsizetype pos = marker.find(text, 0);
+    while (pos >= 0) {
+        const qsizetype start = pos + marker.size();
+        const qsizetype next = marker.find(text, start);
+        fn(start, next < 0 ? text.size() : next);
+        pos = next;
+    }
+}
+
+// extractHTMLTag(text, tag, -1, "") for a text that holds no line end, read in place: every block of
+// the element (a nested element of the same name joins the block around it; one never closed gives
+// nothing), the markers in the caller's spelling.
+QStringList tagBlocks(QStringView v, const QString& tag)
+{
+    if (tag.isEmpty())
+        return {};
+    const QString open = QLatin1Char('<') + tag;
+    const QString close = QLatin1String("</") + tag + QLatin1Char('>');
+    const TextFinder openF(open);
+    const TextFinder closeF(close);
+    QStringList result;
+    qsizetype pendingFrom = -1; // first piece of a block whose element is still open
+    forEachPieceAfterFirst(v, openF, [&](qsizetype s, qsizetype e) {
+        const QStringView piece = v.sliced(s, e - s);
+        qsizetype c = closeF.find(piece, 0);
+        if (c < 0) {
+            if (pendingFrom < 0)
+                pendingFrom = s;
+            return;
+        }
+        // The open pieces and this one lie next to each other in the text, each after its marker.
+        QString block;
+        block.reserve(e - (pendingFrom < 0 ? s : pendingFrom) + open.size());
+        if (pendingFrom >= 0) {
+            forEachPieceAfterFirst(v.sliced(pendingFrom - open.size(), s - pendingFrom), openF,
+                                   [&](qsizetype ps, qsizetype pe) {
+                                       block.append(open);
+                                       block.append(v.sliced(pendingFrom - open.size() + ps, pe - ps));
+                                   });
+            pendingFrom = -1;
+        }
+        block.append(open);
+        qsizetype from = 0;
+        while (c >= 0) {
+            block.append(piece.sliced(from, c - from));
+            block.append(close);
+            from = c + close.size();
+            c = closeF.find(piece, from);
+        }
+        result.append(block);
+    });
+    return result;
+}
+
+// extractHTMLTagSingle(text, tag, "") for a text that holds no line end, read in place.
+QStringList openingTags(QStringView v, const QString& tag)
+{
+    if (tag.isEmpty())
+        return {};
+    const QString open = QLatin1Char('<') + tag;
+    QStringList result;
+    forEachPieceAfterFirst(v, TextFinder(open), [&](qsizetype s, qsizetype e) {
+        const QStringView piece = v.sliced(s, e - s);
+        const qsizetype gt = piece.indexOf(QLatin1Char('>'));
+        if (gt >= 0)
+            result.append(joined(open, piece.first(gt + 1)));
+    });
+    return result;
+}
+
 // --- the run ---------------------------------------------------------------------------------
 
 class Run {
 public:
     Run(const QString& source, int count, const QString& baseURL)
-        : m_page(replaceText(source, QStringLiteral("&#34;"), QStringLiteral("\""))), m_count(count), m_baseURL(baseURL)
+        : m_source(source), m_count(count), m_baseURL(baseURL)
     {
         // No rule may make a command allocate text far beyond the page, nor make lists longer
         // than a page could split into.
@@ -272,8 +382,15 @@ private:
     template <typename Fn> void collect(Fn fn);
     void newList(QStringList list) { m_working = std::make_shared<QStringList>(std::move(list)); }
     void merge();
+    // The page with "&#34;" made a quote, line ends kept (for splitting it) and removed (for the
+    // element and range commands); each made once, when a command first needs it.
+    const QString& page();
+    const QString& flat();
+    void setPage(const QString& text);
 
-    QString m_page;
+    QString m_source;
+    std::optional<QString> m_page;
+    std::optional<QString> m_flat;
     int m_count;
     QString m_baseURL;
     qsizetype m_budget;
@@ -285,6 +402,27 @@ private:
     QString m_separator;
     bool m_combine = false;
 };
+
+const QString& Run::page()
+{
+    if (!m_page)
+        m_page = replaceText(m_source, QStringLiteral("&#34;"), QStringLiteral("\""));
+    return *m_page;
+}
+
+const QString& Run::flat()
+{
+    if (!m_flat)
+        m_flat = flatPage(m_source);
+    return *m_flat;
+}
+
+void Run::setPage(const QString& text)
+{
+    // A text without line ends: both forms are the text itself.
+    m_page = text;
+    m_flat = text;
+}
 
 template <typename Fn> void Run::mapItems(Fn fn)
 {
@@ -349,9 +487,9 @@ void Run::run(Cmd cmd, const QString& value)
 {
     switch (cmd) {
     case Cmd::Item: {
-        QStringList items = extractHTMLTag(m_page, value, -1, QString());
+        QStringList items = tagBlocks(flat(), value);
         if (items.isEmpty())
-            items = extractHTMLTagSingle(m_page, value, QString());
+            items = openingTags(flat(), value);
         newList(std::move(items));
         break;
     }
@@ -360,9 +498,9 @@ void Run::run(Cmd cmd, const QString& value)
         break;
     case Cmd::ItemSplit:
         if (value.compare(QLatin1String("EndOfLine"), Qt::CaseInsensitive) == 0)
-            newList(replaceLineEnds(m_page, QStringLiteral("\n")).split(QLatin1Char('\n')));
+            newList(replaceLineEnds(page(), QStringLiteral("\n")).split(QLatin1Char('\n')));
         else
-            newList(splitText(m_page, value));
+            newList(splitText(page(), value));
         break;
     case Cmd::ReplaceSplit: {
         QString separator;
@@ -395,11 +533,11 @@ void Run::run(Cmd cmd, const QString& value)
         break;
     case Cmd::Between:
         if (value.contains(QLatin1Char(',')))
-            newList(extractHTMLBetween(m_page, value, QString()));
+            newList(extractHTMLBetween(flat(), value, QString()));
         break;
     case Cmd::SourceBetween:
         if (value.contains(QLatin1Char(',')))
-            m_page = extractHTMLSourceBetween(m_page, value, QString());
+            setPage(extractHTMLSourceBetween(flat(), value, QString()));
         break;
     case Cmd::SplitBefore: {
         const TextFinder f(value);

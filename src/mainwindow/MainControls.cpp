@@ -2,6 +2,8 @@
 
 #include <QButtonGroup>
 #include <QFont>
+#include <algorithm>
+#include <cmath>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -60,6 +62,7 @@ void Canvas::setGeometryNow(const QRect& rect)
 void Canvas::relayout()
 {
     const QSize now = size();
+    const QSize old = m_laidOut;
     const int dx = now.width() - m_laidOut.width();
     const int dy = now.height() - m_laidOut.height();
     m_laidOut = now;
@@ -82,6 +85,7 @@ void Canvas::relayout()
         if (r != w->geometry())
             setGeometryOf(w, r);
     }
+    emit laidOut(old, now);
 }
 
 void Canvas::setBackdrop(const QPixmap& picture)
@@ -129,6 +133,8 @@ void Canvas::leaveEvent(QEvent* event)
 Splitter::Splitter(bool horizontalBar, QWidget* parent) : QWidget(parent), m_horizontal(horizontalBar)
 {
     setCursor(horizontalBar ? Qt::SplitVCursor : Qt::SplitHCursor);
+    if (auto* container = qobject_cast<Canvas*>(parent))
+        connect(container, &Canvas::laidOut, this, &Splitter::containerLaidOut);
 }
 
 void Splitter::AddControl(QWidget* control, bool before)
@@ -136,22 +142,52 @@ void Splitter::AddControl(QWidget* control, bool before)
     (before ? m_before : m_after).append(control);
 }
 
+int Splitter::span(const QSize& container) const
+{
+    return (m_horizontal ? container.height() - height() : container.width() - width());
+}
+
 int Splitter::moveBy(int delta)
 {
     QWidget* area = parentWidget();
     if (!area || delta == 0)
         return 0;
-    const QRect bar = geometry();
-    const int start = m_horizontal ? bar.top() : bar.left();
-    const int length = m_horizontal ? bar.height() : bar.width();
+    const int start = m_horizontal ? y() : x();
+    const int length = m_horizontal ? height() : width();
     const int total = m_horizontal ? area->height() : area->width();
     const int lowest = MinBeforeArea;
     const int highest = total - MinAfterArea - length;
-    int target = start + delta;
-    if (target > highest)
-        target = highest;
-    if (target < lowest)
+    int target = std::clamp(start + delta, lowest, std::max(lowest, highest));
+    if (DockBefore && target < DockBeforeSize)
         target = lowest;
+    else if (DockAfter && total - target - length < DockAfterSize)
+        target = std::max(lowest, highest);
+    const int moved = moveTo(target);
+    if (const int room = span(area->size()); room > 0)
+        m_share = double(m_horizontal ? y() : x()) / room;
+    return moved;
+}
+
+void Splitter::containerLaidOut(const QSize& oldSize, const QSize& newSize)
+{
+    if (!KeepShare)
+        return;
+    if (m_share < 0) {
+        // The first layout after placing: the bar's share of the size it was placed for.
+        const int room = span(oldSize);
+        if (room <= 0)
+            return;
+        m_share = double(m_horizontal ? y() : x()) / room;
+    }
+    const int lowest = MinBeforeArea;
+    const int highest = (m_horizontal ? newSize.height() : newSize.width()) - MinAfterArea - (m_horizontal ? height() : width());
+    moveTo(std::clamp(int(std::lround(m_share * span(newSize))), lowest, std::max(lowest, highest)));
+}
+
+int Splitter::moveTo(int target)
+{
+    const QRect bar = geometry();
+    const int start = m_horizontal ? bar.top() : bar.left();
     const int d = target - start;
     if (d == 0)
         return 0;

@@ -46,6 +46,8 @@ signals:
     void mouseDown(int x, int y);
     void mouseEnter();
     void mouseExit();
+    // The children have been laid out for a new size (emitted after they moved).
+    void laidOut(const QSize& oldSize, const QSize& newSize);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,7 +65,8 @@ private:
 void setGeometryOf(QWidget* w, const QRect& rect);
 
 // The splitter bar: dragging it moves the bar and resizes the controls registered before it
-// (above or left) and after it (below or right), keeping the minimum areas.
+// (above or left) and after it (below or right), keeping the minimum areas. An area dragged
+// smaller than its docking size closes up altogether.
 class Splitter : public QWidget {
     Q_OBJECT
 public:
@@ -72,8 +75,16 @@ public:
     void AddControl(QWidget* control, bool before);
     int MinBeforeArea = 0;
     int MinAfterArea = 0;
+    bool DockBefore = false;
+    int DockBeforeSize = 40;
+    bool DockAfter = false;
+    int DockAfterSize = 40;
+    // When the container (a Canvas) changes size, the bar keeps its share of it, so the areas on
+    // both sides grow and shrink together; otherwise the locked edges alone decide.
+    bool KeepShare = false;
     bool horizontalBar() const { return m_horizontal; }
-    // Moves the bar by delta pixels (clamped to the minimum areas); returns the distance moved.
+    // Moves the bar by delta pixels as a drag does (clamped to the minimum areas, docked where an
+    // area becomes smaller than its docking size); returns the distance moved.
     int moveBy(int delta);
 
 signals:
@@ -86,10 +97,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Puts the bar at target, moving and resizing the registered controls; returns the distance.
+    int moveTo(int target);
+    void containerLaidOut(const QSize& oldSize, const QSize& newSize);
+    int span(const QSize& container) const; // the room the bar moves in
+
     bool m_horizontal;
     QList<QPointer<QWidget>> m_before;
     QList<QPointer<QWidget>> m_after;
     int m_grab = -1;
+    double m_share = -1; // bar position over span, once known
 };
 
 // A row of titled segments of fixed width, one selectable at a time.
@@ -221,6 +238,7 @@ struct ItemListRow {
     QImage thumbnail;
     QStringList cells; // one text per column
     int tag = 0;
+    clsFeedPtr source; // set on a row that plays a whole source as it stands, not an item of the listed one
 };
 
 // The episode list's rows: the items of one source, each with its thumbnail.

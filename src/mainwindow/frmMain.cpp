@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -195,7 +196,13 @@ void frmMain::CreateControls()
     _CreateControls0();
     _CreateControls1();
     _CreateControls2();
+    // The design's size is the content's: the menu bar and the toolbar come on top of it.
     resize(1108, 660);
+    if (layout()) {
+        layout()->activate();
+        resize(1108, 660 + qMax(0, 660 - client->height()));
+        layout()->activate(); // a window not shown yet lays out only when asked
+    }
     layoutListColumns();
 }
 
@@ -225,6 +232,10 @@ void frmMain::_CreateControls0()
     place(WindowSplitter1, 0, 279, 1108, 14, LockLeft | LockRight);
     WindowSplitter1->MinBeforeArea = 0;
     WindowSplitter1->MinAfterArea = 225;
+    WindowSplitter1->DockBefore = true;
+    WindowSplitter1->DockBeforeSize = 40;
+    // The channel list and the lower panes share the window's height as the bar divides it.
+    WindowSplitter1->KeepShare = true;
     WindowSplitter1->hide();
     connect(WindowSplitter1, &Splitter::SplitterMoved, this, &frmMain::WindowSplitter1_SplitterMoved);
 
@@ -302,6 +313,8 @@ void frmMain::_CreateControls0()
     place(WindowSplitter2, 236, 295, 14, 345, LockTop | LockBottom);
     WindowSplitter2->MinBeforeArea = 0;
     WindowSplitter2->MinAfterArea = 35;
+    WindowSplitter2->DockBefore = true;
+    WindowSplitter2->DockBeforeSize = 40;
     WindowSplitter2->hide();
     connect(WindowSplitter2, &Splitter::SplitterMoved, this, &frmMain::WindowSplitter2_SplitterMoved);
 

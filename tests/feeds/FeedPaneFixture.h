@@ -6,6 +6,7 @@
 #include "FakeHttpServer.h"
 #include "TempProgramFolder.h"
 
+#include "app/modHalvern.h"
 #include "app/modTessaly.h"
 #include "feeds/PlayHook.h"
 #include "localization/LangText.h"
@@ -29,6 +30,7 @@ struct Fixture {
     std::unique_ptr<ChannelDbBuilder> db;
     frmMain* w = nullptr;
     QList<clsFeedPtr> played;
+    QString oldService;
 
     Fixture()
     {
@@ -38,6 +40,10 @@ struct Fixture {
         modTessaly::createDatabase();
         feeds::setPlayHandler([this](const clsFeedPtr& f) { played << std::make_shared<clsFeed>(*f); });
         server.route(QStringLiteral("/page"), 200, "<n>One</n><n>Two</n><u>/e 1</u><u>/e2</u>");
+        // Usage reports go to the local server too.
+        server.route(QStringLiteral("/asp/channelupdate.asp"), 200, "OK");
+        oldService = modHalvern::hvChannelDBURL;
+        modHalvern::hvChannelDBURL = server.url(QString());
         db = std::make_unique<ChannelDbBuilder>();
         addFeed(1, server.url(QStringLiteral("/page")), "Site", true);
         addFeed(2, QStringLiteral("http://single/x"), "Single", false);
@@ -47,6 +53,8 @@ struct Fixture {
                  {QStringLiteral("site_fileIdent"), QStringLiteral("between=<u>,</u>")});
         db->exec(db->dbTV(), QStringLiteral("insert into tblData values (?, ?)"),
                  {QStringLiteral("site_videoURL"), QStringLiteral("http://play")});
+        db->exec(db->dbTV(), QStringLiteral("insert into tblData values (?, ?)"),
+                 {QStringLiteral("site_imageIdent"), QStringLiteral("between=<i>,</i>")});
 
         w = frmMain::instance();
         for (platform::Job* job : {&w->threadLoad, &w->threadLoadLoading, &w->ThreadFeed}) {
@@ -61,6 +69,7 @@ struct Fixture {
     ~Fixture()
     {
         feeds::setPlayHandler({});
+        modHalvern::hvChannelDBURL = oldService;
         delete frmMain::instance();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -101,6 +110,24 @@ struct Fixture {
         return out;
     }
     bool idle() const { return !w->ThreadFeed.isRunning(); }
+    // The usage reports that reached the service, as request targets.
+    QStringList reports() const
+    {
+        QStringList out;
+        for (const auto& r : server.requests())
+            if (r.path().endsWith(QLatin1String("channelupdate.asp")))
+                out << QString::fromUtf8(r.target);
+        return out;
+    }
+    // The pages fetched for listings, as request targets, in order.
+    QStringList fetched(const QString& prefix) const
+    {
+        QStringList out;
+        for (const auto& r : server.requests())
+            if (r.path().startsWith(prefix))
+                out << QString::fromUtf8(r.target);
+        return out;
+    }
 };
 
 } // namespace feedstest

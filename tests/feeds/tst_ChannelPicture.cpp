@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QTimer>
 
 using namespace feedstest;
 
@@ -45,8 +46,8 @@ private slots:
         modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True"));
         const clsVideoPtr cam = channel(42, QStringLiteral("TV"), f.server.url(QStringLiteral("/wide.png")));
         f.w->getCamImage(cam);
-        QCOMPARE(cam->Image.size(), QSize(200, 50));
-        // The cache keeps the picture at full size; the next selection takes it from there.
+        QTRY_COMPARE(cam->Image.size(), QSize(200, 50));
+        // The cache keeps the picture at full size; the next selection takes it from there at once.
         QCOMPARE(QImage(f.w->getImageCacheFile(QStringLiteral("chan42"))).size(), QSize(400, 100));
         cam->Image = QImage();
         f.w->getCamImage(cam);
@@ -61,7 +62,7 @@ private slots:
         f.server.route(QStringLiteral("/tall.png"), 200, pngBytes(200, 600), {{"Content-Type", "image/png"}});
         const clsVideoPtr cam = channel(5, QStringLiteral("TV"), f.server.url(QStringLiteral("/tall.png")));
         f.w->getCamImage(cam);
-        QCOMPARE(cam->Image.size(), QSize(50, 150));
+        QTRY_COMPARE(cam->Image.size(), QSize(50, 150));
         QVERIFY(!QFileInfo::exists(f.w->getImageCacheFile(QStringLiteral("chan5")))); // cache off: nothing kept
 
         const clsVideoPtr radio = channel(6, QStringLiteral("Radio"), QString());
@@ -79,6 +80,40 @@ private slots:
         other->Image = QImage(4, 4, QImage::Format_RGB32);
         f.w->getCamImage(other);
         QVERIFY(other->Image.isNull()); // an earlier picture is dropped
+        QTest::qWait(300);
+        QVERIFY(other->Image.isNull());
+        QCOMPARE(radio->Image, f.w->typeIcon(QStringLiteral("Radio")));
+    }
+
+    void slowPictureLeavesTheWindowTurning()
+    {
+        Fixture f;
+        f.w->imgShow->resize(200, 150);
+        f.server.route(QStringLiteral("/slow.png"),
+                       FakeResponse::delayed(1200, pngBytes(400, 100)).header("Content-Type", "image/png"));
+        const clsVideoPtr cam = channel(9, QStringLiteral("TV"), f.server.url(QStringLiteral("/slow.png")));
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(20);
+        f.w->objCurrentCam = cam;
+        f.w->getCamImage(cam);
+        // Back at once with the type's picture; the event loop turns while the picture travels.
+        QCOMPARE(cam->Image, f.w->typeIcon(QStringLiteral("TV")));
+        QCOMPARE(ticks, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(cam->Image.size(), QSize(200, 50), 10000);
+        QVERIFY(ticks > 5);
+        QCOMPARE(f.w->imgShow->backdrop().size(), QSize(200, 50));
+
+        // A newer selection wins over a picture still on its way.
+        const clsVideoPtr late = channel(10, QStringLiteral("TV"), f.server.url(QStringLiteral("/slow.png")));
+        const clsVideoPtr now = channel(11, QStringLiteral("Radio"), QString());
+        f.w->getCamImage(late);
+        f.w->objCurrentCam = now;
+        f.w->getCamImage(now);
+        QTest::qWait(1600);
+        QCOMPARE(late->Image, f.w->typeIcon(QStringLiteral("TV")));
+        QCOMPARE(now->Image, f.w->typeIcon(QStringLiteral("Radio")));
     }
 
     void feedPictureForFavourites()
@@ -111,6 +146,24 @@ private slots:
         QCOMPARE(f.w->objCurrentFeed, cam->feedAt(0));
         QVERIFY(f.w->pbLoading->isHidden());
 
+        // It ends a running load, and the window keeps turning while it waits for the page.
+        f.server.route(QStringLiteral("/page"), FakeResponse::delayed(600, "<n>Late</n><u>/l</u>"));
+        f.selectChannel();
+        QVERIFY(f.server.waitForRequests(2, 5000));
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(20);
+        f.server.route(QStringLiteral("/other"), FakeResponse::delayed(400, "<n>Sync</n><u>/s</u>"));
+        f.w->objCurrentCam->feedAt(0)->URL = f.server.url(QStringLiteral("/other"));
+        f.w->mFeedi = 0;
+        f.w->loadFeedNoThread();
+        QVERIFY(ticks > 5);
+        QCOMPARE(f.names(), QStringList{QStringLiteral("Sync")});
+        QTest::qWait(800); // the page of the stopped load has come by now
+        QCOMPARE(f.names(), QStringList{QStringLiteral("Sync")});
+        QCOMPARE(f.w->objCurrentFeed, f.w->objCurrentCam->feedAt(0));
+
         QList<clsVideoPtr> cams;
         for (const char* type : {"Video", "TV", "Video"}) {
             auto c = std::make_shared<clsVideo>();
@@ -122,10 +175,16 @@ private slots:
         }
         f.w->aCams = cams;
         f.w->displayAllVideoFeeds();
-        QCOMPARE(f.names(), (QStringList{"One", "Two", "NVideo", "NVideo"})); // appended, not replacing
-        QCOMPARE(f.w->lstCamShowsModel->rowAt(3)->tag, 0);
+        QCOMPARE(f.names(), (QStringList{"Sync", "NVideo", "NVideo"})); // appended, not replacing
         QCOMPARE(f.w->pbLoading->maximum(), 2);
         QVERIFY(!f.w->pbLoading->isHidden());
+        // Each row plays its own channel's source as it stands, not an item of the listed source.
+        cams[2]->Feeds[0]->URL = QStringLiteral("http://v/third one");
+        f.w->lstCamShows_CellClick(2, 1, 0, 0);
+        QCOMPARE(f.played.size(), 1);
+        QCOMPARE(f.played[0]->Name, QStringLiteral("NVideo"));
+        QCOMPARE(f.played[0]->URL, QStringLiteral("http://v/third%20one"));
+        QCOMPARE(cams[2]->Feeds[0]->URL, QStringLiteral("http://v/third one"));
     }
 };
 

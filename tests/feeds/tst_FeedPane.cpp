@@ -7,7 +7,9 @@
 #include "localization/modLanguages.h"
 #include "mainwindow/frmMain.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -20,6 +22,8 @@ using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
 
 using namespace feedstest;
+
+Q_DECLARE_METATYPE(testsupport::FakeResponse)
 
 class tst_FeedPane : public QObject {
     Q_OBJECT
@@ -44,7 +48,27 @@ private slots:
         f.w->lstCamShows_CellClick(0, 1, 0, 0);
         QCOMPARE(f.played.size(), 1);
         QCOMPARE(f.played[0]->URL, QStringLiteral("http://play/e%201"));
-        QCOMPARE(f.w->objCurrentFeed->URL, QStringLiteral("http://play/e%201"));
+        // The dispatcher got a copy: the source keeps its page.
+        QCOMPARE(f.w->objCurrentFeed->URL, f.server.url(QStringLiteral("/page")));
+    }
+
+    void playedSourceListsAgain()
+    {
+        Fixture f;
+        f.selectChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        f.w->lstCamShows_CellClick(1, 1, 0, 0);
+        QCOMPARE(f.played.size(), 1);
+        QCOMPARE(f.played[0]->URL, QStringLiteral("http://play/e2"));
+        f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(1));
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(0));
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QCOMPARE(f.names(), (QStringList{"One", "Two"}));
+        QCOMPARE(f.fetched(QStringLiteral("/page")).size(), 2);
+        QCOMPARE(f.w->txtStatus->text(), QStringLiteral("Loaded 2 Videos"));
+        QTest::qWait(200); // a report would be on its way by now
+        QVERIFY(f.reports().isEmpty());
     }
 
     void sourcesListChoosesAnotherSource()
@@ -62,17 +86,94 @@ private slots:
         QCOMPARE(f.played[0]->URL, QStringLiteral("http://single/x"));
     }
 
-    void emptySourceShowsMessageRow()
+    void emptyOrDeadPage_data()
     {
+        QTest::addColumn<FakeResponse>("page");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("arrived, nothing on it") << FakeResponse(200, "nothing here") << true;
+        QTest::newRow("HTTP error") << FakeResponse(500, "<n>Oops</n>") << false;
+        QTest::newRow("connection dropped") << FakeResponse::dropped() << false;
+    }
+    void emptyOrDeadPage()
+    {
+        QFETCH(FakeResponse, page);
+        QFETCH(bool, reported);
         Fixture f;
-        f.server.route(QStringLiteral("/page"), 200, "nothing here");
+        f.server.route(QStringLiteral("/page"), page);
         f.selectChannel();
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
         QCOMPARE(f.w->lstCamShowsModel->rowCount(), 1);
         QCOMPARE(f.w->lstCamShowsModel->rowAt(0)->cells.value(0), QStringLiteral("No videos found"));
-        QVERIFY(f.w->txtStatus->text().startsWith(QStringLiteral("No videos could be loaded.")));
         f.w->lstCamShows_CellClick(0, 1, 0, 0); // the message row never plays
         QVERIFY(f.played.isEmpty());
+        if (reported) {
+            QVERIFY(f.w->txtStatus->text().startsWith(QStringLiteral("No videos could be loaded.")));
+            QTRY_COMPARE(f.reports().size(), 1);
+            QVERIFY(f.reports().at(0).contains(QStringLiteral("channel_id=7&feed_id=&action=Offline")));
+        } else {
+            // Only a page that arrived can tell the source has no videos.
+            QVERIFY(f.w->txtStatus->text().startsWith(QStringLiteral("The page of this source could not be loaded.")));
+            QTest::qWait(200);
+            QVERIFY(f.reports().isEmpty());
+        }
+    }
+
+    void rowsArriveAsTheirPicturesDo()
+    {
+        Fixture f;
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        f.server.route(QStringLiteral("/pic.png"),
+                       FakeResponse::delayed(1000, png).header("Content-Type", "image/png"));
+        const QString pic = f.server.url(QStringLiteral("/pic.png"));
+        f.server.route(QStringLiteral("/page"), 200,
+                       QStringLiteral("<n>A</n><n>B</n><n>C</n><u>/a</u><u>/b</u><u>/c</u><i>%1</i><i>%1</i><i>%1</i>")
+                           .arg(pic)
+                           .toUtf8());
+        f.selectChannel();
+        // The first row shows while the later pictures are still on their way.
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->lstCamShowsModel->rowCount() >= 1, 10000);
+        QCOMPARE(f.w->lstCamShowsModel->rowCount(), 1);
+        QVERIFY(!f.idle());
+        QCOMPARE(f.w->lstCamShowsModel->rowAt(0)->thumbnail.size(), QSize(120, 90));
+        QCOMPARE(f.w->objCurrentFeed, f.w->objCurrentCam->feedAt(0));
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QCOMPARE(f.names(), (QStringList{"A", "B", "C"}));
+        QCOMPARE(f.w->objCurrentFeed->Images.size(), 3);
+        QCOMPARE(f.w->objCurrentFeed->Images.at(2).size(), QSize(120, 90));
+
+        // A newer listing drops whatever the older one still had to show.
+        f.selectChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->lstCamShowsModel->rowCount() >= 1, 10000);
+        f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(1));
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QTest::qWait(500);
+        QCOMPARE(f.names(), QStringList{QStringLiteral("Chan")});
+    }
+
+    void channelWithoutSourcesEndsTheRunningLoad()
+    {
+        Fixture f;
+        f.server.route(QStringLiteral("/page"), FakeResponse::delayed(800, "nothing here"));
+        f.selectChannel();
+        QVERIFY(f.server.waitForRequests(1, 5000));
+        // What the channel selection does for a channel that has no source.
+        auto bare = std::make_shared<clsVideo>();
+        bare->id = 8;
+        f.w->objCurrentCam = bare;
+        QVERIFY(f.w->PopulateFeeds(bare));
+        f.w->objCurrentFeed = bare->feedAt(0);
+        QVERIFY(!f.w->objCurrentFeed);
+        QVERIFY(f.idle());
+        QTest::qWait(1200); // the page of the earlier channel has come and gone
+        QVERIFY(!f.w->objCurrentFeed);
+        QCOMPARE(f.w->lstCamShowsModel->rowCount(), 0);
+        QVERIFY(f.w->pbLoading->isHidden());
+        QVERIFY(f.reports().isEmpty());
     }
 
     void killedLoadNeverReachesTheList()
@@ -99,21 +200,37 @@ private slots:
         f.server.route(QStringLiteral("/find"), 200, "<n>Found</n><u>/f</u>");
         f.selectChannel();
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(1));
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
         QCOMPARE(f.w->cmbCat->count(), 3);
         f.w->cmbCat->setCurrentIndex(2); // "Sports"
         f.w->cmbCat_Change();
-        const clsFeedPtr first = f.w->objCurrentCam->feedAt(0);
-        QCOMPARE(first->URL, f.server.url(QStringLiteral("/cat?c=sport")));
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QCOMPARE(f.fetched(QStringLiteral("/cat")), QStringList{QStringLiteral("/cat?c=sport")});
         QCOMPARE(f.names(), QStringList{QStringLiteral("Cat")});
+        const clsFeedPtr first = f.w->objCurrentCam->feedAt(0);
+        QCOMPARE(f.w->objCurrentFeed, first);
+        QCOMPARE(first->URL, f.server.url(QStringLiteral("/page")));
+
+        // "Default" is the source's own page, not the last category.
+        f.w->cmbCat->setCurrentIndex(0);
+        f.w->cmbCat_Change();
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QCOMPARE(f.names(), (QStringList{"One", "Two"}));
 
         f.w->txtAppSearch->setText(QStringLiteral("a b&c"));
         QTest::keyClick(f.w->txtAppSearch, Qt::Key_Enter); // the keypad's Enter does not search
-        QCOMPARE(first->URL, f.server.url(QStringLiteral("/cat?c=sport")));
+        QVERIFY(f.fetched(QStringLiteral("/find")).isEmpty());
         QTest::keyClick(f.w->txtAppSearch, Qt::Key_Return);
-        QCOMPARE(first->URL, f.server.url(QStringLiteral("/find?x=1&q=a%20b%26c")));
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QCOMPARE(f.fetched(QStringLiteral("/find")), QStringList{QStringLiteral("/find?x=1&q=a%20b%26c")});
         QCOMPARE(f.names(), QStringList{QStringLiteral("Found")});
+
+        // The source chosen before the search can be chosen again.
+        f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(1));
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QCOMPARE(f.names(), QStringList{QStringLiteral("Chan")});
+        QCOMPARE(f.w->objCurrentFeed, f.w->objCurrentCam->feedAt(1));
     }
 };
 

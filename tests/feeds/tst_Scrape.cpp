@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 #include "feeds/modScrape.h"
+#include "net/modUsefulFunctions_html.h"
 #include "platform/Job.h"
 
 #include <QTest>
@@ -141,6 +142,34 @@ private slots:
         QCOMPARE(returnHTMLRSSData(page, rules, count, base), expected);
         // A run keeps nothing: the same rules give the same list again.
         QCOMPARE(returnHTMLRSSData(page, rules, count, base), expected);
+    }
+
+    // The page is read in place by the element commands: the result must be what the HTML helpers
+    // give for the page with "&#34;" decoded and its line ends removed.
+    void itemReadsThePageAsTheHelpersDo_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("nested and unclosed") << "<li>a<li>b</li>c</li><li>open<li>x</li>" << "li";
+        QTest::newRow("markers in other letter case") << "<LI>a</Li>\r\n<li>b</LI>tail</li>" << "li";
+        QTest::newRow("line ends inside markers") << "<l\ni>a</l\r\ni>\r<li>b</li>" << "li";
+        QTest::newRow("&#34; cut by a line end stays") << "<a t=&#3\r\n4;>&#34;q&#34;</a>" << "a";
+        QTest::newRow("opening tags only") << "<img src=&#34;1&#34;>\n<IMG src=2><img" << "img";
+        QTest::newRow("nothing to change") << "<b>x</b><b>y</b>" << "b";
+    }
+    void itemReadsThePageAsTheHelpersDo()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, tag);
+        using namespace modUsefulFunctions;
+        const QString flat = replaceLineEnds(replaceText(page, QStringLiteral("&#34;"), QStringLiteral("\"")), QString());
+        QStringList expected = extractHTMLTag(flat, tag, -1, QString());
+        if (expected.isEmpty())
+            expected = extractHTMLTagSingle(flat, tag, QString());
+        QCOMPARE(returnHTMLRSSData(page, QStringLiteral("item=") + tag, 0, QString()), expected);
+        // Splitting still sees the line ends the element commands drop.
+        QCOMPARE(returnHTMLRSSData(page, QStringLiteral("itemsplit=EndOfLine"), 0, QString()).size(),
+                 replaceLineEnds(page, QStringLiteral("\n")).split(QLatin1Char('\n')).size());
     }
 
     void hostileRulesStayBounded()

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cmath>
 #include <memory>
 
 using mainwindow::Canvas;
@@ -145,18 +146,23 @@ private slots:
         QCOMPARE(w->pbLoading->x(), 262);
         QCOMPARE(client->width() - w->pbLoading->geometry().right() - 1, 20);
         QCOMPARE(delta(w->imgBanner), (L{0, 0, 0, 0}));
-        QCOMPARE(delta(w->tabPanel1), (L{0, 0, dx, 0}));
-        QCOMPARE(delta(w->WindowSplitter1), (L{0, 0, dx, 0}));
-        QCOMPARE(delta(w->picControls), (L{0, 0, 0, dy}));
-        QCOMPARE(delta(w->WindowSplitter2), (L{0, 0, 0, dy}));
-        QCOMPARE(delta(w->picMain), (L{0, 0, dx, dy}));
-        for (QWidget* c : std::initializer_list<QWidget*>{w->txtSearch, w->lblLoading, w->SC1, w->lstCams})
+        // The horizontal bar keeps its share of the content's height, so the channel list and the
+        // lower panes grow together.
+        const int s = int(std::lround(279.0 * (626 + dy) / 626)) - 279;
+        QVERIFY(dy == 0 || (s > 0 && s < dy));
+        QCOMPARE(delta(w->tabPanel1), (L{0, 0, dx, s}));
+        QCOMPARE(delta(w->WindowSplitter1), (L{0, s, dx, 0}));
+        QCOMPARE(delta(w->picControls), (L{0, s, 0, dy - s}));
+        QCOMPARE(delta(w->WindowSplitter2), (L{0, s, 0, dy - s}));
+        QCOMPARE(delta(w->picMain), (L{0, s, dx, dy - s}));
+        for (QWidget* c : std::initializer_list<QWidget*>{w->txtSearch, w->lblLoading, w->SC1})
             QCOMPARE(delta(c), (L{0, 0, dx, 0}));
+        QCOMPARE(delta(w->lstCams), (L{0, 0, dx, s}));
         QCOMPARE(delta(w->cmdDelSearch), (L{dx, 0, 0, 0}));
         // The panes, although hidden, follow at once.
-        QCOMPARE(delta(w->imgShow), (L{0, 0, 0, dy}));
-        QCOMPARE(delta(w->lstSource), (L{0, 0, 0, dy}));
-        QCOMPARE(delta(w->lstCamShows), (L{0, 0, dx, dy}));
+        QCOMPARE(delta(w->imgShow), (L{0, 0, 0, dy - s}));
+        QCOMPARE(delta(w->lstSource), (L{0, 0, 0, dy - s}));
+        QCOMPARE(delta(w->lstCamShows), (L{0, 0, dx, dy - s}));
         for (QWidget* c : std::initializer_list<QWidget*>{w->cmbCat, w->txtAppSearch, w->taDesc})
             QCOMPARE(delta(c), (L{0, 0, dx, 0}));
         QCOMPARE(delta(w->cmdGoSearch), (L{dx, 0, 0, 0}));
@@ -187,6 +193,28 @@ private slots:
         QCOMPARE(w->cmdFav->width(), 215);       // does not
         w->WindowSplitter2->moveBy(10000);
         QCOMPARE(w->Frame1->width() - w->WindowSplitter2->geometry().right() - 1, 35);
+    }
+
+    void areasDockBelowFortyPixels()
+    {
+        auto* client = qobject_cast<Canvas*>(w->centralWidget());
+        // The window as built gives its content the design's size, menu bar and toolbar aside.
+        QCOMPARE(client->size(), QSize(1108, 660));
+        // Dragged to a top area of 45 pixels it stays; below 40 the channel list closes up.
+        QCOMPARE(w->WindowSplitter1->moveBy(45 - w->WindowSplitter1->y()), 45 - 279);
+        QCOMPARE(w->tabPanel1->height(), 43);
+        w->WindowSplitter1->moveBy(-10);
+        QCOMPARE(w->WindowSplitter1->y(), 0);
+        QCOMPARE(w->tabPanel1->height(), 0);
+        QCOMPARE(w->picMain->y(), 16);
+        // A docked area stays docked as the window grows; the lower panes take it all.
+        client->setGeometryNow(QRect(0, 0, 1108, 900));
+        QCOMPARE(w->WindowSplitter1->y(), 0);
+        QCOMPARE(w->picMain->geometry().bottom(), w->Frame1->height() - 1);
+        // The vertical bar docks the channel pane the same way.
+        w->WindowSplitter2->moveBy(30 - w->WindowSplitter2->x());
+        QCOMPARE(w->WindowSplitter2->x(), 0);
+        QCOMPARE(w->picControls->width(), 0);
     }
 
     void columnWidthLists_data()
@@ -247,7 +275,7 @@ private slots:
         QCOMPARE(w->lstCamsModel->index(0, 4).data().toString(), QStringLiteral("1"));
         QVERIFY(w->lstCams->uniformRowHeights());
 
-        w->lstCamShowsModel->appendRows({mainwindow::ItemListModel::Row{QImage(), {}, 0}});
+        w->lstCamShowsModel->appendRows({mainwindow::ItemListModel::Row{QImage(), {}, 0, nullptr}});
         QCOMPARE(w->lstCamShowsModel->index(0, 1).data(Qt::SizeHintRole).toSize().height(), 90);
         QVERIFY(w->lstCamShows->uniformRowHeights());
     }
