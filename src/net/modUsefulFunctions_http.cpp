@@ -349,7 +349,8 @@ FetchResult fetch(QString address, QPlainTextEdit* log, int depth, int timeout, 
         const RawReply reply = fetchOnce(url, proxy.proxy, timeout);
         if (reply.outcome == Outcome::NoReply)
             return out;
-        if (reply.outcome == Outcome::Cut) {
+        // A redirect's own body is never used: only a body we hand on must be whole.
+        if (reply.outcome == Outcome::Cut && !isRedirect(reply.status)) {
             out.kind = FetchResult::Cut;
             return out;
         }

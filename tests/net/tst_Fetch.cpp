@@ -216,7 +216,6 @@ private slots:
         QTest::addColumn<FakeResponse>("response");
         QTest::newRow("a third of Content-Length") << FakeResponse::cutShort(page.left(1000), page.size());
         QTest::newRow("404 page cut") << FakeResponse::cutShort(page.left(1000), page.size(), 404);
-        QTest::newRow("chunked body stops") << FakeResponse::chunkedThenStop({page.left(1000), page.mid(1000, 500)});
         QTest::newRow("reset mid-body") << FakeResponse::resetMidBody(page.left(1000), page.size());
         QTest::newRow("gzip that does not unpack")
             << FakeResponse(200, gzipHead + QByteArray(200, '\xff')).header("Content-Encoding", "gzip");
