@@ -126,8 +126,7 @@ QString sqlErrorText(const QSqlQuery& q)
 
 RowWriter::RowWriter(const QSqlDatabase& db) : m_channel(db), m_feed(db), m_data(db) {}
 
-bool RowWriter::ready(Statements& s, const QString& find, const QString& update, const QString& insert,
-                      QString* error)
+bool RowWriter::ready(Statements& s, const QString& find, const QString& update, const QString& insert, QString* error)
 {
     if (s.state == Statements::Unprepared) {
         QSqlQuery* failed = nullptr;

@@ -70,7 +70,7 @@ QString updateOutcomeText(const UpdateResult& r)
             lines << caption(QStringLiteral("MSG_UPDATE01"),
                              QStringLiteral("The update finished, but %1 records could not be stored; the next "
                                             "update will fetch them again."))
-                             .arg(r.failed)
+                         .arg(r.failed)
                   << r.failures.mid(0, 3);
         return lines.join(QLatin1Char('\n'));
     }

@@ -140,8 +140,9 @@ struct RawReply {
 // are whole. Any other error once the head was in means the body did not arrive complete.
 bool isStatusError(QNetworkReply::NetworkError error, int status)
 {
-    return status >= 400 && ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-                             (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+    return status >= 400 &&
+           ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
 }
 
 bool bodyBrokeOff(const QNetworkReply& reply, int status, qint64 received)
@@ -323,10 +324,10 @@ struct FetchResult {
         ProxyAuth,    // the proxy wants credentials (or refused ours)
     };
     Kind kind = Failed;
-    int status = 0;          // HTTP status of the last reply; 0 unless it arrived whole
-    QByteArray body;         // the last reply's body as received (Body only)
-    QByteArray contentType;  // its Content-Type
-    int levels = 1;          // requests in the chain (each writes its closing log lines)
+    int status = 0;         // HTTP status of the last reply; 0 unless it arrived whole
+    QByteArray body;        // the last reply's body as received (Body only)
+    QByteArray contentType; // its Content-Type
+    int levels = 1;         // requests in the chain (each writes its closing log lines)
     bool credentialsRejected = false;
 };
 
@@ -495,8 +496,7 @@ QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int 
     tellProxyDemand(r);
     // Half a picture is no picture: only a whole reply is decoded.
     const bool whole = r.kind == FetchResult::Body;
-    closingLog(r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r), QString(), r.levels,
-               log);
+    closingLog(r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r), QString(), r.levels, log);
     return whole && !r.body.isEmpty() ? QImage::fromData(r.body) : QImage();
 }
 

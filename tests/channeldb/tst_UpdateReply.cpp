@@ -167,8 +167,8 @@ private slots:
         QFETCH(QString, record);
         ChannelDbBuilder b;
         saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
-        const QString reply = record + QStringLiteral("<BR>") + ChannelDbBuilder::channelRecord(9, QStringLiteral("ok")) +
-                              QStringLiteral("<BR>DATE^new");
+        const QString reply = record + QStringLiteral("<BR>") +
+                              ChannelDbBuilder::channelRecord(9, QStringLiteral("ok")) + QStringLiteral("<BR>DATE^new");
         const UpdateResult r = applyUpdateReply(b.dbTV(), reply, UpdateVariant::Normal);
         QCOMPARE(r.status, UpdateResult::Complete);
         QCOMPARE(r.refused, 1);

@@ -87,7 +87,8 @@ private slots:
         });
         int delivered = 0;
         for (int i = 1; i <= 6; ++i)
-            SendData(QString::number(i), QString(), QStringLiteral("View"), QString(), [&](bool ok) { delivered += ok; });
+            SendData(QString::number(i), QString(), QStringLiteral("View"), QString(),
+                     [&](bool ok) { delivered += ok; });
         QTRY_COMPARE_WITH_TIMEOUT(delivered, 6, 10000);
         QStringList ids;
         for (const auto& r : m_server->requests())

@@ -13,14 +13,14 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QItemSelectionModel>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <atomic>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <atomic>
 
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;

@@ -182,7 +182,8 @@ private slots:
         m_server->route(QStringLiteral("/drop"), FakeResponse::dropped());
         m_server->route(QStringLiteral("/late"), FakeResponse::delayed(3000, "late"));
         m_server->route(QStringLiteral("/tofile"), FakeResponse::redirect(302, QStringLiteral("file:///etc/passwd")));
-        m_server->route(QStringLiteral("/tofile307"), FakeResponse::redirect(307, QStringLiteral("file:///etc/passwd")));
+        m_server->route(QStringLiteral("/tofile307"),
+                        FakeResponse::redirect(307, QStringLiteral("file:///etc/passwd")));
         m_server->route(QStringLiteral("/nowhere"), 302, "gone");
         QCOMPARE(getURLSource(address.contains(QLatin1String("%1")) ? address.arg(m_server->baseUrl()) : address,
                               nullptr, 0, 1),
@@ -225,9 +226,9 @@ private slots:
         QFETCH(FakeResponse, response);
         m_server->route(QStringLiteral("/page"), response);
         int status = -1;
-        QCOMPARE(modUsefulFunctions::getURLSourceWithStatus(m_server->url(QStringLiteral("/page")), &status, nullptr, 0,
-                                                            5),
-                 QStringLiteral("Connection Error"));
+        QCOMPARE(
+            modUsefulFunctions::getURLSourceWithStatus(m_server->url(QStringLiteral("/page")), &status, nullptr, 0, 5),
+            QStringLiteral("Connection Error"));
         QCOMPARE(status, 0);
         QVERIFY(getPictureSource(m_server->url(QStringLiteral("/page")), nullptr, 0, 5).isNull());
     }
