@@ -24,7 +24,7 @@ FetchReply realFetch(const QString& url)
     // Only a 2xx body is the service's reply; anything else is a failed download.
     if (status < 200 || status > 299) {
         reply.ok = false;
-        reply.error = (status == 0 || status == 301 || status == 302 || status == 407)
+        reply.error = (status == 0 || (status >= 300 && status < 400) || status == 407)
                           ? reply.body
                           : QStringLiteral("HTTP %1").arg(status);
     }
