@@ -394,6 +394,7 @@ bool frmMain::star_MouseDown(qint32 index, qint32, qint32)
         return false;
     cam->MyRating = index;
     SaveRating(cam);
+    MarkFavorites(); // the lists read the rating from the channel database, as they do the favourite
     channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Rate"), QString::number(index));
     return false;
 }

@@ -124,101 +124,95 @@ QString sqlErrorText(const QSqlQuery& q)
     return QStringLiteral("Error ") + code + QStringLiteral(": ") + message;
 }
 
-RowWriter::RowWriter(const QSqlDatabase& db)
-    : m_db(db), m_findChannel(db), m_updateChannel(db), m_insertChannel(db), m_findFeed(db), m_updateFeed(db),
-      m_insertFeed(db), m_findData(db), m_updateData(db), m_insertData(db)
-{
-    m_prepared =
-        prepare(m_findChannel, QStringLiteral("select rowid from tblChannels where channel_id=? limit 1")) &&
-        prepare(m_updateChannel,
-                QStringLiteral("update tblChannels set %1 where rowid=?").arg(QLatin1String(kChannelColumns))) &&
-        prepare(m_insertChannel,
-                QStringLiteral("insert into tblChannels (channel_id, channel_name, channel_type, channel_language, "
-                               "channel_favorites, channel_rating, channel_adddate, channel_featured, "
-                               "channel_category, channel_notes, channel_votes, channel_image, channel_offline, "
-                               "channel_favorite) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)")) &&
-        prepare(m_findFeed, QStringLiteral("select rowid from tblFeeds where feed_id=? limit 1")) &&
-        prepare(m_updateFeed,
-                QStringLiteral("update tblFeeds set %1 where rowid=?").arg(QLatin1String(kFeedColumns))) &&
-        prepare(m_insertFeed,
-                QStringLiteral("insert into tblFeeds (feed_id, channel_id, feed_url, feed_source, feed_offline, "
-                               "feed_video, feed_web, feed_embed, feed_list, feed_list_ident, feed_catURL, "
-                               "feed_VideoURL, feed_searchURL, feed_QuerySearch, feed_InputCat, feed_InputSearch, "
-                               "feed_fileIdent, feed_nameIdent, feed_catList, feed_pagetype, feed_descrIdent, "
-                               "feed_imageIdent, feed_locale, feed_noembed) "
-                               "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")) &&
-        prepare(m_findData, QStringLiteral("select rowid from tblData where name=? limit 1")) &&
-        prepare(m_updateData, QStringLiteral("update tblData set value=? where rowid=?")) &&
-        prepare(m_insertData, QStringLiteral("insert into tblData (name, value) values (?, ?)"));
-}
+RowWriter::RowWriter(const QSqlDatabase& db) : m_channel(db), m_feed(db), m_data(db) {}
 
-bool RowWriter::prepare(QSqlQuery& q, const QString& sql)
+bool RowWriter::ready(Statements& s, const QString& find, const QString& update, const QString& insert, QString* error)
 {
-    if (q.prepare(sql))
+    if (s.state == Statements::Unprepared) {
+        QSqlQuery* failed = nullptr;
+        if (!s.find.prepare(find))
+            failed = &s.find;
+        else if (!s.update.prepare(update))
+            failed = &s.update;
+        else if (!s.insert.prepare(insert))
+            failed = &s.insert;
+        s.state = failed ? Statements::Failed : Statements::Ready;
+        if (failed)
+            s.error = sqlErrorText(*failed);
+    }
+    if (s.state == Statements::Ready)
         return true;
-    m_prepareError = sqlErrorText(q);
+    if (error)
+        *error = s.error;
     return false;
 }
 
 bool RowWriter::writeChannel(const ChannelRow& row, QString* error)
 {
-    if (!m_prepared) {
-        if (error)
-            *error = m_prepareError;
+    if (!ready(m_channel, QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"),
+               QStringLiteral("update tblChannels set %1 where rowid=?").arg(QLatin1String(kChannelColumns)),
+               QStringLiteral("insert into tblChannels (channel_id, channel_name, channel_type, channel_language, "
+                              "channel_favorites, channel_rating, channel_adddate, channel_featured, "
+                              "channel_category, channel_notes, channel_votes, channel_image, channel_offline, "
+                              "channel_favorite) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+               error))
         return false;
-    }
-    const qlonglong rowid = findRow(m_findChannel, row.channel_id, error);
+    const qlonglong rowid = findRow(m_channel.find, row.channel_id, error);
     if (rowid == -2)
         return false;
     if (rowid >= 0) {
-        bindChannelColumns(m_updateChannel, row);
-        m_updateChannel.addBindValue(rowid);
-        return run(m_updateChannel, error);
+        bindChannelColumns(m_channel.update, row);
+        m_channel.update.addBindValue(rowid);
+        return run(m_channel.update, error);
     }
-    m_insertChannel.addBindValue(row.channel_id);
-    bindChannelColumns(m_insertChannel, row);
-    return run(m_insertChannel, error);
+    m_channel.insert.addBindValue(row.channel_id);
+    bindChannelColumns(m_channel.insert, row);
+    return run(m_channel.insert, error);
 }
 
 bool RowWriter::writeFeed(const FeedRow& row, QString* error)
 {
-    if (!m_prepared) {
-        if (error)
-            *error = m_prepareError;
+    if (!ready(m_feed, QStringLiteral("select rowid from tblFeeds where feed_id=? limit 1"),
+               QStringLiteral("update tblFeeds set %1 where rowid=?").arg(QLatin1String(kFeedColumns)),
+               QStringLiteral("insert into tblFeeds (feed_id, channel_id, feed_url, feed_source, feed_offline, "
+                              "feed_video, feed_web, feed_embed, feed_list, feed_list_ident, feed_catURL, "
+                              "feed_VideoURL, feed_searchURL, feed_QuerySearch, feed_InputCat, feed_InputSearch, "
+                              "feed_fileIdent, feed_nameIdent, feed_catList, feed_pagetype, feed_descrIdent, "
+                              "feed_imageIdent, feed_locale, feed_noembed) "
+                              "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+               error))
         return false;
-    }
-    const qlonglong rowid = findRow(m_findFeed, row.feed_id, error);
+    const qlonglong rowid = findRow(m_feed.find, row.feed_id, error);
     if (rowid == -2)
         return false;
     if (rowid >= 0) {
-        bindFeedColumns(m_updateFeed, row);
-        m_updateFeed.addBindValue(rowid);
-        return run(m_updateFeed, error);
+        bindFeedColumns(m_feed.update, row);
+        m_feed.update.addBindValue(rowid);
+        return run(m_feed.update, error);
     }
-    m_insertFeed.addBindValue(row.feed_id);
-    bindFeedColumns(m_insertFeed, row);
-    return run(m_insertFeed, error);
+    m_feed.insert.addBindValue(row.feed_id);
+    bindFeedColumns(m_feed.insert, row);
+    return run(m_feed.insert, error);
 }
 
 bool RowWriter::writeData(const QString& key, const QString& value, QString* error)
 {
-    if (!m_prepared) {
-        if (error)
-            *error = m_prepareError;
+    if (!ready(m_data, QStringLiteral("select rowid from tblData where name=? limit 1"),
+               QStringLiteral("update tblData set value=? where rowid=?"),
+               QStringLiteral("insert into tblData (name, value) values (?, ?)"), error))
         return false;
-    }
     const QString clean = fixTVData(key);
-    const qlonglong rowid = findRow(m_findData, clean, error);
+    const qlonglong rowid = findRow(m_data.find, clean, error);
     if (rowid == -2)
         return false;
     if (rowid >= 0) {
-        m_updateData.addBindValue(value);
-        m_updateData.addBindValue(rowid);
-        return run(m_updateData, error);
+        m_data.update.addBindValue(value);
+        m_data.update.addBindValue(rowid);
+        return run(m_data.update, error);
     }
-    m_insertData.addBindValue(clean);
-    m_insertData.addBindValue(value);
-    return run(m_insertData, error);
+    m_data.insert.addBindValue(clean);
+    m_data.insert.addBindValue(value);
+    return run(m_data.insert, error);
 }
 
 } // namespace channeldb

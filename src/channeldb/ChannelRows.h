@@ -70,13 +70,15 @@ public:
     bool writeData(const QString& key, const QString& value, QString* error);
 
 private:
-    bool prepare(QSqlQuery& q, const QString& sql);
-    QSqlDatabase m_db;
-    QSqlQuery m_findChannel, m_updateChannel, m_insertChannel;
-    QSqlQuery m_findFeed, m_updateFeed, m_insertFeed;
-    QSqlQuery m_findData, m_updateData, m_insertData;
-    bool m_prepared = false;
-    QString m_prepareError;
+    // The statements of one table, prepared on its first write: a write needs only its own table.
+    struct Statements {
+        explicit Statements(const QSqlDatabase& db) : find(db), update(db), insert(db) {}
+        QSqlQuery find, update, insert;
+        enum { Unprepared, Ready, Failed } state = Unprepared;
+        QString error;
+    };
+    bool ready(Statements& s, const QString& find, const QString& update, const QString& insert, QString* error);
+    Statements m_channel, m_feed, m_data;
 };
 
 } // namespace channeldb

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QUrl>
+#include <limits>
 
 namespace channeldb {
 
@@ -50,6 +51,19 @@ QDateTime readSqlAddDate(const QString& text)
 QString field(const QStringList& f, int i)
 {
     return i < f.size() ? f.at(i) : QString();
+}
+
+// An id the service sends is a positive whole number; anything else would land on row 0.
+bool isRowId(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > 10)
+        return false;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    const qlonglong v = t.toLongLong();
+    return v > 0 && v <= std::numeric_limits<int>::max();
 }
 
 } // namespace
@@ -248,6 +262,8 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
                     ++result.counts.channels;
                     if (!rec->complete())
                         ++result.incomplete;
+                    else if (!isRowId(f.at(1)))
+                        ++result.refused;
                     else if (writer.writeChannel(channelFromRecord(f, settings.sqlAddDate), &error))
                         ++result.written;
                     else
@@ -257,6 +273,8 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
                     ++result.counts.feeds;
                     if (!rec->complete())
                         ++result.incomplete;
+                    else if (!isRowId(f.at(1)) || !isRowId(f.at(2)))
+                        ++result.refused;
                     else if (writer.writeFeed(feedFromRecord(f), &error))
                         ++result.written;
                     else
@@ -315,7 +333,8 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
             }
         }
 
-        if (!stopped && !commitFailed && result.failed == 0 && newStamp) {
+        if (!stopped && !commitFailed && result.failed == 0 && result.incomplete == 0 && result.refused == 0 &&
+            newStamp) {
             QString error;
             result.stampSaved = writer.writeData(settings.stampKey, *newStamp, &error);
             if (!result.stampSaved)

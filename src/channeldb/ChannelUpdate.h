@@ -57,6 +57,7 @@ struct UpdateResult {
     UpdateCounts counts;
     int written = 0;         // records stored
     int incomplete = 0;      // records too short to store, skipped
+    int refused = 0;         // CHANNEL/FEED records whose ids are not positive whole numbers, skipped
     int failed = 0;          // records the database refused
     QStringList failures;    // the first few refusals, "Error <code>: <message>"
     QString error;           // download or database failure, for the user
@@ -66,8 +67,8 @@ struct UpdateResult {
 
 // Applies a reply to the channel database at dbTV with one connection, prepared statements and
 // batched commits. cancelled() is checked after every record; progress() is called now and then
-// (force: at the end). The variant's stamp is stored only when the run ends complete without
-// refusals, so an interrupted run fetches the same records again next time.
+// (force: at the end). The variant's stamp is stored only when the run ends complete with every
+// record stored, so the records an interrupted or partial run missed are fetched again next time.
 UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateVariant variant,
                               const std::function<bool()>& cancelled = {},
                               const std::function<void(const UpdateCounts&)>& progress = {});

@@ -6,6 +6,7 @@
 #include "platform/SqlConnection.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QUrl>
@@ -22,6 +23,15 @@ QString flag(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 } // namespace
+
+QString moderationPassword(QIODevice& marker)
+{
+    QString text = QString::fromUtf8(marker.read(1024));
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return (end < 0 ? text : text.left(end)).trimmed();
+}
 
 QString validateChannelUrl(const QString& service, bool valid, int channelId, const QString& pw)
 {

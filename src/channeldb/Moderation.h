@@ -7,7 +7,13 @@
 
 #include <QString>
 
+class QIODevice;
+
 namespace channeldb {
+
+// The moderation password from the marker file: its first line without surrounding blanks, read
+// from at most its first kilobyte.
+QString moderationPassword(QIODevice& marker);
 
 // Request addresses: service + path + query in the service's order; values percent-encoded.
 QString validateChannelUrl(const QString& service, bool valid, int channelId, const QString& pw);

@@ -262,25 +262,32 @@ void MarkFavorites(const QString& dbTVUSER, const QString& dbTV)
     platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting);
     if (!channels.isOpen())
         return;
-    QList<QPair<int, bool>> rows;
+    struct UserRow {
+        int id;
+        bool favorite;
+        int rating;
+    };
+    QList<UserRow> rows;
     {
         QSqlQuery q(user.database());
-        if (!q.exec(QStringLiteral("select channel_id, channel_favorite from tblChannels")))
+        if (!q.exec(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels")))
             return;
         while (q.next())
-            rows.append({q.value(0).toInt(), sqlBool(q.value(1))});
+            rows.append({q.value(0).toInt(), sqlBool(q.value(1)), q.value(2).toInt()});
     }
     if (rows.isEmpty())
         return;
     QSqlDatabase db = channels.database();
     db.transaction();
-    // Only the first row with the id changes, as with every other writer of the table.
+    // The channel lists read both from the channel database. Only the first row with the id
+    // changes, as with every other writer of the table.
     QSqlQuery set(db);
-    set.prepare(QStringLiteral("update tblChannels set channel_favorite=? where rowid=(select rowid from "
-                               "tblChannels where channel_id=? limit 1)"));
-    for (const auto& [id, favorite] : std::as_const(rows)) {
-        set.addBindValue(favorite ? 1 : 0);
-        set.addBindValue(id);
+    set.prepare(QStringLiteral("update tblChannels set channel_favorite=?, channel_myrating=? where rowid=(select "
+                               "rowid from tblChannels where channel_id=? limit 1)"));
+    for (const UserRow& row : std::as_const(rows)) {
+        set.addBindValue(row.favorite ? 1 : 0);
+        set.addBindValue(row.rating);
+        set.addBindValue(row.id);
         set.exec(); // a row that fails keeps its old copy; the others go on
     }
     db.commit();

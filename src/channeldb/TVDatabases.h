@@ -46,7 +46,8 @@ void saveData(const QString& path, const QString& sKey, const QString& sValue);
 // Indexes that keep the lookups by id and key fast; results and row order stay the same.
 void ensureChannelIndexes(QSqlDatabase& db);
 
-// Copies channel_favorite of every user-database row onto the channel row with the same id.
+// Copies channel_favorite and channel_myrating of every user-database row onto the channel row
+// with the same id.
 void MarkFavorites(const QString& dbTVUSER, const QString& dbTV);
 
 // The two database locations the main window holds, with the operations named after them.

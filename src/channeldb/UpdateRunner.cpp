@@ -24,7 +24,7 @@ FetchReply realFetch(const QString& url)
     // Only a 2xx body is the service's reply; anything else is a failed download.
     if (status < 200 || status > 299) {
         reply.ok = false;
-        reply.error = (status == 0 || status == 301 || status == 302 || status == 407)
+        reply.error = (status == 0 || (status >= 300 && status < 400) || status == 407)
                           ? reply.body
                           : QStringLiteral("HTTP %1").arg(status);
     }
@@ -50,21 +50,30 @@ int channelDbSaleID()
 
 bool updateSucceeded(const UpdateResult& r)
 {
-    return r.status == UpdateResult::Complete && r.failed == 0;
+    return r.status == UpdateResult::Complete && r.failed == 0 && r.incomplete == 0 && r.refused == 0;
 }
 
 QString updateOutcomeText(const UpdateResult& r)
 {
     switch (r.status) {
-    case UpdateResult::Complete:
-        if (r.failed == 0)
+    case UpdateResult::Complete: {
+        if (updateSucceeded(r))
             return caption(QStringLiteral("frmUpdate_lblSuccess"),
                            QStringLiteral("Updates successful!  You may now close this window."));
-        return caption(QStringLiteral("MSG_UPDATE01"),
-                       QStringLiteral("The update finished, but %1 records could not be stored; the next update "
-                                      "will fetch them again."))
-                   .arg(r.failed) +
-               QLatin1Char('\n') + r.failures.mid(0, 3).join(QLatin1Char('\n'));
+        QStringList lines;
+        if (r.incomplete + r.refused > 0)
+            lines << caption(QStringLiteral("MSG_UPDATE05"),
+                             QStringLiteral("The update finished, but %1 records were skipped because they were "
+                                            "incomplete or invalid; the next update will fetch them again."))
+                         .arg(r.incomplete + r.refused);
+        if (r.failed > 0)
+            lines << caption(QStringLiteral("MSG_UPDATE01"),
+                             QStringLiteral("The update finished, but %1 records could not be stored; the next "
+                                            "update will fetch them again."))
+                         .arg(r.failed)
+                  << r.failures.mid(0, 3);
+        return lines.join(QLatin1Char('\n'));
+    }
     case UpdateResult::Cancelled:
         return caption(QStringLiteral("MSG_UPDATE02"),
                        QStringLiteral("The update was cancelled. The records applied so far are kept; the next "
@@ -107,6 +116,9 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
 
     frmUpdate* window = frmUpdate::instance();
     window->beginRun();
+    if (m_hooks.stopRequested)
+        m_hooks.stopRequested(false);
+    report(UpdateCounts(), true);
 
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_state = std::make_shared<UpdateResult>();
@@ -121,11 +133,8 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
 
     m_generation = m_job.start([=](platform::JobContext& ctx) {
         auto stopRequested = [&ctx, cancel] { return ctx.cancelled() || cancel->load(); };
-        auto show = [&ctx](const UpdateCounts& c) {
-            ctx.post([c] {
-                if (frmUpdate::exists())
-                    frmUpdate::instance()->updateDLStatus(c.channels, c.feeds, c.other, c.downloaded);
-            });
+        auto show = [&ctx](const UpdateCounts& c, bool force) {
+            ctx.post([c, force] { UpdateRunner::instance().report(c, force); });
         };
         UpdateResult result;
         const QString stamp = getData(dbTV, settings.stampKey, QStringLiteral("2010-01-01"));
@@ -137,8 +146,9 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
             result.status = UpdateResult::DownloadFailed;
             result.error = reply.error;
         } else {
-            show(result.counts);
-            result = applyUpdateReply(dbTV, reply.body, variant, stopRequested, show);
+            show(result.counts, true);
+            result = applyUpdateReply(dbTV, reply.body, variant, stopRequested,
+                                      [&show](const UpdateCounts& c) { show(c, false); });
             // An error page or any other text without a single record is no update.
             if (result.status == UpdateResult::Complete && !hasRecords(result.counts) &&
                 !reply.body.trimmed().isEmpty()) {
@@ -154,12 +164,22 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
     return true;
 }
 
+void UpdateRunner::report(const UpdateCounts& c, bool force)
+{
+    if (m_hooks.progress)
+        m_hooks.progress(c, force);
+    else if (frmUpdate::exists())
+        frmUpdate::instance()->updateDLStatus(c.channels, c.feeds, c.other, c.downloaded);
+}
+
 void UpdateRunner::cancel()
 {
     if (!m_running)
         return;
     if (m_cancel)
         m_cancel->store(true);
+    if (m_hooks.stopRequested)
+        m_hooks.stopRequested(true);
     // Also abandons a download in progress.
     m_job.kill();
 }
@@ -171,6 +191,7 @@ void UpdateRunner::onJobFinished(quint64 generation)
     m_running = false;
     m_lastResult = m_state ? *m_state : UpdateResult();
 
+    report(m_lastResult.counts, true);
     if (frmUpdate::exists())
         frmUpdate::instance()->endRun(m_lastResult);
     else if (!updateSucceeded(m_lastResult))

@@ -22,6 +22,11 @@ struct UpdateHooks {
     std::function<void()> killCamCache;                // before the run
     std::function<void()> loadCams;                    // after the run: reload the channel list
     std::function<void(const UpdateResult&)> finished; // after the run, with its outcome
+    // The run's state for its owner, GUI thread: the stop request (false at the start, true once
+    // cancelled) and every progress report (force: the start, the download, the end). Without a
+    // progress hook the counters go straight into frmUpdate.
+    std::function<void(bool)> stopRequested;
+    std::function<void(const UpdateCounts&, bool force)> progress;
 };
 
 // The body of a download, as the worker sees it.
@@ -60,6 +65,7 @@ signals:
 private:
     explicit UpdateRunner(QObject* parent);
     void onJobFinished(quint64 generation);
+    void report(const UpdateCounts& counts, bool force);
 
     platform::Job m_job;
     bool m_running = false;

@@ -5,8 +5,11 @@
 #include "platform/Job.h"
 
 #include <QCoreApplication>
+#include <QMutex>
+#include <QPointer>
 #include <QThread>
 #include <QUrl>
+#include <deque>
 
 namespace channeldb {
 
@@ -25,34 +28,97 @@ QString usageReportUrl(const QString& service, const QString& channelId, const Q
            QStringLiteral("&value=") + enc(value);
 }
 
+namespace {
+
+struct Report {
+    QString url;
+    std::function<void(bool)> done;
+};
+
+// Reports go out one after the other from one background job: a burst of clicks costs one worker
+// (and one connection), not one thread per report. The worker drains the queue and ends; a report
+// queued as it ends starts it again.
+class ReportQueue : public QObject {
+public:
+    static ReportQueue& instance(QCoreApplication* app)
+    {
+        static QPointer<ReportQueue> s_queue;
+        if (!s_queue)
+            s_queue = new ReportQueue(app); // the program's end cancels what is still waiting
+        return *s_queue;
+    }
+
+    void add(Report report)
+    {
+        {
+            QMutexLocker lock(&m_state->mutex);
+            m_state->pending.push_back(std::move(report));
+        }
+        if (!m_job.isRunning())
+            startJob();
+    }
+
+private:
+    struct State {
+        QMutex mutex;
+        std::deque<Report> pending;
+    };
+
+    explicit ReportQueue(QObject* parent) : QObject(parent)
+    {
+        connect(&m_job, &platform::Job::finished, this, [this] {
+            QMutexLocker lock(&m_state->mutex);
+            const bool more = !m_state->pending.empty();
+            lock.unlock();
+            if (more)
+                startJob();
+        });
+    }
+
+    void startJob()
+    {
+        auto state = m_state;
+        m_job.start(
+            [state](platform::JobContext& ctx) {
+                while (!ctx.cancelled()) {
+                    Report report;
+                    {
+                        QMutexLocker lock(&state->mutex);
+                        if (state->pending.empty())
+                            return;
+                        report = std::move(state->pending.front());
+                        state->pending.pop_front();
+                    }
+                    int status = 0;
+                    modUsefulFunctions::getURLSourceWithStatus(report.url, &status, nullptr, 0, 30);
+                    if (ctx.cancelled())
+                        return;
+                    const bool delivered = status >= 200 && status < 300;
+                    if (report.done)
+                        ctx.post([done = report.done, delivered] { done(delivered); });
+                }
+            },
+            QThread::LowPriority);
+    }
+
+    platform::Job m_job;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+} // namespace
+
 void SendData(const QString& channelId, const QString& feedId, const QString& action, const QString& value,
               std::function<void(bool)> done)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    const QString url = usageReportUrl(modHalvern::hvChannelDBURL, channelId, feedId, action, value);
-    auto start = [app, url, done = std::move(done)] {
-        // One job per report: a report never waits for, or cancels, another one. The job belongs to
-        // the application object, so the program's end cancels whatever is still on its way.
-        auto* job = new platform::Job(app);
-        QObject::connect(job, &platform::Job::finished, job, &QObject::deleteLater);
-        job->start(
-            [url, done](platform::JobContext& ctx) {
-                int status = 0;
-                modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);
-                if (ctx.cancelled())
-                    return;
-                const bool delivered = status >= 200 && status < 300;
-                if (done)
-                    ctx.post([done, delivered] { done(delivered); });
-            },
-            QThread::LowPriority);
-    };
+    const Report report{usageReportUrl(modHalvern::hvChannelDBURL, channelId, feedId, action, value), std::move(done)};
+    auto queue = [app, report] { ReportQueue::instance(app).add(report); };
     if (QThread::currentThread() == app->thread())
-        start();
+        queue();
     else
-        QMetaObject::invokeMethod(app, start, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, queue, Qt::QueuedConnection);
 }
 
 } // namespace channeldb

@@ -7,6 +7,7 @@
 #include "app/modHalvern.h"
 #include "app/modProgramSpecific.h"
 #include "app/modTessaly.h"
+#include "channeldb/Moderation.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
 #include "localization/modLanguages.h"
@@ -576,7 +577,7 @@ void frmMain::Event_Open()
     if (marker.exists() && marker.open(QIODevice::ReadOnly)) {
         adminPanel->show();
         lstCams->resize(lstCams->width(), lstCams->height() - adminPanel->height());
-        adminpass = QString::fromUtf8(marker.readAll());
+        adminpass = channeldb::moderationPassword(marker);
     } else {
         adminPanel->hide();
         adminpass.clear();
@@ -960,6 +961,14 @@ channeldb::UpdateHooks frmMain::updateHooks()
     hooks.loadCams = [self] {
         if (self)
             self->loadCams(self->txtSearch->text(), QString());
+    };
+    hooks.stopRequested = [self](bool stop) {
+        if (self)
+            self->bCancelUpdate = stop;
+    };
+    hooks.progress = [self](const channeldb::UpdateCounts& c, bool force) {
+        if (self)
+            self->updateDLStatus(c.channels, c.feeds, c.other, c.downloaded, force);
     };
     return hooks;
 }

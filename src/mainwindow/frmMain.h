@@ -285,7 +285,11 @@ public:
     // -- channel database and moderation
     void UpdateNowBE(const QString& justDefs);
     void UpdateNowER();
+    // Counts reports in iUpdate; every tenth (and a forced one) writes the progress window.
     void updateDLStatus(qint32 channels, qint32 feeds, qint32 other, qint32 bytes, bool force);
+    // Shift every character code up to 255 by a fixed amount, wrapping within 0-255; decode undoes it.
+    static QString Encode(const QString& text);
+    static QString decode(const QString& text);
     void SendData(const QString& channelId, const QString& feedId, const QString& action, const QString& value);
     void validateChannel(bool valid, qint32 channelId);
     void validateFeed(bool valid, qint32 feedId);

@@ -8,6 +8,7 @@
 #include "channeldb/Moderation.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/UsageReports.h"
+#include "channeldb/frmUpdate.h"
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
@@ -67,7 +68,39 @@ void frmMain::UpdateNowER()
     channeldb::UpdateNowER(updateHooks());
 }
 
-void frmMain::updateDLStatus(qint32, qint32, qint32, qint32, bool) {}
+void frmMain::updateDLStatus(qint32 channels, qint32 feeds, qint32 other, qint32 bytes, bool force)
+{
+    ++iUpdate;
+    if (iUpdate < 10 && !force)
+        return;
+    iUpdate = 0;
+    // A closed progress window stopped its run; it is not opened again for the last counts.
+    if (frmUpdate::exists())
+        frmUpdate::instance()->updateDLStatus(channels, feeds, other, bytes);
+}
+
+namespace {
+constexpr int kEncodeShift = 77;
+
+QString shifted(const QString& text, int by)
+{
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() <= 0xff)
+            c = QChar(ushort((c.unicode() + by + 256) % 256));
+    return out;
+}
+} // namespace
+
+QString frmMain::Encode(const QString& text)
+{
+    return shifted(text, kEncodeShift);
+}
+
+QString frmMain::decode(const QString& text)
+{
+    return shifted(text, -kEncodeShift);
+}
 
 void frmMain::SendData(const QString& channelId, const QString& feedId, const QString& action, const QString& value)
 {
@@ -111,6 +144,14 @@ void frmMain::cmdAdminDB_Action()
 {
     if (dbTV.isEmpty() || !QFile::exists(dbTV))
         return;
+    // A run or a load holds the file open: resetting under it would lose what it writes or reads.
+    if (channeldb::UpdateRunner::instance().isRunning() || threadLoad.isRunning() || threadLoadLoading.isRunning()) {
+        platform::msgBox(channeldb::caption(QStringLiteral("MSG_ADMIN01"),
+                                            QStringLiteral("The channel database cannot be reset while an update or "
+                                                           "the channel list is loading.  Please try again when it "
+                                                           "has finished.")));
+        return;
+    }
     // When the file cannot be deleted the old database stays in use and is listed again.
     channeldb::resetChannelDatabase(dbTV);
     dbCreateDBTV(true);

@@ -213,8 +213,11 @@ void frmProxy::rbProxy_Action(int index)
         txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY02")));
     } else if (index == 1) {
         grpManual->setEnabled(false);
-        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY03")) + QStringLiteral(": ") +
-                           getCaption(QStringLiteral("MSG_PROXY02")));
+        // This mode takes whatever proxy the desktop names for an address (or none).
+        QString desktop = getCaption(QStringLiteral("MSG_PROXY05"));
+        if (desktop.isEmpty())
+            desktop = QStringLiteral("Desktop proxy settings");
+        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY03")) + QStringLiteral(": ") + desktop);
         txtServer->clear();
         txtPort->clear();
         chkAuth->setChecked(false);

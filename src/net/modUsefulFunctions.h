@@ -15,15 +15,18 @@ namespace modUsefulFunctions {
 
 // Blocking HTTP GET on the calling thread, through the proxy of the preferences. Returns the body
 // as text whatever the status, or an error text: "Connection Error" (no reply, time-out, a body
-// beyond replyLimit(), a scheme other than http/https, a cancelled job), the texts of
+// beyond replyLimit(), a body that broke off before it was complete, a scheme other than
+// http/https, a cancelled job), the texts of
 // MSG_CONNECTION01/02 (too many / infinite redirects) or MSG_CONNECTION04 (proxy authentication;
 // the user is then told once and the connection settings are shown, on the GUI thread).
+// Redirects (301, 302, 303, 307, 308) are followed.
 // log (GUI thread's widget, or null) receives the progress lines. timeout is in seconds (< 1: none).
 QString getURLSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
-// As getURLSource, and the HTTP status of the final reply in *status (0 when none arrived).
+// As getURLSource, and the HTTP status of the final reply in *status (0 when none arrived whole).
 QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log = nullptr, int depth = 0,
                                int timeout = 30);
-// The same request (blanks not escaped); the body decoded as a picture, or a null image.
+// The same request (blanks not escaped); the body decoded as a picture, or a null image (also for
+// a body that broke off).
 QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
 
 // The six proxy values of the preferences. useProxy is true only for the manual mode ("3").

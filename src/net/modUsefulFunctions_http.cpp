@@ -72,6 +72,7 @@ QNetworkAccessManager* threadManager()
 struct ProxyChoice {
     QNetworkProxy proxy{QNetworkProxy::NoProxy};
     QStringList logLines;
+    bool credentialsSent = false; // a 407 then means the proxy refused them
 };
 
 bool isLoopback(const QString& host)
@@ -98,6 +99,7 @@ ProxyChoice chooseProxy(const QUrl& url)
             if (useAuth) {
                 out.proxy.setUser(user);
                 out.proxy.setPassword(password);
+                out.credentialsSent = !user.isEmpty();
                 out.logLines << QStringLiteral("Proxy Authorization: Basic ****");
             }
             return out;
@@ -120,7 +122,10 @@ ProxyChoice chooseProxy(const QUrl& url)
     return out;
 }
 
-enum class Outcome { Reply, NoReply };
+// Reply: the whole reply arrived (any status). Cut: the head arrived but the body broke off
+// (connection closed or reset early, a chunked body that stopped, a body that would not unpack).
+// NoReply: nothing usable (no connection, time-out, cancel, a body beyond the limit).
+enum class Outcome { Reply, Cut, NoReply };
 
 struct RawReply {
     Outcome outcome = Outcome::NoReply;
@@ -130,6 +135,26 @@ struct RawReply {
     QByteArray contentType;
     bool proxyAuth = false; // the proxy refused us (407)
 };
+
+// The manager reports an HTTP error status (404, 500, ...) as an error of its own; those replies
+// are whole. Any other error once the head was in means the body did not arrive complete.
+bool isStatusError(QNetworkReply::NetworkError error, int status)
+{
+    return status >= 400 &&
+           ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+}
+
+bool bodyBrokeOff(const QNetworkReply& reply, int status, qint64 received)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error != QNetworkReply::NoError && !isStatusError(error, status))
+        return true;
+    // Fewer bytes than announced. The manager drops Content-Length when it unpacks a compressed
+    // body, so what stands here always counts the bytes we were handed.
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && received < length.toLongLong();
+}
 
 RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
 {
@@ -214,8 +239,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
             out.body.clear();
         return out;
     }
-    out.outcome = Outcome::Reply;
     out.status = out.proxyAuth ? 407 : status.toInt();
+    out.outcome = !out.proxyAuth && bodyBrokeOff(*reply, out.status, out.body.size()) ? Outcome::Cut : Outcome::Reply;
     out.location = reply->rawHeader("Location");
     out.contentType = reply->rawHeader("Content-Type");
     return out;
@@ -248,13 +273,17 @@ QString bodyText(const QByteArray& body, const QByteArray& contentType)
 // add nothing; a job that meets one leaves the telling to the GUI thread.
 std::atomic_bool g_promptPending{false};
 
-void promptForProxySettings(bool fromBackground)
+void promptForProxySettings(bool fromBackground, bool credentialsRejected)
 {
     // A background fetch does not interrupt a user who already has the window open.
     if (!(fromBackground && frmProxy::exists() && frmProxy::instance()->isVisible()))
         platform::msgBox(
-            caption("MSG_CONNECTION03",
-                    "Your proxy requires authentication.  Please configure your proxy settings and try again."));
+            credentialsRejected
+                ? caption("MSG_CONNECTION05",
+                          "Your proxy did not accept the user name and password.  Please check your proxy settings "
+                          "and try again.")
+                : caption("MSG_CONNECTION03",
+                          "Your proxy requires authentication.  Please configure your proxy settings and try again."));
     frmProxy* window = frmProxy::instance();
     window->show();
     window->raise();
@@ -262,26 +291,16 @@ void promptForProxySettings(bool fromBackground)
     g_promptPending = false;
 }
 
-void proxyAuthenticationRequired()
+void proxyAuthenticationRequired(bool credentialsRejected)
 {
     if (!qApp || g_promptPending.exchange(true))
         return;
     if (onGuiThread())
-        promptForProxySettings(false);
+        promptForProxySettings(false, credentialsRejected);
     else
         QMetaObject::invokeMethod(
-            qApp, [] { promptForProxySettings(true); }, Qt::QueuedConnection);
+            qApp, [credentialsRejected] { promptForProxySettings(true, credentialsRejected); }, Qt::QueuedConnection);
 }
-
-enum class Hop { Body, Failed, SelfRedirect, TooDeep, Follow, ProxyAuth };
-
-struct HopResult {
-    Hop kind = Hop::Failed;
-    QString text;    // the error text, or the body as text
-    QByteArray body; // the body as received
-    QString next;    // the address to follow
-    int status = 0;  // HTTP status of the reply, 0 when none arrived
-};
 
 bool fetchableScheme(const QUrl& url)
 {
@@ -289,27 +308,65 @@ bool fetchableScheme(const QUrl& url)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-// One request and what it means; the callers decide what a redirect becomes.
-HopResult hop(const QString& address, QPlainTextEdit* log, int depth, int timeout)
+bool isRedirect(int status)
 {
-    HopResult out;
-    const QUrl url = QUrl(address, QUrl::TolerantMode);
-    const ProxyChoice proxy = chooseProxy(url);
-    for (const QString& line : proxy.logLines)
-        outputToTextarea(line, log);
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
-    if (!url.isValid() || !fetchableScheme(url)) {
-        out.text = connectionError();
-        return out;
-    }
-    const RawReply reply = fetchOnce(url, proxy.proxy, timeout);
-    out.body = reply.body;
-    out.status = reply.outcome == Outcome::Reply ? reply.status : 0;
-    if (reply.outcome == Outcome::NoReply) {
-        out.text = connectionError();
-        return out;
-    }
-    if (reply.status == 301 || reply.status == 302) {
+// What a fetch came to, redirects followed. The public routines turn it into their texts.
+struct FetchResult {
+    enum Kind {
+        Body,         // a whole reply of any status that is not a redirect or 407
+        Failed,       // no usable reply: no connection, time-out, cancel, too big, a scheme we do not fetch
+        Cut,          // the reply broke off before its body was complete
+        SelfRedirect, // a redirect to the address itself
+        TooDeep,      // one redirect too many
+        ProxyAuth,    // the proxy wants credentials (or refused ours)
+    };
+    Kind kind = Failed;
+    int status = 0;         // HTTP status of the last reply; 0 unless it arrived whole
+    QByteArray body;        // the last reply's body as received (Body only)
+    QByteArray contentType; // its Content-Type
+    int levels = 1;         // requests in the chain (each writes its closing log lines)
+    bool credentialsRejected = false;
+};
+
+// GET address and follow redirects, at most kMaxRedirectDepth in all counted from depth. Every hop
+// writes its proxy lines to log; the closing lines are the caller's.
+FetchResult fetch(QString address, QPlainTextEdit* log, int depth, int timeout, bool escapeBlanks)
+{
+    FetchResult out;
+    for (;; ++depth) {
+        if (escapeBlanks)
+            address.replace(QLatin1Char(' '), QLatin1String("%20"));
+        const QUrl url = QUrl(address, QUrl::TolerantMode);
+        const ProxyChoice proxy = chooseProxy(url);
+        for (const QString& line : proxy.logLines)
+            outputToTextarea(line, log);
+        out = FetchResult{FetchResult::Failed, 0, {}, {}, out.levels, false};
+        if (!url.isValid() || !fetchableScheme(url))
+            return out;
+
+        const RawReply reply = fetchOnce(url, proxy.proxy, timeout);
+        if (reply.outcome == Outcome::NoReply)
+            return out;
+        // A redirect's own body is never used: only a body we hand on must be whole.
+        if (reply.outcome == Outcome::Cut && !isRedirect(reply.status)) {
+            out.kind = FetchResult::Cut;
+            return out;
+        }
+        out.status = reply.status;
+        if (reply.status == 407) {
+            out.kind = FetchResult::ProxyAuth;
+            out.credentialsRejected = proxy.credentialsSent;
+            return out;
+        }
+        if (!isRedirect(reply.status)) {
+            out.kind = FetchResult::Body;
+            out.body = reply.body;
+            out.contentType = reply.contentType;
+            return out;
+        }
         const QString location = QString::fromUtf8(reply.location).trimmed();
         // A relative address counts from the request's address.
         const QString target = location.isEmpty()
@@ -317,33 +374,52 @@ HopResult hop(const QString& address, QPlainTextEdit* log, int depth, int timeou
                                    : url.resolved(QUrl(location, QUrl::TolerantMode)).toString(QUrl::FullyEncoded);
         if (!location.isEmpty() && (location.compare(address, Qt::CaseInsensitive) == 0 ||
                                     target.compare(url.toString(QUrl::FullyEncoded), Qt::CaseInsensitive) == 0)) {
-            out.kind = Hop::SelfRedirect;
-            out.text = caption("MSG_CONNECTION02", "Connection Error - Infinite redirects");
-        } else if (depth < kMaxRedirectDepth) {
-            out.kind = Hop::Follow;
-            out.next = target;
-        } else {
-            out.kind = Hop::TooDeep;
-            out.text = caption("MSG_CONNECTION01", "Connection Error - Too many redirects");
+            out.kind = FetchResult::SelfRedirect;
+            return out;
         }
-        return out;
+        if (depth >= kMaxRedirectDepth) {
+            out.kind = FetchResult::TooDeep;
+            return out;
+        }
+        address = target;
+        ++out.levels;
     }
-    if (reply.status == 407) {
-        out.kind = Hop::ProxyAuth;
-        out.text = caption("MSG_CONNECTION04", "Authentication Required");
-        proxyAuthenticationRequired();
-        return out;
-    }
-    out.kind = Hop::Body;
-    out.text = bodyText(reply.body, reply.contentType);
-    return out;
 }
 
-void closingLog(const QString& result, QPlainTextEdit* log)
+// The text the system's callers expect for a result that is not a body.
+QString errorText(const FetchResult& r)
 {
-    outputToTextarea(QString(), log);
-    outputToTextarea(QString(), log);
-    outputToTextarea(result, log);
+    switch (r.kind) {
+    case FetchResult::SelfRedirect:
+        return caption("MSG_CONNECTION02", "Connection Error - Infinite redirects");
+    case FetchResult::TooDeep:
+        return caption("MSG_CONNECTION01", "Connection Error - Too many redirects");
+    case FetchResult::ProxyAuth:
+        return caption("MSG_CONNECTION04", "Authentication Required");
+    case FetchResult::Body:
+    case FetchResult::Failed:
+    case FetchResult::Cut:
+        break;
+    }
+    return connectionError();
+}
+
+// The proxy's demand is told once the chain has ended, on the GUI thread.
+void tellProxyDemand(const FetchResult& r)
+{
+    if (r.kind == FetchResult::ProxyAuth)
+        proxyAuthenticationRequired(r.credentialsRejected);
+}
+
+// Each level of a followed chain closes its log: two empty lines and its result (the picture
+// fetch writes an empty result for the levels that only redirected).
+void closingLog(const QString& last, const QString& outer, int levels, QPlainTextEdit* log)
+{
+    for (int i = 0; i < levels; ++i) {
+        outputToTextarea(QString(), log);
+        outputToTextarea(QString(), log);
+        outputToTextarea(i == 0 ? last : outer, log);
+    }
 }
 
 } // namespace
@@ -400,18 +476,12 @@ void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth,
 
 QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log, int depth, int timeout)
 {
-    QString address = url;
-    address.replace(QLatin1Char(' '), QLatin1String("%20"));
-    const HopResult r = hop(address, log, depth, timeout);
-    QString result;
-    if (r.kind == Hop::Follow) {
-        result = getURLSourceWithStatus(r.next, status, log, depth + 1, timeout);
-    } else {
-        result = r.text;
-        if (status)
-            *status = r.status;
-    }
-    closingLog(result, log);
+    const FetchResult r = fetch(url, log, depth, timeout, true);
+    tellProxyDemand(r);
+    const QString result = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
+    if (status)
+        *status = r.kind == FetchResult::Cut ? 0 : r.status;
+    closingLog(result, result, r.levels, log);
     return result;
 }
 
@@ -422,14 +492,12 @@ QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int tim
 
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
 {
-    const HopResult r = hop(url, log, depth, timeout);
-    if (r.kind == Hop::Follow) {
-        const QImage picture = getPictureSource(r.next, log, depth + 1, timeout);
-        closingLog(QString(), log);
-        return picture;
-    }
-    closingLog(r.text, log);
-    return r.body.isEmpty() ? QImage() : QImage::fromData(r.body);
+    const FetchResult r = fetch(url, log, depth, timeout, false);
+    tellProxyDemand(r);
+    // Half a picture is no picture: only a whole reply is decoded.
+    const bool whole = r.kind == FetchResult::Body;
+    closingLog(r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r), QString(), r.levels, log);
+    return whole && !r.body.isEmpty() ? QImage::fromData(r.body) : QImage();
 }
 
 } // namespace modUsefulFunctions

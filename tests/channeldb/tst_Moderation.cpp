@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 #include "channeldb/Moderation.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -36,6 +37,27 @@ clsVideo channelWithSources(const QStringList& labels)
 class tst_Moderation : public QObject {
     Q_OBJECT
 private slots:
+    void passwordIsTheMarkersFirstLineTrimmed_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("as typed") << QByteArray("pw&1") << "pw&1";
+        QTest::newRow("line end") << QByteArray("pw&1\n") << "pw&1";
+        QTest::newRow("windows line end") << QByteArray("pw&1\r\n") << "pw&1";
+        QTest::newRow("blanks and a second line") << QByteArray("  s3cret \nnotes") << "s3cret";
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbfpw\n") << "pw";
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("huge file, no line end") << QByteArray(1 << 20, 'a') << QString(1024, QLatin1Char('a'));
+    }
+    void passwordIsTheMarkersFirstLineTrimmed()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, password);
+        QBuffer marker(&file);
+        QVERIFY(marker.open(QIODevice::ReadOnly));
+        QCOMPARE(moderationPassword(marker), password);
+    }
+
     void requestAddresses_data()
     {
         QTest::addColumn<QString>("url");

@@ -95,6 +95,24 @@ private slots:
         QVERIFY(dialogs.texts().first().contains(QStringLiteral("tblFeeds")));
     }
 
+    void eachWriteNeedsOnlyItsOwnTable_data()
+    {
+        QTest::addColumn<QString>("dropped");
+        QTest::newRow("no tblFeeds") << "tblFeeds";
+        QTest::newRow("no tblData") << "tblData";
+    }
+    void eachWriteNeedsOnlyItsOwnTable()
+    {
+        QFETCH(QString, dropped);
+        testsupport::DialogRecorder dialogs;
+        ChannelDbBuilder b;
+        b.exec(b.dbTV(), QStringLiteral("drop table ") + dropped);
+        modTV::dbAddUpdateChannel(b.dbTV(), channel(7, QStringLiteral("seven")));
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select channel_name from tblChannels where channel_id=7")),
+                 QVariant(QStringLiteral("seven")));
+    }
+
     void addFavoriteSetsTheFlagAndKeepsTheRating()
     {
         ChannelDbBuilder b;

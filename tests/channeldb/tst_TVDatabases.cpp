@@ -183,21 +183,22 @@ private slots:
         QCOMPARE(getData(QString(), QStringLiteral("k"), QStringLiteral("d")), QString());
     }
 
-    void markFavoritesCopiesTheUsersFlags()
+    void markFavoritesCopiesTheUsersFlagsAndRatings()
     {
         ChannelDbBuilder b;
         b.addChannel(1, QStringLiteral("one"), false);
-        b.addChannel(2, QStringLiteral("two"), true);
+        b.addChannel(2, QStringLiteral("two"), true, 3);
         b.addChannel(3, QStringLiteral("three"), true);
-        b.addChannel(4, QStringLiteral("four"), true);
-        b.addUserRow(1, 1);
-        b.addUserRow(2, 0);             // dropped favourite
+        b.addChannel(4, QStringLiteral("four"), true, 2);
+        b.addUserRow(1, 1);             // favourite, not rated
+        b.addUserRow(2, 0, 0);          // dropped favourite and rating
         b.addUserRow(3, QVariant(), 4); // only rated
-        b.addUserRow(99, 1);            // channel not in the catalogue
+        b.addUserRow(99, 1, 5);         // channel not in the catalogue
         MarkFavorites(b.dbTVUSER(), b.dbTV());
-        const QVariantList flags =
-            b.column(b.dbTV(), QStringLiteral("select channel_favorite from tblChannels order by channel_id"));
-        QCOMPARE(flags, (QVariantList{1, 0, 0, 1}));
+        QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_favorite from tblChannels order by channel_id")),
+                 (QVariantList{1, 0, 0, 1}));
+        QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_myrating from tblChannels order by channel_id")),
+                 (QVariantList{0, 0, 4, 2}));
         QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), 4);
     }
 };

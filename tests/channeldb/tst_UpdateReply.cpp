@@ -114,7 +114,9 @@ private slots:
         QCOMPARE(r.counts.other, 4);
         QCOMPARE(r.counts.downloaded, reply.size() * 2);
         QCOMPARE(r.incomplete, 2);
-        QVERIFY(r.stampSaved);
+        // The two short records were skipped: the stamp stays, so the next update asks for them again.
+        QVERIFY(!r.stampSaved);
+        QCOMPARE(r.stamp, QStringLiteral("2011-05-06 10:20:30"));
 
         QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_name from tblChannels order by channel_id")),
                  (QVariantList{"It's \"new\"", "two", "untouched"}));
@@ -132,7 +134,49 @@ private slots:
         QCOMPARE(keys.first(), QStringLiteral("mysite_videoURL"));
         for (int i = 0; i < 6; ++i)
             QCOMPARE(getData(b.dbTV(), keys.at(i), QString()), siteValues.at(i));
-        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("2011-05-06 10:20:30"));
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
+    }
+
+    void recordsWithoutAProperIdAreRefused_data()
+    {
+        QTest::addColumn<QString>("record");
+        auto channelWithId = [](const QString& id) {
+            QStringList f = ChannelDbBuilder::channelRecord(5, QStringLiteral("x")).split(QLatin1Char('^'));
+            f[1] = id;
+            return f.join(QLatin1Char('^'));
+        };
+        auto feedWithIds = [](const QString& feedId, const QString& channelId) {
+            QStringList f = ChannelDbBuilder::feedRecord(50, 5, QStringLiteral("http://a/")).split(QLatin1Char('^'));
+            f[1] = feedId;
+            f[2] = channelId;
+            return f.join(QLatin1Char('^'));
+        };
+        QTest::newRow("channel: word") << channelWithId(QStringLiteral("notanumber"));
+        QTest::newRow("channel: empty") << channelWithId(QString());
+        QTest::newRow("channel: zero") << channelWithId(QStringLiteral("0"));
+        QTest::newRow("channel: negative") << channelWithId(QStringLiteral("-5"));
+        QTest::newRow("channel: fraction") << channelWithId(QStringLiteral("1.5"));
+        QTest::newRow("channel: trailing letters") << channelWithId(QStringLiteral("12abc"));
+        QTest::newRow("channel: beyond 32 bits") << channelWithId(QStringLiteral("4294967301"));
+        QTest::newRow("feed: word") << feedWithIds(QStringLiteral("x"), QStringLiteral("5"));
+        QTest::newRow("feed: channel id a word") << feedWithIds(QStringLiteral("50"), QStringLiteral("x"));
+        QTest::newRow("feed: channel id zero") << feedWithIds(QStringLiteral("50"), QStringLiteral("0"));
+    }
+    void recordsWithoutAProperIdAreRefused()
+    {
+        QFETCH(QString, record);
+        ChannelDbBuilder b;
+        saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
+        const QString reply = record + QStringLiteral("<BR>") +
+                              ChannelDbBuilder::channelRecord(9, QStringLiteral("ok")) + QStringLiteral("<BR>DATE^new");
+        const UpdateResult r = applyUpdateReply(b.dbTV(), reply, UpdateVariant::Normal);
+        QCOMPARE(r.status, UpdateResult::Complete);
+        QCOMPARE(r.refused, 1);
+        QCOMPARE(r.written, 1);
+        QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_id from tblChannels")), QVariantList{9});
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 0);
+        QVERIFY(!r.stampSaved);
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
     }
 
     void variantsKeepTheirOwnStamps()

@@ -124,7 +124,8 @@ private slots:
     {
         m_server->route(QStringLiteral("/asp/getupdate2.asp"), 200, canned(QStringLiteral("channeldb_short.txt")));
         const UpdateResult r = run();
-        QVERIFY(updateSucceeded(r));
+        QVERIFY(!updateSucceeded(r));
+        QCOMPARE(r.incomplete, 4);
         QCOMPARE(r.counts.channels, 3);
         QCOMPARE(r.counts.feeds, 2);
         QCOMPARE(r.counts.other, 2);
@@ -134,7 +135,27 @@ private slots:
         QCOMPARE(one(QStringLiteral("select count(*) from tblFeeds where feed_id=6000")).toInt(), 1);
         QCOMPARE(m_db.getTVDBData(QStringLiteral("shortsite_videoURL"), QStringLiteral("none")),
                  QStringLiteral("none"));
-        QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QString()), QStringLiteral("2026-12-11 09:00:00"));
+        // Skipped records are no success: the user is told, and the stamp stays for the next try.
+        frmUpdate* w = frmUpdate::instance();
+        QVERIFY(!w->lblSuccess->isVisibleTo(w));
+        QVERIFY(w->lblError->text().contains(QStringLiteral("4 records were skipped")));
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
+    }
+
+    void replyCutShortIsAFailedDownload()
+    {
+        testsupport::DialogRecorder dialogs;
+        const QByteArray whole = canned(QStringLiteral("channeldb_normal.txt"));
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"),
+                        FakeResponse::cutShort(whole.left(whole.size() / 3), whole.size()));
+        const UpdateResult r = run();
+        QCOMPARE(r.status, UpdateResult::DownloadFailed);
+        frmUpdate* w = frmUpdate::instance();
+        QVERIFY(!w->lblSuccess->isVisibleTo(w));
+        QVERIFY(w->lblError->text().contains(QStringLiteral("Connection Error")));
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_name='DW News English'")).toInt(),
+                 0);
     }
 
     void errorStatusIsAFailedDownload()

@@ -3,6 +3,8 @@
 #include "app/modHalvern.h"
 #include "channeldb/UsageReports.h"
 
+#include <QElapsedTimer>
+#include <QMutex>
 #include <QTest>
 #include <QThread>
 #include <optional>
@@ -68,6 +70,35 @@ private slots:
                  [&](bool ok) { delivered = ok; });
         QTRY_VERIFY_WITH_TIMEOUT(delivered.has_value(), 10000);
         QVERIFY(!*delivered);
+    }
+
+    void aBurstOfReportsLeavesOneAfterTheOther()
+    {
+        // Each answer takes 40 ms. Through one queue a report leaves only once the one before was
+        // answered; reports sent side by side would arrive together.
+        QMutex mutex;
+        QList<qint64> arrivals;
+        QElapsedTimer clock;
+        clock.start();
+        m_server->handler("/asp/channelupdate.asp", [&](const testsupport::FakeRequest&) {
+            QMutexLocker lock(&mutex);
+            arrivals << clock.elapsed();
+            return testsupport::FakeResponse::delayed(40, "OK");
+        });
+        int delivered = 0;
+        for (int i = 1; i <= 6; ++i)
+            SendData(QString::number(i), QString(), QStringLiteral("View"), QString(),
+                     [&](bool ok) { delivered += ok; });
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, 6, 10000);
+        QStringList ids;
+        for (const auto& r : m_server->requests())
+            ids << r.url().query();
+        QCOMPARE(ids.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY2(ids[i].startsWith(QStringLiteral("channel_id=%1&").arg(i + 1)), qPrintable(ids[i]));
+        QMutexLocker lock(&mutex);
+        for (int i = 1; i < arrivals.size(); ++i)
+            QVERIFY2(arrivals[i] - arrivals[i - 1] >= 35, qPrintable(QString::number(arrivals[i] - arrivals[i - 1])));
     }
 
     void aReportFromAnotherThreadIsSent()

@@ -5,17 +5,22 @@
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "channeldb/Moderation.h"
+#include "channeldb/UpdateRunner.h"
+#include "channeldb/frmUpdate.h"
 #include "mainwindow/frmMain.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <atomic>
 
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
@@ -51,7 +56,7 @@ class tst_AdminPanel : public QObject {
         if (withMarker) {
             QFile f(marker);
             f.open(QIODevice::WriteOnly);
-            f.write("pw&1");
+            f.write("pw&1\r\n"); // as an editor saves it: the line end is no part of the password
         }
         frmMain::setAdminMarkerPath(marker);
         frmMain* w = frmMain::instance();
@@ -225,6 +230,118 @@ private slots:
         w->cmdAdminDB->click();
         QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
         QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblData")).toInt(), 0);
+    }
+
+    void resetIsRefusedWhileTheDatabaseIsInUse_data()
+    {
+        QTest::addColumn<QString>("busy");
+        QTest::newRow("update") << "update";
+        QTest::newRow("list load") << "load";
+    }
+    void resetIsRefusedWhileTheDatabaseIsInUse()
+    {
+        QFETCH(QString, busy);
+        frmMain* w = open();
+        testsupport::ChannelDbBuilder sql;
+        const int seeded = sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt();
+        QVERIFY(seeded > 0);
+        std::atomic_bool release{false};
+        platform::Job load;
+        if (busy == QLatin1String("update")) {
+            channeldb::UpdateRunner::instance().setFetcher([&release](const QString&) {
+                while (!release)
+                    QThread::msleep(5);
+                return channeldb::FetchReply{true, QStringLiteral("DATE^x"), {}};
+            });
+            w->cmdAdminBE->click();
+            QVERIFY(channeldb::UpdateRunner::instance().isRunning());
+        } else {
+            w->threadLoad.start([&release](platform::JobContext&) {
+                while (!release)
+                    QThread::msleep(5);
+            });
+        }
+        w->cmdAdminDB->click();
+        QCOMPARE(m_dialogs->messages.size(), 1);
+        QVERIFY(m_dialogs->texts().first().contains(QStringLiteral("cannot be reset")));
+        QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), seeded);
+
+        release = true;
+        QVERIFY(channeldb::UpdateRunner::instance().waitForFinished());
+        channeldb::UpdateRunner::instance().setFetcher({});
+        QVERIFY(QTest::qWaitFor([w] { return !w->threadLoad.isRunning(); }, 10000));
+        if (frmUpdate::exists())
+            frmUpdate::instance()->close();
+        w->cmdAdminDB->click(); // free again
+        QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
+    }
+
+    void windowStateFollowsTheRunningUpdate()
+    {
+        frmMain* w = open();
+        std::atomic_bool release{false};
+        channeldb::UpdateRunner::instance().setFetcher([&release](const QString&) {
+            while (!release)
+                QThread::msleep(5);
+            return channeldb::FetchReply{true, QStringLiteral("DATE^x"), {}};
+        });
+        w->bCancelUpdate = true; // left over from an earlier cancelled run
+        w->cmdAdminER->click();
+        QVERIFY(!w->bCancelUpdate);
+        QCOMPARE(w->iUpdate, 0); // the forced report at the start
+        QTest::mouseClick(frmUpdate::instance()->cmdClose, Qt::LeftButton);
+        QVERIFY(w->bCancelUpdate);
+        release = true;
+        QVERIFY(channeldb::UpdateRunner::instance().waitForFinished());
+        channeldb::UpdateRunner::instance().setFetcher({});
+        QVERIFY(w->bCancelUpdate); // until the next run starts
+    }
+
+    void progressReachesTheWindowEveryTenthReport()
+    {
+        frmMain* w = open();
+        frmUpdate* window = frmUpdate::instance();
+        w->iUpdate = 0;
+        for (int i = 1; i <= 9; ++i)
+            w->updateDLStatus(i, 0, 0, 0, false);
+        QCOMPARE(window->txtChannels->text(), QStringLiteral("0"));
+        QCOMPARE(w->iUpdate, 9);
+        w->updateDLStatus(10, 20, 3, 400, false);
+        QCOMPARE(window->txtChannels->text(), QStringLiteral("10"));
+        QCOMPARE(window->txtFeeds->text(), QStringLiteral("20"));
+        QCOMPARE(window->txtOther->text(), QStringLiteral("3"));
+        QCOMPARE(window->txtDL->text(), QStringLiteral("400"));
+        QCOMPARE(w->iUpdate, 0);
+        w->updateDLStatus(11, 0, 0, 0, true);
+        QCOMPARE(window->txtChannels->text(), QStringLiteral("11"));
+        window->close();
+    }
+
+    void encodeShiftsAndDecodeShiftsBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("plain") << QStringLiteral("pw&1 Hello");
+        QTest::newRow("edges of the byte range") << QString::fromLatin1("\x00\x01\xb2\xfe\xff", 5);
+        QTest::newRow("beyond Latin-1 stays") << QStringLiteral("\u20ac\u4e2d");
+    }
+    void encodeShiftsAndDecodeShiftsBack()
+    {
+        QFETCH(QString, text);
+        const QString encoded = frmMain::Encode(text);
+        QCOMPARE(encoded.size(), text.size());
+        QCOMPARE(frmMain::decode(encoded), text);
+        for (int i = 0; i < text.size(); ++i) {
+            const ushort c = text.at(i).unicode();
+            if (c > 0xff) {
+                QCOMPARE(encoded.at(i), text.at(i));
+                continue;
+            }
+            QVERIFY(encoded.at(i).unicode() <= 0xff);
+            QVERIFY(encoded.at(i) != text.at(i));
+            // One fixed shift for every character, wrapping within 0-255.
+            QCOMPARE((encoded.at(i).unicode() - c + 256) % 256, (frmMain::Encode(QString(QChar(0))).at(0).unicode()));
+        }
     }
 };
 

@@ -89,17 +89,19 @@ private slots:
     {
         QTest::addColumn<bool>("present");
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("no marker") << false << QByteArray();
-        QTest::newRow("empty marker") << true << QByteArray();
-        QTest::newRow("line end kept") << true << QByteArray(" secret\n");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no marker") << false << QByteArray() << QString();
+        QTest::newRow("empty marker") << true << QByteArray() << QString();
+        QTest::newRow("blanks and line end trimmed") << true << QByteArray(" secret\n") << QStringLiteral("secret");
     }
     void moderationMarker()
     {
         QFETCH(bool, present);
         QFETCH(QByteArray, content);
+        QFETCH(QString, password);
         OpenedMain m(present ? std::optional<QByteArray>(content) : std::nullopt);
         QCOMPARE(!m.w->adminPanel->isHidden(), present);
-        QCOMPARE(m.w->adminpass, QString::fromUtf8(content));
+        QCOMPARE(m.w->adminpass, password);
         // The list takes the letter bar's place whatever the panel did to it.
         QCOMPARE(m.w->lstCams->y(), m.w->SC1->y());
         QCOMPARE(m.w->lstCams->height(), 225);

@@ -23,6 +23,8 @@ using testsupport::FakeProxy;
 using testsupport::FakeRequest;
 using testsupport::FakeResponse;
 
+Q_DECLARE_METATYPE(testsupport::FakeResponse)
+
 namespace {
 
 const QString kTooMany = QStringLiteral("Connection Error - Too many redirects");
@@ -30,6 +32,8 @@ const QString kInfinite = QStringLiteral("Connection Error - Infinite redirects"
 const QString kAuthRequired = QStringLiteral("Authentication Required");
 const QString kAuthMessage =
     QStringLiteral("Your proxy requires authentication.  Please configure your proxy settings and try again.");
+const QString kRejectedMessage = QStringLiteral(
+    "Your proxy did not accept the user name and password.  Please check your proxy settings and try again.");
 
 void setProxyPrefs(const QString& mode, const QString& server = QString(), const QString& port = QString(),
                    bool auth = false, const QString& user = QString(), const QString& password = QString())
@@ -110,7 +114,8 @@ private slots:
         m_server->setFallback([base, relative](const FakeRequest& r) {
             const int n = r.path().section(QLatin1Char('/'), 2).toInt();
             const QString next = QStringLiteral("/hop/%1").arg(n - 1);
-            return FakeResponse::redirect(n % 2 ? 301 : 302, relative ? next : base + next);
+            static const int kinds[] = {301, 302, 303, 307, 308};
+            return FakeResponse::redirect(kinds[n % 5], relative ? next : base + next);
         });
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/hop/%1").arg(hops))), expected);
         QCOMPARE(m_server->requestCount(), 11);
@@ -118,22 +123,23 @@ private slots:
 
     void redirectToItselfEndsAtOnce_data()
     {
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
         QTest::addColumn<QString>("location"); // %1: the base address
-        QTest::newRow("same address") << "/loop"
-                                      << "%1/loop";
-        QTest::newRow("other letter case") << "/loop"
-                                           << "%1/LOOP";
-        QTest::newRow("relative") << "/loop"
-                                  << "/loop";
+        QTest::newRow("same address") << 301 << "%1/loop";
+        QTest::newRow("other letter case") << 301 << "%1/LOOP";
+        QTest::newRow("relative") << 301 << "/loop";
+        QTest::newRow("303") << 303 << "%1/loop";
+        QTest::newRow("307 relative") << 307 << "/loop";
+        QTest::newRow("308 other letter case") << 308 << "%1/LOOP";
     }
     void redirectToItselfEndsAtOnce()
     {
-        QFETCH(QString, path);
+        QFETCH(int, status);
         QFETCH(QString, location);
+        const QString path = QStringLiteral("/loop");
         if (location.contains(QLatin1String("%1")))
             location = location.arg(m_server->baseUrl());
-        m_server->route(path, FakeResponse::redirect(301, location));
+        m_server->route(path, FakeResponse::redirect(status, location));
         QCOMPARE(getURLSource(m_server->url(path)), kInfinite);
         QCOMPARE(m_server->requestCount(), 1);
     }
@@ -143,8 +149,6 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::newRow("404") << 404;
         QTest::newRow("500") << 500;
-        QTest::newRow("303 not followed") << 303;
-        QTest::newRow("307 not followed") << 307;
     }
     void errorStatusesReturnTheirBodies()
     {
@@ -167,6 +171,7 @@ private slots:
         QTest::newRow("file scheme") << "file:///etc/passwd";
         QTest::newRow("ftp scheme") << "ftp://127.0.0.1/x";
         QTest::newRow("redirect to a file") << "%1/tofile";
+        QTest::newRow("307 to a file") << "%1/tofile307";
         QTest::newRow("redirect without Location") << "%1/nowhere";
         QTest::newRow("empty address") << "";
     }
@@ -177,6 +182,8 @@ private slots:
         m_server->route(QStringLiteral("/drop"), FakeResponse::dropped());
         m_server->route(QStringLiteral("/late"), FakeResponse::delayed(3000, "late"));
         m_server->route(QStringLiteral("/tofile"), FakeResponse::redirect(302, QStringLiteral("file:///etc/passwd")));
+        m_server->route(QStringLiteral("/tofile307"),
+                        FakeResponse::redirect(307, QStringLiteral("file:///etc/passwd")));
         m_server->route(QStringLiteral("/nowhere"), 302, "gone");
         QCOMPARE(getURLSource(address.contains(QLatin1String("%1")) ? address.arg(m_server->baseUrl()) : address,
                               nullptr, 0, 1),
@@ -201,6 +208,45 @@ private slots:
         m_server->route(QStringLiteral("/big"), 200, QByteArray(1001, 'a'));
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/small"))).size(), 1000);
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/big"))), QStringLiteral("Connection Error"));
+    }
+
+    void bodyThatBreaksOffIsAConnectionError_data()
+    {
+        const QByteArray page = "<html>" + QByteArray(3000, 'x') + "</html>";
+        QByteArray gzipHead("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+        QTest::addColumn<FakeResponse>("response");
+        QTest::newRow("a third of Content-Length") << FakeResponse::cutShort(page.left(1000), page.size());
+        QTest::newRow("404 page cut") << FakeResponse::cutShort(page.left(1000), page.size(), 404);
+        QTest::newRow("reset mid-body") << FakeResponse::resetMidBody(page.left(1000), page.size());
+        QTest::newRow("gzip that does not unpack")
+            << FakeResponse(200, gzipHead + QByteArray(200, '\xff')).header("Content-Encoding", "gzip");
+    }
+    void bodyThatBreaksOffIsAConnectionError()
+    {
+        QFETCH(FakeResponse, response);
+        m_server->route(QStringLiteral("/page"), response);
+        int status = -1;
+        QCOMPARE(
+            modUsefulFunctions::getURLSourceWithStatus(m_server->url(QStringLiteral("/page")), &status, nullptr, 0, 5),
+            QStringLiteral("Connection Error"));
+        QCOMPARE(status, 0);
+        QVERIFY(getPictureSource(m_server->url(QStringLiteral("/page")), nullptr, 0, 5).isNull());
+    }
+
+    void wholeBodiesWithoutLengthOrCompressedArrive()
+    {
+        // Read until the server closes: complete by definition, as is a chunked body that ends.
+        FakeResponse untilClose;
+        untilClose.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it";
+        FakeResponse chunked;
+        chunked.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nall \r\n5\r\nof it\r\n0\r\n\r\n";
+        const QByteArray packed = qCompress(QByteArray("all of it")); // zlib stream after a 4-byte length
+        m_server->route(QStringLiteral("/close"), untilClose);
+        m_server->route(QStringLiteral("/chunked"), chunked);
+        m_server->route(QStringLiteral("/deflate"),
+                        FakeResponse(200, packed.mid(4)).header("Content-Encoding", "deflate"));
+        for (const char* path : {"/close", "/chunked", "/deflate"})
+            QCOMPARE(getURLSource(m_server->url(QLatin1String(path)), nullptr, 0, 5), QStringLiteral("all of it"));
     }
 
     void bodyKeepsItsCharacters()
@@ -261,12 +307,13 @@ private slots:
 
         const QByteArray expected = "Basic " + QStringLiteral("joe:s3cr\u00e9t:x").toUtf8().toBase64();
         QVERIFY(proxy.requestCount() >= 1);
+        const FakeRequest last = proxy.requests().last(); // a copy: the list is a temporary
         int sent = 0;
-        for (const auto& h : proxy.requests().last().headers)
+        for (const auto& h : last.headers)
             sent += h.first.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0 ? 1 : 0;
         QCOMPARE(sent, 1);
-        QCOMPARE(proxy.requests().last().header("Proxy-Authorization"), expected);
-        QVERIFY(proxy.requests().last().target.startsWith("http://127.0.0.1:"));
+        QCOMPARE(last.header("Proxy-Authorization"), expected);
+        QVERIFY(last.target.startsWith("http://127.0.0.1:"));
         QCOMPARE(proxy.authDemands(), 0); // sent with the first request
         QCOMPARE(m_server->requestCount(), 1);
         QVERIFY(!m_server->requests().first().hasHeader("Proxy-Authorization"));
@@ -279,15 +326,27 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("s3cr")));
     }
 
-    void rejectedCredentialsTakeTheAuthenticationRoad()
+    void proxyDemandSaysWhetherCredentialsWereRefused_data()
     {
+        QTest::addColumn<bool>("auth");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("wrong password") << true << "joe" << kRejectedMessage;
+        QTest::newRow("no credentials set") << false << "" << kAuthMessage;
+        QTest::newRow("authentication on, no user") << true << "" << kAuthMessage;
+    }
+    void proxyDemandSaysWhetherCredentialsWereRefused()
+    {
+        QFETCH(bool, auth);
+        QFETCH(QString, user);
+        QFETCH(QString, told);
         FakeProxy proxy;
         proxy.requireAuth(QStringLiteral("joe"), QStringLiteral("right"));
-        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()), true, QStringLiteral("joe"),
+        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()), auth, user,
                       QStringLiteral("wrong"));
         m_server->route(QStringLiteral("/x"), 200, "never seen");
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), nullptr, 0, 5), kAuthRequired);
-        QCOMPARE(m_dialogs->texts(), QStringList{kAuthMessage});
+        QCOMPARE(m_dialogs->texts(), QStringList{told});
         QCOMPARE(m_server->requestCount(), 0);
     }
 

@@ -81,7 +81,7 @@ private slots:
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QString>("storedAfter");
         const QStringList empty{QString(), QString(), QString(), QString(), QString()};
-        QTest::newRow("first opening") << "" << 1 << false << "Auto Detect: Proxy Disabled" << empty << "1";
+        QTest::newRow("first opening") << "" << 1 << false << "Auto Detect: Desktop proxy settings" << empty << "1";
         QTest::newRow("none") << "0" << 0 << false << "Proxy Disabled" << empty << "0";
         QTest::newRow("manual, nothing else stored")
             << "3" << 3 << true << "Manual: Proxy Enabled"

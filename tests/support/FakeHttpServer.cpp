@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <memory>
+#include <sys/socket.h>
 
 namespace testsupport {
 
@@ -78,6 +79,32 @@ FakeResponse FakeResponse::delayed(int delayMs, QByteArray body, int status)
 {
     FakeResponse r(status, std::move(body));
     r.delayMs = delayMs;
+    return r;
+}
+
+FakeResponse FakeResponse::cutShort(const QByteArray& sent, qint64 claimedLength, int status)
+{
+    FakeResponse r(status, sent);
+    r.header("Content-Length", QByteArray::number(claimedLength));
+    r.raw = http::serialize(r, false);
+    return r;
+}
+
+FakeResponse FakeResponse::resetMidBody(const QByteArray& sent, qint64 claimedLength, int status)
+{
+    FakeResponse r = cutShort(sent, claimedLength, status);
+    r.resetAfterRaw = true;
+    return r;
+}
+
+FakeResponse FakeResponse::chunkedThenStop(const QList<QByteArray>& chunks, int status)
+{
+    FakeResponse r(status, QByteArray());
+    QByteArray raw = "HTTP/1.1 " + QByteArray::number(status) + ' ' + http::reasonPhrase(status) +
+                     "\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (const QByteArray& chunk : chunks)
+        raw += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    r.raw = raw;
     return r;
 }
 
@@ -152,6 +179,8 @@ QByteArray reasonPhrase(int status)
         return "Not Modified";
     case 307:
         return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
     case 400:
         return "Bad Request";
     case 401:
@@ -338,7 +367,7 @@ protected:
                 return;
             }
             const bool keepAlive =
-                !resp.close && !resp.dropConnection &&
+                !resp.close && !resp.dropConnection && resp.raw.isEmpty() &&
                 req.header("Connection").compare("close", Qt::CaseInsensitive) != 0 &&
                 (req.version == "HTTP/1.1" || req.header("Connection").compare("keep-alive", Qt::CaseInsensitive) == 0);
             if (resp.delayMs > 0) {
@@ -364,6 +393,24 @@ protected:
     {
         if (resp.dropConnection) {
             s->abort();
+            return;
+        }
+        if (!resp.raw.isEmpty()) {
+            s->write(resp.raw);
+            if (!resp.resetAfterRaw) {
+                s->disconnectFromHost();
+                return;
+            }
+            // Let the bytes reach the client first, then reset: a zero linger turns the close into RST.
+            s->flush();
+            QPointer<QTcpSocket> guard(s);
+            QTimer::singleShot(100, s, [guard] {
+                if (!guard)
+                    return;
+                const linger off{1, 0};
+                ::setsockopt(int(guard->socketDescriptor()), SOL_SOCKET, SO_LINGER, &off, sizeof off);
+                guard->abort();
+            });
             return;
         }
         s->write(http::serialize(resp, keepAlive));

@@ -54,6 +54,8 @@ struct FakeResponse {
     bool neverAnswer = false;    // keep the connection open and never send anything
     bool dropConnection = false; // close the connection without an answer
     bool close = false;          // close the connection after the answer (else keep-alive as asked)
+    QByteArray raw;              // when set: sent byte for byte instead of the answer, then the connection closes
+    bool resetAfterRaw = false;  // ...with a reset (RST) a moment later instead of an orderly close
 
     FakeResponse() = default;
     FakeResponse(int status, QByteArray body, RawHeaders headers = {});
@@ -63,6 +65,12 @@ struct FakeResponse {
     static FakeResponse silent();  // neverAnswer
     static FakeResponse dropped(); // dropConnection
     static FakeResponse delayed(int delayMs, QByteArray body, int status = 200);
+    // Replies that break off: the head promises claimedLength bytes, sent arrive, then the
+    // connection closes (cutShort) or is reset (resetMidBody).
+    static FakeResponse cutShort(const QByteArray& sent, qint64 claimedLength, int status = 200);
+    static FakeResponse resetMidBody(const QByteArray& sent, qint64 claimedLength, int status = 200);
+    // A chunked body whose chunks arrive and whose closing zero-size chunk never does.
+    static FakeResponse chunkedThenStop(const QList<QByteArray>& chunks, int status = 200);
 };
 
 using FakeHandler = std::function<FakeResponse(const FakeRequest&)>;

@@ -1,0 +1,77 @@
+#include "BrowseFixture.h"
+#include "DialogRecorder.h"
+#include "FakeHttpServer.h"
+#include "TempProgramFolder.h"
+#include "TestRegistry.h"
+
+#include "app/modHalvern.h"
+#include "app/modTessaly.h"
+#include "localization/LangText.h"
+#include "localization/modLanguages.h"
+#include "mainwindow/frmMain.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace browsetest;
+
+// The user's own rating as a new user meets it: rate, move on, come back after the list was loaded again.
+class tst_OwnRating : public QObject {
+    Q_OBJECT
+private slots:
+    void ratingSurvivesAReload()
+    {
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        testsupport::FakeHttpServer server;
+        server.route(QStringLiteral("/asp/channelupdate.asp"), 200, "OK");
+        const QString oldService = modHalvern::hvChannelDBURL;
+        modHalvern::hvChannelDBURL = server.baseUrl();
+        modLanguages::detail::setLangData({});
+        modLanguages::setMessages();
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        testsupport::ChannelDbBuilder db;
+        addChan(db, {1, "Alpha"});
+        addFeed(db, {11, 1});
+        addChan(db, {2, "Atlas"}); // the list opens at the letter A
+        addFeed(db, {21, 2});
+
+        frmMain* w = frmMain::instance();
+        w->timStart->stop();
+        for (platform::Job* job : {&w->threadLoad, &w->threadLoadLoading, &w->ThreadFeed}) {
+            job->kill();
+            job->wait();
+        }
+        QCoreApplication::processEvents();
+        w->dbTV = db.dbTV();
+        w->dbTVUSER = db.dbTVUSER();
+        w->bHome = false;
+        w->bLoading = false;
+        auto load = [w] {
+            w->loadCams(QString(), QString());
+            return QTest::qWaitFor([w] { return !w->threadLoad.isRunning(); }, 10000);
+        };
+        auto select = [w](int row) { w->lstCams->setCurrentIndex(w->lstCamsModel->index(row, 0)); };
+
+        QVERIFY(load());
+        QCOMPARE(w->lstCamsModel->rowCount(), 2);
+        select(0);
+        QVERIFY(!w->star_MouseDown(4, 0, 0));
+        select(1);
+        QVERIFY(load());
+        QCOMPARE(w->lstCamsModel->rowAt(0)->cells.value(6), QStringLiteral("4"));
+        select(0);
+        QCOMPARE(w->objCurrentCam->id, 1);
+        QCOMPARE(w->objCurrentCam->MyRating, 4);
+        QVERIFY(dialogs.messages.isEmpty());
+
+        modHalvern::hvChannelDBURL = oldService;
+        delete w;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+CORVANE_TEST(tst_OwnRating)
+#include "tst_OwnRating.moc"
