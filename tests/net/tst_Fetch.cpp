@@ -262,7 +262,8 @@ private slots:
         const QByteArray expected = "Basic " + QStringLiteral("joe:s3cr\u00e9t:x").toUtf8().toBase64();
         QVERIFY(proxy.requestCount() >= 1);
         int sent = 0;
-        for (const auto& h : proxy.requests().last().headers)
+        const auto lastRequest = proxy.requests().last(); // requests() returns a copy: keep it alive
+        for (const auto& h : lastRequest.headers)
             sent += h.first.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0 ? 1 : 0;
         QCOMPARE(sent, 1);
         QCOMPARE(proxy.requests().last().header("Proxy-Authorization"), expected);
