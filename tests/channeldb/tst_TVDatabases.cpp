@@ -9,9 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <memory>
 #include <QSqlQuery>
 #include <QTest>
+#include <memory>
 
 using namespace channeldb;
 using testsupport::ChannelDbBuilder;
@@ -92,10 +92,11 @@ private slots:
         QTest::newRow("isolate") << QStringLiteral("a\u2067b") << "";
         QTest::newRow("right-to-left mark") << QStringLiteral("a\u200Fb") << "";
         QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "";
-        QTest::newRow("letters of any script") << QStringLiteral("Zoë 日本 עברית")
-                                               << QStringLiteral("USERZoë 日本 עברית.DAT");
+        QTest::newRow("letters of any script")
+            << QStringLiteral("Zoë 日本 עברית") << QStringLiteral("USERZoë 日本 עברית.DAT");
         // "USER" + name + ".DAT-journal" may take 255 bytes, no more.
-        QTest::newRow("longest name") << QString(239, QLatin1Char('a')) << QStringLiteral("USER%1.DAT").arg(QString(239, 'a'));
+        QTest::newRow("longest name") << QString(239, QLatin1Char('a'))
+                                      << QStringLiteral("USER%1.DAT").arg(QString(239, 'a'));
         QTest::newRow("one byte too long") << QString(240, QLatin1Char('a')) << "";
         QTest::newRow("too long in bytes") << QString(120, QChar(0x00EB)) << ""; // 240 bytes in UTF-8
     }
@@ -264,7 +265,8 @@ private slots:
         ChannelDbBuilder sql;
         {
             platform::SqlConnection conn(path);
-            QSqlQuery(conn.database()).exec(QStringLiteral("CREATE TABLE tblChannels (channel_id INTEGER, channel_name TEXT)"));
+            QSqlQuery(conn.database())
+                .exec(QStringLiteral("CREATE TABLE tblChannels (channel_id INTEGER, channel_name TEXT)"));
             QSqlQuery(conn.database()).exec(QStringLiteral("INSERT INTO tblChannels VALUES (7, 'kept')"));
         }
         QString dbTV;
