@@ -38,7 +38,10 @@ void eventAppOpen()
     modTessaly::setDBPaths();
     // The message table comes before the store, whose failure message is one of its texts.
     modLanguages::setMessages();
-    if (!modTessaly::DBPrefs.isEmpty() && !QFile::exists(modTessaly::DBPrefs))
+    // A damaged store is moved aside first, so a fresh one is made in its place.
+    const bool storeTold = modTessaly::checkDatabase();
+    const bool storeIsNew = !modTessaly::DBPrefs.isEmpty() && !QFile::exists(modTessaly::DBPrefs);
+    if (storeIsNew)
         modTessaly::createDatabase();
     modLanguages::createLanguageFiles();
     modLanguages::aLangList = modLanguages::ListLangs();
@@ -47,6 +50,9 @@ void eventAppOpen()
         modLanguages::strLang = QStringLiteral("English - English");
     modLanguages::LoadLang(modLanguages::strLang);
     modLanguages::LoadHelp(modLanguages::strLang);
+    // Said in the chosen language, which the store that cannot be written may still hold.
+    if (!storeTold && !storeIsNew)
+        modTessaly::checkWritable();
 }
 
 } // namespace modHalvern

@@ -1,7 +1,9 @@
 #include "modTessaly.h"
 
+#include "app/StoreCheck.h"
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
 
 #include <QFile>
@@ -48,6 +50,15 @@ void restrictToOwner(const QString& path)
 {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
+
+// Said before any language is loaded too: the English text stands in until a language file has the key.
+void tell(const char* key, const char* english, const QString& file)
+{
+    QString text = modLanguages::getCaption(QLatin1String(key));
+    if (text.isEmpty())
+        text = QString::fromUtf8(english);
+    platform::msgBox(text.arg(storeCheck::shownName(file)));
+}
 } // namespace
 
 void forgetUnsavedValues()
@@ -69,7 +80,7 @@ void setDBPaths()
 
 void createDatabase()
 {
-    // Two attempts, as a file system that hiccups once deserves a second chance.
+    // Two attempts, as a file system that hiccups once deserves a second chance; one message.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (DBPrefs.isEmpty() || QFile::exists(DBPrefs))
             return;
@@ -87,8 +98,34 @@ void createDatabase()
             return;
         }
         QFile::remove(DBPrefs);
-        modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
     }
+    modLanguages::myMsgBox(QStringLiteral("TESSALY04"));
+}
+
+bool checkDatabase()
+{
+    if (DBPrefs.isEmpty() || storeCheck::check(DBPrefs, {QStringLiteral("prefs")}) != storeCheck::Health::Damaged)
+        return false;
+    const QString kept = storeCheck::moveAside(DBPrefs);
+    if (kept.isEmpty())
+        tell("MSG_TESSALY06",
+             "Your preferences file \"%1\" is damaged and could not be replaced. Your preferences will not be saved.",
+             DBPrefs);
+    else
+        tell("MSG_TESSALY05",
+             "Your preferences were damaged and could not be read. The damaged file has been kept as \"%1\" and new "
+             "preferences were made, so your settings are back to their defaults.",
+             kept);
+    return true;
+}
+
+bool checkWritable()
+{
+    if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs) || storeCheck::canWrite(DBPrefs))
+        return false;
+    tell("MSG_TESSALY07", "Your preferences file \"%1\" cannot be written. Your preferences will not be saved.",
+         DBPrefs);
+    return true;
 }
 
 QString getPrefsData(const QString& key, const QString& defaultValue)

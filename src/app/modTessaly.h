@@ -10,8 +10,14 @@ extern QString DBPrefs;
 
 // Locates (and creates when missing) the program folder and sets DBPrefs.
 void setDBPaths();
-// Creates prefs.rsd with its table when it does not exist; tells the user when it cannot.
+// Creates prefs.rsd with its table when it does not exist; tells the user (once) when it cannot.
 void createDatabase();
+// Looks at an existing prefs.rsd before it is used: a damaged or empty one is moved aside (kept
+// under a new name, so createDatabase makes a fresh one) and the user is told. Returns true when
+// the user was told something.
+bool checkDatabase();
+// Tells the user when the existing prefs.rsd cannot take a write. Returns true when it told.
+bool checkWritable();
 
 // The stored value of key; defaultValue when no row holds it or the store cannot be read.
 QString getPrefsData(const QString& key, const QString& defaultValue);

@@ -3,11 +3,13 @@
 #include "ChannelDbTexts.h"
 #include "ChannelRows.h"
 #include "app/Resources.h"
+#include "app/StoreCheck.h"
 #include "app/modTessaly.h"
 #include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -65,14 +67,93 @@ bool isChannelDatabase(const QString& path)
     return q.value(0).toInt() == 3;
 }
 
-bool isSafeFileNamePart(const QString& name)
+const QStringList& channelTables()
 {
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1String("..")))
-        return false;
-    for (const QChar c : name)
-        if (c.category() == QChar::Other_Control)
-            return false;
-    return true;
+    static const QStringList tables{QStringLiteral("tblChannels"), QStringLiteral("tblFeeds"),
+                                    QStringLiteral("tblData")};
+    return tables;
+}
+
+const QStringList& userTables()
+{
+    static const QStringList tables{QStringLiteral("tblChannels"), QStringLiteral("tblData")};
+    return tables;
+}
+
+bool isDefaultUser(const QString& user)
+{
+    return user.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
+}
+
+// The empty name (a store that could not be read) stands for the default user.
+QString userOrDefault(const QString& user)
+{
+    return user.isEmpty() ? QStringLiteral("Default") : user;
+}
+
+// Characters that make a name unsafe as a file name or a list entry, or that would make it look
+// like another name: separators, controls, line breaks and text-direction marks.
+bool isRefusedChar(char32_t c)
+{
+    switch (c) {
+    case U'/':
+    case U'\\':
+    case U'|':
+    case 0x061C: // Arabic letter mark
+    case 0x200E: // left-to-right mark
+    case 0x200F: // right-to-left mark
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        break;
+    }
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) // embeddings, overrides, isolates
+        return true;
+    return QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Surrogate;
+}
+
+enum class NameProblem { None, Blank, Dots, Characters, TooLong };
+
+NameProblem nameProblem(const QString& user)
+{
+    if (isDefaultUser(user))
+        return NameProblem::None;
+    if (user.trimmed().isEmpty())
+        return NameProblem::Blank;
+    if (user == QLatin1String(".") || user == QLatin1String(".."))
+        return NameProblem::Dots;
+    const auto codes = user.toUcs4();
+    for (const char32_t c : codes)
+        if (isRefusedChar(c))
+            return NameProblem::Characters;
+    // File systems allow 255 bytes per name, and SQLite puts "-journal" after the file's name.
+    if (QFile::encodeName(QStringLiteral("USER") + user + QStringLiteral(".DAT-journal")).size() > 255)
+        return NameProblem::TooLong;
+    return NameProblem::None;
+}
+
+// The name as a message may show it: refused characters become a replacement mark, and a very long
+// name is cut, so the message itself stays readable.
+QString shownUserName(const QString& user)
+{
+    QString shown;
+    for (const char32_t c : user.toUcs4())
+        shown += isRefusedChar(c) && c != U'/' && c != U'\\' && c != U'|' ? QString(QChar(0xFFFD))
+                                                                          : QString::fromUcs4(&c, 1);
+    if (shown.size() > 60)
+        shown = shown.left(60) + QChar(0x2026);
+    return shown;
+}
+
+void tellStore(const char* key, const QString& english, const QString& file)
+{
+    platform::msgBox(caption(QLatin1String(key), english).arg(storeCheck::shownName(file)));
+}
+
+void tellUserStore(const char* key, const QString& english, const QString& user, const QString& file)
+{
+    platform::msgBox(caption(QLatin1String(key), english).arg(shownUserName(user), storeCheck::shownName(file)));
 }
 
 } // namespace
@@ -89,10 +170,35 @@ QString tvDatabaseFileName()
 
 QString userDatabaseFileName(const QString& user)
 {
-    const QString name = user.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0 ? QString() : user;
-    if (!isSafeFileNamePart(name))
+    const QString name = userOrDefault(user);
+    if (nameProblem(name) != NameProblem::None)
         return QString();
-    return QStringLiteral("USER") + name + QStringLiteral(".DAT");
+    return QStringLiteral("USER") + (isDefaultUser(name) ? QString() : name) + QStringLiteral(".DAT");
+}
+
+QString userNameRefusal(const QString& user)
+{
+    switch (nameProblem(user)) {
+    case NameProblem::None:
+        return QString();
+    case NameProblem::Blank:
+        return caption(QStringLiteral("MSG_USERNAME04"), QStringLiteral("Please type a name for the user."));
+    case NameProblem::Dots:
+        return caption(QStringLiteral("MSG_USERNAME02"),
+                       QStringLiteral("\"%1\" cannot be used as a user name. Please choose another name."))
+            .arg(user);
+    case NameProblem::Characters:
+        return caption(QStringLiteral("MSG_USERNAME01"),
+                       QStringLiteral("The user name \"%1\" cannot be used because it contains \"/\", \"\\\", "
+                                      "\"|\", a control character or a text-direction mark. Please choose another "
+                                      "name."))
+            .arg(shownUserName(user));
+    case NameProblem::TooLong:
+        return caption(QStringLiteral("MSG_USERNAME03"),
+                       QStringLiteral("The user name \"%1\" is too long. Please choose a shorter name."))
+            .arg(shownUserName(user));
+    }
+    return QString();
 }
 
 QByteArray seedCopy(const QByteArray& bundleText)
@@ -149,7 +255,32 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
     dbTV = folder.isEmpty() ? QString() : folder + QLatin1Char('/') + tvDatabaseFileName();
     if (dbTV.isEmpty())
         return;
-    if (QFile::exists(dbTV)) {
+    QString keptAs;
+    switch (storeCheck::check(dbTV, channelTables())) {
+    case storeCheck::Health::Missing:
+        break;
+    case storeCheck::Health::Damaged:
+        keptAs = storeCheck::moveAside(dbTV);
+        if (keptAs.isEmpty()) {
+            tellStore("MSG_TVDB04",
+                      QStringLiteral("The channel list \"%1\" is damaged and could not be replaced. Channels may be "
+                                     "missing, and updates will not be kept."),
+                      dbTV);
+            return;
+        }
+        break;
+    case storeCheck::Health::Incomplete:
+        createWithSchema(dbTV, kChannelSchema); // adds the missing tables; the others refuse
+        [[fallthrough]];
+    case storeCheck::Health::Sound:
+    case storeCheck::Health::Unreadable: {
+        if (!storeCheck::canWrite(dbTV)) {
+            tellStore("MSG_TVDB03",
+                      QStringLiteral("The channel list \"%1\" cannot be written. Updates and channels you add will "
+                                     "not be kept."),
+                      dbTV);
+            return;
+        }
         platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
         if (conn.isOpen()) {
             QSqlDatabase db = conn.database();
@@ -157,20 +288,28 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
         }
         return;
     }
+    }
     if (createChannelDatabase(dbTV, bEmpty, bEmpty ? QByteArray() : bundledSeed()))
         bCreatedNewDB = true;
+    if (!keptAs.isEmpty())
+        tellStore("MSG_TVDB01",
+                  QStringLiteral("The channel list was damaged and could not be read. The damaged file has been kept "
+                                 "as \"%1\" and the channel list that came with the program was set up again. Please "
+                                 "run an update to bring it up to date."),
+                  keptAs);
+    if (!QFile::exists(dbTV))
+        tellStore("MSG_TVDB02",
+                  QStringLiteral("The channel list \"%1\" cannot be created. The channel list stays empty, and "
+                                 "updates and channels you add will not be kept."),
+                  dbTV);
 }
 
 void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
 {
-    const QString fileName = userDatabaseFileName(sUser);
-    if (fileName.isEmpty()) {
+    const QString refusal = userNameRefusal(userOrDefault(sUser));
+    if (!refusal.isEmpty()) {
         dbTVUSER.clear();
-        platform::msgBox(
-            caption(QStringLiteral("MSG_USERNAME01"),
-                    QStringLiteral("The user name \"%1\" cannot be used because it contains a path "
-                                   "separator, \"..\" or a control character. Please choose another name."))
-                .arg(sUser));
+        platform::msgBox(refusal);
         return;
     }
     const QString folder = modTessaly::programFolder();
@@ -178,9 +317,42 @@ void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
         dbTVUSER.clear();
         return;
     }
-    dbTVUSER = folder + QLatin1Char('/') + fileName;
-    if (!QFile::exists(dbTVUSER))
-        createWithSchema(dbTVUSER, kUserSchema);
+    dbTVUSER = folder + QLatin1Char('/') + userDatabaseFileName(sUser);
+    const auto cannotWrite = [&] {
+        tellUserStore("MSG_USERDB02",
+                      QStringLiteral("The data of user \"%1\" in \"%2\" cannot be written. This user's favorites, "
+                                     "ratings and seen channels will not be saved."),
+                      sUser, dbTVUSER);
+    };
+    switch (storeCheck::check(dbTVUSER, userTables())) {
+    case storeCheck::Health::Missing:
+        if (!createWithSchema(dbTVUSER, kUserSchema) || !QFile::exists(dbTVUSER))
+            cannotWrite();
+        return;
+    case storeCheck::Health::Damaged:
+        // An empty file holds nothing to keep: it just gets its tables. Anything else may hold the
+        // user's favourites and ratings, so it stays exactly as it is.
+        if (QFileInfo(dbTVUSER).size() == 0) {
+            createWithSchema(dbTVUSER, kUserSchema);
+            if (storeCheck::check(dbTVUSER, userTables()) != storeCheck::Health::Sound)
+                cannotWrite();
+            return;
+        }
+        tellUserStore("MSG_USERDB01",
+                      QStringLiteral("The data of user \"%1\" in \"%2\" is damaged and cannot be read. The file is "
+                                     "left as it is, so nothing in it is thrown away, but this user's favorites, "
+                                     "ratings and seen channels cannot be shown or saved until it is repaired."),
+                      sUser, dbTVUSER);
+        return;
+    case storeCheck::Health::Incomplete:
+        createWithSchema(dbTVUSER, kUserSchema); // adds the missing tables; the others refuse
+        [[fallthrough]];
+    case storeCheck::Health::Sound:
+    case storeCheck::Health::Unreadable:
+        if (!storeCheck::canWrite(dbTVUSER))
+            cannotWrite();
+        return;
+    }
 }
 
 QString fixTVData(const QString& sKey)

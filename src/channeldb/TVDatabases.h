@@ -13,9 +13,15 @@ namespace channeldb {
 // "TV" + major + minor + ".DAT"; the running program's own version when no numbers are given.
 QString tvDatabaseFileName(int major, int minor);
 QString tvDatabaseFileName();
-// "USER" + name + ".DAT" ("Default" in any case and the empty name give USER.DAT); empty when the
-// name could leave the program folder (a path separator, "..", a control character).
+// "USER" + name + ".DAT" ("Default" in any case and the empty name give USER.DAT); empty when
+// userNameRefusal refuses the name.
 QString userDatabaseFileName(const QString& user);
+// The one check of a user name, for every place a name comes from (typed, chosen, stored): why it
+// cannot be a user, in the user's language, or empty when it can. Refused: blank names, "." and
+// "..", path separators, "|" (it separates the stored user list), control characters and
+// text-direction marks, and names whose database file (with its "-journal") would pass 255 bytes.
+// "Default" in any case stands for the default user and passes.
+QString userNameRefusal(const QString& user);
 
 // The 10-character word that stands in the bundled seed where the SQLite header's "SQLite" belongs.
 inline constexpr char kSeedMarker[] = "CorvaneDB!";
@@ -29,10 +35,14 @@ QByteArray bundledSeed();
 // seed copy was written. An existing file is left as it is.
 bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed);
 // Sets dbTV to the channel database of this version in the program folder, creating it when
-// missing; bCreatedNewDB becomes true when the seed copy was written.
+// missing; bCreatedNewDB becomes true when the seed copy was written. An existing file is checked
+// first: a damaged or empty one is moved aside (kept) and made anew, missing tables are added.
+// The user is told (GUI thread only) when the file was damaged or cannot be created or written.
 void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB);
-// Sets dbTVUSER to the user's database, creating it when missing. A refused name leaves dbTVUSER
-// empty and tells the user (GUI thread only).
+// Sets dbTVUSER to the user's database, creating it when missing (or adding its missing tables).
+// A refused name leaves dbTVUSER empty. A damaged user database is never replaced: it stays as it
+// is. The user is told (GUI thread only) of a refused name, a damaged file or one that cannot be
+// written.
 void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER);
 
 // Key cleaning of tblData: apostrophes, blanks, double quotes, semicolons, "#" and colons go.

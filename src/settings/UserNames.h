@@ -11,8 +11,8 @@ namespace userNames {
 QStringList listRows(const QString& defaultCaption, const QString& stored);
 // The stored form of the rows: each row but the default user's caption, followed by "|".
 QString storedList(const QStringList& rows, const QString& defaultCaption);
-// Why name cannot be a user (it would leave the program folder as a file name, or split in the
-// stored list), in the user's language; empty when it can.
+// Why name cannot be a user, in the user's language; empty when it can. The same check guards
+// every road to a user database (channeldb::userNameRefusal).
 QString refusal(const QString& name);
 
 } // namespace userNames

@@ -315,12 +315,10 @@ void frmSetup::saveUsers()
 void frmSetup::cmdOK_Action()
 {
     const QString name = txtAddUser->text().trimmed();
-    if (!name.isEmpty()) {
-        const QString refusal = userNames::refusal(name);
-        if (!refusal.isEmpty()) {
-            platform::msgBox(refusal);
-            return;
-        }
+    const QString refusal = userNames::refusal(name);
+    if (!refusal.isEmpty()) {
+        platform::msgBox(refusal);
+    } else {
         bool listed = false;
         for (int i = 0; i < cmbUser->count() && !listed; ++i)
             listed = cmbUser->itemText(i).compare(name, Qt::CaseInsensitive) == 0;
@@ -401,6 +399,12 @@ void frmSetup::cmbUser_Change()
     const QString shown = cmbUser->currentText();
     const bool isDefault =
         shown.compare(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")), Qt::CaseInsensitive) == 0;
+    // A name that cannot be a user (typed, or stored by an older version) is not made current.
+    const QString refusal = isDefault || shown.isEmpty() ? QString() : userNames::refusal(shown);
+    if (!refusal.isEmpty()) {
+        platform::msgBox(refusal);
+        return;
+    }
     modTessaly::savePrefsData(QStringLiteral("currUser"), isDefault ? QStringLiteral("Default") : shown);
     settingsLinks::switchUser(pref("currUser", "Default"));
 }

@@ -1,4 +1,5 @@
 #include "DialogRecorder.h"
+#include "ReadOnlyFolder.h"
 #include "RoadHelpers.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
@@ -7,10 +8,12 @@
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
 #include "platform/SpellChecker.h"
+#include "channeldb/TVDatabases.h"
 #include "platform/SqlConnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <memory>
 
 namespace {
 QString pref(const char* key)
@@ -102,12 +106,11 @@ private slots:
         testsupport::TempProgramFolder folder;
         road::QuitCounter quits;
         modTessaly::setDBPaths();
-        {
-            platform::SqlConnection db(modTessaly::DBPrefs); // a database without the prefs table
-            QSqlQuery(db.database()).exec(QStringLiteral("create table other (x TEXT)"));
-        }
+        QVERIFY(QDir().mkpath(modTessaly::DBPrefs)); // a folder where the store belongs: no SQLite file at all
 
         startProgram();
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY(rec.texts().first().contains(QStringLiteral("prefs.rsd")));
         road::click(frmAgreement::instance()->chkUser);
         road::click(frmAgreement::instance()->cmdNext);
         road::flushDeletes();
@@ -138,7 +141,7 @@ private slots:
         startProgram();
         const QString text =
             QStringLiteral("Unable to create a preferences database.  Your preferences will not be saved.");
-        QCOMPARE(rec.texts(), (QStringList{text, text}));
+        QCOMPARE(rec.texts(), QStringList{text});
         QCOMPARE(modLanguages::strLang, modLanguages::constLang());
         QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmAgreement")});
         road::click(frmAgreement::instance()->chkUser);
@@ -146,6 +149,79 @@ private slots:
         road::flushDeletes();
         QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
         QCOMPARE(quits.count, 0);
+    }
+
+    // A damaged store used to be read as empty at every start, so the first-run windows came back
+    // each time and nothing could be saved. Now it is set aside once and the answers stay.
+    void damagedStoreAtStartIsReplacedOnceAndAnswersStay_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not a database") << QByteArray(4096, 'z');
+    }
+    void damagedStoreAtStartIsReplacedOnceAndAnswersStay()
+    {
+        QFETCH(QByteArray, content);
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+        QVERIFY(QDir().mkpath(folder.programFolder()));
+        QFile damaged(folder.programFolder() + QStringLiteral("/prefs.rsd"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(content);
+        damaged.close();
+
+        startProgram();
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY(rec.texts().first().contains(QStringLiteral("prefs.rsd.damaged-")));
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmAgreement")});
+        road::click(frmAgreement::instance()->chkUser);
+        road::click(frmAgreement::instance()->cmdNext);
+        road::flushDeletes();
+        road::closeAll();
+
+        modTessaly::forgetUnsavedValues(); // a new run of the program
+        startProgram();
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
+        QCOMPARE(quits.count, 0);
+    }
+
+    // Each store that cannot be written is named once: preferences, channel list, user data.
+    void unwritableProgramFolderIsToldOncePerStore_data()
+    {
+        QTest::addColumn<bool>("filesExist");
+        QTest::newRow("program folder cannot be made") << false;
+        QTest::newRow("read-only program folder") << true;
+    }
+    void unwritableProgramFolderIsToldOncePerStore()
+    {
+        QFETCH(bool, filesExist);
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+        std::unique_ptr<testsupport::ReadOnlyFolder> readOnly;
+        if (filesExist) {
+            startProgram(); // a first start makes every store
+            frmMain::instance();
+            road::closeAll();
+            QVERIFY(rec.messages.isEmpty());
+            readOnly = std::make_unique<testsupport::ReadOnlyFolder>(folder.programFolder());
+            if (!readOnly->active())
+                QSKIP("file permissions cannot be made to count here");
+        } else {
+            QFile blocker(folder.programFolder()); // a file where the program folder belongs
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+
+        startProgram();
+        frmMain::instance(); // opening the main window opens the channel list and the user data
+        const QStringList texts = rec.texts();
+        QCOMPARE(texts.size(), 3);
+        QVERIFY2(texts[0].contains(QStringLiteral("preferences")), qPrintable(texts[0]));
+        QVERIFY2(texts[1].contains(channeldb::tvDatabaseFileName()), qPrintable(texts[1]));
+        QVERIFY2(texts[2].contains(QStringLiteral("USER.DAT")), qPrintable(texts[2]));
+        road::closeAll();
     }
 
     void declining_data()

@@ -171,6 +171,54 @@ private slots:
         QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QString());
     }
 
+    // At start a damaged or empty store is kept under another name and a new one takes its place.
+    void damagedStoreIsKeptAsideAndMadeAnew_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("no prefs table") << "notable";
+        QTest::newRow("not a database") << "garbage";
+    }
+    void damagedStoreIsKeptAsideAndMadeAnew()
+    {
+        QFETCH(QString, setup);
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        const QString path = modTessaly::DBPrefs;
+        if (setup == QLatin1String("notable")) {
+            platform::SqlConnection db(path);
+            QSqlQuery(db.database()).exec(QStringLiteral("create table other (x TEXT)"));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(setup == QLatin1String("garbage") ? QByteArray(4096, 'z') : QByteArray());
+        }
+        QFile original(path);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+
+        QVERIFY(modTessaly::checkDatabase());
+        const QStringList kept =
+            QDir(folder.programFolder()).entryList({QStringLiteral("prefs.rsd.damaged-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QFile aside(folder.programFolder() + QLatin1Char('/') + kept.first());
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), before);
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY(rec.texts().first().contains(kept.first()));
+
+        QVERIFY(!QFile::exists(path));
+        modTessaly::createDatabase();
+        modTessaly::savePrefsData(QStringLiteral("UserAgreement2"), QStringLiteral("True"));
+        modTessaly::forgetUnsavedValues(); // the value must come from the new file
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QStringLiteral("True"));
+        QVERIFY(!modTessaly::checkDatabase());
+        QVERIFY(!modTessaly::checkWritable());
+        QCOMPARE(rec.messages.size(), 1);
+    }
+
     void uncreatableStoreIsReported()
     {
         testsupport::DialogRecorder rec;
@@ -182,7 +230,7 @@ private slots:
         modTessaly::setDBPaths();
         modTessaly::createDatabase();
         QVERIFY(!QFile::exists(modTessaly::DBPrefs));
-        QCOMPARE(rec.messages.size(), 2); // one message per attempt
+        QCOMPARE(rec.messages.size(), 1); // two attempts, one message
         QCOMPARE(modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("None-Show all")),
                  QStringLiteral("None-Show all"));
     }

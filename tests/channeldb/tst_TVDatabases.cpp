@@ -1,16 +1,42 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
+#include "ReadOnlyFolder.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 #include "channeldb/TVDatabases.h"
 #include "platform/SqlConnection.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTest>
+#include <memory>
 
 using namespace channeldb;
 using testsupport::ChannelDbBuilder;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Files in the program folder whose name starts with prefix and that hold a damaged store kept aside.
+QStringList keptAside(const QString& folder, const QString& fileName)
+{
+    return QDir(folder).entryList({fileName + QStringLiteral(".damaged-*")}, QDir::Files);
+}
+} // namespace
 
 class tst_TVDatabases : public QObject {
     Q_OBJECT
@@ -50,10 +76,29 @@ private slots:
                                    << "";
         QTest::newRow("backslash") << "a\\b"
                                    << "";
-        QTest::newRow("dot dot") << "a..b"
+        QTest::newRow("dots inside are safe") << "x..y"
+                                              << "USERx..y.DAT";
+        QTest::newRow("dot") << "."
+                             << "";
+        QTest::newRow("dot dot") << ".."
                                  << "";
+        QTest::newRow("list separator") << "a|b"
+                                        << "";
+        QTest::newRow("blank") << "   "
+                               << "";
         QTest::newRow("control") << QStringLiteral("a\nb") << "";
         QTest::newRow("nul") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << "";
+        QTest::newRow("right-to-left override") << QStringLiteral("abc\u202Etxt.exe") << "";
+        QTest::newRow("isolate") << QStringLiteral("a\u2067b") << "";
+        QTest::newRow("right-to-left mark") << QStringLiteral("a\u200Fb") << "";
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "";
+        QTest::newRow("letters of any script")
+            << QStringLiteral("Zoë 日本 עברית") << QStringLiteral("USERZoë 日本 עברית.DAT");
+        // "USER" + name + ".DAT-journal" may take 255 bytes, no more.
+        QTest::newRow("longest name") << QString(239, QLatin1Char('a'))
+                                      << QStringLiteral("USER%1.DAT").arg(QString(239, 'a'));
+        QTest::newRow("one byte too long") << QString(240, QLatin1Char('a')) << "";
+        QTest::newRow("too long in bytes") << QString(120, QChar(0x00EB)) << ""; // 240 bytes in UTF-8
     }
     void userFileNames()
     {
@@ -72,6 +117,19 @@ private slots:
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.texts().first().contains(QStringLiteral("../../evil")));
         QVERIFY(!QFile::exists(folder.dataHome() + QStringLiteral("/evil.DAT")));
+    }
+
+    void longNameIsRefusedBeforeAnyFileIsMade()
+    {
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        const QString name(240, QLatin1Char('n'));
+        QString dbTVUSER = QStringLiteral("old");
+        dbCreateDBTVUser(name, dbTVUSER);
+        QVERIFY(dbTVUSER.isEmpty());
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.texts().first().contains(QStringLiteral("too long")));
+        QCOMPARE(QDir(folder.programFolder()).entryList(QDir::Files), QStringList());
     }
 
     void userDatabaseIsCreatedWithItsTables()
@@ -155,6 +213,141 @@ private slots:
         QCOMPARE(sql.value(path, QStringLiteral("select count(*) from tblChannels")), QVariant(0));
         saveData(path, QStringLiteral("k"), QStringLiteral("v"));
         QCOMPARE(getData(path, QStringLiteral("k"), QString()), QStringLiteral("v"));
+    }
+
+    // A damaged or empty channel database is kept under another name and the seed takes its place.
+    void damagedChannelDatabaseIsKeptAndSeededAnew_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not a database") << QByteArray(8192, 'x');
+        QByteArray cut = seedCopy(bundledSeed());
+        cut.truncate(cut.size() / 3);
+        QTest::newRow("cut to a third") << cut;
+    }
+    void damagedChannelDatabaseIsKeptAndSeededAnew()
+    {
+        QFETCH(QByteArray, content);
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        const QString path = folder.programFolder() + QLatin1Char('/') + tvDatabaseFileName();
+        writeFile(path, content);
+
+        QString dbTV;
+        bool created = false;
+        dbCreateDBTV(false, dbTV, created);
+        QVERIFY(created); // the favourites copy runs, as for a new database
+        const QStringList kept = keptAside(folder.programFolder(), tvDatabaseFileName());
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(readAll(folder.programFolder() + QLatin1Char('/') + kept.first()), content);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.texts().first().contains(kept.first()));
+        ChannelDbBuilder sql;
+        QVERIFY(sql.value(dbTV, QStringLiteral("select count(*) from tblChannels")).toInt() > 0);
+        saveData(dbTV, QStringLiteral("UpdateDate"), QStringLiteral("2020-01-01"));
+        QCOMPARE(getData(dbTV, QStringLiteral("UpdateDate"), QString()), QStringLiteral("2020-01-01"));
+
+        // The next start finds a sound file and says nothing.
+        dialogs.messages.clear();
+        created = false;
+        dbCreateDBTV(false, dbTV, created);
+        QVERIFY(!created);
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(keptAside(folder.programFolder(), tvDatabaseFileName()).size(), 1);
+    }
+
+    void channelDatabaseMissingATableGetsItBack()
+    {
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        const QString path = folder.programFolder() + QLatin1Char('/') + tvDatabaseFileName();
+        QDir().mkpath(folder.programFolder());
+        ChannelDbBuilder sql;
+        {
+            platform::SqlConnection conn(path);
+            QSqlQuery(conn.database())
+                .exec(QStringLiteral("CREATE TABLE tblChannels (channel_id INTEGER, channel_name TEXT)"));
+            QSqlQuery(conn.database()).exec(QStringLiteral("INSERT INTO tblChannels VALUES (7, 'kept')"));
+        }
+        QString dbTV;
+        bool created = false;
+        dbCreateDBTV(false, dbTV, created);
+        QVERIFY(!created);
+        QVERIFY(dialogs.messages.isEmpty());
+        QCOMPARE(sql.value(dbTV, QStringLiteral("select channel_name from tblChannels")), QVariant("kept"));
+        saveData(dbTV, QStringLiteral("k"), QStringLiteral("v"));
+        QCOMPARE(getData(dbTV, QStringLiteral("k"), QString()), QStringLiteral("v"));
+        QVERIFY(sql.exec(dbTV, QStringLiteral("insert into tblFeeds (feed_id, channel_id) values (1, 7)")));
+    }
+
+    // A user database holds what only the user made: a damaged one is never replaced or moved.
+    void damagedUserDatabaseIsKeptAsItIs()
+    {
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        const QString path = folder.programFolder() + QStringLiteral("/USERAnna.DAT");
+        const QByteArray content(4096, 'u');
+        writeFile(path, content);
+        QString dbTVUSER;
+        dbCreateDBTVUser(QStringLiteral("Anna"), dbTVUSER);
+        QCOMPARE(dbTVUSER, path);
+        QCOMPARE(readAll(path), content);
+        QCOMPARE(QDir(folder.programFolder()).entryList(QDir::Files), QStringList{QStringLiteral("USERAnna.DAT")});
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.texts().first().contains(QStringLiteral("Anna")));
+        QVERIFY(dialogs.texts().first().contains(QStringLiteral("USERAnna.DAT")));
+    }
+
+    void emptyUserDatabaseGetsItsTables()
+    {
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        const QString path = folder.programFolder() + QStringLiteral("/USER.DAT");
+        writeFile(path, QByteArray());
+        QString dbTVUSER;
+        dbCreateDBTVUser(QStringLiteral("Default"), dbTVUSER);
+        QVERIFY(dialogs.messages.isEmpty());
+        saveData(dbTVUSER, QStringLiteral("Some Channel"), QStringLiteral("1"));
+        QCOMPARE(getData(dbTVUSER, QStringLiteral("Some Channel"), QStringLiteral("0")), QStringLiteral("1"));
+    }
+
+    // One message for each store that cannot be written, whether the folder cannot be made or
+    // refuses changes to the files in it.
+    void storesThatCannotBeWrittenAreToldOnceEach_data()
+    {
+        QTest::addColumn<bool>("filesExist");
+        QTest::newRow("program folder cannot be made") << false;
+        QTest::newRow("read-only program folder") << true;
+    }
+    void storesThatCannotBeWrittenAreToldOnceEach()
+    {
+        QFETCH(bool, filesExist);
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        QString dbTV;
+        QString dbTVUSER;
+        bool created = false;
+        std::unique_ptr<testsupport::ReadOnlyFolder> readOnly;
+        if (filesExist) {
+            dbCreateDBTV(false, dbTV, created);
+            dbCreateDBTVUser(QStringLiteral("Default"), dbTVUSER);
+            readOnly = std::make_unique<testsupport::ReadOnlyFolder>(folder.programFolder());
+            if (!readOnly->active())
+                QSKIP("file permissions cannot be made to count here");
+        } else {
+            writeFile(folder.programFolder(), QByteArray()); // a file where the program folder belongs
+        }
+        const QByteArray before = filesExist ? readAll(dbTV) : QByteArray();
+        created = false;
+        dbCreateDBTV(false, dbTV, created);
+        QCOMPARE(dialogs.messages.size(), 1);
+        QVERIFY(dialogs.texts().first().contains(tvDatabaseFileName()));
+        dbCreateDBTVUser(QStringLiteral("Default"), dbTVUSER);
+        QCOMPARE(dialogs.messages.size(), 2);
+        QVERIFY(dialogs.texts().last().contains(QStringLiteral("USER.DAT")));
+        QCOMPARE(QFile::exists(dbTV), filesExist);
+        if (filesExist)
+            QCOMPARE(readAll(dbTV), before);
     }
 
     void keysAreCleanedAndCaseCounts()

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
 
 using namespace settingstest;
 
@@ -39,7 +40,11 @@ class tst_frmSetup : public QObject {
     static void addUser(frmSetup* w, const QString& name)
     {
         w->txtAddUser->clear();
-        QTest::keyClicks(w->txtAddUser, name);
+        const bool typeable = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (typeable)
+            QTest::keyClicks(w->txtAddUser, name);
+        else
+            w->txtAddUser->insert(name); // as pasted: key events cannot carry these characters
         click(w->cmdOK);
     }
 
@@ -363,9 +368,9 @@ private slots:
         QTest::newRow("default user") << "Anna|"
                                       << "DEFAULT"
                                       << "Anna|";
-        QTest::newRow("blank still rewrites") << "Anna||Bob|"
-                                              << "   "
-                                              << "Anna|Bob|";
+        QTest::newRow("dots inside a name") << "Anna|"
+                                            << "x..y"
+                                            << "Anna|x..y|";
         QTest::newRow("list without bar is lost") << "Anna"
                                                   << "Carl"
                                                   << "Carl|";
@@ -392,6 +397,11 @@ private slots:
         QTest::newRow("path") << "../evil";
         QTest::newRow("separator") << "a/b";
         QTest::newRow("list separator") << "Ann|Bob";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("dot dot") << "..";
+        QTest::newRow("text-direction override") << QStringLiteral("evil\u202Etxt");
+        QTest::newRow("file name too long") << QString(240, QLatin1Char('n'));
+        QTest::newRow("blank") << "   ";
     }
 
     void namesThatCannotBeFilesOrListEntriesAreRefused()
@@ -402,7 +412,8 @@ private slots:
         w->TabPanel1->setCurrentIndex(2);
         addUser(w, typed);
         QCOMPARE(m_env->dialogs.messages.size(), 1);
-        QVERIFY(m_env->dialogs.messages.first().text.contains(typed));
+        const QString shown = typed.contains(QChar(0x202E)) ? QStringLiteral("evil") : typed.trimmed().left(40);
+        QVERIFY(m_env->dialogs.messages.first().text.contains(shown));
         QCOMPARE(rows(w->cmbUser), (QStringList{"Default", "Anna"}));
         QCOMPARE(pref("Users"), QStringLiteral("Anna|"));
     }
@@ -484,6 +495,19 @@ private slots:
         w->cmbUser->setCurrentIndex(0);
         QCOMPARE(pref("currUser"), QStringLiteral("Default"));
         QVERIFY(settingsLinks::userDatabase().endsWith(QLatin1String("/USER.DAT")));
+    }
+
+    // A name stored by an older version that the program now refuses is never made the current user.
+    void choosingARefusedStoredNameChangesNothing()
+    {
+        save("Users", QStringLiteral("../evil|Anna|"));
+        frmSetup* w = open();
+        const QString before = settingsLinks::userDatabase();
+        w->cmbUser->setCurrentIndex(1);
+        QCOMPARE(m_env->dialogs.messages.size(), 1);
+        QVERIFY(m_env->dialogs.messages.first().text.contains(QStringLiteral("../evil")));
+        QCOMPARE(pref("currUser"), QStringLiteral("<none>"));
+        QCOMPARE(settingsLinks::userDatabase(), before);
     }
 
     void defaultUserIsStoredUntranslated()
