@@ -72,7 +72,35 @@ public:
         return m_favorites->contains(id);
     }
 
-    ListedCam listed(const clsVideoPtr& cam) const { return {cam, clean(cam->Name), unseen(cam->Name)}; }
+    // Appends the channel to the result's array and its row to the rows.
+    void list(const clsVideoPtr& cam, LoadResult& result) const
+    {
+        const int tag = int(result.cams.size());
+        result.cams.append(cam);
+        result.rows.append(row(cam, tag));
+    }
+
+    ListedCam row(const clsVideoPtr& cam, int tag) const
+    {
+        ListedCam r;
+        r.cam = cam;
+        r.tag = tag;
+        r.bold = unseen(cam->Name);
+        r.name = clean(cam->Name);
+        return r;
+    }
+
+    // Types, categories and languages repeat across thousands of channels: one copy each.
+    QString shared(const QString& text)
+    {
+        if (text.isEmpty())
+            return QString();
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.cend())
+            return *it;
+        m_texts.insert(text);
+        return text;
+    }
 
 private:
     QString m_dbTVUSER;
@@ -80,7 +108,21 @@ private:
     std::optional<QHash<QString, QString>> m_userData;
     std::optional<QSet<int>> m_favorites;
     modNameCleaning::BadChars m_badChars;
+    QSet<QString> m_texts;
 };
+
+// A boolean column as sqlBool reads it, without going through text for the usual integers.
+bool flag(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return v.toLongLong() != 0;
+    case QMetaType::Int:
+        return v.toInt() != 0;
+    default:
+        return channeldb::sqlBool(v);
+    }
+}
 
 // Column positions of a result, looked up once per statement (names match in any letter case).
 class Columns {
@@ -149,14 +191,14 @@ const std::initializer_list<const char*> kFeedColumns = {
     fListIdent, fCatList,  fCatURL,     fFileIdent,   fInputCat, fInputSearch, fNameIdent, fPageType,
     fSearchURL, fVideoURL, fDescrIdent, fQuerySearch, fLocale,   fNoEmbed,     fImageIdent};
 
-clsVideoPtr channelFromRow(const QSqlQuery& q, const Columns& c, const LoadContext& ctx)
+clsVideoPtr channelFromRow(const QSqlQuery& q, const Columns& c, LoadContext& ctx)
 {
     auto cam = std::make_shared<clsVideo>();
     cam->id = c(q, cId).toInt();
     cam->Name = ctx.clean(c(q, cName).toString());
-    cam->Type = c(q, cType).toString();
-    cam->Category = c(q, cCategory).toString();
-    cam->Language = c(q, cLanguage).toString();
+    cam->Type = ctx.shared(c(q, cType).toString());
+    cam->Category = ctx.shared(c(q, cCategory).toString());
+    cam->Language = ctx.shared(c(q, cLanguage).toString());
     cam->Favorites = c(q, cFavorites).toInt();
     cam->TotalRating = c(q, cRating).toInt();
     cam->Featured = channeldb::sqlBool(c(q, cFeatured));
@@ -260,9 +302,41 @@ void walkChannels(QSqlQuery& q, QSqlQuery& feeds, LoadContext& ctx, LoadResult& 
         cam->Feeds = QList<clsFeedPtr>(rows + 1);
         for (qsizetype i = 0; i < kept.size(); ++i)
             cam->Feeds[i] = kept.at(i);
-        result.rows.append(ctx.listed(cam));
+        ctx.list(cam, result);
     }
 }
+
+// The channel columns a browse record holds, in the order channelFromColumns reads them.
+const QString kBrowseColumns = QStringLiteral(
+    "channel_id, channel_name, channel_type, channel_category, channel_language, channel_favorites, "
+    "channel_rating, channel_featured, channel_notes, channel_votes, channel_image, channel_favorite, "
+    "channel_myrating, channel_offline");
+
+clsVideoPtr channelFromColumns(const QSqlQuery& q, LoadContext& ctx)
+{
+    auto cam = std::make_shared<clsVideo>();
+    cam->id = q.value(0).toInt();
+    cam->Name = ctx.clean(q.value(1).toString());
+    cam->Type = ctx.shared(q.value(2).toString());
+    cam->Category = ctx.shared(q.value(3).toString());
+    cam->Language = ctx.shared(q.value(4).toString());
+    cam->Favorites = q.value(5).toInt();
+    cam->TotalRating = q.value(6).toInt();
+    cam->Featured = flag(q.value(7));
+    cam->Description = ctx.clean(q.value(8).toString());
+    cam->TotalVotes = q.value(9).toInt();
+    cam->ImageURL = q.value(10).toString();
+    cam->Favorite = flag(q.value(11));
+    cam->MyRating = q.value(12).toInt();
+    cam->Rating = clsVideo::ratingOf(cam->TotalRating, cam->TotalVotes);
+    return cam;
+}
+
+// What the feed rows decided for one channel id.
+struct FeedVerdict {
+    int skipped = 0;   // online feeds outside the region
+    bool kept = false; // an online feed passed every test
+};
 
 } // namespace
 
@@ -277,36 +351,74 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
         return result;
     tuneForReading(conn);
     const ChannelQuery statement = channelListQuery(request.search, request.category, request.letter);
-    QSqlQuery q(conn.database());
-    q.setForwardOnly(true);
     result.ranQuery = true;
-    if (!q.prepare(statement.sql))
+
+    // The channels first, in list order; then every feed of the view with one statement, each
+    // judged for its channel id. A channel's verdict does not depend on the order of its feeds.
+    QList<clsVideoPtr> online;
+    QHash<int, FeedVerdict> verdicts;
+    {
+        QSqlQuery q(conn.database());
+        q.setForwardOnly(true);
+        if (!q.prepare(statement.select(kBrowseColumns)))
+            return result;
+        for (const QVariant& v : statement.values)
+            q.addBindValue(v);
+        if (!q.exec())
+            return result;
+        while (q.next()) {
+            if (isCancelled(cancelled)) {
+                result.cancelled = true;
+                return result;
+            }
+            if (flag(q.value(13)))
+                continue;
+            clsVideoPtr cam = channelFromColumns(q, ctx);
+            verdicts.insert(cam->id, FeedVerdict());
+            online.append(std::move(cam));
+        }
+    }
+    if (online.isEmpty())
         return result;
-    for (const QVariant& v : statement.values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return result;
+
     QSqlQuery feeds(conn.database());
     feeds.setForwardOnly(true);
-    // A stub needs three columns of the feed rows; the rows and their order are those of kFeedQuery.
-    if (!feeds.prepare(QStringLiteral("select feed_id, feed_locale, feed_offline from tblFeeds where channel_id=?")))
-        return result;
-    const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
-    walkChannels(
-        q, feeds, ctx, result, cancelled,
-        [&](const QSqlQuery& f, const Columns& fc, const clsVideoPtr& cam) -> clsFeedPtr {
-            auto stub = std::make_shared<clsFeed>();
-            stub->id = fc(f, fId).toInt();
-            stub->Locale = fc(f, fLocale).toString();
-            if (!isFeedInRegion(stub->Locale, request.regional, request.locale)) {
-                ++result.skipped;
-                return {};
+    QString feedSql = QStringLiteral("select channel_id, feed_locale, feed_offline from tblFeeds");
+    if (!statement.where.isEmpty())
+        feedSql += QStringLiteral(" where channel_id in (select channel_id from tblChannels where ") +
+                   statement.where + QLatin1Char(')');
+    // A feed statement that fails (a damaged database) leaves every channel without feeds.
+    if (feeds.prepare(feedSql)) {
+        for (const QVariant& v : statement.values)
+            feeds.addBindValue(v);
+        if (feeds.exec()) {
+            const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
+            while (feeds.next()) {
+                if (isCancelled(cancelled)) {
+                    result.cancelled = true;
+                    return result;
+                }
+                const auto it = verdicts.find(feeds.value(0).toInt());
+                if (it == verdicts.end() || flag(feeds.value(2)))
+                    continue;
+                if (!isFeedInRegion(feeds.value(1).toString(), request.regional, request.locale))
+                    ++it->skipped;
+                else if (!it->kept && (!favoritesView || ctx.isFavorite(it.key())))
+                    it->kept = true;
             }
-            if (favoritesView && !ctx.isFavorite(cam->id))
-                return {};
-            return stub;
-        },
-        [](const clsVideoPtr&) { return true; });
+        }
+    }
+
+    result.cams.reserve(online.size());
+    result.rows.reserve(online.size());
+    for (const clsVideoPtr& cam : std::as_const(online)) {
+        const FeedVerdict& v = verdicts[cam->id];
+        result.skipped += v.skipped;
+        if (v.kept)
+            ctx.list(cam, result);
+        else
+            ++result.dropped;
+    }
     return result;
 }
 
@@ -315,9 +427,9 @@ QList<ListedCam> describeCams(const QList<clsVideoPtr>& cams, const QString& dbT
     const LoadContext ctx(dbTV, dbTVUSER);
     QList<ListedCam> out;
     out.reserve(cams.size());
-    for (const clsVideoPtr& cam : cams)
-        if (cam)
-            out.append(ctx.listed(cam));
+    for (qsizetype i = 0; i < cams.size(); ++i)
+        if (cams.at(i))
+            out.append(ctx.row(cams.at(i), int(i)));
     return out;
 }
 
