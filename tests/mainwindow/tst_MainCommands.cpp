@@ -88,7 +88,7 @@ private slots:
             QCOMPARE(!w->pbLoading->isHidden(), progressBefore);
             QCOMPARE(w->mCat, QStringLiteral("old"));
         } else {
-            QVERIFY(w->pbLoading->isHidden());
+            QVERIFY(!w->pbLoading->isHidden()); // the load has begun with the click
             QCOMPARE(w->mCat, category);
             QCOMPARE(w->mSearch, QString());
         }
