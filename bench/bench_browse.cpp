@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
@@ -104,10 +106,15 @@ struct ListWindow {
         view.show();
         QCoreApplication::processEvents();
     }
+    // The window hands a list it drops to a worker to release; so does this, before the clock runs.
     void empty()
     {
-        model.clear();
-        aCams.clear();
+        QThreadPool::globalInstance()->start(
+            [rows = model.takeRows(), cams = std::exchange(aCams, {})]() mutable {
+                rows = {};
+                cams = {};
+            });
+        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
 };
@@ -183,7 +190,21 @@ LoadTiming loadAsWindow(const Dbs& d, ListWindow& w)
 }
 
 // The same channel and source rows, in list order, read with one statement; nothing is built.
-double bareRead(const Dbs& d)
+// The baseline is the join (a row per source). One row per channel with its sources gathered by
+// the database (the form the loader itself uses) is printed beside it.
+const char* const kJoinScan =
+    "select c.channel_id, c.channel_name, c.channel_type, c.channel_category, c.channel_language, "
+    "c.channel_favorites, c.channel_rating, c.channel_featured, c.channel_notes, c.channel_votes, "
+    "c.channel_image, c.channel_favorite, c.channel_myrating, c.channel_offline, f.feed_locale, f.feed_offline "
+    "from tblChannels c join tblFeeds f on f.channel_id = c.channel_id order by c.channel_name ASC";
+const char* const kGatheredScan =
+    "select c.channel_id, c.channel_name, c.channel_type, c.channel_category, c.channel_language, "
+    "c.channel_favorites, c.channel_rating, c.channel_featured, c.channel_notes, c.channel_votes, "
+    "c.channel_image, c.channel_favorite, c.channel_myrating, c.channel_offline, "
+    "(select group_concat(f.feed_locale || ':' || f.feed_offline, '|') from tblFeeds f "
+    "where f.channel_id = c.channel_id) from tblChannels c order by c.channel_name ASC";
+
+double bareRead(const Dbs& d, const char* statement)
 {
     QElapsedTimer t;
     t.start();
@@ -193,14 +214,11 @@ double bareRead(const Dbs& d)
     pragma.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    q.exec(QStringLiteral(
-        "select c.channel_id, c.channel_name, c.channel_type, c.channel_category, c.channel_language, "
-        "c.channel_favorites, c.channel_rating, c.channel_featured, c.channel_notes, c.channel_votes, "
-        "c.channel_image, c.channel_favorite, c.channel_myrating, c.channel_offline, f.feed_locale, f.feed_offline "
-        "from tblChannels c join tblFeeds f on f.channel_id = c.channel_id order by c.channel_name ASC"));
+    q.exec(QLatin1String(statement));
+    const int columns = q.record().count();
     qint64 values = 0;
     while (q.next())
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < columns; ++i) {
             benchmark::DoNotOptimize(q.value(i));
             ++values;
         }
@@ -285,14 +303,27 @@ int main(int argc, char** argv)
         return t.totalNs;
     });
     w.empty();
-    const double scan = bestOf(3, [&] { return bareRead(large); });
+    const double joinScan = bestOf(3, [&] { return bareRead(large, kJoinScan); });
+    const double gatheredScan = bestOf(3, [&] { return bareRead(large, kGatheredScan); });
+    const double scan = joinScan;
+    const double loadAlone = bestOf(3, [&] {
+        QElapsedTimer t;
+        t.start();
+        const browse::BrowseRequest request{large.tv, large.user, QString(), QString(), QStringLiteral("All"),
+                                            true, QStringLiteral("US")};
+        benchmark::DoNotOptimize(browse::loadBrowseList(request).rows.size());
+        return double(t.nsecsElapsed());
+    });
 
-    std::printf("20000 channels %.1f ms, 200000 channels %.1f ms, bare read of 200000 %.1f ms\n", tSmall / 1e6,
-                tLarge / 1e6, scan / 1e6);
-    std::printf("longest GUI stretch %.1f ms\n", longestBusy / 1e6);
+    std::printf("20000 channels %.1f ms, 200000 channels %.1f ms\n", tSmall / 1e6, tLarge / 1e6);
+    std::printf("bare read of 200000: joined %.1f ms, gathered %.1f ms\n", joinScan / 1e6, gatheredScan / 1e6);
+    std::printf("longest GUI stretch %.1f ms, the load alone (no window) %.1f ms\n", longestBusy / 1e6,
+                loadAlone / 1e6);
     if (memory.size() == 4)
         std::printf("resident before %.1f MB, after %.1f MB, %s channels listed\n", memory.at(1).toDouble() / 1e6,
                     memory.at(2).toDouble() / 1e6, memory.at(3).constData());
+    std::printf("load / gathered read %.2f, load alone (no window) / gathered read %.2f\n", tLarge / gatheredScan,
+                loadAlone / gatheredScan);
     std::printf("ratio browse_vs_scan %.2f\n", tLarge / scan);
     std::printf("ratio browse_gui_stall_share %.3f\n", stallShare);
     std::printf("ratio browse_growth %.2f\n", tLarge / tSmall);

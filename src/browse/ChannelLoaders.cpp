@@ -5,6 +5,7 @@
 #include "channeldb/TVDatabases.h"
 #include "channeldb/modTV_db.h"
 #include "feeds/modNameCleaning.h"
+#include "net/modUsefulFunctions.h"
 #include "platform/SqlConnection.h"
 
 #include <QFileInfo>
@@ -51,7 +52,19 @@ public:
             m_badChars = modNameCleaning::BadChars::parse(m_tvData->value(QStringLiteral("BADCHARS")));
     }
 
-    QString clean(const QString& text) const { return modNameCleaning::fixNames2(text, m_badChars); }
+    // fixNames2 with the list of this load. A pair whose first character (in any letter case)
+    // is not in the text cannot match, which most names show with one quick scan.
+    QString clean(const QString& text) const
+    {
+        QString out = text;
+        for (const auto& [from, to] : m_badChars.pairs()) {
+            const QChar first = from.at(0);
+            if (first.toLower() == first.toUpper() && !out.contains(first))
+                continue;
+            out = modUsefulFunctions::replaceText(out, from, to);
+        }
+        return out;
+    }
 
     // getTVDBData(key, "")
     QString tvData(const QString& key) const
@@ -72,21 +85,19 @@ public:
         return m_favorites->contains(id);
     }
 
-    // Appends the channel to the result's array and its row to the rows.
-    void list(const clsVideoPtr& cam, LoadResult& result) const
+    // Appends the channel's row to the rows; the array follows them (arrayFromRows).
+    void list(clsVideoPtr cam, LoadResult& result) const
     {
-        const int tag = int(result.cams.size());
-        result.cams.append(cam);
-        result.rows.append(row(cam, tag));
+        result.rows.append(row(std::move(cam), int(result.rows.size())));
     }
 
-    ListedCam row(const clsVideoPtr& cam, int tag) const
+    ListedCam row(clsVideoPtr cam, int tag) const
     {
         ListedCam r;
-        r.cam = cam;
-        r.tag = tag;
         r.bold = unseen(cam->Name);
         r.name = clean(cam->Name);
+        r.cam = std::move(cam);
+        r.tag = tag;
         return r;
     }
 
@@ -257,6 +268,14 @@ void tuneForReading(const platform::SqlConnection& conn)
     pragma.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
 }
 
+// The channel array of a load: the rows' records, in row order (one allocation, no regrowth).
+void arrayFromRows(LoadResult& result)
+{
+    result.cams.reserve(result.rows.size());
+    for (const ListedCam& r : std::as_const(result.rows))
+        result.cams.append(r.cam);
+}
+
 bool isCancelled(const CancelCheck& cancelled)
 {
     return cancelled && cancelled();
@@ -306,15 +325,20 @@ void walkChannels(QSqlQuery& q, QSqlQuery& feeds, LoadContext& ctx, LoadResult& 
     }
 }
 
-// The channel columns a browse record holds, in the order channelFromColumns reads them.
+// The channel columns a browse record holds, in the order channelFromColumns reads them, and a
+// summary of the channel's feeds gathered by the database: "<offline><RS><regions>" per feed,
+// joined by US (control characters that no region list holds).
 const QString kBrowseColumns = QStringLiteral(
     "channel_id, channel_name, channel_type, channel_category, channel_language, channel_favorites, "
     "channel_rating, channel_featured, channel_notes, channel_votes, channel_image, channel_favorite, "
-    "channel_myrating, channel_offline");
+    "channel_myrating, channel_offline, "
+    "(select group_concat(ifnull(f.feed_offline, '') || char(30) || ifnull(f.feed_locale, ''), char(31)) "
+    "from tblFeeds f where f.channel_id = tblChannels.channel_id)");
 
-clsVideoPtr channelFromColumns(const QSqlQuery& q, LoadContext& ctx)
+clsVideoPtr channelFromColumns(const QSqlQuery& q, LoadContext& ctx, const QList<clsFeedPtr>& noFeeds)
 {
     auto cam = std::make_shared<clsVideo>();
+    cam->Feeds = noFeeds; // one shared block for all: the sources are read when the channel is selected
     cam->id = q.value(0).toInt();
     cam->Name = ctx.clean(q.value(1).toString());
     cam->Type = ctx.shared(q.value(2).toString());
@@ -332,11 +356,21 @@ clsVideoPtr channelFromColumns(const QSqlQuery& q, LoadContext& ctx)
     return cam;
 }
 
-// What the feed rows decided for one channel id.
-struct FeedVerdict {
-    int skipped = 0;   // online feeds outside the region
-    bool kept = false; // an online feed passed every test
-};
+// A boolean column's text as sqlBool reads it.
+bool flagText(QStringView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (ok)
+        return n != 0;
+    const double d = text.toDouble(&ok);
+    if (ok)
+        return d != 0;
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -353,72 +387,43 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
     const ChannelQuery statement = channelListQuery(request.search, request.category, request.letter);
     result.ranQuery = true;
 
-    // The channels first, in list order; then every feed of the view with one statement, each
-    // judged for its channel id. A channel's verdict does not depend on the order of its feeds.
-    QList<clsVideoPtr> online;
-    QHash<int, FeedVerdict> verdicts;
-    {
-        QSqlQuery q(conn.database());
-        q.setForwardOnly(true);
-        if (!q.prepare(statement.select(kBrowseColumns)))
-            return result;
-        for (const QVariant& v : statement.values)
-            q.addBindValue(v);
-        if (!q.exec())
-            return result;
-        while (q.next()) {
-            if (isCancelled(cancelled)) {
-                result.cancelled = true;
-                return result;
-            }
-            if (flag(q.value(13)))
-                continue;
-            clsVideoPtr cam = channelFromColumns(q, ctx);
-            verdicts.insert(cam->id, FeedVerdict());
-            online.append(std::move(cam));
-        }
-    }
-    if (online.isEmpty())
+    // One statement: the channels of the view in list order, each with its feeds' offline marks
+    // and regions. A channel's verdict does not depend on the order of its feeds.
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(statement.select(kBrowseColumns)))
         return result;
-
-    QSqlQuery feeds(conn.database());
-    feeds.setForwardOnly(true);
-    QString feedSql = QStringLiteral("select channel_id, feed_locale, feed_offline from tblFeeds");
-    if (!statement.where.isEmpty())
-        feedSql += QStringLiteral(" where channel_id in (select channel_id from tblChannels where ") +
-                   statement.where + QLatin1Char(')');
-    // A feed statement that fails (a damaged database) leaves every channel without feeds.
-    if (feeds.prepare(feedSql)) {
-        for (const QVariant& v : statement.values)
-            feeds.addBindValue(v);
-        if (feeds.exec()) {
-            const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
-            while (feeds.next()) {
-                if (isCancelled(cancelled)) {
-                    result.cancelled = true;
-                    return result;
-                }
-                const auto it = verdicts.find(feeds.value(0).toInt());
-                if (it == verdicts.end() || flag(feeds.value(2)))
-                    continue;
-                if (!isFeedInRegion(feeds.value(1).toString(), request.regional, request.locale))
-                    ++it->skipped;
-                else if (!it->kept && (!favoritesView || ctx.isFavorite(it.key())))
-                    it->kept = true;
-            }
+    for (const QVariant& v : statement.values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return result;
+    const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
+    const QList<clsFeedPtr> noFeeds(1);
+    while (q.next()) {
+        if (isCancelled(cancelled)) {
+            result.cancelled = true;
+            return result;
         }
-    }
-
-    result.cams.reserve(online.size());
-    result.rows.reserve(online.size());
-    for (const clsVideoPtr& cam : std::as_const(online)) {
-        const FeedVerdict& v = verdicts[cam->id];
-        result.skipped += v.skipped;
-        if (v.kept)
-            ctx.list(cam, result);
+        if (flag(q.value(13)))
+            continue;
+        const int id = q.value(0).toInt();
+        const QString feeds = q.value(14).toString();
+        bool kept = false;
+        for (const QStringView feed : QStringView(feeds).tokenize(QChar(31))) {
+            const qsizetype mark = feed.indexOf(QChar(30));
+            if (mark < 0 || flagText(feed.left(mark)))
+                continue;
+            if (!isFeedInRegion(feed.mid(mark + 1), request.regional, request.locale))
+                ++result.skipped;
+            else if (!kept && (!favoritesView || ctx.isFavorite(id)))
+                kept = true;
+        }
+        if (kept)
+            ctx.list(channelFromColumns(q, ctx, noFeeds), result);
         else
             ++result.dropped;
     }
+    arrayFromRows(result);
     return result;
 }
 
@@ -483,6 +488,7 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
             return feed;
         },
         [](const clsVideoPtr& cam) { return !cam->Name.isEmpty(); });
+    arrayFromRows(result);
     return result;
 }
 

@@ -139,17 +139,18 @@ QString getLocale()
         modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("All-Show all content")));
 }
 
-bool isFeedInRegion(const QString& feedRegions, bool filterOn, const QString& regionCode)
+bool isFeedInRegion(QStringView feedRegions, bool filterOn, QStringView regionCode)
 {
-    if (!filterOn || QStringView(feedRegions).trimmed().compare(QLatin1String("All"), Qt::CaseInsensitive) == 0)
+    if (!filterOn || feedRegions.trimmed().compare(QLatin1String("All"), Qt::CaseInsensitive) == 0)
         return true;
     // "All" (no region ever chosen) and "None" (the country list's "Show All" row) choose no
     // region: hiding every regional feed for them would leave the list half empty for no reason.
-    const QString code = regionCode.trimmed();
-    if (code.isEmpty() || same(code, QStringLiteral("All")) || same(code, QStringLiteral("None")))
+    const QStringView code = regionCode.trimmed();
+    if (code.isEmpty() || code.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0 ||
+        code.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
         return true;
     // Lists are typed by hand on the service side: "UK, US" holds US.
-    for (const QStringView piece : QStringView(feedRegions).split(QLatin1Char(',')))
+    for (const QStringView piece : feedRegions.tokenize(QLatin1Char(',')))
         if (piece.trimmed().compare(code, Qt::CaseInsensitive) == 0)
             return true;
     return false;

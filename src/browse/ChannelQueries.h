@@ -38,6 +38,6 @@ QString getLocale();
 // Whether a feed with these regions ("All", a code, or codes joined by ",") is shown for the
 // region code. Blanks around a piece and letter case are ignored; the codes "All" and "None"
 // and an empty code choose no region, so nothing is hidden for them.
-bool isFeedInRegion(const QString& feedRegions, bool filterOn, const QString& regionCode);
+bool isFeedInRegion(QStringView feedRegions, bool filterOn, QStringView regionCode);
 
 } // namespace browse

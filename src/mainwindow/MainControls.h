@@ -209,6 +209,12 @@ struct ChannelListRow {
     QString name;      // cell 0 as displayed (the cleaned name); null shows the record's Name
 };
 
+} // namespace mainwindow
+// A row moves as its bytes (a shared pointer, two implicitly shared texts): a list of 200,000 grows
+// without moving each row by hand.
+Q_DECLARE_TYPEINFO(mainwindow::ChannelListRow, Q_RELOCATABLE_TYPE);
+namespace mainwindow {
+
 // The channel list's rows: one channel each, tagged with its index in the array it came from.
 // Cells are made from the row's record when the view asks for them, so a row costs a few words
 // and 200,000 of them are handed over without copying.
