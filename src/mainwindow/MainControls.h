@@ -206,7 +206,7 @@ struct ChannelListRow {
     int tag = 0;       // the channel's index in the array the row was filled from
     QStringList cells; // texts that stand in for the record's own (given whole or by setCell); usually empty
     bool bold = false; // not yet seen
-    QString name;      // cell 0 as displayed (the cleaned name); null shows the record's Name
+    QString name = QString(); // cell 0 as displayed (the cleaned name); null shows the record's Name
 };
 
 } // namespace mainwindow
