@@ -289,13 +289,14 @@ int main(int argc, char** argv)
 
     ListWindow w;
     loadAsWindow(small, w); // warm-up
-    const double tSmall = bestOf(3, [&] { return loadAsWindow(small, w).totalNs; });
+    const double tSmall = bestOf(5, [&] { return loadAsWindow(small, w).totalNs; });
     double stallShare = 1e300;
     double longestBusy = 0;
-    const double tLarge = bestOf(3, [&] {
+    const double tLarge = bestOf(5, [&] {
         const LoadTiming t = loadAsWindow(large, w);
         // A GUI thread put aside by other work on the machine also shows as a gap, which a stall
-        // of our own repeats in every run: the smallest share of the runs counts.
+        // of our own repeats in every run: the smallest share of the runs counts. Times are the
+        // best of five runs on both sides, as other work on the machine only ever adds to them.
         if (t.longestBusyNs / t.totalNs < stallShare) {
             stallShare = t.longestBusyNs / t.totalNs;
             longestBusy = t.longestBusyNs;
@@ -303,8 +304,8 @@ int main(int argc, char** argv)
         return t.totalNs;
     });
     w.empty();
-    const double joinScan = bestOf(3, [&] { return bareRead(large, kJoinScan); });
-    const double gatheredScan = bestOf(3, [&] { return bareRead(large, kGatheredScan); });
+    const double joinScan = bestOf(5, [&] { return bareRead(large, kJoinScan); });
+    const double gatheredScan = bestOf(5, [&] { return bareRead(large, kGatheredScan); });
     const double scan = joinScan;
     const double loadAlone = bestOf(3, [&] {
         QElapsedTimer t;
