@@ -1,20 +1,32 @@
-// Loading the channel list and filling its view: 200,000 channels against 20,000. A linear load
-// gives a ratio near 10.
-#include "browse/ChannelListRows.h"
+// The channel list as the window gets it: a browse load on a worker, the result handed to the GUI
+// thread, the rows taken over by the list's model and painted by its view.
+//   browse_vs_scan            200,000 channels (400,000 sources): that load / one bare ordered
+//                             read of the same channel and source rows with one statement
+//   browse_gui_stall_share    longest stretch the GUI thread was busy during that load / the load
+//   browse_growth             200,000 channels against 20,000 (about 10 when linear)
+//   browse_bytes_per_channel  resident memory the 200,000-channel list adds, per listed channel
+//                             (measured in a fresh process, so no earlier run's freed memory hides it)
 #include "browse/ChannelLoaders.h"
 #include "channeldb/TVDatabases.h"
 #include "mainwindow/MainControls.h"
+#include "platform/Job.h"
 #include "platform/SqlConnection.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHeaderView>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -23,10 +35,14 @@ struct Dbs {
     QString user;
 };
 
-Dbs makeDatabases(const QTemporaryDir& dir, int channels)
+Dbs databasePaths(const QString& dir, int channels)
 {
-    Dbs d{dir.path() + QStringLiteral("/TV%1.DAT").arg(channels),
-          dir.path() + QStringLiteral("/USER%1.DAT").arg(channels)};
+    return {dir + QStringLiteral("/TV%1.DAT").arg(channels), dir + QStringLiteral("/USER%1.DAT").arg(channels)};
+}
+
+Dbs makeDatabases(const QString& dir, int channels)
+{
+    const Dbs d = databasePaths(dir, channels);
     channeldb::createChannelDatabase(d.tv, true, QByteArray());
     {
         platform::SqlConnection conn(d.tv);
@@ -75,46 +91,178 @@ Dbs makeDatabases(const QTemporaryDir& dir, int channels)
     return d;
 }
 
-// One browse load of every channel, then the rows handed to a view in one batch.
-void loadAndShow(const Dbs& d)
-{
-    browse::BrowseRequest req{d.tv, d.user, QString(), QString(), QStringLiteral("All"), true, QStringLiteral("US")};
-    const browse::LoadResult r = browse::loadBrowseList(req);
-    QList<mainwindow::ChannelListModel::Row> rows;
-    rows.reserve(r.rows.size());
-    int tag = 0;
-    for (const browse::ListedCam& l : r.rows)
-        rows.append({l.cam, tag++, browse::listCells(*l.cam, l.displayName, QStringLiteral("Yes")), l.unseen});
+// The list's model and view, as the main window holds them.
+struct ListWindow {
     mainwindow::ChannelListModel model;
     QTreeView view;
-    view.setUniformRowHeights(true);
-    view.setRootIsDecorated(false);
-    view.setModel(&model);
-    view.resize(800, 400);
-    view.show();
-    model.appendRows(rows);
-    QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(model.rowCount());
+    QList<clsVideoPtr> aCams;
+
+    ListWindow()
+    {
+        view.setUniformRowHeights(true);
+        view.setRootIsDecorated(false);
+        view.setModel(&model);
+        view.resize(800, 400);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    // The window hands a list it drops to a worker to release; so does this, before the clock runs.
+    void empty()
+    {
+        QThreadPool::globalInstance()->start(
+            [rows = model.takeRows(), cams = std::exchange(aCams, {})]() mutable {
+                rows = {};
+                cams = {};
+            });
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Notes the view's first paint after the rows arrived.
+class PaintWatch : public QObject {
+public:
+    bool armed = false;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (armed && e->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+struct LoadTiming {
+    double totalNs = 0;
+    double longestBusyNs = 0; // longest gap between two ticks of a 1 ms timer on the GUI thread
+    qsizetype rows = 0;
+};
+
+// One browse load of every channel as the window runs it, until the view has painted the rows.
+LoadTiming loadAsWindow(const Dbs& d, ListWindow& w)
+{
+    w.empty();
+    PaintWatch watch;
+    w.view.viewport()->installEventFilter(&watch);
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, now - lastTick);
+        lastTick = now;
+    });
+
+    platform::Job job;
+    clock.start();
+    ticks.start();
+    const browse::BrowseRequest request{d.tv, d.user, QString(), QString(), QStringLiteral("All"),
+                                        true, QStringLiteral("US")};
+    job.start(
+        [&w, &watch, request](platform::JobContext& ctx) {
+            auto out = std::make_shared<browse::LoadResult>(
+                browse::loadBrowseList(request, [&ctx] { return ctx.cancelled(); }));
+            ctx.post([&w, &watch, out] {
+                std::swap(w.aCams, out->cams);
+                w.model.setRows(std::move(out->rows));
+                watch.armed = true;
+            });
+        },
+        QThread::HighPriority);
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The tick after the paint closes the last busy stretch.
+    const qint64 paintedAt = clock.nsecsElapsed();
+    while (lastTick < paintedAt)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    LoadTiming t;
+    t.totalNs = double(paintedAt);
+    t.longestBusyNs = double(longest);
+    t.rows = w.model.rowCount();
+    w.view.viewport()->removeEventFilter(&watch);
+    job.wait();
+    return t;
 }
 
-double bestOf(int runs, const std::function<void()>& fn)
+// The same channel and source rows, in list order, read with one statement; nothing is built.
+// The baseline is the join (a row per source). One row per channel with its sources gathered by
+// the database (the form the loader itself uses) is printed beside it.
+const char* const kJoinScan =
+    "select c.channel_id, c.channel_name, c.channel_type, c.channel_category, c.channel_language, "
+    "c.channel_favorites, c.channel_rating, c.channel_featured, c.channel_notes, c.channel_votes, "
+    "c.channel_image, c.channel_favorite, c.channel_myrating, c.channel_offline, f.feed_locale, f.feed_offline "
+    "from tblChannels c join tblFeeds f on f.channel_id = c.channel_id order by c.channel_name ASC";
+const char* const kGatheredScan =
+    "select c.channel_id, c.channel_name, c.channel_type, c.channel_category, c.channel_language, "
+    "c.channel_favorites, c.channel_rating, c.channel_featured, c.channel_notes, c.channel_votes, "
+    "c.channel_image, c.channel_favorite, c.channel_myrating, c.channel_offline, "
+    "(select group_concat(f.feed_locale || ':' || f.feed_offline, '|') from tblFeeds f "
+    "where f.channel_id = c.channel_id) from tblChannels c order by c.channel_name ASC";
+
+double bareRead(const Dbs& d, const char* statement)
+{
+    QElapsedTimer t;
+    t.start();
+    platform::SqlConnection conn(d.tv, platform::SqlConnection::OpenExisting);
+    QSqlQuery pragma(conn.database());
+    pragma.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    pragma.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    q.exec(QLatin1String(statement));
+    const int columns = q.record().count();
+    qint64 values = 0;
+    while (q.next())
+        for (int i = 0; i < columns; ++i) {
+            benchmark::DoNotOptimize(q.value(i));
+            ++values;
+        }
+    benchmark::DoNotOptimize(values);
+    return double(t.nsecsElapsed());
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Run in a child process: the resident memory one 200,000-channel list adds, per listed channel.
+int memoryProbe(const QString& dir)
+{
+    const Dbs d = databasePaths(dir, 200000);
+    ListWindow w;
+    const qint64 before = residentBytes();
+    const LoadTiming t = loadAsWindow(d, w);
+    const qint64 after = residentBytes();
+    std::printf("%.1f %lld %lld %lld\n", double(after - before) / double(std::max<qsizetype>(1, t.rows)),
+                static_cast<long long>(before), static_cast<long long>(after), static_cast<long long>(t.rows));
+    return 0;
+}
+
+double bestOf(int runs, const std::function<double()>& fn)
 {
     double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        fn();
-        best = std::min(best, double(t.nsecsElapsed()));
-    }
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, fn());
     return best;
 }
 
 void BM_browse20k(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const Dbs d = makeDatabases(dir, 20000);
+    const Dbs d = makeDatabases(dir.path(), 20000);
+    ListWindow w;
     for (auto _ : state)
-        loadAndShow(d);
+        benchmark::DoNotOptimize(loadAsWindow(d, w).rows);
 }
 BENCHMARK(BM_browse20k)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -125,21 +273,61 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--memory-probe") == 0)
+        return memoryProbe(QString::fromLocal8Bit(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
     QTemporaryDir dir;
-    const Dbs small = makeDatabases(dir, 20000);
-    const Dbs large = makeDatabases(dir, 200000);
-    const double tSmall = bestOf(3, [&] { loadAndShow(small); });
-    const double tLarge = bestOf(2, [&] { loadAndShow(large); });
-    const double loadOnly = bestOf(2, [&] {
-        browse::BrowseRequest req{large.tv, large.user,          QString(), QString(), QStringLiteral("All"),
-                                  true,     QStringLiteral("US")};
-        benchmark::DoNotOptimize(browse::loadBrowseList(req).rows.size());
+    const Dbs small = makeDatabases(dir.path(), 20000);
+    const Dbs large = makeDatabases(dir.path(), 200000);
+
+    QProcess probe;
+    probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-probe"), dir.path()});
+    probe.waitForFinished(600000);
+    const QList<QByteArray> memory = probe.readAllStandardOutput().trimmed().split(' ');
+
+    ListWindow w;
+    loadAsWindow(small, w); // warm-up
+    const double tSmall = bestOf(5, [&] { return loadAsWindow(small, w).totalNs; });
+    double stallShare = 1e300;
+    double longestBusy = 0;
+    const double tLarge = bestOf(5, [&] {
+        const LoadTiming t = loadAsWindow(large, w);
+        // A GUI thread put aside by other work on the machine also shows as a gap, which a stall
+        // of our own repeats in every run: the smallest share of the runs counts. Times are the
+        // best of five runs on both sides, as other work on the machine only ever adds to them.
+        if (t.longestBusyNs / t.totalNs < stallShare) {
+            stallShare = t.longestBusyNs / t.totalNs;
+            longestBusy = t.longestBusyNs;
+        }
+        return t.totalNs;
     });
-    std::printf("200000 channels, load alone %.1f ms\n", loadOnly / 1e6);
+    w.empty();
+    const double joinScan = bestOf(5, [&] { return bareRead(large, kJoinScan); });
+    const double gatheredScan = bestOf(5, [&] { return bareRead(large, kGatheredScan); });
+    const double scan = joinScan;
+    const double loadAlone = bestOf(3, [&] {
+        QElapsedTimer t;
+        t.start();
+        const browse::BrowseRequest request{large.tv, large.user, QString(), QString(), QStringLiteral("All"),
+                                            true, QStringLiteral("US")};
+        benchmark::DoNotOptimize(browse::loadBrowseList(request).rows.size());
+        return double(t.nsecsElapsed());
+    });
+
     std::printf("20000 channels %.1f ms, 200000 channels %.1f ms\n", tSmall / 1e6, tLarge / 1e6);
+    std::printf("bare read of 200000: joined %.1f ms, gathered %.1f ms\n", joinScan / 1e6, gatheredScan / 1e6);
+    std::printf("longest GUI stretch %.1f ms, the load alone (no window) %.1f ms\n", longestBusy / 1e6,
+                loadAlone / 1e6);
+    if (memory.size() == 4)
+        std::printf("resident before %.1f MB, after %.1f MB, %s channels listed\n", memory.at(1).toDouble() / 1e6,
+                    memory.at(2).toDouble() / 1e6, memory.at(3).constData());
+    std::printf("load / gathered read %.2f, load alone (no window) / gathered read %.2f\n", tLarge / gatheredScan,
+                loadAlone / gatheredScan);
+    std::printf("ratio browse_vs_scan %.2f\n", tLarge / scan);
+    std::printf("ratio browse_gui_stall_share %.3f\n", stallShare);
     std::printf("ratio browse_growth %.2f\n", tLarge / tSmall);
+    std::printf("ratio browse_bytes_per_channel %.1f\n", memory.size() == 4 ? memory.at(0).toDouble() : -1.0);
     return 0;
 }

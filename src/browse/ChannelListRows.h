@@ -1,6 +1,5 @@
 #pragma once
-// The cells of a channel-list row. A loader builds them on its worker, so the GUI thread only
-// appends finished rows.
+// The cells of a channel-list row, made from the channel's record when the list shows them.
 #include "channeldb/clsVideo.h"
 
 #include <QString>
@@ -8,10 +7,13 @@
 
 namespace browse {
 
-// Cell 5: the average rating cut (not rounded) to three characters: 0 gives "0.0", 3.75 "3.7".
+// Cell 5: the average rating cut (not rounded) to one decimal, fixed notation: 0 gives "0.0",
+// 3.75 "3.7", 10 "10.0", 0.00005 "0.0".
 QString ratingText(double rating);
 // Cell 4: the favourites count padded with "0" to at least six characters.
 QString favoritesText(int favorites);
+// Cell `column` (0 to 8) of a channel's row; empty outside them.
+QString listCell(const clsVideo& cam, int column, const QString& displayName, const QString& yesText);
 // The nine cells: name (as displayed), type, category, language, favourites, rating, own rating,
 // description, and yesText for a featured channel.
 QStringList listCells(const clsVideo& cam, const QString& displayName, const QString& yesText);

@@ -5,6 +5,7 @@
 #include "channeldb/TVDatabases.h"
 #include "channeldb/modTV_db.h"
 #include "feeds/modNameCleaning.h"
+#include "net/modUsefulFunctions.h"
 #include "platform/SqlConnection.h"
 
 #include <QFileInfo>
@@ -51,7 +52,19 @@ public:
             m_badChars = modNameCleaning::BadChars::parse(m_tvData->value(QStringLiteral("BADCHARS")));
     }
 
-    QString clean(const QString& text) const { return modNameCleaning::fixNames2(text, m_badChars); }
+    // fixNames2 with the list of this load. A pair whose first character (in any letter case)
+    // is not in the text cannot match, which most names show with one quick scan.
+    QString clean(const QString& text) const
+    {
+        QString out = text;
+        for (const auto& [from, to] : m_badChars.pairs()) {
+            const QChar first = from.at(0);
+            if (first.toLower() == first.toUpper() && !out.contains(first))
+                continue;
+            out = modUsefulFunctions::replaceText(out, from, to);
+        }
+        return out;
+    }
 
     // getTVDBData(key, "")
     QString tvData(const QString& key) const
@@ -72,7 +85,33 @@ public:
         return m_favorites->contains(id);
     }
 
-    ListedCam listed(const clsVideoPtr& cam) const { return {cam, clean(cam->Name), unseen(cam->Name)}; }
+    // Appends the channel's row to the rows; the array follows them (arrayFromRows).
+    void list(clsVideoPtr cam, LoadResult& result) const
+    {
+        result.rows.append(row(std::move(cam), int(result.rows.size())));
+    }
+
+    ListedCam row(clsVideoPtr cam, int tag) const
+    {
+        ListedCam r;
+        r.bold = unseen(cam->Name);
+        r.name = clean(cam->Name);
+        r.cam = std::move(cam);
+        r.tag = tag;
+        return r;
+    }
+
+    // Types, categories and languages repeat across thousands of channels: one copy each.
+    QString shared(const QString& text)
+    {
+        if (text.isEmpty())
+            return QString();
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.cend())
+            return *it;
+        m_texts.insert(text);
+        return text;
+    }
 
 private:
     QString m_dbTVUSER;
@@ -80,7 +119,21 @@ private:
     std::optional<QHash<QString, QString>> m_userData;
     std::optional<QSet<int>> m_favorites;
     modNameCleaning::BadChars m_badChars;
+    QSet<QString> m_texts;
 };
+
+// A boolean column as sqlBool reads it, without going through text for the usual integers.
+bool flag(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+        return v.toLongLong() != 0;
+    case QMetaType::Int:
+        return v.toInt() != 0;
+    default:
+        return channeldb::sqlBool(v);
+    }
+}
 
 // Column positions of a result, looked up once per statement (names match in any letter case).
 class Columns {
@@ -149,14 +202,14 @@ const std::initializer_list<const char*> kFeedColumns = {
     fListIdent, fCatList,  fCatURL,     fFileIdent,   fInputCat, fInputSearch, fNameIdent, fPageType,
     fSearchURL, fVideoURL, fDescrIdent, fQuerySearch, fLocale,   fNoEmbed,     fImageIdent};
 
-clsVideoPtr channelFromRow(const QSqlQuery& q, const Columns& c, const LoadContext& ctx)
+clsVideoPtr channelFromRow(const QSqlQuery& q, const Columns& c, LoadContext& ctx)
 {
     auto cam = std::make_shared<clsVideo>();
     cam->id = c(q, cId).toInt();
     cam->Name = ctx.clean(c(q, cName).toString());
-    cam->Type = c(q, cType).toString();
-    cam->Category = c(q, cCategory).toString();
-    cam->Language = c(q, cLanguage).toString();
+    cam->Type = ctx.shared(c(q, cType).toString());
+    cam->Category = ctx.shared(c(q, cCategory).toString());
+    cam->Language = ctx.shared(c(q, cLanguage).toString());
     cam->Favorites = c(q, cFavorites).toInt();
     cam->TotalRating = c(q, cRating).toInt();
     cam->Featured = channeldb::sqlBool(c(q, cFeatured));
@@ -215,6 +268,14 @@ void tuneForReading(const platform::SqlConnection& conn)
     pragma.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
 }
 
+// The channel array of a load: the rows' records, in row order (one allocation, no regrowth).
+void arrayFromRows(LoadResult& result)
+{
+    result.cams.reserve(result.rows.size());
+    for (const ListedCam& r : std::as_const(result.rows))
+        result.cams.append(r.cam);
+}
+
 bool isCancelled(const CancelCheck& cancelled)
 {
     return cancelled && cancelled();
@@ -260,8 +321,55 @@ void walkChannels(QSqlQuery& q, QSqlQuery& feeds, LoadContext& ctx, LoadResult& 
         cam->Feeds = QList<clsFeedPtr>(rows + 1);
         for (qsizetype i = 0; i < kept.size(); ++i)
             cam->Feeds[i] = kept.at(i);
-        result.rows.append(ctx.listed(cam));
+        ctx.list(cam, result);
     }
+}
+
+// The channel columns a browse record holds, in the order channelFromColumns reads them, and a
+// summary of the channel's feeds gathered by the database: "<offline><RS><regions>" per feed,
+// joined by US (control characters that no region list holds).
+const QString kBrowseColumns = QStringLiteral(
+    "channel_id, channel_name, channel_type, channel_category, channel_language, channel_favorites, "
+    "channel_rating, channel_featured, channel_notes, channel_votes, channel_image, channel_favorite, "
+    "channel_myrating, channel_offline, "
+    "(select group_concat(ifnull(f.feed_offline, '') || char(30) || ifnull(f.feed_locale, ''), char(31)) "
+    "from tblFeeds f where f.channel_id = tblChannels.channel_id)");
+
+clsVideoPtr channelFromColumns(const QSqlQuery& q, LoadContext& ctx, const QList<clsFeedPtr>& noFeeds)
+{
+    auto cam = std::make_shared<clsVideo>();
+    cam->Feeds = noFeeds; // one shared block for all: the sources are read when the channel is selected
+    cam->id = q.value(0).toInt();
+    cam->Name = ctx.clean(q.value(1).toString());
+    cam->Type = ctx.shared(q.value(2).toString());
+    cam->Category = ctx.shared(q.value(3).toString());
+    cam->Language = ctx.shared(q.value(4).toString());
+    cam->Favorites = q.value(5).toInt();
+    cam->TotalRating = q.value(6).toInt();
+    cam->Featured = flag(q.value(7));
+    cam->Description = ctx.clean(q.value(8).toString());
+    cam->TotalVotes = q.value(9).toInt();
+    cam->ImageURL = q.value(10).toString();
+    cam->Favorite = flag(q.value(11));
+    cam->MyRating = q.value(12).toInt();
+    cam->Rating = clsVideo::ratingOf(cam->TotalRating, cam->TotalVotes);
+    return cam;
+}
+
+// A boolean column's text as sqlBool reads it.
+bool flagText(QStringView text)
+{
+    text = text.trimmed();
+    if (text.isEmpty())
+        return false;
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (ok)
+        return n != 0;
+    const double d = text.toDouble(&ok);
+    if (ok)
+        return d != 0;
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -277,36 +385,45 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
         return result;
     tuneForReading(conn);
     const ChannelQuery statement = channelListQuery(request.search, request.category, request.letter);
+    result.ranQuery = true;
+
+    // One statement: the channels of the view in list order, each with its feeds' offline marks
+    // and regions. A channel's verdict does not depend on the order of its feeds.
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    result.ranQuery = true;
-    if (!q.prepare(statement.sql))
+    if (!q.prepare(statement.select(kBrowseColumns)))
         return result;
     for (const QVariant& v : statement.values)
         q.addBindValue(v);
     if (!q.exec())
         return result;
-    QSqlQuery feeds(conn.database());
-    feeds.setForwardOnly(true);
-    // A stub needs three columns of the feed rows; the rows and their order are those of kFeedQuery.
-    if (!feeds.prepare(QStringLiteral("select feed_id, feed_locale, feed_offline from tblFeeds where channel_id=?")))
-        return result;
     const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
-    walkChannels(
-        q, feeds, ctx, result, cancelled,
-        [&](const QSqlQuery& f, const Columns& fc, const clsVideoPtr& cam) -> clsFeedPtr {
-            auto stub = std::make_shared<clsFeed>();
-            stub->id = fc(f, fId).toInt();
-            stub->Locale = fc(f, fLocale).toString();
-            if (!isFeedInRegion(stub->Locale, request.regional, request.locale)) {
+    const QList<clsFeedPtr> noFeeds(1);
+    while (q.next()) {
+        if (isCancelled(cancelled)) {
+            result.cancelled = true;
+            return result;
+        }
+        if (flag(q.value(13)))
+            continue;
+        const int id = q.value(0).toInt();
+        const QString feeds = q.value(14).toString();
+        bool kept = false;
+        for (const QStringView feed : QStringView(feeds).tokenize(QChar(31))) {
+            const qsizetype mark = feed.indexOf(QChar(30));
+            if (mark < 0 || flagText(feed.left(mark)))
+                continue;
+            if (!isFeedInRegion(feed.mid(mark + 1), request.regional, request.locale))
                 ++result.skipped;
-                return {};
-            }
-            if (favoritesView && !ctx.isFavorite(cam->id))
-                return {};
-            return stub;
-        },
-        [](const clsVideoPtr&) { return true; });
+            else if (!kept && (!favoritesView || ctx.isFavorite(id)))
+                kept = true;
+        }
+        if (kept)
+            ctx.list(channelFromColumns(q, ctx, noFeeds), result);
+        else
+            ++result.dropped;
+    }
+    arrayFromRows(result);
     return result;
 }
 
@@ -315,9 +432,9 @@ QList<ListedCam> describeCams(const QList<clsVideoPtr>& cams, const QString& dbT
     const LoadContext ctx(dbTV, dbTVUSER);
     QList<ListedCam> out;
     out.reserve(cams.size());
-    for (const clsVideoPtr& cam : cams)
-        if (cam)
-            out.append(ctx.listed(cam));
+    for (qsizetype i = 0; i < cams.size(); ++i)
+        if (cams.at(i))
+            out.append(ctx.row(cams.at(i), int(i)));
     return out;
 }
 
@@ -371,6 +488,7 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
             return feed;
         },
         [](const clsVideoPtr& cam) { return !cam->Name.isEmpty(); });
+    arrayFromRows(result);
     return result;
 }
 

@@ -3,6 +3,7 @@
 // their own and return a result that the window applies in one step on the GUI thread. Values a
 // load needs many times (favourites, seen markers, name cleaning, site definitions) are read once.
 #include "channeldb/clsVideo.h"
+#include "mainwindow/MainControls.h"
 
 #include <QList>
 #include <QString>
@@ -10,20 +11,18 @@
 
 namespace browse {
 
-// One channel as the list shows it: the record, its cleaned display name and its bold mark
-// (a channel the user has never opened).
-struct ListedCam {
-    clsVideoPtr cam;
-    QString displayName;
-    bool unseen = false;
-};
+// One channel as the list shows it: the record, its tag (index in the load's array), its bold
+// mark (a channel the user has never opened) and its cleaned display name. Cells are made from
+// the record when the list shows them.
+using ListedCam = mainwindow::ChannelListRow;
 
 struct LoadResult {
-    QList<ListedCam> rows; // in database order
-    int skipped = 0;       // feeds that failed the region test (browse loader only)
-    int dropped = 0;       // channels left without a kept feed
-    bool ranQuery = false; // false when nothing was asked of the database
-    QString error;         // home loader: "<code> - <message>" of a failed statement
+    QList<clsVideoPtr> cams; // the channel array of the view, in list order
+    QList<ListedCam> rows;   // one per entry of cams, tagged with its index
+    int skipped = 0;         // feeds that failed the region test (browse loader only)
+    int dropped = 0;         // channels left without a kept feed
+    bool ranQuery = false;   // false when nothing was asked of the database
+    QString error;           // home loader: "<code> - <message>" of a failed statement
     bool cancelled = false;
 };
 
@@ -48,12 +47,15 @@ struct HomeRequest {
 
 using CancelCheck = std::function<bool()>;
 
-// The channels of a browse or search view, each with stubs (id and Locale) of its kept feeds.
+// The channels of a browse or search view. A channel is listed when one of its online feeds passes
+// the region test (and, in Favorites, the user database names it); its sources are read in full
+// when it is selected, so the records carry none (Feeds is left as a new record has it).
 LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cancelled = {});
 // The home list: featured and/or favourite channels with their full sources.
 LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled = {});
 
-// Display names and bold marks for channels already in an array (one read of each database).
+// Display names and bold marks for channels already in an array (one read of each database);
+// tags are the array's indexes, empty entries get no row.
 QList<ListedCam> describeCams(const QList<clsVideoPtr>& cams, const QString& dbTV, const QString& dbTVUSER);
 
 // The home list's channel statement for the two switches; empty when both are off.

@@ -13,7 +13,6 @@ bool same(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-const QString kSelect = QStringLiteral("select * from tblChannels");
 const QString kOrder = QStringLiteral(" order by channel_name ASC");
 const QString kDigits = QStringLiteral(
     "channel_name like '0%' or channel_name like '1%' or channel_name like '2%' or channel_name like '3%' or "
@@ -57,63 +56,70 @@ ChannelQuery channelListQuery(const QString& search, const QString& category, co
     const QVariantList four{pattern, pattern, pattern, pattern};
 
     ChannelQuery q;
+    q.order = kOrder;
     if (!s.isEmpty() && !c.isEmpty()) {
         if (same(c, QStringLiteral("Favorites")) || same(c, QStringLiteral("Featured"))) {
             const bool fav = same(c, QStringLiteral("Favorites"));
             q.form = fav ? 1 : 2;
-            q.sql = kSelect + QStringLiteral(" where (") + likeAny(allFields) + QStringLiteral(") and ((") +
-                    (fav ? QStringLiteral("channel_favorite") : QStringLiteral("channel_featured")) +
-                    QStringLiteral(") and (not channel_offline))") + kOrder;
+            q.where = QStringLiteral("(") + likeAny(allFields) + QStringLiteral(") and ((") +
+                      (fav ? QStringLiteral("channel_favorite") : QStringLiteral("channel_featured")) +
+                      QStringLiteral(") and (not channel_offline))");
             q.values = four;
         } else {
             q.form = 3;
-            q.sql = kSelect + QStringLiteral(" where (") + likeAny(typeFields) +
-                    QStringLiteral(") and channel_type=?") + kOrder;
+            q.where = QStringLiteral("(") + likeAny(typeFields) + QStringLiteral(") and channel_type=?");
             q.values = {pattern, pattern, pattern, c};
         }
     } else if (s.isEmpty() && c.isEmpty()) {
         if (same(l, QStringLiteral("All"))) {
             q.form = 4;
-            q.sql = kSelect + kOrder;
         } else if (l == QLatin1String("#")) {
             q.form = 5;
-            q.sql = kSelect + QStringLiteral(" where ") + kDigits + kOrder;
+            q.where = kDigits;
         } else {
             q.form = 6;
-            q.sql = kSelect + QStringLiteral(" where channel_name") + kLike + kOrder;
+            q.where = QStringLiteral("channel_name") + kLike;
             q.values = {letterPattern};
         }
     } else if (c.isEmpty()) {
         q.form = 7;
-        q.sql = kSelect + QStringLiteral(" where ") + likeAny(allFields) + kOrder;
+        q.where = likeAny(allFields);
         q.values = four;
     } else if (same(c, QStringLiteral("Favorites"))) {
         q.form = 8;
-        q.sql = kSelect + QStringLiteral(" where ((channel_favorite) and (not channel_offline))");
+        q.where = QStringLiteral("((channel_favorite) and (not channel_offline))");
+        q.order.clear();
     } else if (same(c, QStringLiteral("Featured"))) {
         q.form = 9;
-        q.sql = kSelect + QStringLiteral(" where ((channel_featured) and (not channel_offline))");
+        q.where = QStringLiteral("((channel_featured) and (not channel_offline))");
+        q.order.clear();
     } else if (same(c, QStringLiteral("TV"))) {
         if (same(l, QStringLiteral("All"))) {
             q.form = 10;
-            q.sql = kSelect + QStringLiteral(" where channel_type=?") + kOrder;
+            q.where = QStringLiteral("channel_type=?");
             q.values = {c};
         } else if (l == QLatin1String("#")) {
             q.form = 11;
-            q.sql = kSelect + QStringLiteral(" where (") + kDigits + QStringLiteral(") and channel_type=?") + kOrder;
+            q.where = QStringLiteral("(") + kDigits + QStringLiteral(") and channel_type=?");
             q.values = {c};
         } else {
             q.form = 12;
-            q.sql = kSelect + QStringLiteral(" where channel_name") + kLike + QStringLiteral(" and channel_type=?") +
-                    kOrder;
+            q.where = QStringLiteral("channel_name") + kLike + QStringLiteral(" and channel_type=?");
             q.values = {letterPattern, c};
         }
     } else {
         q.form = 13;
-        q.sql = kSelect + QStringLiteral(" where channel_type=?") + kOrder;
+        q.where = QStringLiteral("channel_type=?");
         q.values = {c};
     }
+    q.sql = q.select(QStringLiteral("*"));
     return q;
+}
+
+QString ChannelQuery::select(const QString& columns) const
+{
+    return QStringLiteral("select ") + columns + QStringLiteral(" from tblChannels") +
+           (where.isEmpty() ? QString() : QStringLiteral(" where ") + where) + order;
 }
 
 QString localeFromCountry(const QString& countryValue)
@@ -133,14 +139,19 @@ QString getLocale()
         modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("All-Show all content")));
 }
 
-bool isFeedInRegion(const QString& feedRegions, bool filterOn, const QString& regionCode)
+bool isFeedInRegion(QStringView feedRegions, bool filterOn, QStringView regionCode)
 {
-    if (same(feedRegions, QStringLiteral("All")) || !filterOn)
+    if (!filterOn || feedRegions.trimmed().compare(QLatin1String("All"), Qt::CaseInsensitive) == 0)
         return true;
-    if (!feedRegions.contains(QLatin1Char(',')))
-        return same(feedRegions, regionCode);
-    for (const QString& piece : feedRegions.split(QLatin1Char(',')))
-        if (same(piece, regionCode))
+    // "All" (no region ever chosen) and "None" (the country list's "Show All" row) choose no
+    // region: hiding every regional feed for them would leave the list half empty for no reason.
+    const QStringView code = regionCode.trimmed();
+    if (code.isEmpty() || code.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0 ||
+        code.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
+        return true;
+    // Lists are typed by hand on the service side: "UK, US" holds US.
+    for (const QStringView piece : feedRegions.tokenize(QLatin1Char(',')))
+        if (piece.trimmed().compare(code, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }

@@ -10,6 +10,11 @@ struct ChannelQuery {
     QString sql;         // placeholders "?" in the order of values
     QVariantList values; // bound in order
     int form = 0;        // which of the list views was chosen (1-13); tests and logs read it
+    QString where;       // the condition alone (empty: every row), with the same placeholders
+    QString order;       // " order by ..." or empty
+
+    // The same rows in the same order with other columns ("*" gives sql).
+    QString select(const QString& columns) const;
 };
 
 // The statement of the channel list for a search text, a category ("", a channel type,
@@ -31,7 +36,8 @@ QString localeFromCountry(const QString& countryValue);
 bool isContentRegional();
 QString getLocale();
 // Whether a feed with these regions ("All", a code, or codes joined by ",") is shown for the
-// region code. Pieces are compared as they stand; letter case is ignored.
-bool isFeedInRegion(const QString& feedRegions, bool filterOn, const QString& regionCode);
+// region code. Blanks around a piece and letter case are ignored; the codes "All" and "None"
+// and an empty code choose no region, so nothing is hidden for them.
+bool isFeedInRegion(QStringView feedRegions, bool filterOn, QStringView regionCode);
 
 } // namespace browse

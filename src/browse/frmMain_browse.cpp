@@ -8,6 +8,7 @@
 #include "browse/ChannelListRows.h"
 #include "browse/ChannelLoaders.h"
 #include "browse/ChannelQueries.h"
+#include "browse/UserChannels.h"
 #include "channeldb/UsageReports.h"
 #include "channeldb/UserRatings.h"
 #include "channeldb/modTV_db.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -36,28 +38,39 @@ using Row = mainwindow::ChannelListModel::Row;
 thread_local const browse::BrowseRequest* tlsBrowseRequest = nullptr;
 thread_local const browse::HomeRequest* tlsHomeRequest = nullptr;
 
-QList<Row> rowsOf(const QList<browse::ListedCam>& listed, const QString& yes)
+// Releasing a list of 200,000 channels holds a thread for tens of milliseconds: the last
+// references go to a worker, so the GUI thread never waits for it. Records are shared with atomic
+// counts, so one still held elsewhere simply stays.
+template <class List>
+void dropLater(List&& list)
 {
-    QList<Row> rows;
-    rows.reserve(listed.size());
-    for (const browse::ListedCam& l : listed)
-        rows.append({l.cam, 0, browse::listCells(*l.cam, l.displayName, yes), l.unseen});
-    return rows;
+    if (list.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([held = std::move(list)]() mutable { held = List(); });
 }
 
-// Rows drawn from an array: tags are the entries' indexes, counted from firstTag.
-void appendTagged(mainwindow::ChannelListModel* model, QList<Row> rows, int firstTag)
+// "Loaded 12 Channels", with " - Skipped 3 Feeds not available in your region" when feeds were skipped.
+QString loadedText(qsizetype listed, int skipped)
 {
-    int tag = firstTag;
-    for (Row& r : rows)
-        r.tag = tag++;
-    model->appendRows(rows);
+    QString status = modLanguages::getCaption(QStringLiteral("MSG_LOAD01")) + QLatin1Char(' ') +
+                     QString::number(listed) + QLatin1Char(' ') + modLanguages::countCaption(listed, QStringLiteral("MSG_LOAD02"));
+    if (skipped > 0)
+        status += QStringLiteral(" - ") + modLanguages::getCaption(QStringLiteral("MSG_LOAD03")) + QLatin1Char(' ') +
+                  QString::number(skipped) + QLatin1Char(' ') + modLanguages::countCaption(skipped, QStringLiteral("MSG_LOAD05"));
+    return status;
 }
 
-struct LoadOutput {
-    browse::LoadResult result;
-    QList<Row> rows;
-};
+// The segment of the letter bar that stands for a letter-bar value (-1 for none).
+int letterSegment(const QString& letter)
+{
+    if (letter == QLatin1String("#"))
+        return 26;
+    if (letter == QLatin1String("All"))
+        return 27;
+    if (letter.size() == 1 && letter.at(0) >= u'A' && letter.at(0) <= u'Z')
+        return letter.at(0).unicode() - u'A';
+    return -1;
+}
 
 } // namespace
 
@@ -67,14 +80,19 @@ void frmMain::loadCams(const QString& searchText, const QString& category)
 {
     mSearch = searchText;
     mCat = category;
-    // A request while a load runs only leaves its arguments; the running load has its own.
-    if (threadLoad.isRunning())
-        return;
+    // The newest request wins: a running load is cancelled (nothing it posts arrives any more) and
+    // this one starts at once, so the list always shows what was asked for last.
     threadLoad.kill();
-
     bLoading = true;
     sCat = mCat;
     bFavorite = mCat == QLatin1String("Favorites");
+    if (!bHome) {
+        deleteAllFavoriteImages();
+        resetCamDisplay();
+        deleteAllCams();
+        txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_LOADING01")) + QStringLiteral("..."));
+    }
+    resetProgressBar(true);
     browse::BrowseRequest request{dbTV, dbTVUSER, mSearch, sCat, segLetter, isContentRegional(), getLocale()};
     threadLoad.start(
         [this, request](platform::JobContext& ctx) {
@@ -89,46 +107,28 @@ void frmMain::threadLoad_Run(platform::JobContext& ctx)
 {
     if (!tlsBrowseRequest)
         return;
-    // The window's side of the load's start runs once the handler that asked for it has returned.
-    ctx.post([this] {
-        if (!bHome) {
-            deleteAllFavoriteImages();
-            resetCamDisplay();
-            deleteAllCams();
-        }
-        resetProgressBar(true);
-        txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_LOADING01")) + QStringLiteral("..."));
-    });
-    auto out = std::make_shared<LoadOutput>();
-    out->result = browse::loadBrowseList(*tlsBrowseRequest, [&ctx] { return ctx.cancelled(); });
-    if (out->result.cancelled)
+    auto out = std::make_shared<browse::LoadResult>(
+        browse::loadBrowseList(*tlsBrowseRequest, [&ctx] { return ctx.cancelled(); }));
+    if (out->cancelled)
         return;
-    out->rows = rowsOf(out->result.rows, modLanguages::getCaption(QStringLiteral("MSG_YES")));
     ctx.post([this, out] {
-        const int first = int(aCams.size());
-        for (const browse::ListedCam& l : out->result.rows)
-            addCam(l.cam);
+        // The array is the load's own (a load in the home view replaces it too, so a second one
+        // never lists a channel twice); the list shows it only outside the home view.
+        std::swap(aCams, out->cams);
+        dropLater(std::move(out->cams));
         pbLoading->setMaximum(std::max(0, int(aCams.size()) - 1));
-        QString status = modLanguages::getCaption(QStringLiteral("MSG_LOAD01")) + QLatin1Char(' ') +
-                         QString::number(aCams.size()) + QLatin1Char(' ') +
-                         modLanguages::countCaption(aCams.size(), QStringLiteral("MSG_LOAD02"));
-        if (out->result.skipped > 0)
-            status += QStringLiteral(" - ") + modLanguages::getCaption(QStringLiteral("MSG_LOAD03")) +
-                      QLatin1Char(' ') + QString::number(out->result.skipped) + QLatin1Char(' ') +
-                      modLanguages::countCaption(out->result.skipped, QStringLiteral("MSG_LOAD05"));
-        txtStatus->setText(status);
         if (!bHome) {
             const bool favorites = sCat == QLatin1String("Favorites");
+            objCurrentCam.reset();
             toggleChannelControls(false, QString(), QString(), false, false, 0);
             toggleFeedControls(favorites, QString(), false, false, QString(), false);
             if (!favorites)
                 toggleMainSearch(true);
-            // The rows were built with the load; drawing them is one append. Entries a home-view
-            // load left in aCams before this one are drawn too, in front.
-            if (first == 0)
-                appendTagged(lstCamsModel, out->rows, 0);
-            else
-                displayCams(false);
+            txtStatus->setText(loadedText(out->rows.size(), out->skipped));
+            // Rows and records were made on the worker: the view takes them over in one step.
+            lstCamsModel->setRows(std::move(out->rows));
+        } else {
+            dropLater(std::move(out->rows));
         }
         resetProgressBar(false);
         enableAllButtons(true);
@@ -138,11 +138,20 @@ void frmMain::threadLoad_Run(platform::JobContext& ctx)
     });
 }
 
+void frmMain::reloadCams()
+{
+    // What the screen shows is loaded again: the home list in the home view, else the view, the
+    // search and the letter of the last request. The browse array follows in the home view too.
+    if (bHome)
+        runThreadLoadLoading();
+    loadCams(mSearch, mCat);
+}
+
 void frmMain::deleteAllCams()
 {
-    aCams.clear();
+    dropLater(std::exchange(aCams, {}));
     objCurrentCam.reset();
-    lstCamsModel->clear();
+    dropLater(lstCamsModel->takeRows());
 }
 
 void frmMain::deleteAllFavoriteImages()
@@ -169,9 +178,11 @@ void frmMain::addCamLoading(const clsVideoPtr& channel)
 
 void frmMain::runThreadLoadLoading()
 {
+    // A new home request replaces a running one, and the home view's rows replace whatever the
+    // list showed: until they arrive the list is empty.
     threadLoadLoading.kill();
-    lstCamsModel->clear();
-    aCamsLoading.clear();
+    dropLater(lstCamsModel->takeRows());
+    dropLater(std::exchange(aCamsLoading, {}));
     browse::HomeRequest request;
     request.featured =
         modTessaly::getPrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")) == QLatin1String("True");
@@ -197,23 +208,26 @@ void frmMain::threadLoadLoading_Run(platform::JobContext& ctx)
 {
     if (!tlsHomeRequest)
         return;
-    auto out = std::make_shared<LoadOutput>();
-    out->result = browse::loadHomeList(*tlsHomeRequest, [&ctx] { return ctx.cancelled(); });
-    if (out->result.cancelled)
+    auto out = std::make_shared<browse::LoadResult>(
+        browse::loadHomeList(*tlsHomeRequest, [&ctx] { return ctx.cancelled(); }));
+    if (out->cancelled)
         return;
-    out->rows = rowsOf(out->result.rows, modLanguages::getCaption(QStringLiteral("MSG_YES")));
     ctx.post([this, out] {
-        if (!out->result.error.isEmpty())
-            platform::msgBox(out->result.error);
-        for (const browse::ListedCam& l : out->result.rows)
-            addCamLoading(l.cam);
+        // The user has left the home view: its run changes nothing on screen.
+        if (!bHome)
+            return;
+        if (!out->error.isEmpty())
+            platform::msgBox(out->error);
+        std::swap(aCamsLoading, out->cams);
+        dropLater(std::move(out->cams));
+        // The panes are hidden, so no channel is current any more: selecting the one shown before
+        // opens it again.
+        objCurrentCam.reset();
         toggleChannelControls(false, QString(), QString(), false, false, 0);
         toggleFeedControls(false, QString(), false, false, QString(), false);
         toggleMainSearch(true);
-        // Home rows index aCamsLoading: they are drawn only while the home view is shown, so a
-        // browse view picked during the load never gets rows that select from the wrong array.
-        if (bHome)
-            appendTagged(lstCamsModel, out->rows, 0);
+        txtStatus->setText(loadedText(out->rows.size(), 0));
+        lstCamsModel->setRows(std::move(out->rows));
     });
 }
 
@@ -221,8 +235,7 @@ void frmMain::threadLoadLoading_Run(platform::JobContext& ctx)
 
 void frmMain::displayCams(bool flag)
 {
-    const QList<browse::ListedCam> listed = browse::describeCams(aCams, dbTV, dbTVUSER);
-    appendTagged(lstCamsModel, rowsOf(listed, modLanguages::getCaption(QStringLiteral("MSG_YES"))), 0);
+    lstCamsModel->appendRows(browse::describeCams(aCams, dbTV, dbTVUSER));
     if (flag && !aCams.isEmpty()) {
         initFavoriteCam();
         displayFeed(0, false);
@@ -231,8 +244,7 @@ void frmMain::displayCams(bool flag)
 
 void frmMain::displayCamsLoading(bool)
 {
-    const QList<browse::ListedCam> listed = browse::describeCams(aCamsLoading, dbTV, dbTVUSER);
-    appendTagged(lstCamsModel, rowsOf(listed, modLanguages::getCaption(QStringLiteral("MSG_YES"))), 0);
+    lstCamsModel->appendRows(browse::describeCams(aCamsLoading, dbTV, dbTVUSER));
 }
 
 // ------------------------------------------------------------------ region filter
@@ -295,18 +307,24 @@ void frmMain::SC1_Action(qint32 index)
         segLetter = QStringLiteral("#");
     else if (index == 27)
         segLetter = QStringLiteral("All");
+    // The bar always shows the letter the list is filtered by.
+    SC1->setCurrentIndex(letterSegment(segLetter));
     loadCams(QString(), sCat);
 }
 
 // ------------------------------------------------------------------ selection
 
-bool frmMain::setCurrentCam(qint32 rowTag)
+bool frmMain::setCurrentCam(qint32 rowTag, const clsVideoPtr& rowCam)
 {
     QList<clsVideoPtr>& cams = bHome ? aCamsLoading : aCams;
-    // A tag from the other array's rows (a view switch before the list was emptied) selects nothing.
-    if (rowTag < 0 || rowTag >= cams.size() || !cams.at(rowTag))
+    qsizetype index = rowTag;
+    // A row opens its own channel: should its tag not lead to its record, the record is looked
+    // up in the array of the view; a row of the other array's view selects nothing.
+    if (rowCam && cams.value(index) != rowCam)
+        index = cams.indexOf(rowCam);
+    if (index < 0 || index >= cams.size() || !cams.at(index))
         return false;
-    const clsVideoPtr entry = cams.at(rowTag);
+    const clsVideoPtr entry = cams.at(index);
     if (objCurrentCam && objCurrentCam->id == entry->id)
         return false;
     getCamImage(entry);
@@ -324,8 +342,12 @@ void frmMain::lstCams_Change()
     if (!r)
         return;
     bFavorite = false;
-    if (!setCurrentCam(r->tag))
+    const clsVideoPtr rowCam = r->cam; // the row itself may go while a picture downloads
+    if (!setCurrentCam(r->tag, rowCam))
         return;
+    // A report was about the channel shown before; this one can be reported anew.
+    cmdInactive->setText(modLanguages::getCaption(QStringLiteral("MSG_REPORT")));
+    cmdInactive->setEnabled(true);
     // Held here: a loader may clear objCurrentCam while a picture download waits.
     const clsVideoPtr cam = objCurrentCam;
     PopulateFeeds(cam);
@@ -438,7 +460,9 @@ void frmMain::cmdFav1_Action()
     const QDateTime now = modUsefulFunctions::Now();
     const qint64 last = modUsefulFunctions::cInt(
         modTessaly::getPrefsData(QStringLiteral("customChanID"), QStringLiteral("2147483647")));
-    const int newId = static_cast<int>(last - 1);
+    // Below every id the database already holds at the top of the range, so a lost preference
+    // never makes an item overwrite an earlier one.
+    const int newId = browse::nextUserChannelId(dbTV, last);
     modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
     modTV::dbAddUpdateChannel(dbTV, newId, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0, now, false,
                               cam->Category, feed->descriptionAt(i), 0, cam->ImageURL, false, true);

@@ -1,5 +1,7 @@
 #include "MainControls.h"
 
+#include "browse/ChannelListRows.h"
+
 #include <QButtonGroup>
 #include <QFont>
 #include <algorithm>
@@ -285,6 +287,17 @@ QAbstractButton* SegmentedControl::segment(int index) const
     return m_group->button(index);
 }
 
+int SegmentedControl::currentIndex() const
+{
+    return m_group->checkedId();
+}
+
+void SegmentedControl::setCurrentIndex(int index)
+{
+    if (QAbstractButton* b = m_group->button(index))
+        b->setChecked(true);
+}
+
 void SegmentedControl::SizeToFit()
 {
     resize(m_width, height());
@@ -375,13 +388,25 @@ QList<int> columnWidths(const QString& spec, int totalWidth)
 
 // --- ChannelListModel
 
+QString ChannelListModel::cellText(int row, int column) const
+{
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= kColumns)
+        return {};
+    const Row& r = m_rows.at(row);
+    if (column < r.cells.size() && !r.cells.at(column).isNull())
+        return r.cells.at(column);
+    if (!r.cam)
+        return {};
+    return browse::listCell(*r.cam, column, r.name.isNull() ? r.cam->Name : r.name, m_yes);
+}
+
 QVariant ChannelListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     const Row& r = m_rows.at(index.row());
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return r.cells.value(index.column());
+        return cellText(index.row(), index.column());
     if (role == Qt::FontRole && r.bold) {
         QFont f;
         f.setBold(true);
@@ -390,6 +415,40 @@ QVariant ChannelListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::UserRole)
         return r.tag;
     return {};
+}
+
+void ChannelListModel::appendRows(const QList<Row>& rows)
+{
+    appendRows(QList<Row>(rows));
+}
+
+void ChannelListModel::appendRows(QList<Row>&& rows)
+{
+    if (rows.isEmpty())
+        return;
+    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
+    if (m_rows.isEmpty())
+        m_rows = std::move(rows);
+    else
+        m_rows.append(std::move(rows));
+    endInsertRows();
+}
+
+void ChannelListModel::setRows(QList<Row>&& rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+QList<ChannelListModel::Row> ChannelListModel::takeRows()
+{
+    if (m_rows.isEmpty())
+        return {};
+    beginResetModel();
+    QList<Row> rows = std::exchange(m_rows, {});
+    endResetModel();
+    return rows;
 }
 
 void ChannelListModel::removeRowAt(int row)
@@ -405,7 +464,11 @@ void ChannelListModel::setCell(int row, int column, const QString& text)
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= kColumns)
         return;
-    m_rows[row].cells[column] = text;
+    QStringList& cells = m_rows[row].cells;
+    if (cells.size() < kColumns)
+        cells.resize(kColumns);
+    // A null text would hand the cell back to the record.
+    cells[column] = text.isNull() ? QStringLiteral("") : text;
     emit dataChanged(index(row, column), index(row, column));
 }
 
@@ -415,6 +478,15 @@ void ChannelListModel::setBold(int row, bool bold)
         return;
     m_rows[row].bold = bold;
     emit dataChanged(index(row, 0), index(row, kColumns - 1));
+}
+
+void ChannelListModel::setYesText(const QString& text)
+{
+    if (text == m_yes)
+        return;
+    m_yes = text;
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 8), index(int(m_rows.size()) - 1, 8));
 }
 
 // --- ItemListModel

@@ -117,6 +117,9 @@ public:
     void addSegment(const QString& title, int width);
     int segmentCount() const;
     QAbstractButton* segment(int index) const;
+    // The pressed segment (-1: none). Setting it raises no Action.
+    int currentIndex() const;
+    void setCurrentIndex(int index);
     // Makes the control as wide as its segments.
     void SizeToFit();
 
@@ -217,21 +220,44 @@ protected:
 
 struct ChannelListRow {
     clsVideoPtr cam;
-    int tag = 0;
-    QStringList cells; // one text per column
+    int tag = 0;       // the channel's index in the array the row was filled from
+    QStringList cells; // texts that stand in for the record's own (given whole or by setCell); usually empty
     bool bold = false; // not yet seen
+    QString name = QString(); // cell 0 as displayed (the cleaned name); null shows the record's Name
 };
 
+} // namespace mainwindow
+// A row moves as its bytes (a shared pointer, two implicitly shared texts): a list of 200,000 grows
+// without moving each row by hand.
+Q_DECLARE_TYPEINFO(mainwindow::ChannelListRow, Q_RELOCATABLE_TYPE);
+namespace mainwindow {
+
 // The channel list's rows: one channel each, tagged with its index in the array it came from.
+// Cells are made from the row's record when the view asks for them, so a row costs a few words
+// and 200,000 of them are handed over without copying.
 class ChannelListModel : public RowTableModel<ChannelListRow, 9> {
     Q_OBJECT
 public:
     explicit ChannelListModel(QObject* parent = nullptr) : RowTableModel(parent) {}
 
     QVariant data(const QModelIndex& index, int role) const override;
+    // The text of one cell as the view shows it.
+    QString cellText(int row, int column) const;
+    // Appends rows in one step; the rows' own cells are kept as given.
+    void appendRows(const QList<Row>& rows);
+    void appendRows(QList<Row>&& rows);
+    // The rows of a new view replace the list in one step (taken over, not copied).
+    void setRows(QList<Row>&& rows);
+    // Empties the list and hands its rows to the caller.
+    QList<Row> takeRows();
     void removeRowAt(int row);
     void setCell(int row, int column, const QString& text);
     void setBold(int row, bool bold);
+    // The text of the Featured cell ("Yes" in the user's language).
+    void setYesText(const QString& text);
+
+private:
+    QString m_yes = QStringLiteral("Yes");
 };
 
 struct ItemListRow {

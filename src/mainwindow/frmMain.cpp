@@ -419,6 +419,7 @@ void frmMain::_CreateControls1()
     SC1->addSegment(QStringLiteral("All"), 28);
     SC1->SizeToFit();
     connect(SC1, &SegmentedControl::Action, this, &frmMain::SC1_Action);
+    SC1->setCurrentIndex(0); // segLetter starts on "A"
 
     lblBrowse = makeLabel(tabPanel1, "lblBrowse", "Browse:", Qt::AlignRight);
     place(lblBrowse, 9, 39, 153, 20, LockLeft | LockTop);
@@ -761,6 +762,8 @@ void frmMain::initListColumns()
                                 "MSG_COL06", "MSG_COL07", "MSG_COL08", "MSG_COL09"};
     for (int c = 0; c < 9; ++c)
         heading(lstCamsModel, c, cams[c]);
+    lstCamsModel->setYesText(modLanguages::getCaption(QStringLiteral("MSG_YES")));
+    layoutListColumns(); // headings of another language may need other widths
     const char* const shows[] = {"MSG_COL13", "MSG_COL14", "MSG_COL01", "MSG_COL10", "MSG_COL12"};
     for (int c = 0; c < 5; ++c)
         heading(lstCamShowsModel, c, shows[c]);
@@ -772,7 +775,16 @@ void frmMain::initListColumns()
 
 void frmMain::layoutListColumns()
 {
-    const QList<int> cams = columnWidths(QLatin1String(kCamsWidths), lstCams->viewport()->width());
+    QList<int> cams = columnWidths(QLatin1String(kCamsWidths), lstCams->viewport()->width());
+    // The rating column holds its heading in the user's language and a rating of "10.0"; what it
+    // needs beyond its share comes out of the details column.
+    const int rating = std::max(lstCams->header()->sectionSizeHint(5),
+                                lstCams->fontMetrics().horizontalAdvance(QStringLiteral("10.0")) + 12);
+    if (cams.size() > 7 && cams.at(5) < rating) {
+        const int extra = std::min(rating - cams.at(5), std::max(0, cams.at(7) - 40));
+        cams[5] = rating;
+        cams[7] -= extra;
+    }
     for (int c = 0; c < cams.size(); ++c)
         if (c != 4)
             lstCams->header()->resizeSection(c, cams.at(c));
@@ -960,7 +972,7 @@ channeldb::UpdateHooks frmMain::updateHooks()
     };
     hooks.loadCams = [self] {
         if (self)
-            self->loadCams(self->txtSearch->text(), QString());
+            self->reloadCams();
     };
     hooks.stopRequested = [self](bool stop) {
         if (self)

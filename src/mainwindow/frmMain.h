@@ -212,7 +212,10 @@ public:
     void addCamLoading(const clsVideoPtr& channel);
     void displayCams(bool flag);
     void displayCamsLoading(bool flag);
-    bool setCurrentCam(qint32 rowTag);
+    // rowCam: the record of the selected row, which the entry must be (null: any).
+    bool setCurrentCam(qint32 rowTag, const clsVideoPtr& rowCam = {});
+    // Loads again what the list shows (after an update).
+    void reloadCams();
     bool isContentRegional();
     QString getLocale();
     void SaveRating(const clsVideoPtr& channel);

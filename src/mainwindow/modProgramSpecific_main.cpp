@@ -24,8 +24,8 @@ void homeView(frmMain* w)
     w->lblLoading->setVisible(true);
     w->bHome = true;
     w->update();
-    if (!w->threadLoadLoading.isRunning())
-        w->runThreadLoadLoading();
+    // A new request replaces a running home load, so the list never keeps another view's rows.
+    w->runThreadLoadLoading();
 }
 
 void browseView(frmMain* w, bool letterBar, const QString& category)

@@ -1,113 +1,14 @@
-#include "BrowseFixture.h"
-#include "DialogRecorder.h"
-#include "FakeHttpServer.h"
-#include "TempProgramFolder.h"
+#include "BrowseWindowFixture.h"
 #include "TestRegistry.h"
 
-#include "app/modHalvern.h"
-#include "app/modTessaly.h"
-#include "localization/LangText.h"
-#include "localization/modLanguages.h"
-#include "mainwindow/frmMain.h"
-
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
+#include <QSignalSpy>
 #include <QTimer>
-#include <QTreeView>
-#include <memory>
 
 using namespace browsetest;
-
-namespace {
-
-// The real main window over a small channel database: Alpha (three feeds, one offline, one for
-// the US only), Amber (offline), Atlas (UK and DE feeds only) and Axe (already opened).
-struct Window {
-    testsupport::TempProgramFolder folder;
-    testsupport::DialogRecorder dialogs;
-    testsupport::FakeHttpServer server;
-    std::unique_ptr<testsupport::ChannelDbBuilder> db;
-    frmMain* w = nullptr;
-    QString oldService;
-
-    Window()
-    {
-        modLanguages::detail::setLangData({});
-        modLanguages::setMessages();
-        modTessaly::setDBPaths();
-        modTessaly::createDatabase();
-        server.route(QStringLiteral("/asp/channelupdate.asp"), 200, "OK");
-        oldService = modHalvern::hvChannelDBURL;
-        modHalvern::hvChannelDBURL = server.url(QString());
-        db = std::make_unique<testsupport::ChannelDbBuilder>();
-        addChan(*db, {1, "Alpha"});
-        addFeed(*db, {11, 1});
-        addFeed(*db, {12, 1, "All", true});
-        addFeed(*db, {13, 1, "US"});
-        addChan(*db, {2, "Amber", "TV", "", "", "", false, false, true});
-        addFeed(*db, {21, 2});
-        addChan(*db, {3, "Atlas"});
-        addFeed(*db, {31, 3, "UK"});
-        addFeed(*db, {32, 3, "DE"});
-        addChan(*db, {4, "Axe"});
-        addFeed(*db, {41, 4});
-        setData(*db, db->dbTVUSER(), "Axe", "1");
-        modTessaly::savePrefsData(QStringLiteral("chkHideContent"), QStringLiteral("True"));
-        modTessaly::savePrefsData(QStringLiteral("cmbCountry"), QStringLiteral("US-United States"));
-
-        w = frmMain::instance();
-        w->timStart->stop();
-        for (platform::Job* job : {&w->threadLoad, &w->threadLoadLoading, &w->ThreadFeed}) {
-            job->kill();
-            job->wait();
-        }
-        QCoreApplication::processEvents();
-        w->dbTV = db->dbTV();
-        w->dbTVUSER = db->dbTVUSER();
-        w->bHome = false;
-        w->bLoading = false;
-        w->lstCamsModel->clear();
-    }
-    ~Window()
-    {
-        modHalvern::hvChannelDBURL = oldService;
-        delete frmMain::instance();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    bool load(const QString& search, const QString& category)
-    {
-        w->loadCams(search, category);
-        return waitIdle();
-    }
-    bool waitIdle()
-    {
-        QElapsedTimer t;
-        t.start();
-        while (w->threadLoad.isRunning() && t.elapsed() < 10000)
-            QTest::qWait(10);
-        return !w->threadLoad.isRunning();
-    }
-    QStringList rows() const
-    {
-        QStringList out;
-        for (int r = 0; r < w->lstCamsModel->rowCount(); ++r)
-            out << w->lstCamsModel->rowAt(r)->cells.value(0);
-        return out;
-    }
-    void select(int row) { w->lstCams->setCurrentIndex(w->lstCamsModel->index(row, 0)); }
-    QStringList reports() const
-    {
-        QStringList out;
-        for (const auto& r : server.requests())
-            out << QString::fromUtf8(r.target);
-        return out;
-    }
-};
-
-} // namespace
 
 class tst_BrowseWindow : public QObject {
     Q_OBJECT
@@ -116,61 +17,233 @@ private slots:
     {
         Window f;
         QVERIFY(f.load(QString(), QString()));
-        QCOMPARE(f.rows(), QStringList({"Alpha", "Axe"}));
-        QCOMPARE(f.w->txtStatus->text(), QString("Loaded 2 Channels - Skipped 2 Feeds not available in your region"));
-        QCOMPARE(f.w->lstCamsModel->rowAt(1)->tag, 1);
+        QCOMPARE(f.rows(), QStringList({"Alpha", "Aqua", "Axe"}));
+        QCOMPARE(f.w->txtStatus->text(), QString("Loaded 3 Channels - Skipped 2 Feeds not available in your region"));
+        QCOMPARE(f.w->lstCamsModel->rowAt(2)->tag, 2);
+        QCOMPARE(f.w->lstCamsModel->rowAt(2)->cam, f.w->aCams.at(2));
         QVERIFY(f.w->lstCamsModel->rowAt(0)->bold);
-        QVERIFY(!f.w->lstCamsModel->rowAt(1)->bold);
+        QVERIFY(!f.w->lstCamsModel->rowAt(2)->bold);
         QVERIFY(f.w->txtSearch->isEnabled());
         QVERIFY(!f.w->bLoading);
-        QCOMPARE(f.w->aCams.size(), 2);
+        QCOMPARE(f.w->aCams.size(), 3);
     }
 
-    void requestDuringALoadOnlyStoresItsArguments()
+    // A second request made while a load runs is the one the list shows.
+    void newestRequestWins_data()
     {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("category");
+        QTest::newRow("category click") << "radio" << QStringList{"Rad"} << "Radio";
+        QTest::newRow("search confirmed") << "search" << QStringList{"Axe"} << "";
+        QTest::newRow("letter click") << "letter" << QStringList{} << "";
+    }
+    void newestRequestWins()
+    {
+        QFETCH(QString, second);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, category);
         Window f;
-        f.w->loadCams(QString(), QString());
-        f.w->loadCams(QStringLiteral("zzz"), QStringLiteral("Radio"));
+        f.click("tiAll");
+        QVERIFY(f.waitIdle()); // the search field is usable once a list was shown
+        f.click("tiAll");
+        QVERIFY(f.w->threadLoad.isRunning()); // its result waits for the event loop
+        if (second == "radio") {
+            f.click("tiRadio");
+        } else if (second == "search") {
+            QTest::keyClicks(f.w->txtSearch, "Ax");
+            QTest::keyClick(f.w->txtSearch, Qt::Key_Return);
+        } else {
+            f.w->SC1_Action(1); // "B": no channel
+        }
         QVERIFY(f.waitIdle());
-        QCOMPARE(f.w->mSearch, QString("zzz"));
-        QCOMPARE(f.w->mCat, QString("Radio"));
-        QCOMPARE(f.w->sCat, QString());
-        QCOMPARE(f.rows(), QStringList({"Alpha", "Axe"}));
+        QCOMPARE(f.rows(), expected);
+        QCOMPARE(f.w->sCat, category);
+        QCOMPARE(f.w->txtStatus->text(),
+                 expected.size() == 1 ? QString("Loaded 1 Channel") : QString("Loaded %1 Channels").arg(expected.size()));
     }
 
-    void homeViewLoadsAppendWithoutDrawing()
+    // Home pressed while a home load runs and a browse view's rows are on screen: the list holds
+    // the home rows alone, and each row opens its own channel.
+    void homeDuringAHomeLoadReplacesTheBrowseRows()
     {
         Window f;
-        f.w->bHome = true;
-        QVERIFY(f.load(QString(), QString()));
-        QVERIFY(f.load(QString(), QString()));
-        QCOMPARE(f.w->aCams.size(), 4);
-        QCOMPARE(f.w->lstCamsModel->rowCount(), 0);
-        QCOMPARE(f.w->txtStatus->text().left(18), QString("Loaded 4 Channels "));
+        LockedCopy locked(f);
+        f.w->dbTV = locked.path;
+        f.click("tiHome"); // this home load waits for the lock
+        f.w->dbTV = f.db->dbTV();
+        f.click("tiRadio");
+        QVERIFY(f.waitFor(f.w->threadLoad));
+        QCOMPARE(f.rows(), QStringList({"Rad"}));
+        QVERIFY(f.w->threadLoadLoading.isRunning());
+
+        f.click("tiHome");
+        locked.release();
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList({"Alpha", "Axe"}));
+        QCOMPARE(f.w->txtStatus->text(), QString("Loaded 2 Channels"));
+        for (int r = 0; r < 2; ++r) {
+            f.select(r);
+            QVERIFY(f.w->objCurrentCam);
+            QCOMPARE(f.w->objCurrentCam->Name, f.w->lstCamsModel->cellText(r, 0));
+        }
+    }
+
+    void homeLoadEndingInABrowseViewChangesNothing()
+    {
+        Window f;
+        LockedCopy locked(f);
+        f.w->dbTV = locked.path;
+        f.click("tiHome");
+        f.w->dbTV = f.db->dbTV();
+        f.click("tiRadio");
+        QVERIFY(f.waitFor(f.w->threadLoad));
+        f.select(0);
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Rad"));
+        QVERIFY(f.waitFor(f.w->ThreadFeed));
+        QVERIFY(!f.w->picControls->isHidden());
+        QVERIFY(!f.w->picMain->isHidden());
+        const QString status = f.w->txtStatus->text();
+
+        locked.release();
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList({"Rad"}));
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Rad"));
+        QVERIFY(!f.w->picControls->isHidden());
+        QVERIFY(!f.w->picMain->isHidden());
+        QCOMPARE(f.w->txtStatus->text(), status);
+        QVERIFY(f.dialogs.messages.isEmpty());
+    }
+
+    void sameChannelOpensAgainAfterAHomeReload()
+    {
+        Window f;
+        f.click("tiHome");
+        QVERIFY(f.waitIdle());
+        f.select(0);
+        QVERIFY(!f.w->picControls->isHidden());
+        f.click("tiHome");
+        QVERIFY(f.waitIdle());
+        QVERIFY(f.w->picControls->isHidden());
+        QVERIFY(!f.w->objCurrentCam);
+        f.select(0);
+        QCOMPARE(f.w->objCurrentCam, f.w->aCamsLoading.at(0));
+        QVERIFY(!f.w->picControls->isHidden());
+        QVERIFY(!f.w->picMain->isHidden());
     }
 
     void homeListIsDrawnFromItsOwnArray()
     {
         Window f;
-        f.db->exec(f.db->dbTV(), "update tblChannels set channel_featured=1 where channel_id in (1, 4)");
         f.w->aCams = {std::make_shared<clsVideo>()};
         f.w->bHome = true;
         f.w->runThreadLoadLoading();
         QCOMPARE(f.w->txtStatus->text(), QString("Loading Home Videos..."));
-        QTRY_VERIFY_WITH_TIMEOUT(!f.w->threadLoadLoading.isRunning(), 10000);
+        QVERIFY(f.waitIdle());
         QCOMPARE(f.rows(), QStringList({"Alpha", "Axe"}));
+        QCOMPARE(f.w->txtStatus->text(), QString("Loaded 2 Channels"));
         QCOMPARE(f.w->aCamsLoading.size(), 2);
         QCOMPARE(f.w->aCams.size(), 1); // the browse array is not the home loader's
+
+        // A browse load in the home view fills its array without touching the list or the status.
+        QVERIFY(f.load(QString(), QString()));
+        QVERIFY(f.load(QString(), QString()));
+        QCOMPARE(f.w->aCams.size(), 3); // replaced, not appended: no channel twice
+        QCOMPARE(f.rows(), QStringList({"Alpha", "Axe"}));
+        QCOMPARE(f.w->txtStatus->text(), QString("Loaded 2 Channels"));
         f.select(1);
         QCOMPARE(f.w->objCurrentCam, f.w->aCamsLoading.at(1));
 
         // A statement the database rejects is told once; the list stays empty.
         f.db->exec(f.db->dbTV(), "drop table tblChannels");
         f.w->runThreadLoadLoading();
-        QTRY_VERIFY_WITH_TIMEOUT(!f.w->threadLoadLoading.isRunning(), 10000);
+        QVERIFY(f.waitIdle());
         QCOMPARE(f.dialogs.messages.size(), 1);
         QVERIFY(f.dialogs.texts().value(0).contains(" - "));
         QCOMPARE(f.w->lstCamsModel->rowCount(), 0);
+    }
+
+    // The reload that ends an update shows the new catalogue in the view on screen, also when a
+    // load runs at that moment.
+    void updateReloadsTheViewOnScreen()
+    {
+        Window f;
+        f.click("tiRadio");
+        QVERIFY(f.waitIdle());
+        addChan(*f.db, {7, "Rumba", "Radio", "", "", "", false, true});
+        addFeed(*f.db, {71, 7});
+        f.click("tiRadio");
+        f.w->updateHooks().loadCams();
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList({"Rad", "Rumba"}));
+        QCOMPARE(f.w->sCat, QString("Radio"));
+
+        f.click("tiHome");
+        QVERIFY(f.waitIdle());
+        f.db->exec(f.db->dbTV(), "update tblChannels set channel_featured=0 where channel_id=1");
+        f.w->updateHooks().loadCams();
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList({"Axe", "Rumba"}));
+        QVERIFY(f.w->bHome);
+    }
+
+    void letterBarShowsItsLetterPressed()
+    {
+        Window f;
+        QCOMPARE(f.w->segLetter, QString("A"));
+        QCOMPARE(f.w->SC1->currentIndex(), 0);
+        QVERIFY(f.w->SC1->segment(0)->isChecked());
+
+        f.w->sCat = QStringLiteral("TV");
+        f.w->txtSearch->setText(QStringLiteral("ignored"));
+        QTest::mouseClick(f.w->SC1->segment(26), Qt::LeftButton);
+        QCOMPARE(f.w->segLetter, QString("#"));
+        QCOMPARE(f.w->SC1->currentIndex(), 26);
+        QCOMPARE(f.w->mSearch, QString());
+        QCOMPARE(f.w->mCat, QString("TV"));
+        QVERIFY(f.waitIdle());
+
+        f.w->SC1_Action(27);
+        QCOMPARE(f.w->segLetter, QString("All"));
+        QCOMPARE(f.w->SC1->currentIndex(), 27);
+        f.w->SC1_Action(30); // no such segment: the letter stays
+        QCOMPARE(f.w->segLetter, QString("All"));
+        QCOMPARE(f.w->SC1->currentIndex(), 27);
+        f.w->SC1_Action(1);
+        QCOMPARE(f.w->segLetter, QString("B"));
+        QCOMPARE(f.w->SC1->currentIndex(), 1);
+        QVERIFY(f.waitIdle());
+
+        f.w->timStart->start();
+        f.w->timStart_Action();
+        QVERIFY(!f.w->timStart->isActive());
+        QCOMPARE(f.w->mCat, QString());
+        QVERIFY(f.waitIdle());
+    }
+
+    void regionFilterOnScreen_data()
+    {
+        QTest::addColumn<QString>("country"); // empty: no choice stored
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("US") << "US-United States" << QStringList{"Alpha", "Aqua", "Axe"};
+        QTest::newRow("DE") << "DE-Germany" << QStringList{"Alpha", "Atlas", "Axe"};
+        QTest::newRow("none chosen") << "" << QStringList{"Alpha", "Aqua", "Atlas", "Axe"};
+        QTest::newRow("all countries") << "All-All countries" << QStringList{"Alpha", "Aqua", "Atlas", "Axe"};
+        QTest::newRow("show all") << "None-Show All" << QStringList{"Alpha", "Aqua", "Atlas", "Axe"};
+        QTest::newRow("show all, as listed") << "None - Show All" << QStringList{"Alpha", "Aqua", "Atlas", "Axe"};
+    }
+    void regionFilterOnScreen()
+    {
+        QFETCH(QString, country);
+        QFETCH(QStringList, expected);
+        Window f;
+        if (country.isEmpty())
+            f.db->exec(modTessaly::DBPrefs, "delete from prefs where Name='cmbCountry'");
+        else
+            modTessaly::savePrefsData(QStringLiteral("cmbCountry"), country);
+        f.click("tiAll");
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), expected);
     }
 
     void selectionMakesTheChannelCurrent()
@@ -222,6 +295,7 @@ private slots:
         QCOMPARE(f.w->objCurrentCam, browsed);
         QVERIFY(!f.w->setCurrentCam(0)); // same channel
         QVERIFY(!f.w->setCurrentCam(5)); // no such entry
+        QVERIFY(!f.w->setCurrentCam(0, home)); // a row of the other view's array
         QCOMPARE(f.w->objCurrentCam, browsed);
     }
 
@@ -250,31 +324,23 @@ private slots:
         QCOMPARE(f.rows(), QStringList({"Alpha"}));
     }
 
-    void letterBarAndStartTimer()
+    void ratingCellsShowOneDecimalInAWideEnoughColumn()
     {
         Window f;
-        f.w->sCat = QStringLiteral("TV");
-        f.w->txtSearch->setText(QStringLiteral("ignored"));
-        f.w->SC1_Action(26);
-        QCOMPARE(f.w->segLetter, QString("#"));
-        QCOMPARE(f.w->mSearch, QString());
-        QCOMPARE(f.w->mCat, QString("TV"));
-        QVERIFY(f.waitIdle());
-        f.w->SC1_Action(27);
-        QCOMPARE(f.w->segLetter, QString("All"));
-        QVERIFY(f.waitIdle());
-        f.w->SC1_Action(30);
-        QCOMPARE(f.w->segLetter, QString("All"));
-        QVERIFY(f.waitIdle());
-        f.w->SC1_Action(1);
-        QCOMPARE(f.w->segLetter, QString("B"));
-        QVERIFY(f.waitIdle());
+        f.db->exec(f.db->dbTV(), "update tblChannels set channel_rating=10, channel_votes=1 where channel_id=1");
+        f.db->exec(f.db->dbTV(), "update tblChannels set channel_rating=1, channel_votes=20000 where channel_id=6");
+        QVERIFY(f.load(QString(), QString()));
+        QCOMPARE(f.w->lstCamsModel->cellText(0, 5), QString("10.0"));
+        QCOMPARE(f.w->lstCamsModel->cellText(1, 5), QString("0.0"));
 
-        f.w->timStart->start();
-        f.w->timStart_Action();
-        QVERIFY(!f.w->timStart->isActive());
-        QCOMPARE(f.w->mCat, QString());
-        QVERIFY(f.waitIdle());
+        QHeaderView* header = f.w->lstCams->header();
+        for (const QString& heading : {QStringLiteral("Rating"), QStringLiteral("Bewertung")}) {
+            modLanguages::detail::setLangData({QStringLiteral("<MSG_COL06>%1</MSG_COL06>").arg(heading)});
+            f.w->initListColumns();
+            QCOMPARE(f.w->lstCamsModel->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), heading);
+            QVERIFY2(header->sectionSize(5) >= header->sectionSizeHint(5), qPrintable(heading));
+            QVERIFY(header->sectionSize(5) >= f.w->lstCams->fontMetrics().horizontalAdvance("10.0"));
+        }
     }
 
     void favouriteReportAndRatingButtons()
@@ -306,7 +372,7 @@ private slots:
         QCOMPARE(cam->MyRating, 4);
         QCOMPARE(f.db->value(f.db->dbTVUSER(), "select channel_myrating from tblChannels where channel_id=1").toInt(),
                  4);
-        QCOMPARE(f.w->lstCamsModel->rowAt(0)->cells.value(6), QString("4"));
+        QCOMPARE(f.w->lstCamsModel->cellText(0, 6), QString("4"));
         QTRY_COMPARE(f.reports().size(), 3);
         QStringList actions = f.reports();
         actions.sort();
@@ -314,6 +380,12 @@ private slots:
         QVERIFY(actions.at(1).contains("action=Offline"));
         QVERIFY(actions.at(2).contains("action=Rate&value=4"));
         QVERIFY(f.dialogs.messages.isEmpty());
+
+        // The report was about Alpha: the next channel can be reported.
+        f.select(2);
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Axe"));
+        QCOMPARE(f.w->cmdInactive->text(), QString("Report Inactive"));
+        QVERIFY(f.w->cmdInactive->isEnabled());
     }
 
     void itemBecomesAFavouriteVideoChannel()
@@ -327,10 +399,10 @@ private slots:
         auto feed = std::make_shared<clsFeed>();
         feed->VideoURL = "http://site";
         feed->Video = true;
-        feed->Names = {"Item"};
-        feed->URLs = {"/watch?v=1"};
-        feed->Descriptions = {"About it"};
-        feed->ImageURLs = {"http://thumb/"};
+        feed->Names = {"Item", "Second"};
+        feed->URLs = {"/watch?v=1", "/watch?v=2"};
+        feed->Descriptions = {"About it", "More"};
+        feed->ImageURLs = {"http://thumb/", "http://thumb2/"};
         f.w->objCurrentCam = cam;
         f.w->objCurrentFeed = feed;
 
@@ -356,8 +428,20 @@ private slots:
             f.db->value(f.db->dbTVUSER(), "select channel_favorite from tblChannels where channel_id=?", {id}).toInt(),
             1);
 
+        // The preferences are lost: the count starts at the top again, but the item already stored
+        // there keeps its row and the new one goes below it.
+        QVERIFY(QFile::remove(modTessaly::DBPrefs));
+        modTessaly::createDatabase();
+        feed->CurrentIndex = 1;
         f.w->cmdFav1_Action();
         QCOMPARE(modTessaly::getPrefsData("customChanID", ""), QString::number(id - 1));
+        QCOMPARE(f.db->value(f.db->dbTV(), "select channel_name from tblChannels where channel_id=?", {id}).toString(),
+                 QString("Item"));
+        QCOMPARE(f.db->value(f.db->dbTV(), "select feed_url from tblFeeds where feed_id=?", {id}).toString(),
+                 QString("http://site/watch?v=1"));
+        QCOMPARE(
+            f.db->value(f.db->dbTV(), "select channel_name from tblChannels where channel_id=?", {id - 1}).toString(),
+            QString("Second"));
 
         feed->CurrentIndex = 5; // the item arrays changed since the click
         f.w->cmdFav1_Action();

@@ -28,7 +28,9 @@ private slots:
         QTest::newRow("half") << 2.5 << "2.5";
         QTest::newRow("cut, not rounded") << 3.75 << "3.7";
         QTest::newRow("third") << 10.0 / 3 << "3.3";
-        QTest::newRow("ten") << 10.0 << "100";
+        QTest::newRow("ten") << 10.0 << "10.0";
+        QTest::newRow("tiny average") << 0.00005 << "0.0";
+        QTest::newRow("held just below") << 0.3 << "0.3";
     }
     void ratingText()
     {

@@ -18,6 +18,17 @@ QStringList names(const LoadResult& r)
     return out;
 }
 
+// Each row carries its own record and the record's index in the array.
+bool rowsMatchArray(const LoadResult& r)
+{
+    if (r.rows.size() != r.cams.size())
+        return false;
+    for (int i = 0; i < r.rows.size(); ++i)
+        if (r.rows[i].cam != r.cams[i] || r.rows[i].tag != i)
+            return false;
+    return true;
+}
+
 QList<int> feedIds(const clsVideoPtr& cam)
 {
     QList<int> out; // -1 for an empty slot
@@ -101,15 +112,43 @@ private slots:
         QVERIFY(r.ranQuery);
         // Amber is offline, Arrow has only offline feeds, Atlas none in the region.
         QCOMPARE(names(r), QStringList({"Alpha", "Avid", "Axe", "Azure"}));
+        QVERIFY(rowsMatchArray(r));
         QCOMPARE(r.skipped, 3);
-        QCOMPARE(feedIds(r.rows[0].cam), QList<int>({11, 13, -1, -1}));
-        QCOMPARE(r.rows[0].cam->Feeds[0]->Locale, QString("All"));
+        QCOMPARE(r.dropped, 2);
         QCOMPARE(r.rows[0].cam->Rating, 3.5);
         QCOMPARE(r.rows[1].cam->Rating, 0.0);
-        QCOMPARE(feedIds(r.rows[3].cam), QList<int>({72, -1, -1}));
+        // Sources are read when a channel is selected; the list's records carry none.
+        QVERIFY(!r.rows[0].cam->feedAt(0));
         // Seen markers: only Axe was opened.
-        QCOMPARE(r.rows[2].unseen, false);
-        QCOMPARE(r.rows[0].unseen, true);
+        QCOMPARE(r.rows[2].bold, false);
+        QCOMPARE(r.rows[0].bold, true);
+    }
+
+    void browseReadsOnlyTheFeedsOfItsView_data()
+    {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("all") << "All" << QStringList{"Alpha", "Avid", "Axe", "Azure", "Bolt"} << 4;
+        QTest::newRow("B") << "B" << QStringList{"Bolt"} << 1;
+        QTest::newRow("C") << "C" << QStringList{} << 0;
+    }
+    void browseReadsOnlyTheFeedsOfItsView()
+    {
+        QFETCH(QString, letter);
+        QFETCH(QStringList, expected);
+        QFETCH(int, skipped);
+        testsupport::ChannelDbBuilder db;
+        QFile::remove(db.dbTV());
+        QFile::copy(browseDb.dbTV(), db.dbTV());
+        addChan(db, {8, "Bolt"});
+        addFeed(db, {81, 8, "UK"});
+        addFeed(db, {82, 8, "US,UK"});
+        const LoadResult r =
+            browse::loadBrowseList({db.dbTV(), browseDb.dbTVUSER(), QString(), QString(), letter, true, "US"});
+        QCOMPARE(names(r), expected);
+        QCOMPARE(r.skipped, skipped);
+        QVERIFY(rowsMatchArray(r));
     }
 
     void browseFavoritesFollowTheUserDatabase()
@@ -147,13 +186,13 @@ private slots:
         LoadResult r = browse::loadBrowseList(req);
         QCOMPARE(names(r), QStringList({"Good-Name", "Bold"}));
         QCOMPARE(r.rows[0].cam->Description, QString("x-y"));
-        QCOMPARE(r.rows[0].displayName, QString("Good-Name"));
-        QCOMPARE(r.rows[0].unseen, false);
-        QCOMPARE(r.rows[1].unseen, true);
+        QCOMPARE(r.rows[0].name, QString("Good-Name"));
+        QCOMPARE(r.rows[0].bold, false);
+        QCOMPARE(r.rows[1].bold, true);
 
         QFile::remove(db.dbTVUSER());
         r = browse::loadBrowseList(req);
-        QCOMPARE(r.rows[1].unseen, false); // no user database: nothing is bold
+        QCOMPARE(r.rows[1].bold, false); // no user database: nothing is bold
     }
 
     void homeSwitchesChooseTheChannels_data()
@@ -174,6 +213,7 @@ private slots:
         const LoadResult r =
             browse::loadHomeList({homeDb.dbTV(), homeDb.dbTVUSER(), featured, favorites, true, QStringLiteral("US")});
         QCOMPARE(names(r), expected);
+        QVERIFY(rowsMatchArray(r));
         QCOMPARE(r.ranQuery, featured || favorites);
         QVERIFY(r.error.isEmpty());
     }

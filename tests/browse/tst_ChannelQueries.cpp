@@ -129,10 +129,13 @@ private slots:
         QTest::newRow("same code") << "US" << true << "US" << true;
         QTest::newRow("other code") << "UK" << true << "US" << false;
         QTest::newRow("list") << "UK,US" << true << "US" << true;
-        QTest::newRow("blank in list is part of piece") << "UK, US" << true << "US" << false;
+        QTest::newRow("blanks around pieces") << "UK, US" << true << "US" << true;
+        QTest::newRow("letter case") << "uk,us" << true << "US" << true;
+        QTest::newRow("not in list") << "UK, DE" << true << "US" << false;
         QTest::newRow("empty regions") << "" << true << "US" << false;
-        QTest::newRow("no region chosen") << "US" << true << "All" << false;
-        QTest::newRow("None is an ordinary code") << "UK,None" << true << "None" << true;
+        QTest::newRow("no region chosen") << "US" << true << "All" << true;
+        QTest::newRow("show all") << "UK,DE" << true << "None" << true;
+        QTest::newRow("empty code") << "UK" << true << "" << true;
     }
     void regionTest()
     {

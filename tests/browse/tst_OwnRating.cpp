@@ -61,7 +61,7 @@ private slots:
         QVERIFY(!w->star_MouseDown(4, 0, 0));
         select(1);
         QVERIFY(load());
-        QCOMPARE(w->lstCamsModel->rowAt(0)->cells.value(6), QStringLiteral("4"));
+        QCOMPARE(w->lstCamsModel->index(0, 6).data().toString(), QStringLiteral("4"));
         select(0);
         QCOMPARE(w->objCurrentCam->id, 1);
         QCOMPARE(w->objCurrentCam->MyRating, 4);

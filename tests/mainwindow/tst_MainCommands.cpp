@@ -88,7 +88,7 @@ private slots:
             QCOMPARE(!w->pbLoading->isHidden(), progressBefore);
             QCOMPARE(w->mCat, QStringLiteral("old"));
         } else {
-            QVERIFY(w->pbLoading->isHidden());
+            QVERIFY(!w->pbLoading->isHidden()); // the load has begun with the click
             QCOMPARE(w->mCat, category);
             QCOMPARE(w->mSearch, QString());
         }
@@ -104,16 +104,16 @@ private slots:
         QVERIFY(!m.w->bHome);
     }
 
-    void homeWhileTheHomeLoadRunsStartsNothing()
+    void homeWhileTheHomeLoadRunsStartsAfresh()
     {
         OpenedMain m;
         QVERIFY(m.w->threadLoadLoading.isRunning()); // its result has not reached the window yet
         modMainForm::handleTbMainClickGlobal(QStringLiteral("tiHome"));
         modMainForm::handleTbMainClickGlobal(QStringLiteral("tiHome"));
-        QCOMPARE(m.w->threadLoadLoading.generation(), quint64(1));
+        // Each click replaces the running load; only the newest one reaches the list.
+        QCOMPARE(m.w->threadLoadLoading.generation(), quint64(3));
         QTRY_VERIFY_WITH_TIMEOUT(!m.w->threadLoadLoading.isRunning(), 5000);
-        modMainForm::handleTbMainClickGlobal(QStringLiteral("tiHome"));
-        QCOMPARE(m.w->threadLoadLoading.generation(), quint64(2));
+        QCOMPARE(m.w->lstCamsModel->rowCount(), int(m.w->aCamsLoading.size()));
     }
 
     void unknownNamesDoNothing()
