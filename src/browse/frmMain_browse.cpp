@@ -12,6 +12,7 @@
 #include "channeldb/UsageReports.h"
 #include "channeldb/UserRatings.h"
 #include "channeldb/modTV_db.h"
+#include "feeds/FeedSources.h"
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
@@ -502,7 +503,7 @@ void frmMain::initFavoriteCam()
     for (const clsVideoPtr& cam : std::as_const(aCams)) {
         if (!cam || cam->Type.compare(QLatin1String("Video"), Qt::CaseInsensitive) != 0)
             continue;
-        const clsFeedPtr f = cam->feedAt(0);
+        const clsFeedPtr f = feeds::firstFeed(dbTV, cam);
         if (!f) // a video channel without a source adds no item
             continue;
         f->imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(f->id));

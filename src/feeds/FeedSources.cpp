@@ -169,4 +169,13 @@ bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, Q
     return true;
 }
 
+clsFeedPtr firstFeed(const QString& dbTV, const clsVideoPtr& channel)
+{
+    if (!channel)
+        return {};
+    if (!channel->feedAt(0))
+        readFeeds(dbTV, channel->id, channel->Name, channel->Feeds);
+    return channel->feedAt(0);
+}
+
 } // namespace feeds

@@ -3,6 +3,7 @@
 // strings taken from the site definition its row names. GUI-free; frmMain::PopulateFeeds forwards
 // here.
 #include "channeldb/clsFeed.h"
+#include "channeldb/clsVideo.h"
 
 #include <QList>
 #include <QString>
@@ -15,5 +16,9 @@ namespace feeds {
 // and rows whose feed id is -1 are not kept. Returns false, leaving `out` as it was, when the file
 // or the table cannot be read.
 bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, QList<clsFeedPtr>& out);
+
+// The channel's first source. A listed channel's record comes without its sources (they are read
+// when it is selected): they are read here first when it has none yet.
+clsFeedPtr firstFeed(const QString& dbTV, const clsVideoPtr& channel);
 
 } // namespace feeds

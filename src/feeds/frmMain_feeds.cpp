@@ -477,7 +477,7 @@ void frmMain::displayAllVideoFeeds()
     for (int i = 0; i < aCams.size(); ++i) {
         const clsVideoPtr cam = aCams.at(i);
         if (cam && sameText(cam->Type, QStringLiteral("Video"))) {
-            if (const clsFeedPtr first = cam->feedAt(0)) {
+            if (const clsFeedPtr first = feeds::firstFeed(dbTV, cam)) {
                 // Each row plays its own channel's source, whatever the list shows around it.
                 ItemListModel::Row row;
                 row.tag = i;
@@ -549,7 +549,7 @@ bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)
             source = whole;
         } else if (bFavorite) {
             const clsVideoPtr cam = aCams.value(k);
-            source = cam ? cam->feedAt(0) : nullptr;
+            source = feeds::firstFeed(dbTV, cam);
         } else if (objCurrentFeed && k < objCurrentFeed->URLs.size()) {
             source = objCurrentFeed;
         }

@@ -147,6 +147,20 @@ private slots:
         QCOMPARE(f.server.requests().size(), 1);
     }
 
+    // Listed records come without their sources: the collection reads a video channel's sources.
+    void collectionOfALoadedListReadsTheSources()
+    {
+        Window f;
+        addChan(*f.db, {7, "Avid", "Video"});
+        addFeed(*f.db, {71, 7});
+        QVERIFY(f.load(QString(), QStringLiteral("Video")));
+        QCOMPARE(f.rows(), QStringList{"Avid"});
+        f.w->initFavoriteCam();
+        const clsFeedPtr items = f.w->objCurrentCam->feedAt(0);
+        QVERIFY(items);
+        QCOMPARE(items->URLs, QStringList{"http://x/"});
+    }
+
     void collectionWithoutThePictureCache()
     {
         Window f;
