@@ -65,10 +65,10 @@ bool isAcceptedReply(const QString& reply)
 ModerationReply moderationRequest(const QString& url)
 {
     ModerationReply result;
-    int status = 0;
-    result.text = modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);
+    const modUsefulFunctions::FetchResult r = modUsefulFunctions::fetch(url, nullptr, 0, 30);
+    result.text = r.text;
     // An error page that happens to start with "Success" is still a failure.
-    result.accepted = status >= 200 && status < 300 && isAcceptedReply(result.text);
+    result.accepted = r.succeeded() && isAcceptedReply(result.text);
     return result;
 }
 

@@ -19,14 +19,14 @@ namespace {
 FetchReply realFetch(const QString& url)
 {
     FetchReply reply;
-    int status = 0;
-    reply.body = modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);
-    // Only a 2xx body is the service's reply; anything else is a failed download.
-    if (status < 200 || status > 299) {
+    using modUsefulFunctions::FetchResult;
+    const FetchResult r = modUsefulFunctions::fetch(url, nullptr, 0, 30);
+    reply.body = r.text;
+    // Only a 2xx body is the service's reply; anything else is a failed download, told by the
+    // fetch's own text, or by its status when a whole page came back.
+    if (!r.succeeded()) {
         reply.ok = false;
-        reply.error = (status == 0 || (status >= 300 && status < 400) || status == 407)
-                          ? reply.body
-                          : QStringLiteral("HTTP %1").arg(status);
+        reply.error = r.kind == FetchResult::Body ? QStringLiteral("HTTP %1").arg(r.status) : r.text;
     }
     return reply;
 }

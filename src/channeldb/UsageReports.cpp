@@ -89,11 +89,9 @@ private:
                         report = std::move(state->pending.front());
                         state->pending.pop_front();
                     }
-                    int status = 0;
-                    modUsefulFunctions::getURLSourceWithStatus(report.url, &status, nullptr, 0, 30);
+                    const bool delivered = modUsefulFunctions::fetch(report.url, nullptr, 0, 30).succeeded();
                     if (ctx.cancelled())
                         return;
-                    const bool delivered = status >= 200 && status < 300;
                     if (report.done)
                         ctx.post([done = report.done, delivered] { done(delivered); });
                 }

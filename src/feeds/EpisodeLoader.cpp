@@ -24,10 +24,10 @@ EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bo
     if (!request.favourites) {
         const bool isList = feed.List || request.channelType.compare(QStringLiteral("App"), Qt::CaseInsensitive) == 0;
         if (isList) {
-            int status = 0;
-            feed.HTMLSource =
-                modUsefulFunctions::getURLSourceWithStatus(feed.URL, &status, nullptr, 0, request.fetchTimeout);
-            result.pageArrived = status >= 200 && status < 300;
+            const modUsefulFunctions::FetchResult page =
+                modUsefulFunctions::fetch(feed.URL, nullptr, 0, request.fetchTimeout);
+            feed.HTMLSource = page.text;
+            result.pageArrived = page.succeeded();
             if (stop())
                 return result;
             using modScrape::returnHTMLRSSData;

@@ -25,11 +25,10 @@ bool downloadOne(const QString& fileName, int docId, const QString& version, boo
         return writeFileAtomically(path, QByteArray(" "));
     const QString url = modHalvern::hvTranslationURL + QStringLiteral("/view.asp?doc_id=") + QString::number(docId) +
                         QStringLiteral("&version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
-    int status = 0;
-    const QString reply = modUsefulFunctions::getURLSourceWithStatus(url, &status, nullptr, 0, 30);
-    if (status != 200 || !isCompleteLanguageFile(reply))
+    const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(url, nullptr, 0, 30);
+    if (!reply.succeeded() || reply.status != 200 || !isCompleteLanguageFile(reply.text))
         return false;
-    return writeFileAtomically(path, reply.trimmed().toUtf8());
+    return writeFileAtomically(path, reply.text.trimmed().toUtf8());
 }
 
 } // namespace

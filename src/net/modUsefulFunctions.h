@@ -2,6 +2,7 @@
 // Fetching, conversions, folders and the HTML/URL text helpers.
 #include "net/modUsefulFunctions_html.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QImage>
 #include <QString>
@@ -12,6 +13,36 @@ class QWidget;
 namespace modUsefulFunctions {
 
 // ---- fetch ----
+
+// What a fetch came to, redirects followed.
+struct FetchResult {
+    enum Kind {
+        Body,         // a whole reply of any status that is not a redirect or 407
+        Failed,       // no usable reply: no connection, time-out, cancel, too big, a scheme we do not fetch
+        Cut,          // the reply broke off before its body was complete
+        SelfRedirect, // a redirect to the address itself
+        TooDeep,      // one redirect too many
+        ProxyAuth,    // the proxy wants credentials (or refused ours)
+    };
+    Kind kind = Failed;
+    int status = 0;         // HTTP status of the last reply; 0 unless it arrived whole (Failed, Cut)
+    QByteArray body;        // the last reply's body as received (Body only)
+    QByteArray contentType; // its Content-Type
+    QString text;           // the body decoded (Body), else the error text getURLSource gives
+    int levels = 1;         // requests in the chain
+    bool credentialsRejected = false; // ProxyAuth: credentials were sent and refused
+
+    // A whole reply arrived with an HTTP status (any), rather than a failure of the fetch.
+    bool replied() const { return kind != Failed && kind != Cut; }
+    // A whole 2xx reply: the server's answer to what was asked.
+    bool succeeded() const { return kind == Body && status >= 200 && status < 300; }
+};
+
+// The one fetch behind getURLSource and its siblings: blocking GET of url (blanks escaped) on the
+// calling thread, through the proxy of the preferences; the same log lines and proxy prompt as
+// getURLSource. The wrappers below keep the program's texts; callers that must tell a failure from
+// a reply decide on kind and status, never on the text.
+FetchResult fetch(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
 
 // Blocking HTTP GET on the calling thread, through the proxy of the preferences. Returns the body
 // as text whatever the status, or an error text: "Connection Error" (no reply, time-out, a body

@@ -313,27 +313,9 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// What a fetch came to, redirects followed. The public routines turn it into their texts.
-struct FetchResult {
-    enum Kind {
-        Body,         // a whole reply of any status that is not a redirect or 407
-        Failed,       // no usable reply: no connection, time-out, cancel, too big, a scheme we do not fetch
-        Cut,          // the reply broke off before its body was complete
-        SelfRedirect, // a redirect to the address itself
-        TooDeep,      // one redirect too many
-        ProxyAuth,    // the proxy wants credentials (or refused ours)
-    };
-    Kind kind = Failed;
-    int status = 0;         // HTTP status of the last reply; 0 unless it arrived whole
-    QByteArray body;        // the last reply's body as received (Body only)
-    QByteArray contentType; // its Content-Type
-    int levels = 1;         // requests in the chain (each writes its closing log lines)
-    bool credentialsRejected = false;
-};
-
 // GET address and follow redirects, at most kMaxRedirectDepth in all counted from depth. Every hop
 // writes its proxy lines to log; the closing lines are the caller's.
-FetchResult fetch(QString address, QPlainTextEdit* log, int depth, int timeout, bool escapeBlanks)
+FetchResult followChain(QString address, QPlainTextEdit* log, int depth, int timeout, bool escapeBlanks)
 {
     FetchResult out;
     for (;; ++depth) {
@@ -343,7 +325,9 @@ FetchResult fetch(QString address, QPlainTextEdit* log, int depth, int timeout, 
         const ProxyChoice proxy = chooseProxy(url);
         for (const QString& line : proxy.logLines)
             outputToTextarea(line, log);
-        out = FetchResult{FetchResult::Failed, 0, {}, {}, out.levels, false};
+        const int levels = out.levels;
+        out = FetchResult();
+        out.levels = levels;
         if (!url.isValid() || !fetchableScheme(url))
             return out;
 
@@ -474,29 +458,36 @@ void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth,
     }
 }
 
+FetchResult fetch(const QString& url, QPlainTextEdit* log, int depth, int timeout)
+{
+    FetchResult r = followChain(url, log, depth, timeout, true);
+    tellProxyDemand(r);
+    r.text = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
+    closingLog(r.text, r.text, r.levels, log);
+    return r;
+}
+
 QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log, int depth, int timeout)
 {
-    const FetchResult r = fetch(url, log, depth, timeout, true);
-    tellProxyDemand(r);
-    const QString result = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
+    const FetchResult r = fetch(url, log, depth, timeout);
     if (status)
-        *status = r.kind == FetchResult::Cut ? 0 : r.status;
-    closingLog(result, result, r.levels, log);
-    return result;
+        *status = r.status;
+    return r.text;
 }
 
 QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
 {
-    return getURLSourceWithStatus(url, nullptr, log, depth, timeout);
+    return fetch(url, log, depth, timeout).text;
 }
 
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
 {
-    const FetchResult r = fetch(url, log, depth, timeout, false);
+    // Blanks stay as they are here, unlike the text fetch.
+    const FetchResult r = followChain(url, log, depth, timeout, false);
     tellProxyDemand(r);
     // Half a picture is no picture: only a whole reply is decoded.
     const bool whole = r.kind == FetchResult::Body;
-    closingLog(r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r), QString(), r.levels, log);
+    closingLog(whole ? bodyText(r.body, r.contentType) : errorText(r), QString(), r.levels, log);
     return whole && !r.body.isEmpty() ? QImage::fromData(r.body) : QImage();
 }
 

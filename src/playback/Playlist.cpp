@@ -125,15 +125,14 @@ PlaylistResult resolvePlaylist(const QUrl& address)
             out.address = current;
             return out;
         }
-        int status = 0;
-        const QString text =
-            modUsefulFunctions::getURLSourceWithStatus(current.toString(QUrl::FullyEncoded), &status, nullptr, 0, 20);
-        if (status < 200 || status >= 300) {
+        const modUsefulFunctions::FetchResult reply =
+            modUsefulFunctions::fetch(current.toString(QUrl::FullyEncoded), nullptr, 0, 20);
+        if (!reply.succeeded()) {
             out.error = QStringLiteral("MSG_PLAY02");
-            out.detail = status ? QStringLiteral("HTTP %1").arg(status) : text;
+            out.detail = reply.replied() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.text;
             return out;
         }
-        const QString entry = firstPlaylistEntry(kind, text, current);
+        const QString entry = firstPlaylistEntry(kind, reply.text, current);
         if (entry.isEmpty()) {
             out.error = QStringLiteral("MSG_PLAY03");
             return out;

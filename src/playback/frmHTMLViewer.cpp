@@ -56,10 +56,9 @@ QString frmHTMLViewer::sourceOrError(const QString& text)
 
 QString frmHTMLViewer::fetchSource(const QString& address)
 {
-    int status = 0;
-    const QString text = modUsefulFunctions::getURLSourceWithStatus(address, &status, nullptr, 0, 30);
+    const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(address, nullptr, 0, 30);
     // No reply at all is no source; a reply's body is the source, whatever its status.
-    return sourceOrError(status ? text : QString());
+    return sourceOrError(reply.replied() ? reply.text : QString());
 }
 
 void frmHTMLViewer::HTMLViewer1_DocumentComplete(const QString& address)

@@ -190,6 +190,65 @@ private slots:
                  QStringLiteral("Connection Error"));
     }
 
+    // The result value behind the texts: callers decide on kind and status, never on the text.
+    void resultKindsTellReplyFromFailure_data()
+    {
+        using R = modUsefulFunctions::FetchResult;
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("demandingProxy");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("replied");
+        QTest::addColumn<bool>("succeeded");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("200 page") << "/ok" << 0 << false << int(R::Body) << 200 << true << true << "fine";
+        QTest::newRow("404 page") << "/missing" << 0 << false << int(R::Body) << 404 << true << false << "no such";
+        QTest::newRow("no answer") << "/drop" << 0 << false << int(R::Failed) << 0 << false << false
+                                   << "Connection Error";
+        QTest::newRow("cut short") << "/cut" << 0 << false << int(R::Cut) << 0 << false << false
+                                   << "Connection Error";
+        QTest::newRow("redirect to itself") << "/self" << 0 << false << int(R::SelfRedirect) << 302 << true << false
+                                            << kInfinite;
+        QTest::newRow("one redirect too many") << "/moved" << 10 << false << int(R::TooDeep) << 301 << true << false
+                                               << kTooMany;
+        QTest::newRow("proxy wants credentials") << "/ok" << 0 << true << int(R::ProxyAuth) << 407 << true << false
+                                                 << kAuthRequired;
+    }
+    void resultKindsTellReplyFromFailure()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, depth);
+        QFETCH(bool, demandingProxy);
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(bool, replied);
+        QFETCH(bool, succeeded);
+        QFETCH(QString, text);
+        m_server->route(QStringLiteral("/ok"), 200, "fine");
+        m_server->route(QStringLiteral("/missing"), 404, "no such");
+        m_server->route(QStringLiteral("/drop"), FakeResponse::dropped());
+        m_server->route(QStringLiteral("/cut"), FakeResponse::cutShort("half", 100));
+        m_server->route(QStringLiteral("/self"), FakeResponse::redirect(302, m_server->url(QStringLiteral("/self"))));
+        m_server->route(QStringLiteral("/moved"), FakeResponse::redirect(301, QStringLiteral("/ok")));
+        std::unique_ptr<FakeProxy> proxy;
+        if (demandingProxy) {
+            proxy = std::make_unique<FakeProxy>();
+            proxy->alwaysDemandAuth();
+            setProxyPrefs(QStringLiteral("3"), proxy->host(), QString::number(proxy->port()));
+        }
+        const modUsefulFunctions::FetchResult r = modUsefulFunctions::fetch(m_server->url(path), nullptr, depth, 5);
+        QCOMPARE(int(r.kind), kind);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.replied(), replied);
+        QCOMPARE(r.succeeded(), succeeded);
+        QCOMPARE(r.text, text);
+        // The text wrappers give the same text and status.
+        int wrapped = -1;
+        QCOMPARE(modUsefulFunctions::getURLSourceWithStatus(m_server->url(path), &wrapped, nullptr, depth, 5), text);
+        QCOMPARE(wrapped, status);
+    }
+
     void blanksAreSentEscaped()
     {
         m_server->route(QStringLiteral("/a%20b"), 200, "ok");
