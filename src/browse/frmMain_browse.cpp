@@ -97,8 +97,8 @@ void frmMain::loadCams(const QString& searchText, const QString& category)
 
 void frmMain::threadLoad_Run(platform::JobContext& ctx, const browse::BrowseRequest& request)
 {
-    auto out = std::make_shared<browse::LoadResult>(
-        browse::loadBrowseList(request, [&ctx] { return ctx.cancelled(); }));
+    auto out =
+        std::make_shared<browse::LoadResult>(browse::loadBrowseList(request, [&ctx] { return ctx.cancelled(); }));
     if (out->cancelled)
         return;
     ctx.post([this, out] {
@@ -191,8 +191,7 @@ void frmMain::runThreadLoadLoading()
 
 void frmMain::threadLoadLoading_Run(platform::JobContext& ctx, const browse::HomeRequest& request)
 {
-    auto out = std::make_shared<browse::LoadResult>(
-        browse::loadHomeList(request, [&ctx] { return ctx.cancelled(); }));
+    auto out = std::make_shared<browse::LoadResult>(browse::loadHomeList(request, [&ctx] { return ctx.cancelled(); }));
     if (out->cancelled)
         return;
     ctx.post([this, out] {

@@ -299,7 +299,8 @@ public:
     void displayFeedSources(const clsVideoPtr& channel);
     void displayFeed(qint32 index, bool flag);
     bool mBSearch = false; // the second argument of the last displayFeed
-    struct FeedRun;        // what one episode listing hands its worker
+    // What one episode listing hands its worker.
+    struct FeedRun;
     void ThreadFeed_Run(platform::JobContext& ctx, const FeedRun& run); // worker
     bool lstCamShows_CellBackgroundPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
     bool lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);

@@ -1,6 +1,6 @@
 // The channel-database update (the user's and the moderators' variants), the moderation panel's
-// handlers, the usage reports and the moderation requests. The requests wait for the service on the GUI thread (the window keeps
-// painting, clicks wait); the reports go out in the background.
+// handlers, the usage reports and the moderation requests. The requests wait for the service on
+// the GUI thread (the window keeps painting, clicks wait); the reports go out in the background.
 #include "mainwindow/frmMain.h"
 
 #include "app/modHalvern.h"
