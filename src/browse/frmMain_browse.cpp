@@ -34,11 +34,6 @@ namespace {
 
 using Row = mainwindow::ChannelListModel::Row;
 
-// A load's input travels with its body: set by the start lambda on the worker for the body it
-// calls, so a restarted loader never reads the request of a newer run.
-thread_local const browse::BrowseRequest* tlsBrowseRequest = nullptr;
-thread_local const browse::HomeRequest* tlsHomeRequest = nullptr;
-
 // Releasing a list of 200,000 channels holds a thread for tens of milliseconds: the last
 // references go to a worker, so the GUI thread never waits for it. Records are shared with atomic
 // counts, so one still held elsewhere simply stays.
@@ -95,21 +90,15 @@ void frmMain::loadCams(const QString& searchText, const QString& category)
     }
     resetProgressBar(true);
     browse::BrowseRequest request{dbTV, dbTVUSER, mSearch, sCat, segLetter, isContentRegional(), getLocale()};
-    threadLoad.start(
-        [this, request](platform::JobContext& ctx) {
-            tlsBrowseRequest = &request;
-            threadLoad_Run(ctx);
-            tlsBrowseRequest = nullptr;
-        },
-        QThread::HighPriority);
+    // The body gets its own copy of the request, so a restarted loader never reads a newer run's.
+    threadLoad.start([this, request](platform::JobContext& ctx) { threadLoad_Run(ctx, request); },
+                     QThread::HighPriority);
 }
 
-void frmMain::threadLoad_Run(platform::JobContext& ctx)
+void frmMain::threadLoad_Run(platform::JobContext& ctx, const browse::BrowseRequest& request)
 {
-    if (!tlsBrowseRequest)
-        return;
-    auto out = std::make_shared<browse::LoadResult>(
-        browse::loadBrowseList(*tlsBrowseRequest, [&ctx] { return ctx.cancelled(); }));
+    auto out =
+        std::make_shared<browse::LoadResult>(browse::loadBrowseList(request, [&ctx] { return ctx.cancelled(); }));
     if (out->cancelled)
         return;
     ctx.post([this, out] {
@@ -196,21 +185,13 @@ void frmMain::runThreadLoadLoading()
     request.regional = isContentRegional();
     request.locale = getLocale();
     txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_LOADING02")) + QStringLiteral("..."));
-    threadLoadLoading.start(
-        [this, request](platform::JobContext& ctx) {
-            tlsHomeRequest = &request;
-            threadLoadLoading_Run(ctx);
-            tlsHomeRequest = nullptr;
-        },
-        QThread::HighestPriority);
+    threadLoadLoading.start([this, request](platform::JobContext& ctx) { threadLoadLoading_Run(ctx, request); },
+                            QThread::HighestPriority);
 }
 
-void frmMain::threadLoadLoading_Run(platform::JobContext& ctx)
+void frmMain::threadLoadLoading_Run(platform::JobContext& ctx, const browse::HomeRequest& request)
 {
-    if (!tlsHomeRequest)
-        return;
-    auto out = std::make_shared<browse::LoadResult>(
-        browse::loadHomeList(*tlsHomeRequest, [&ctx] { return ctx.cancelled(); }));
+    auto out = std::make_shared<browse::LoadResult>(browse::loadHomeList(request, [&ctx] { return ctx.cancelled(); }));
     if (out->cancelled)
         return;
     ctx.post([this, out] {

@@ -31,18 +31,17 @@
 
 using mainwindow::ItemListModel;
 
-namespace {
-
-// The run on this worker thread, set by the body that displayFeed starts: ThreadFeed_Run reads its
-// own copy of the source and nothing of the window; the target record and the channel only travel
-// back with what it posts, to the GUI thread.
-struct FeedRun {
+// What one episode listing hands its worker: ThreadFeed_Run reads its own copy of the source and
+// nothing of the window; the target record and the channel only travel back with what it posts,
+// to the GUI thread.
+struct frmMain::FeedRun {
     feeds::EpisodeRequest request;
     clsFeedPtr target;
     clsVideoPtr channel;      // the channel being listed: an "Offline" report names this one
     bool synchronous = false; // progress every second item, as loadFeedNoThread shows it
 };
-thread_local const FeedRun* t_run = nullptr;
+
+namespace {
 
 QString caption(const char* key)
 {
@@ -375,25 +374,21 @@ void startFeedListing(frmMain& w, qint32 index, bool flag, const QString& page, 
         finishFeedListing(w, w.objCurrentCam, true);
         return;
     }
-    auto run = std::make_shared<FeedRun>();
-    run->request = requestFor(w, *target, synchronous ? 5 : 3);
+    frmMain::FeedRun run;
+    run.request = requestFor(w, *target, synchronous ? 5 : 3);
     if (!page.isEmpty())
-        run->request.feed.URL = page;
+        run.request.feed.URL = page;
     if (synchronous) {
-        run->request.fetchTimeout = 30;
-        run->request.linkBaseURL = false;
-        run->request.picturesFirst = true;
+        run.request.fetchTimeout = 30;
+        run.request.linkBaseURL = false;
+        run.request.picturesFirst = true;
     }
-    run->target = target;
-    run->channel = w.objCurrentCam;
-    run->synchronous = synchronous;
-    w.ThreadFeed.start(
-        [&w, run = std::shared_ptr<const FeedRun>(run)](platform::JobContext& ctx) {
-            t_run = run.get();
-            w.ThreadFeed_Run(ctx);
-            t_run = nullptr;
-        },
-        QThread::NormalPriority);
+    run.target = target;
+    run.channel = w.objCurrentCam;
+    run.synchronous = synchronous;
+    // The body owns its copy of the run, so a restarted listing never reads a newer request.
+    w.ThreadFeed.start([&w, run = std::move(run)](platform::JobContext& ctx) { w.ThreadFeed_Run(ctx, run); },
+                       QThread::NormalPriority);
 }
 
 } // namespace
@@ -403,11 +398,8 @@ void frmMain::displayFeed(qint32 index, bool flag)
     startFeedListing(*this, index, flag, QString(), false);
 }
 
-void frmMain::ThreadFeed_Run(platform::JobContext& ctx)
+void frmMain::ThreadFeed_Run(platform::JobContext& ctx, const FeedRun& run)
 {
-    if (!t_run)
-        return;
-    const FeedRun& run = *t_run;
     // Everything posted carries the run's generation: a row of an earlier listing never reaches
     // the list of a later one.
     const quint64 generation = ctx.generation();

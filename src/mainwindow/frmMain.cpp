@@ -958,38 +958,6 @@ void frmMain::toggleSource(bool show)
         lstCamShows->setGeometry(lstSource->x(), lstCamShows->y(), picMain->width() - 34, lstCamShows->height());
 }
 
-// ---------------------------------------------------------------- update
-
-channeldb::UpdateHooks frmMain::updateHooks()
-{
-    channeldb::UpdateHooks hooks;
-    hooks.dbTV = dbTV;
-    hooks.dbTVUSER = dbTVUSER;
-    QPointer<frmMain> self(this);
-    hooks.killCamCache = [self] {
-        if (self)
-            self->killCamCache();
-    };
-    hooks.loadCams = [self] {
-        if (self)
-            self->reloadCams();
-    };
-    hooks.stopRequested = [self](bool stop) {
-        if (self)
-            self->bCancelUpdate = stop;
-    };
-    hooks.progress = [self](const channeldb::UpdateCounts& c, bool force) {
-        if (self)
-            self->updateDLStatus(c.channels, c.feeds, c.other, c.downloaded, force);
-    };
-    return hooks;
-}
-
-void frmMain::UpdateNow()
-{
-    channeldb::UpdateNow(updateHooks());
-}
-
 // ---------------------------------------------------------------- control events
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)

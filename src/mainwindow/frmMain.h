@@ -3,8 +3,11 @@
 // the moderation panel and the player choice share, and most routines of those subsystems.
 //
 // Threads: only the GUI thread touches the controls and the properties below. The three loaders
-// are platform::Job members; a body works on copies and posts its result back to the GUI thread.
-// Every view-state operation of this class is for the GUI thread only.
+// are platform::Job members whose bodies run on a worker thread: threadLoad_Run,
+// threadLoadLoading_Run and ThreadFeed_Run (marked "worker" below). Each gets its own copy of its
+// request as a parameter and may touch nothing of the window (no property, no control, no other
+// member) except inside the calls it hands to ctx.post, which run on the GUI thread; its result
+// leaves as a value through those calls. Every other member is for the GUI thread only.
 #include "channeldb/TVDatabases.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/clsFeed.h"
@@ -33,10 +36,20 @@ class QTreeView;
 class QTreeWidget;
 class MenuBar1;
 class Toolbar1;
+namespace browse {
+struct BrowseRequest;
+struct HomeRequest;
+} // namespace browse
 
 class frmMain : public QMainWindow, public platform::SingleWindow<frmMain>, public channeldb::TVDatabases {
     Q_OBJECT
 public:
+    // Bodies live in six files; each section below names its file, in this order:
+    // src/mainwindow/frmMain.cpp, src/mainwindow/frmMain_admin.cpp, src/browse/frmMain_browse.cpp,
+    // src/feeds/frmMain_feeds.cpp, src/playback/PlaybackHost.cpp, src/settings/frmMain_settings.cpp.
+    // Members nothing in the program calls are grouped at the end.
+
+    // ======== src/mainwindow/frmMain.cpp: construction; the properties and controls it sets up
     frmMain();
     ~frmMain() override;
 
@@ -147,10 +160,17 @@ public:
     QAction* mnuProxy() const { return menuItem(QStringLiteral("mnuProxy")); }
     QAction* mnuSetup() const { return menuItem(QStringLiteral("mnuSetup")); }
 
-    // ---- Window events and menu handlers
+    // ======== src/mainwindow/frmMain.cpp: construction, opening, menus, forwarded events, view state
+    void AddMenuHandlers();
+
+    // ---- Opening and closing
     void Event_Open();
     void Event_Close();
-    void AddMenuHandlers();
+    void showHome(bool) {}
+    // Test seam: the marker file looked for by the open handler (empty restores the default).
+    static void setAdminMarkerPath(const QString& path);
+
+    // ---- Menu handlers and the window's own control events
     bool _mnuAboutThis_Action();
     bool _mnuChangeLanguages_Action();
     bool _mnuViewHelp_Action();
@@ -160,10 +180,6 @@ public:
     bool _mnuFlip_Action();
     bool _mnuSetup_Action();
     bool _mnuProxy_Action();
-    void doInitialLoad() {}
-    void showHome(bool) {}
-
-    // ---- Control event handlers of the window itself
     void timBanner_Action();
     bool imgBanner_MouseDown(int x, int y);
     void WindowSplitter1_Open();
@@ -172,127 +188,55 @@ public:
     void WindowSplitter2_SplitterMoved(int a, int b);
     void tbMain_Action(QAction* item);
 
+    // ---- Toolbar items by name
+    void changeToolbar(const QString& name, bool enabled);
+    void enableAllButtons(bool enabled);
+    void removeToolbar(const QString& name);
+
     // ---- View state (GUI thread)
     Q_INVOKABLE void initListColumns(); // also called by translateForm("FRMMAIN")
     void ShowSearch(bool visible);
     void ShowLoading(bool visible);
     void toggleMainSearch(bool enable);
-    void enableAllButtons(bool enabled);
-    void changeToolbar(const QString& name, bool enabled);
-    void removeToolbar(const QString& name);
+    void toggleSplitterControls();
+    void resetCamDisplay();
+    void resetProgressBar(bool visible);
+    void applyRating(qint32 rating);
     void toggleChannelControls(bool visible, const QString& name, const QString& episode, bool favourite,
                                bool canAddVideo, qint32 rating);
     void toggleChannelFavorite(bool favourite);
-    void toggleFeedFavorite(bool favourite);
     void toggleFeedControls(bool visible, const QString& description, bool hasSearch, bool hasCategories,
                             const QString& catList, bool hasSources);
     void toggleCat(bool show);
     void toggleSearch(bool show);
     void toggleSource(bool show);
-    void toggleSplitterControls();
-    void resetCamDisplay();
-    void resetProgressBar(bool visible);
-    void resetPictures();
-    void deleteAllFeeds(const clsVideoPtr& cam);
-    void applyRating(qint32 rating);
 
-    // The channel-database update from the service, with the progress window.
-    void UpdateNow();
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
+    void _CreateControls2();
+    void bindEditMenu();
+    void layoutListColumns();
+    // The marker file whose presence turns the moderation panel on.
+    static QString adminMarkerPath();
+
+public:
+    // ======== src/mainwindow/frmMain_admin.cpp: the channel-database update and moderation
     // What every update run needs of this window: its databases, the snapshot to drop, the reload.
     channeldb::UpdateHooks updateHooks();
-
-    // -- channel browsing
-    void loadCams(const QString& searchText, const QString& category);
-    void threadLoad_Run(platform::JobContext& ctx);
-    void threadLoadLoading_Run(platform::JobContext& ctx);
-    // Starts the home-list loader (kill, priority 10, run); the caller checks isRunning first.
-    void runThreadLoadLoading();
-    void deleteAllCams();
-    void addCam(const clsVideoPtr& channel);
-    void addCamLoading(const clsVideoPtr& channel);
-    void displayCams(bool flag);
-    void displayCamsLoading(bool flag);
-    // rowCam: the record of the selected row, which the entry must be (null: any).
-    bool setCurrentCam(qint32 rowTag, const clsVideoPtr& rowCam = {});
-    // Loads again what the list shows (after an update).
-    void reloadCams();
-    bool isContentRegional();
-    QString getLocale();
-    void SaveRating(const clsVideoPtr& channel);
-    void SaveFavorite(const clsVideoPtr& channel);
-    void timStart_Action();
-    void txtSearch_TextChange();
-    bool txtSearch_KeyDown(const QString& key);
-    void timSearch_Action();
-    void cmdDelSearch_Action();
-    void SC1_Action(qint32 index);
-    void lstCams_Change();
-    void cmdFav_Action();
-    void cmdInactive_Action();
-    bool star_MouseDown(qint32 index, qint32 x, qint32 y);
-    void star_MouseEnter(qint32 index);
-    void star_MouseExit(qint32 index);
-    void cmdFav1_Action();
-    QList<clsVideoPtr> aCamCache;  // the channel snapshot; nothing fills it but makeCamCache
-    QList<QImage> favoriteImages;  // appended by addFavoriteImage; nothing reads it
-    void deleteAllFavoriteImages();
-    void addFavoriteImage(const QImage& picture);
-    void makeCamCache();
-    void makeCacheCopy(const QString& category, const QString& search);
-    void killCamCache();
-    void initFavoriteCam();
-
-    // -- feeds and episodes
-    void ThreadFeed_Run(platform::JobContext& ctx);
-    void displayFeed(qint32 index, bool flag);
-    bool PopulateFeeds(const clsVideoPtr& channel);
-    void displayFeedSources(const clsVideoPtr& channel);
-    QStringList returnHTMLRSSData(const QString& source, const QString& rules, qint32 count, const QString& baseURL);
-    void matchItem(QStringList& items, const QString& patterns);
-    QString fixNames2(const QString& name);
-    void searchNow();
-    QString getImageCacheFile(const QString& key);
-    void getCamImage(const clsVideoPtr& channel);
-    void loadCachedPicture(const clsFeedPtr& source);
-    void saveImageCacheFile(const clsFeedPtr& source);
-    void getFeedImage(const clsFeedPtr& source, qint32 index);
-    void lstSource_Change();
-    void cmbCat_Change();
-    bool txtAppSearch_KeyDown(const QString& key);
-    void cmdGoSearch_Action();
-    bool lstCamShows_CellBackgroundPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
-    bool lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
-    bool lstCamShows_CellClick(qint32 row, qint32 column, qint32 x, qint32 y);
-    void lstCamShows_MouseMove(qint32 x, qint32 y);
-    void lstCamShows_MouseEnter();
-    void lstCamShows_MouseExit();
-    bool mBSearch = false; // the second argument of the last displayFeed
-    void loadFeedNoThread();
-    void displayAllVideoFeeds();
-    void getFeedImages(const clsFeedPtr& source);
-    void downloadFeedPicture(const clsFeedPtr& source);
-    // The toolbar icon that stands for a channel type; null for a type outside the five.
-    QImage typeIcon(const QString& type) const;
-
-    // -- playback
-    // Set while the movie window / the web window (with an Embedded Media page) is open.
-    bool bPlayerVideoQTOpen = false;
-    bool bPlayerWebOpen = false;
-    void thrFeed_Run(platform::JobContext& ctx);
-
-    // -- settings
-    // Show the preferences window and the content submission window.
-    void showSetupWindow();
-    void showAddWindow();
-
-    // -- channel database and moderation
+    // The channel-database update from the service, with the progress window; the moderators'
+    // variants below.
+    void UpdateNow();
     void UpdateNowBE(const QString& justDefs);
     void UpdateNowER();
     // Counts reports in iUpdate; every tenth (and a forced one) writes the progress window.
     void updateDLStatus(qint32 channels, qint32 feeds, qint32 other, qint32 bytes, bool force);
-    // Shift every character code up to 255 by a fixed amount, wrapping within 0-255; decode undoes it.
-    static QString Encode(const QString& text);
-    static QString decode(const QString& text);
     void SendData(const QString& channelId, const QString& feedId, const QString& action, const QString& value);
     void validateChannel(bool valid, qint32 channelId);
     void validateFeed(bool valid, qint32 feedId);
@@ -313,22 +257,105 @@ public:
     void cmdAuto_Action();
     void PushButton1_Action();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // ======== src/browse/frmMain_browse.cpp: channel browsing
+    void loadCams(const QString& searchText, const QString& category);
+    void threadLoad_Run(platform::JobContext& ctx, const browse::BrowseRequest& request); // worker
+    // Loads again what the list shows (after an update).
+    void reloadCams();
+    void deleteAllCams();
+    QList<QImage> favoriteImages; // appended by addFavoriteImage; nothing reads it
+    void deleteAllFavoriteImages();
+    // Starts the home-list loader (kill, priority 10, run); the caller checks isRunning first.
+    void runThreadLoadLoading();
+    void threadLoadLoading_Run(platform::JobContext& ctx, const browse::HomeRequest& request); // worker
+    bool isContentRegional();
+    QString getLocale();
+    void timStart_Action();
+    void txtSearch_TextChange();
+    bool txtSearch_KeyDown(const QString& key);
+    void timSearch_Action();
+    void cmdDelSearch_Action();
+    void SC1_Action(qint32 index);
+    // rowCam: the record of the selected row, which the entry must be (null: any).
+    bool setCurrentCam(qint32 rowTag, const clsVideoPtr& rowCam = {});
+    void lstCams_Change();
+    void cmdFav_Action();
+    void cmdInactive_Action();
+    void star_MouseEnter(qint32 index);
+    void star_MouseExit(qint32 index);
+    bool star_MouseDown(qint32 index, qint32 x, qint32 y);
+    void SaveFavorite(const clsVideoPtr& channel);
+    void SaveRating(const clsVideoPtr& channel);
+    void cmdFav1_Action();
+    QList<clsVideoPtr> aCamCache; // the channel snapshot; nothing fills it but makeCamCache
+    void killCamCache();
 
-private:
-    void Layout();
-    void CreateControls();
-    void _CreateControls0();
-    void _CreateControls1();
-    void _CreateControls2();
-    void bindEditMenu();
-    void layoutListColumns();
-    // The marker file whose presence turns the moderation panel on.
-    static QString adminMarkerPath();
+    // ======== src/feeds/frmMain_feeds.cpp: feeds and episodes
+    QString getImageCacheFile(const QString& key);
+    // The toolbar icon that stands for a channel type; null for a type outside the five.
+    QImage typeIcon(const QString& type) const;
+    void getCamImage(const clsVideoPtr& channel);
+    bool PopulateFeeds(const clsVideoPtr& channel);
+    void displayFeedSources(const clsVideoPtr& channel);
+    void displayFeed(qint32 index, bool flag);
+    bool mBSearch = false; // the second argument of the last displayFeed
+    // What one episode listing hands its worker.
+    struct FeedRun;
+    void ThreadFeed_Run(platform::JobContext& ctx, const FeedRun& run); // worker
+    bool lstCamShows_CellBackgroundPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
+    bool lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
+    bool lstCamShows_CellClick(qint32 row, qint32 column, qint32 x, qint32 y);
+    void lstCamShows_MouseMove(qint32 x, qint32 y);
+    void lstCamShows_MouseEnter();
+    void lstCamShows_MouseExit();
+    void lstSource_Change();
+    void cmbCat_Change();
+    bool txtAppSearch_KeyDown(const QString& key);
+    void cmdGoSearch_Action();
+    void searchNow();
 
-public:
-    // Test seam: the marker file looked for by the open handler (empty restores the default).
-    static void setAdminMarkerPath(const QString& path);
+    // ======== src/playback/PlaybackHost.cpp: playback reads and sets these through its host
+    // Set while the movie window / the web window (with an Embedded Media page) is open.
+    bool bPlayerVideoQTOpen = false;
+    bool bPlayerWebOpen = false;
+
+    // ======== src/settings/frmMain_settings.cpp: settings windows
+    // Show the preferences window and the content submission window.
+    void showSetupWindow();
+    void showAddWindow();
+
+    // ======== No caller in the program: kept for completeness and for the tests. Nothing else in
+    // the program calls these (those reached only from others in this group count too); each stays
+    // in the file its section above names.
+    // -- src/mainwindow/frmMain.cpp
+    void doInitialLoad() {}
+    void resetPictures();
+    void deleteAllFeeds(const clsVideoPtr& cam);
+    void toggleFeedFavorite(bool favourite);
+    // -- src/mainwindow/frmMain_admin.cpp
+    // Shift every character code up to 255 by a fixed amount, wrapping within 0-255; decode undoes it.
+    static QString Encode(const QString& text);
+    static QString decode(const QString& text);
+    // -- src/browse/frmMain_browse.cpp
+    void addCam(const clsVideoPtr& channel);
+    void addCamLoading(const clsVideoPtr& channel);
+    void addFavoriteImage(const QImage& picture);
+    void displayCams(bool flag); // with flag: initFavoriteCam, then the first entry's items
+    void displayCamsLoading(bool flag);
+    void makeCamCache();
+    void makeCacheCopy(const QString& category, const QString& search);
+    void initFavoriteCam();
+    // -- src/feeds/frmMain_feeds.cpp (the loaders call the feeds:: and modScrape:: functions directly)
+    void loadCachedPicture(const clsFeedPtr& source);  // called by initFavoriteCam only
+    void saveImageCacheFile(const clsFeedPtr& source); // called by initFavoriteCam only
+    void getFeedImage(const clsFeedPtr& source, qint32 index);
+    void getFeedImages(const clsFeedPtr& source);
+    void downloadFeedPicture(const clsFeedPtr& source);
+    QStringList returnHTMLRSSData(const QString& source, const QString& rules, qint32 count, const QString& baseURL);
+    void matchItem(QStringList& items, const QString& patterns);
+    QString fixNames2(const QString& name);
+    void loadFeedNoThread();
+    void displayAllVideoFeeds();
+    // -- src/playback/PlaybackHost.cpp: the body of thrFeed, which nothing starts.
+    void thrFeed_Run(platform::JobContext& ctx);
 };

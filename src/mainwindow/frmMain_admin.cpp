@@ -1,6 +1,6 @@
-// The moderation panel's handlers, the moderators' update variants, the usage reports and the
-// moderation requests. The requests wait for the service on the GUI thread (the window keeps
-// painting, clicks wait); the reports go out in the background.
+// The channel-database update (the user's and the moderators' variants), the moderation panel's
+// handlers, the usage reports and the moderation requests. The requests wait for the service on
+// the GUI thread (the window keeps painting, clicks wait); the reports go out in the background.
 #include "mainwindow/frmMain.h"
 
 #include "app/modHalvern.h"
@@ -57,6 +57,38 @@ void channelVerdict(frmMain* w, bool valid)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- update
+
+channeldb::UpdateHooks frmMain::updateHooks()
+{
+    channeldb::UpdateHooks hooks;
+    hooks.dbTV = dbTV;
+    hooks.dbTVUSER = dbTVUSER;
+    QPointer<frmMain> self(this);
+    hooks.killCamCache = [self] {
+        if (self)
+            self->killCamCache();
+    };
+    hooks.loadCams = [self] {
+        if (self)
+            self->reloadCams();
+    };
+    hooks.stopRequested = [self](bool stop) {
+        if (self)
+            self->bCancelUpdate = stop;
+    };
+    hooks.progress = [self](const channeldb::UpdateCounts& c, bool force) {
+        if (self)
+            self->updateDLStatus(c.channels, c.feeds, c.other, c.downloaded, force);
+    };
+    return hooks;
+}
+
+void frmMain::UpdateNow()
+{
+    channeldb::UpdateNow(updateHooks());
+}
 
 void frmMain::UpdateNowBE(const QString& justDefs)
 {

@@ -67,3 +67,6 @@ void resetHost()
 }
 
 } // namespace playback
+
+// The main window's threaded play dispatch: nothing starts thrFeed, so the body does nothing.
+void frmMain::thrFeed_Run(platform::JobContext&) {}
