@@ -146,6 +146,12 @@ QString getPrefsData(const QString& key, const QString& defaultValue)
     return q.value(1).toString();
 }
 
+bool getPrefsBool(const QString& key, bool defaultValue, Qt::CaseSensitivity cs)
+{
+    const QString fallback = defaultValue ? QStringLiteral("True") : QStringLiteral("False");
+    return getPrefsData(key, fallback).compare(QLatin1String("True"), cs) == 0;
+}
+
 void savePrefsData(const QString& key, const QString& value)
 {
     bool stored = false;

@@ -186,9 +186,9 @@ void frmMain::runThreadLoadLoading()
     dropLater(std::exchange(aCamsLoading, {}));
     browse::HomeRequest request;
     request.featured =
-        modTessaly::getPrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")) == QLatin1String("True");
+        modTessaly::getPrefsBool(QStringLiteral("chkFeatured"), true);
     request.favorites =
-        modTessaly::getPrefsData(QStringLiteral("chkFavorites"), QStringLiteral("True")) == QLatin1String("True");
+        modTessaly::getPrefsBool(QStringLiteral("chkFavorites"), true);
     if (!request.featured && !request.favorites)
         return;
     request.dbTV = dbTV;
@@ -508,8 +508,7 @@ void frmMain::initFavoriteCam()
             continue;
         f->imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(f->id));
         const auto cacheFav = [] {
-            return modTessaly::getPrefsData(QStringLiteral("chkCacheFav"), QStringLiteral("True")) ==
-                   QLatin1String("True");
+            return modTessaly::getPrefsBool(QStringLiteral("chkCacheFav"), true);
         };
         if (cacheFav())
             loadCachedPicture(f);

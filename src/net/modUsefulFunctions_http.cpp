@@ -459,8 +459,7 @@ void outputToTextarea(const QString& text, QPlainTextEdit* area)
 
 void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth, QString& user, QString& password)
 {
-    useAuth = modTessaly::getPrefsData(QStringLiteral("bProxyAuth"), QStringLiteral("False"))
-                  .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    useAuth = modTessaly::getPrefsBool(QStringLiteral("bProxyAuth"), false, Qt::CaseInsensitive);
     user = modTessaly::getPrefsData(QStringLiteral("sProxyUser"), QString());
     password = getProxyPassword();
     useProxy = false;
