@@ -54,9 +54,7 @@ void restrictToOwner(const QString& path)
 // Said before any language is loaded too: the English text stands in until a language file has the key.
 void tell(const char* key, const char* english, const QString& file)
 {
-    QString text = modLanguages::getCaption(QLatin1String(key));
-    if (text.isEmpty())
-        text = QString::fromUtf8(english);
+    const QString text = modLanguages::captionOr(QLatin1String(key), QString::fromUtf8(english));
     platform::msgBox(text.arg(storeCheck::shownName(file)));
 }
 } // namespace

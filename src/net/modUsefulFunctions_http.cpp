@@ -34,8 +34,7 @@ std::atomic<qint64> g_replyLimit{64LL * 1024 * 1024};
 // lookup finds nothing, so an error never comes back as an empty text.
 QString caption(const char* key, const char* english)
 {
-    const QString text = modLanguages::getCaption(QLatin1String(key));
-    return text.isEmpty() ? QString::fromLatin1(english) : text;
+    return modLanguages::captionOr(QLatin1String(key), QString::fromLatin1(english));
 }
 
 QString connectionError()
