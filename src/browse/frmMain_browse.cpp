@@ -465,13 +465,19 @@ void frmMain::cmdFav1_Action()
     // never makes an item overwrite an earlier one.
     const int newId = browse::nextUserChannelId(dbTV, last);
     modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
-    modTV::dbAddUpdateChannel(dbTV, newId, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0, now, false,
-                              cam->Category, feed->descriptionAt(i), 0, cam->ImageURL, false, true);
-    modTV::dbAddUpdateFeed(dbTV, newId, newId, feed->VideoURL + feed->urlAt(i), QStringLiteral("User"), false,
-                           feed->Video, feed->Web, feed->Embed, false, QStringLiteral("0"), QString(), QString(),
-                           QString(), QString(), false, false, QString(), QString(), QString(), QString(), QString(),
-                           feed->imageURLAt(i), QStringLiteral("All"), false);
-    modTV::addFavorite(dbTVUSER, QString::number(newId));
+    // Each write stands alone (one refused leaves the others); each error is told.
+    const QString errors[] = {
+        modTV::dbAddUpdateChannel(dbTV, newId, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0, now,
+                                  false, cam->Category, feed->descriptionAt(i), 0, cam->ImageURL, false, true),
+        modTV::dbAddUpdateFeed(dbTV, newId, newId, feed->VideoURL + feed->urlAt(i), QStringLiteral("User"), false,
+                               feed->Video, feed->Web, feed->Embed, false, QStringLiteral("0"), QString(), QString(),
+                               QString(), QString(), false, false, QString(), QString(), QString(), QString(),
+                               QString(), feed->imageURLAt(i), QStringLiteral("All"), false),
+        modTV::addFavorite(dbTVUSER, QString::number(newId))};
+    for (const QString& error : errors) {
+        if (!error.isEmpty())
+            platform::msgBox(error);
+    }
 }
 
 // ------------------------------------------------------------------ snapshot and collection
