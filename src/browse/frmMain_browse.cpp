@@ -185,10 +185,8 @@ void frmMain::runThreadLoadLoading()
     dropLater(lstCamsModel->takeRows());
     dropLater(std::exchange(aCamsLoading, {}));
     browse::HomeRequest request;
-    request.featured =
-        modTessaly::getPrefsBool(QStringLiteral("chkFeatured"), true);
-    request.favorites =
-        modTessaly::getPrefsBool(QStringLiteral("chkFavorites"), true);
+    request.featured = modTessaly::getPrefsBool(QStringLiteral("chkFeatured"), true);
+    request.favorites = modTessaly::getPrefsBool(QStringLiteral("chkFavorites"), true);
     if (!request.featured && !request.favorites)
         return;
     request.dbTV = dbTV;
@@ -513,9 +511,7 @@ void frmMain::initFavoriteCam()
         if (!f) // a video channel without a source adds no item
             continue;
         f->imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(f->id));
-        const auto cacheFav = [] {
-            return modTessaly::getPrefsBool(QStringLiteral("chkCacheFav"), true);
-        };
+        const auto cacheFav = [] { return modTessaly::getPrefsBool(QStringLiteral("chkCacheFav"), true); };
         if (cacheFav())
             loadCachedPicture(f);
         if (f->Image.isNull()) {

@@ -92,7 +92,8 @@ private slots:
     void collectionGathersTheFirstSourceOfEveryVideoChannel()
     {
         Window f;
-        f.server.route(QStringLiteral("/pic.png"), 200, testsupport::pngBytes(240, 120), {{"Content-Type", "image/png"}});
+        f.server.route(QStringLiteral("/pic.png"), 200, testsupport::pngBytes(240, 120),
+                       {{"Content-Type", "image/png"}});
         const clsFeedPtr first = source(11, "First", f.server.url(QStringLiteral("/pic.png")));
         const clsFeedPtr second = source(12, "Second of the same channel", f.server.url(QStringLiteral("/pic.png")));
         const clsFeedPtr pictured = source(31, "Has a picture", f.server.url(QStringLiteral("/other.png")));
@@ -153,7 +154,8 @@ private slots:
     void collectionWithoutThePictureCache()
     {
         Window f;
-        f.server.route(QStringLiteral("/pic.png"), 200, testsupport::pngBytes(240, 120), {{"Content-Type", "image/png"}});
+        f.server.route(QStringLiteral("/pic.png"), 200, testsupport::pngBytes(240, 120),
+                       {{"Content-Type", "image/png"}});
         modTessaly::savePrefsData(QStringLiteral("chkCacheFav"), QStringLiteral("False"));
         const clsFeedPtr feed = source(11, "First", f.server.url(QStringLiteral("/pic.png")));
         f.w->aCams = {channel(1, "Clips", "Video", {feed})};
