@@ -54,9 +54,7 @@ void restrictToOwner(const QString& path)
 // Said before any language is loaded too: the English text stands in until a language file has the key.
 void tell(const char* key, const char* english, const QString& file)
 {
-    QString text = modLanguages::getCaption(QLatin1String(key));
-    if (text.isEmpty())
-        text = QString::fromUtf8(english);
+    const QString text = modLanguages::captionOr(QLatin1String(key), QString::fromUtf8(english));
     platform::msgBox(text.arg(storeCheck::shownName(file)));
 }
 } // namespace
@@ -144,6 +142,12 @@ QString getPrefsData(const QString& key, const QString& defaultValue)
     if (!q.exec() || !q.next())
         return defaultValue;
     return q.value(1).toString();
+}
+
+bool getPrefsBool(const QString& key, bool defaultValue, Qt::CaseSensitivity cs)
+{
+    const QString fallback = defaultValue ? QStringLiteral("True") : QStringLiteral("False");
+    return getPrefsData(key, fallback).compare(QLatin1String("True"), cs) == 0;
 }
 
 void savePrefsData(const QString& key, const QString& value)

@@ -23,6 +23,9 @@ bool checkWritable();
 QString getPrefsData(const QString& key, const QString& defaultValue);
 // Stores value under key (one row per key) and commits at once.
 void savePrefsData(const QString& key, const QString& value);
+// A boolean preference: the stored text equals "True" (defaultValue stands in for a missing row).
+// Most readers take only "True"; a few ignore letter case, which they ask for with cs.
+bool getPrefsBool(const QString& key, bool defaultValue, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
 // Forgets the values kept in memory because the store could not take them (a test starting afresh).
 void forgetUnsavedValues();

@@ -130,7 +130,7 @@ QString localeFromCountry(const QString& countryValue)
 
 bool isContentRegional()
 {
-    return modTessaly::getPrefsData(QStringLiteral("chkHideContent"), QStringLiteral("False")) == QLatin1String("True");
+    return modTessaly::getPrefsBool(QStringLiteral("chkHideContent"), false);
 }
 
 QString getLocale()

@@ -174,10 +174,8 @@ void frmMain::runThreadLoadLoading()
     dropLater(lstCamsModel->takeRows());
     dropLater(std::exchange(aCamsLoading, {}));
     browse::HomeRequest request;
-    request.featured =
-        modTessaly::getPrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")) == QLatin1String("True");
-    request.favorites =
-        modTessaly::getPrefsData(QStringLiteral("chkFavorites"), QStringLiteral("True")) == QLatin1String("True");
+    request.featured = modTessaly::getPrefsBool(QStringLiteral("chkFeatured"), true);
+    request.favorites = modTessaly::getPrefsBool(QStringLiteral("chkFavorites"), true);
     if (!request.featured && !request.favorites)
         return;
     request.dbTV = dbTV;
@@ -446,13 +444,19 @@ void frmMain::cmdFav1_Action()
     // never makes an item overwrite an earlier one.
     const int newId = browse::nextUserChannelId(dbTV, last);
     modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
-    modTV::dbAddUpdateChannel(dbTV, newId, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0, now, false,
-                              cam->Category, feed->descriptionAt(i), 0, cam->ImageURL, false, true);
-    modTV::dbAddUpdateFeed(dbTV, newId, newId, feed->VideoURL + feed->urlAt(i), QStringLiteral("User"), false,
-                           feed->Video, feed->Web, feed->Embed, false, QStringLiteral("0"), QString(), QString(),
-                           QString(), QString(), false, false, QString(), QString(), QString(), QString(), QString(),
-                           feed->imageURLAt(i), QStringLiteral("All"), false);
-    modTV::addFavorite(dbTVUSER, QString::number(newId));
+    // Each write stands alone (one refused leaves the others); each error is told.
+    const QString errors[] = {
+        modTV::dbAddUpdateChannel(dbTV, newId, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0, now,
+                                  false, cam->Category, feed->descriptionAt(i), 0, cam->ImageURL, false, true),
+        modTV::dbAddUpdateFeed(dbTV, newId, newId, feed->VideoURL + feed->urlAt(i), QStringLiteral("User"), false,
+                               feed->Video, feed->Web, feed->Embed, false, QStringLiteral("0"), QString(), QString(),
+                               QString(), QString(), false, false, QString(), QString(), QString(), QString(),
+                               QString(), feed->imageURLAt(i), QStringLiteral("All"), false),
+        modTV::addFavorite(dbTVUSER, QString::number(newId))};
+    for (const QString& error : errors) {
+        if (!error.isEmpty())
+            platform::msgBox(error);
+    }
 }
 
 // ------------------------------------------------------------------ snapshot and collection
@@ -488,10 +492,7 @@ void frmMain::initFavoriteCam()
         if (!f) // a video channel without a source adds no item
             continue;
         f->imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(f->id));
-        const auto cacheFav = [] {
-            return modTessaly::getPrefsData(QStringLiteral("chkCacheFav"), QStringLiteral("True")) ==
-                   QLatin1String("True");
-        };
+        const auto cacheFav = [] { return modTessaly::getPrefsBool(QStringLiteral("chkCacheFav"), true); };
         if (cacheFav())
             loadCachedPicture(f);
         if (f->Image.isNull()) {

@@ -6,7 +6,6 @@
 namespace channeldb {
 inline QString caption(const QString& key, const QString& english)
 {
-    const QString text = modLanguages::getCaption(key);
-    return text.isEmpty() ? english : text;
+    return modLanguages::captionOr(key, english);
 }
 } // namespace channeldb

@@ -114,6 +114,43 @@ bool sqlBool(const QVariant& v)
     return ok ? n != 0 : t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
+QString inTransaction(QSqlDatabase db, const std::function<bool(QString* error)>& body)
+{
+    const auto databaseError = [&db] {
+        return QStringLiteral("Error %1: %2").arg(db.lastError().nativeErrorCode(), db.lastError().databaseText());
+    };
+    if (!db.transaction())
+        return databaseError();
+    QString error;
+    if (body(&error) && db.commit())
+        return QString();
+    if (error.isEmpty())
+        error = databaseError();
+    db.rollback();
+    return error;
+}
+
+bool writeFavorite(const QSqlDatabase& db, int channelId, QString* error)
+{
+    QSqlQuery find(db);
+    find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"));
+    find.addBindValue(channelId);
+    if (!run(find, error))
+        return false;
+    const bool found = find.next();
+    const qlonglong rowid = found ? find.value(0).toLongLong() : 0;
+    find.finish();
+    QSqlQuery write(db);
+    if (found) {
+        write.prepare(QStringLiteral("update tblChannels set channel_favorite=1 where rowid=?"));
+        write.addBindValue(rowid);
+    } else {
+        write.prepare(QStringLiteral("insert into tblChannels (channel_id, channel_favorite) values (?, 1)"));
+        write.addBindValue(channelId);
+    }
+    return run(write, error);
+}
+
 QString sqlErrorText(const QSqlQuery& q)
 {
     const QSqlError e = q.lastError();

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace channeldb {
 
@@ -58,6 +59,15 @@ bool sqlBool(const QVariant& value);
 
 // "Error " + code + ": " + message of the database's last error.
 QString sqlErrorText(const QSqlQuery& q);
+
+// Runs body in one transaction on db: committed when body returns true, rolled back otherwise.
+// Returns the error: empty when committed, else the text body set or, when it set none, the
+// database's ("Error " + code + ": " + message). Callers return it; the window tells the user.
+QString inTransaction(QSqlDatabase db, const std::function<bool(QString* error)>& body);
+
+// Marks channelId as a favourite in the user database (its row inserted when missing, its rating
+// kept). The caller owns the transaction; false with the error text set.
+bool writeFavorite(const QSqlDatabase& db, int channelId, QString* error);
 
 // Upserts rows on an open connection: the first row carrying the id is overwritten, else a row is
 // inserted. The caller owns the transaction. Each write returns false with the error text set.

@@ -1,10 +1,10 @@
 #include "TVDatabases.h"
 
-#include "ChannelDbTexts.h"
 #include "ChannelRows.h"
 #include "app/Resources.h"
 #include "app/StoreCheck.h"
 #include "app/modTessaly.h"
+#include "localization/modLanguages.h"
 #include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
 
@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 
 namespace channeldb {
+
+using modLanguages::captionOr;
 
 namespace {
 
@@ -148,12 +150,12 @@ QString shownUserName(const QString& user)
 
 void tellStore(const char* key, const QString& english, const QString& file)
 {
-    platform::msgBox(caption(QLatin1String(key), english).arg(storeCheck::shownName(file)));
+    platform::msgBox(captionOr(QLatin1String(key), english).arg(storeCheck::shownName(file)));
 }
 
 void tellUserStore(const char* key, const QString& english, const QString& user, const QString& file)
 {
-    platform::msgBox(caption(QLatin1String(key), english).arg(shownUserName(user), storeCheck::shownName(file)));
+    platform::msgBox(captionOr(QLatin1String(key), english).arg(shownUserName(user), storeCheck::shownName(file)));
 }
 
 } // namespace
@@ -182,20 +184,20 @@ QString userNameRefusal(const QString& user)
     case NameProblem::None:
         return QString();
     case NameProblem::Blank:
-        return caption(QStringLiteral("MSG_USERNAME04"), QStringLiteral("Please type a name for the user."));
+        return captionOr(QStringLiteral("MSG_USERNAME04"), QStringLiteral("Please type a name for the user."));
     case NameProblem::Dots:
-        return caption(QStringLiteral("MSG_USERNAME02"),
-                       QStringLiteral("\"%1\" cannot be used as a user name. Please choose another name."))
+        return captionOr(QStringLiteral("MSG_USERNAME02"),
+                         QStringLiteral("\"%1\" cannot be used as a user name. Please choose another name."))
             .arg(user);
     case NameProblem::Characters:
-        return caption(QStringLiteral("MSG_USERNAME01"),
-                       QStringLiteral("The user name \"%1\" cannot be used because it contains \"/\", \"\\\", "
-                                      "\"|\", a control character or a text-direction mark. Please choose another "
-                                      "name."))
+        return captionOr(QStringLiteral("MSG_USERNAME01"),
+                         QStringLiteral("The user name \"%1\" cannot be used because it contains \"/\", \"\\\", "
+                                        "\"|\", a control character or a text-direction mark. Please choose another "
+                                        "name."))
             .arg(shownUserName(user));
     case NameProblem::TooLong:
-        return caption(QStringLiteral("MSG_USERNAME03"),
-                       QStringLiteral("The user name \"%1\" is too long. Please choose a shorter name."))
+        return captionOr(QStringLiteral("MSG_USERNAME03"),
+                         QStringLiteral("The user name \"%1\" is too long. Please choose a shorter name."))
             .arg(shownUserName(user));
     }
     return QString();

@@ -1,6 +1,5 @@
 #include "frmUpdate.h"
 
-#include "ChannelDbTexts.h"
 #include "UpdateRunner.h"
 #include "localization/modLanguages.h"
 
@@ -85,14 +84,14 @@ void frmUpdate::beginRun()
     show();
     lblSuccess->setVisible(false);
     lblError->setVisible(false);
-    cmdClose->setText(channeldb::caption(QStringLiteral("MSG_CANCEL"), QStringLiteral("Cancel")));
+    cmdClose->setText(modLanguages::captionOr(QStringLiteral("MSG_CANCEL"), QStringLiteral("Cancel")));
     updateDLStatus(0, 0, 0, 0);
 }
 
 void frmUpdate::endRun(const channeldb::UpdateResult& result)
 {
     updateDLStatus(result.counts.channels, result.counts.feeds, result.counts.other, result.counts.downloaded);
-    cmdClose->setText(channeldb::caption(QStringLiteral("MSG_CLOSE"), QStringLiteral("Close")));
+    cmdClose->setText(modLanguages::captionOr(QStringLiteral("MSG_CLOSE"), QStringLiteral("Close")));
     if (channeldb::updateSucceeded(result)) {
         lblSuccess->setVisible(true);
         return;

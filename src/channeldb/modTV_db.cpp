@@ -12,29 +12,18 @@ namespace modTV {
 
 namespace {
 
-// One upsert in a transaction of its own; the error is shown and nothing is committed.
-void writeOne(const QString& dbTV, const std::function<bool(channeldb::RowWriter&, QString*)>& write)
+// One upsert in a transaction of its own; on an error nothing is committed and the error returned.
+QString writeOne(const QString& dbTV, const std::function<bool(channeldb::RowWriter&, QString*)>& write)
 {
     if (dbTV.isEmpty() || !QFile::exists(dbTV))
-        return;
+        return QString();
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen())
-        return;
-    QSqlDatabase db = conn.database();
-    db.transaction();
-    QString error;
-    bool ok = false;
-    {
-        channeldb::RowWriter writer(db);
-        ok = write(writer, &error);
-    }
-    if (ok && db.commit())
-        return;
-    if (error.isEmpty())
-        error = QStringLiteral("Error %1: %2").arg(db.lastError().nativeErrorCode(), db.lastError().databaseText());
-    db.rollback();
-    conn.close();
-    platform::msgBox(error);
+        return QString();
+    return channeldb::inTransaction(conn.database(), [&](QString* error) {
+        channeldb::RowWriter writer(conn.database());
+        return write(writer, error);
+    });
 }
 
 bool parseId(const QString& id, int* value)
@@ -46,86 +35,55 @@ bool parseId(const QString& id, int* value)
 
 } // namespace
 
-void dbAddUpdateChannel(const QString& dbTV, const channeldb::ChannelRow& row)
+QString dbAddUpdateChannel(const QString& dbTV, const channeldb::ChannelRow& row)
 {
-    writeOne(dbTV, [&](channeldb::RowWriter& w, QString* error) { return w.writeChannel(row, error); });
+    return writeOne(dbTV, [&](channeldb::RowWriter& w, QString* error) { return w.writeChannel(row, error); });
 }
 
-void dbAddUpdateChannel(const QString& dbTV, int channel_id, const QString& channel_name, const QString& channel_type,
-                        const QString& channel_language, int channel_favorites, int channel_rating,
-                        const QDateTime& channel_adddate, bool channel_featured, const QString& channel_category,
-                        const QString& channel_notes, int channel_votes, const QString& channel_image,
-                        bool channel_offline, bool channel_favorite)
+QString dbAddUpdateChannel(const QString& dbTV, int channel_id, const QString& channel_name,
+                           const QString& channel_type, const QString& channel_language, int channel_favorites,
+                           int channel_rating, const QDateTime& channel_adddate, bool channel_featured,
+                           const QString& channel_category, const QString& channel_notes, int channel_votes,
+                           const QString& channel_image, bool channel_offline, bool channel_favorite)
 {
-    dbAddUpdateChannel(dbTV, channeldb::ChannelRow{channel_id, channel_name, channel_type, channel_language,
-                                                   channel_favorites, channel_rating, channel_adddate, channel_featured,
-                                                   channel_category, channel_notes, channel_votes, channel_image,
-                                                   channel_offline, channel_favorite});
+    return dbAddUpdateChannel(
+        dbTV, channeldb::ChannelRow{channel_id, channel_name, channel_type, channel_language, channel_favorites,
+                                    channel_rating, channel_adddate, channel_featured, channel_category, channel_notes,
+                                    channel_votes, channel_image, channel_offline, channel_favorite});
 }
 
-void dbAddUpdateFeed(const QString& dbTV, const channeldb::FeedRow& row)
+QString dbAddUpdateFeed(const QString& dbTV, const channeldb::FeedRow& row)
 {
-    writeOne(dbTV, [&](channeldb::RowWriter& w, QString* error) { return w.writeFeed(row, error); });
+    return writeOne(dbTV, [&](channeldb::RowWriter& w, QString* error) { return w.writeFeed(row, error); });
 }
 
-void dbAddUpdateFeed(const QString& dbTV, int feed_id, int channel_id, const QString& feed_url,
-                     const QString& feed_source, bool feed_offline, bool feed_video, bool feed_web, bool feed_embed,
-                     bool feed_list, const QString& feed_list_ident, const QString& feed_catURL,
-                     const QString& feed_VideoURL, const QString& feed_searchURL, const QString& feed_QuerySearch,
-                     bool feed_InputCat, bool feed_InputSearch, const QString& feed_fileIdent,
-                     const QString& feed_nameIdent, const QString& feed_catList, const QString& feed_pagetype,
-                     const QString& feed_descrIdent, const QString& feed_imageIdent, const QString& feed_locale,
-                     bool feed_noembed)
+QString dbAddUpdateFeed(const QString& dbTV, int feed_id, int channel_id, const QString& feed_url,
+                        const QString& feed_source, bool feed_offline, bool feed_video, bool feed_web, bool feed_embed,
+                        bool feed_list, const QString& feed_list_ident, const QString& feed_catURL,
+                        const QString& feed_VideoURL, const QString& feed_searchURL, const QString& feed_QuerySearch,
+                        bool feed_InputCat, bool feed_InputSearch, const QString& feed_fileIdent,
+                        const QString& feed_nameIdent, const QString& feed_catList, const QString& feed_pagetype,
+                        const QString& feed_descrIdent, const QString& feed_imageIdent, const QString& feed_locale,
+                        bool feed_noembed)
 {
-    dbAddUpdateFeed(dbTV, channeldb::FeedRow{feed_id,         channel_id,       feed_url,      feed_source,
-                                             feed_offline,    feed_video,       feed_web,      feed_embed,
-                                             feed_list,       feed_list_ident,  feed_catURL,   feed_VideoURL,
-                                             feed_searchURL,  feed_QuerySearch, feed_InputCat, feed_InputSearch,
-                                             feed_fileIdent,  feed_nameIdent,   feed_catList,  feed_pagetype,
-                                             feed_descrIdent, feed_imageIdent,  feed_locale,   feed_noembed});
+    return dbAddUpdateFeed(dbTV, channeldb::FeedRow{feed_id,         channel_id,       feed_url,      feed_source,
+                                                    feed_offline,    feed_video,       feed_web,      feed_embed,
+                                                    feed_list,       feed_list_ident,  feed_catURL,   feed_VideoURL,
+                                                    feed_searchURL,  feed_QuerySearch, feed_InputCat, feed_InputSearch,
+                                                    feed_fileIdent,  feed_nameIdent,   feed_catList,  feed_pagetype,
+                                                    feed_descrIdent, feed_imageIdent,  feed_locale,   feed_noembed});
 }
 
-void addFavorite(const QString& dbTVUSER, const QString& id)
+QString addFavorite(const QString& dbTVUSER, const QString& id)
 {
     int channelId = 0;
     if (!parseId(id, &channelId) || dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
-        return;
+        return QString();
     platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen())
-        return;
-    QSqlDatabase db = conn.database();
-    db.transaction();
-    QString error;
-    bool ok = false;
-    {
-        QSqlQuery find(db);
-        find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"));
-        find.addBindValue(channelId);
-        ok = find.exec();
-        if (ok) {
-            const bool found = find.next();
-            const qlonglong rowid = found ? find.value(0).toLongLong() : 0;
-            find.finish();
-            QSqlQuery write(db);
-            if (found) {
-                write.prepare(QStringLiteral("update tblChannels set channel_favorite=1 where rowid=?"));
-                write.addBindValue(rowid);
-            } else {
-                write.prepare(QStringLiteral("insert into tblChannels (channel_id, channel_favorite) values (?, 1)"));
-                write.addBindValue(channelId);
-            }
-            ok = write.exec();
-            if (!ok)
-                error = channeldb::sqlErrorText(write);
-        } else {
-            error = channeldb::sqlErrorText(find);
-        }
-    }
-    if (ok && db.commit())
-        return;
-    db.rollback();
-    conn.close();
-    platform::msgBox(error.isEmpty() ? QStringLiteral("Error: commit failed") : error);
+        return QString();
+    return channeldb::inTransaction(
+        conn.database(), [&](QString* error) { return channeldb::writeFavorite(conn.database(), channelId, error); });
 }
 
 bool isChannelFavorite(const QString& dbTVUSER, const QString& id)

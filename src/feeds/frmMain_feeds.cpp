@@ -55,7 +55,7 @@ bool sameText(const QString& a, const QString& b)
 
 bool cacheAllOn()
 {
-    return modTessaly::getPrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("False")) == QLatin1String("True");
+    return modTessaly::getPrefsBool(QStringLiteral("chkCacheAll"), false);
 }
 
 // Draws a picture centred in a cell, cut to the cell.

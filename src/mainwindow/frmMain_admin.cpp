@@ -4,11 +4,11 @@
 #include "mainwindow/frmMain.h"
 
 #include "app/modHalvern.h"
-#include "channeldb/ChannelDbTexts.h"
 #include "channeldb/Moderation.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/UsageReports.h"
 #include "channeldb/frmUpdate.h"
+#include "localization/modLanguages.h"
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
@@ -164,9 +164,9 @@ void frmMain::dbOutputAdmin()
     const QString path = channeldb::adminExportPath();
     QString error;
     if (!channeldb::writeAdminExport(dbTV, path, &error)) {
-        platform::msgBox(
-            channeldb::caption(QStringLiteral("MSG_EXPORT01"), QStringLiteral("The file %1 could not be written: %2"))
-                .arg(path, error));
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_EXPORT01"),
+                                                 QStringLiteral("The file %1 could not be written: %2"))
+                             .arg(path, error));
         return;
     }
     platform::openFile(path);
@@ -178,10 +178,10 @@ void frmMain::cmdAdminDB_Action()
         return;
     // A run or a load holds the file open: resetting under it would lose what it writes or reads.
     if (channeldb::UpdateRunner::instance().isRunning() || threadLoad.isRunning() || threadLoadLoading.isRunning()) {
-        platform::msgBox(channeldb::caption(QStringLiteral("MSG_ADMIN01"),
-                                            QStringLiteral("The channel database cannot be reset while an update or "
-                                                           "the channel list is loading.  Please try again when it "
-                                                           "has finished.")));
+        platform::msgBox(modLanguages::captionOr(
+            QStringLiteral("MSG_ADMIN01"), QStringLiteral("The channel database cannot be reset while an update or "
+                                                          "the channel list is loading.  Please try again when it "
+                                                          "has finished.")));
         return;
     }
     // When the file cannot be deleted the old database stays in use and is listed again.

@@ -13,8 +13,8 @@ void showSegment(bool show);
 void handleTbMainClick(const QString& name);
 // The plug-in buttons of the settings windows (and "mnuSetup").
 void handleMenu(const QString& name);
-// The rows of the moderation panel's region list: "All-All countries", the country codes with
-// their names, "Other-Not listed".
+// The rows of the moderation panel's region list: "All-All countries", the regions of the country
+// list in code order (regionRowsInCodeOrder), "Other-Not listed".
 QStringList regionList();
 
 } // namespace modProgramSpecific

@@ -214,9 +214,8 @@ void frmProxy::rbProxy_Action(int index)
     } else if (index == 1) {
         grpManual->setEnabled(false);
         // This mode takes whatever proxy the desktop names for an address (or none).
-        QString desktop = getCaption(QStringLiteral("MSG_PROXY05"));
-        if (desktop.isEmpty())
-            desktop = QStringLiteral("Desktop proxy settings");
+        const QString desktop =
+            modLanguages::captionOr(QStringLiteral("MSG_PROXY05"), QStringLiteral("Desktop proxy settings"));
         txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY03")) + QStringLiteral(": ") + desktop);
         txtServer->clear();
         txtPort->clear();

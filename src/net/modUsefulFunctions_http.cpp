@@ -34,8 +34,7 @@ std::atomic<qint64> g_replyLimit{64LL * 1024 * 1024};
 // lookup finds nothing, so an error never comes back as an empty text.
 QString caption(const char* key, const char* english)
 {
-    const QString text = modLanguages::getCaption(QLatin1String(key));
-    return text.isEmpty() ? QString::fromLatin1(english) : text;
+    return modLanguages::captionOr(QLatin1String(key), QString::fromLatin1(english));
 }
 
 QString connectionError()
@@ -443,8 +442,7 @@ void outputToTextarea(const QString& text, QPlainTextEdit* area)
 
 void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth, QString& user, QString& password)
 {
-    useAuth = modTessaly::getPrefsData(QStringLiteral("bProxyAuth"), QStringLiteral("False"))
-                  .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    useAuth = modTessaly::getPrefsBool(QStringLiteral("bProxyAuth"), false, Qt::CaseInsensitive);
     user = modTessaly::getPrefsData(QStringLiteral("sProxyUser"), QString());
     password = getProxyPassword();
     useProxy = false;

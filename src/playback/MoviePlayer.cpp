@@ -20,21 +20,16 @@ namespace {
 
 constexpr qint64 kDefaultFrameMs = 40; // 25 frames a second, until the movie tells its own
 
-QString caption(const QString& key, const char* english)
-{
-    const QString text = modLanguages::getCaption(key);
-    return text.isEmpty() ? QString::fromLatin1(english) : text;
-}
-
 QString messageText(const QString& key)
 {
+    using modLanguages::captionOr;
     if (key == QLatin1String("MSG_PLAY02"))
-        return caption(key, "The playlist could not be loaded.");
+        return captionOr(key, QStringLiteral("The playlist could not be loaded."));
     if (key == QLatin1String("MSG_PLAY03"))
-        return caption(key, "The playlist holds no address that can be played.");
-    return caption(QStringLiteral("MSG_PLAY01"),
-                   "This video could not be played. The address may be wrong, the server may not answer, or the "
-                   "format is not supported.");
+        return captionOr(key, QStringLiteral("The playlist holds no address that can be played."));
+    return captionOr(QStringLiteral("MSG_PLAY01"),
+                     QStringLiteral("This video could not be played. The address may be wrong, the server may not "
+                                    "answer, or the format is not supported."));
 }
 
 } // namespace

@@ -32,8 +32,7 @@ bool wantsScreenSize(const QWidget* window)
 
 bool fullScreenWanted()
 {
-    return modTessaly::getPrefsData(QStringLiteral("chkFullScreen2"), QStringLiteral("False"))
-               .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return modTessaly::getPrefsBool(QStringLiteral("chkFullScreen2"), false, Qt::CaseInsensitive);
 }
 
 bool reachedWantedSize(const QWidget* window)

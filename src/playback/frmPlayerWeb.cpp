@@ -130,9 +130,9 @@ void frmPlayerWeb::loadingChanged(const QWebEngineLoadingInfo& info)
     default:
         return;
     }
-    QString text = modLanguages::getCaption(QStringLiteral("MSG_PLAY04"));
-    if (text.isEmpty())
-        text = QStringLiteral("This page could not be opened. The address may be wrong or the server may not answer.");
+    QString text = modLanguages::captionOr(
+        QStringLiteral("MSG_PLAY04"),
+        QStringLiteral("This page could not be opened. The address may be wrong or the server may not answer."));
     text += QStringLiteral("\n\n") + info.url().toDisplayString();
     if (!info.errorString().isEmpty())
         text += QLatin1Char('\n') + info.errorString();

@@ -47,8 +47,7 @@ QString windowsMediaTemplate(const QString& mediaUrl)
 
 QString fitToWindow(const QString& content)
 {
-    if (modTessaly::getPrefsData(QStringLiteral("chkFullScreen"), QStringLiteral("True"))
-            .compare(QLatin1String("True"), Qt::CaseInsensitive) != 0)
+    if (!modTessaly::getPrefsBool(QStringLiteral("chkFullScreen"), true, Qt::CaseInsensitive))
         return content;
     const QString sized = muf::replaceHTMLTagValue(content, QStringLiteral("height"), QStringLiteral("CURRHEIGHT"));
     return muf::replaceHTMLTagValue(sized, QStringLiteral("width"), QStringLiteral("CURRWIDTH"));

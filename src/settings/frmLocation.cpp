@@ -149,8 +149,7 @@ void frmLocation::Event_Open()
     cmbCountry->setFocus();
     cmbCountry->setEditText(modProgramSpecific::countryShownText(
         modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("None-Show all"))));
-    chkHideContent->setChecked(modTessaly::getPrefsData(QStringLiteral("chkHideContent"), QStringLiteral("False"))
-                                   .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
+    chkHideContent->setChecked(modTessaly::getPrefsBool(QStringLiteral("chkHideContent"), false, Qt::CaseInsensitive));
     bLoading = false;
     lblDoubt->setText(modLanguages::getCaption(QStringLiteral("MSG_DOUBT02")));
     configure();

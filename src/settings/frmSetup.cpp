@@ -31,9 +31,9 @@ void savePref(const char* key, bool on)
     modTessaly::savePrefsData(QLatin1String(key), on ? QStringLiteral("True") : QStringLiteral("False"));
 }
 
-bool isTrue(const QString& value)
+bool prefBool(const char* key, bool defaultValue)
 {
-    return value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return modTessaly::getPrefsBool(QLatin1String(key), defaultValue, Qt::CaseInsensitive);
 }
 
 template <class W> W* make(QWidget* parent, const char* name, QRect geometry)
@@ -227,13 +227,13 @@ void frmSetup::Event_Open()
     cmbCountry->setEditText(modProgramSpecific::countryShownText(country));
     bLoading = false;
 
-    chkHideContent->setChecked(isTrue(pref("chkHideContent", "False")));
-    chkFeatured->setChecked(isTrue(pref("chkFeatured", "True")));
-    chkFavorites->setChecked(isTrue(pref("chkFavorites", "True")));
-    chkFullscreen->setChecked(isTrue(pref("chkFullScreen", "True")));
-    chkFullscreen2->setChecked(isTrue(pref("chkFullScreen2", "False")));
-    chkCacheFav->setChecked(isTrue(pref("chkCacheFav", "True")));
-    chkCacheAll->setChecked(isTrue(pref("chkCacheAll", "False")));
+    chkHideContent->setChecked(prefBool("chkHideContent", false));
+    chkFeatured->setChecked(prefBool("chkFeatured", true));
+    chkFavorites->setChecked(prefBool("chkFavorites", true));
+    chkFullscreen->setChecked(prefBool("chkFullScreen", true));
+    chkFullscreen2->setChecked(prefBool("chkFullScreen2", false));
+    chkCacheFav->setChecked(prefBool("chkCacheFav", true));
+    chkCacheAll->setChecked(prefBool("chkCacheAll", false));
 
     fillUsers();
     lblDoubt->setText(modLanguages::getCaption(QStringLiteral("MSG_DOUBT02")));

@@ -3,6 +3,7 @@
 #include "localization/modLanguages.h"
 
 #include <QComboBox>
+#include <iterator>
 
 namespace modProgramSpecific {
 
@@ -262,6 +263,15 @@ const char* const kRegionRows[] = {
 
 } // namespace
 
+QStringList regionRowsInCodeOrder()
+{
+    QStringList rows;
+    rows.reserve(std::size(kRegionRows));
+    for (const char* row : kRegionRows)
+        rows << QLatin1String(row);
+    return rows;
+}
+
 QStringList countryValues()
 {
     QStringList rows;
@@ -269,8 +279,7 @@ QStringList countryValues()
     rows << QLatin1String(kShowAllValue);
     for (const char* row : kLeadingRows)
         rows << QLatin1String(row);
-    for (const char* row : kRegionRows)
-        rows << QLatin1String(row);
+    rows << regionRowsInCodeOrder();
     rows << QStringLiteral("Other-Not listed");
     return rows;
 }

@@ -10,6 +10,13 @@ namespace modProgramSpecific {
 // The stored value of the show-all row, whatever language its caption is shown in.
 inline constexpr char kShowAllValue[] = "None-Show All";
 
+// The one table of regions: every region row in code order, from "AD-Andorra" to "ZW-Zimbabwe", with
+// its English name. Two lists are built from it on purpose: the country choice below (show-all row,
+// five leading regions, the table, "Other-Not listed"), whose rows the cmbCountry preference stores,
+// and the moderation panel's region list ("All-All countries", the table, "Other-Not listed"), of
+// which only the code is used.
+QStringList regionRowsInCodeOrder();
+
 // The 253 rows in order: the show-all caption of the chosen language, five leading regions, every
 // region in code order, "Other-Not listed". Region names are shown in the chosen language (keys
 // MSG_COUNTRY_<code>, English built in); the code before the first "-" never changes.

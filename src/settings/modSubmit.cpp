@@ -127,11 +127,6 @@ QString openError(const QString& path, const platform::SqlConnection& conn)
     return conn.errorText().isEmpty() ? QStringLiteral("%1: cannot be opened").arg(path) : conn.errorText();
 }
 
-QString commitError(const QSqlDatabase& db)
-{
-    return QStringLiteral("Error %1: %2").arg(db.lastError().nativeErrorCode(), db.lastError().databaseText());
-}
-
 StoreResult storeChannelAndSource(const QString& dbTV, const channeldb::ChannelRow& channel,
                                   const channeldb::FeedRow& feed)
 {
@@ -141,22 +136,18 @@ StoreResult storeChannelAndSource(const QString& dbTV, const channeldb::ChannelR
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen())
         return {StoreStep::Channel, openError(dbTV, conn)};
-    QSqlDatabase db = conn.database();
-    db.transaction();
-    {
-        channeldb::RowWriter writer(db);
-        if (!writer.writeChannel(channel, &r.error))
-            r.failed = StoreStep::Channel;
-        else if (!writer.writeFeed(feed, &r.error))
+    r.error = channeldb::inTransaction(conn.database(), [&](QString* error) {
+        channeldb::RowWriter writer(conn.database());
+        if (!writer.writeChannel(channel, error))
+            return false;
+        if (!writer.writeFeed(feed, error)) {
             r.failed = StoreStep::Source;
-    }
-    if (r.ok() && db.commit())
-        return r;
-    if (r.ok()) {
-        r.failed = StoreStep::Channel;
-        r.error = commitError(db);
-    }
-    db.rollback();
+            return false;
+        }
+        return true;
+    });
+    if (!r.error.isEmpty() && r.ok())
+        r.failed = StoreStep::Channel; // the channel row or the commit was refused
     return r;
 }
 
@@ -167,39 +158,10 @@ StoreResult storeFavorite(const QString& dbTVUSER, int channelId)
     platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen())
         return {StoreStep::Favorite, openError(dbTVUSER, conn)};
-    QSqlDatabase db = conn.database();
-    db.transaction();
-    QString error;
-    bool ok = false;
-    {
-        QSqlQuery find(db);
-        find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"));
-        find.addBindValue(channelId);
-        ok = find.exec();
-        if (ok) {
-            const bool found = find.next();
-            const qlonglong rowid = found ? find.value(0).toLongLong() : 0;
-            find.finish();
-            QSqlQuery write(db);
-            if (found) {
-                write.prepare(QStringLiteral("update tblChannels set channel_favorite=1 where rowid=?"));
-                write.addBindValue(rowid);
-            } else {
-                write.prepare(QStringLiteral("insert into tblChannels (channel_id, channel_favorite) values (?, 1)"));
-                write.addBindValue(channelId);
-            }
-            ok = write.exec();
-            if (!ok)
-                error = channeldb::sqlErrorText(write);
-        } else {
-            error = channeldb::sqlErrorText(find);
-        }
-    }
-    if (ok && db.commit())
-        return {};
+    const QString error = channeldb::inTransaction(
+        conn.database(), [&](QString* e) { return channeldb::writeFavorite(conn.database(), channelId, e); });
     if (error.isEmpty())
-        error = commitError(db);
-    db.rollback();
+        return {};
     return {StoreStep::Favorite, error};
 }
 

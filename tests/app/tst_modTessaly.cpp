@@ -58,6 +58,33 @@ private slots:
         QCOMPARE(modTessaly::getPrefsData(QStringLiteral("Users"), QStringLiteral("dflt")), QString());
     }
 
+    void booleanPreferences_data()
+    {
+        QTest::addColumn<QString>("stored"); // "-": no row
+        QTest::addColumn<bool>("defaultValue");
+        QTest::addColumn<bool>("exact");
+        QTest::addColumn<bool>("anyCase");
+        QTest::newRow("missing, default on") << "-" << true << true << true;
+        QTest::newRow("missing, default off") << "-" << false << false << false;
+        QTest::newRow("True") << "True" << false << true << true;
+        QTest::newRow("False beats default") << "False" << true << false << false;
+        QTest::newRow("lower case") << "true" << false << false << true;
+        QTest::newRow("empty beats default") << "" << true << false << false;
+        QTest::newRow("other text") << "1" << true << false << false;
+    }
+    void booleanPreferences()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, defaultValue);
+        QFETCH(bool, exact);
+        QFETCH(bool, anyCase);
+        FreshStore store;
+        if (stored != QLatin1String("-"))
+            modTessaly::savePrefsData(QStringLiteral("chkFeatured"), stored);
+        QCOMPARE(modTessaly::getPrefsBool(QStringLiteral("chkFeatured"), defaultValue), exact);
+        QCOMPARE(modTessaly::getPrefsBool(QStringLiteral("chkFeatured"), defaultValue, Qt::CaseInsensitive), anyCase);
+    }
+
     void oneRowPerKeyAndKeysKeepTheirCase()
     {
         FreshStore store;

@@ -447,6 +447,31 @@ private slots:
         f.w->cmdFav1_Action();
         QCOMPARE(modTessaly::getPrefsData("customChanID", ""), QString::number(id - 1));
     }
+
+    void refusedItemWriteIsToldAndTheOthersStay()
+    {
+        Window f;
+        f.db->exec(f.db->dbTV(), "drop table tblFeeds");
+        auto cam = std::make_shared<clsVideo>();
+        cam->id = 1;
+        auto feed = std::make_shared<clsFeed>();
+        feed->VideoURL = "http://site";
+        feed->Names = {"Item"};
+        feed->URLs = {"/watch?v=1"};
+        f.w->objCurrentCam = cam;
+        f.w->objCurrentFeed = feed;
+        f.dialogs.messages.clear();
+
+        f.w->cmdFav1_Action();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(f.dialogs.texts().first().contains("tblFeeds"));
+        const int id = 2147483646;
+        QCOMPARE(f.db->value(f.db->dbTV(), "select channel_name from tblChannels where channel_id=?", {id}).toString(),
+                 QString("Item"));
+        QCOMPARE(
+            f.db->value(f.db->dbTVUSER(), "select channel_favorite from tblChannels where channel_id=?", {id}).toInt(),
+            1);
+    }
 };
 
 CORVANE_TEST(tst_BrowseWindow)

@@ -1,9 +1,9 @@
 // The window's operations on its channel arrays: the snapshot with its in-memory filter, and the
 // Favorites collection channel.
 #include "BrowseWindowFixture.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 
@@ -31,17 +31,6 @@ clsFeedPtr source(int id, const QString& name, const QString& imageURL = {})
     f->Description = name + QStringLiteral(" notes");
     f->imageURL = imageURL;
     return f;
-}
-
-QByteArray pngBytes()
-{
-    QImage picture(240, 120, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -103,7 +92,8 @@ private slots:
     void collectionGathersTheFirstSourceOfEveryVideoChannel()
     {
         Window f;
-        f.server.route(QStringLiteral("/pic.png"), 200, pngBytes(), {{"Content-Type", "image/png"}});
+        f.server.route(QStringLiteral("/pic.png"), 200, testsupport::pngBytes(240, 120),
+                       {{"Content-Type", "image/png"}});
         const clsFeedPtr first = source(11, "First", f.server.url(QStringLiteral("/pic.png")));
         const clsFeedPtr second = source(12, "Second of the same channel", f.server.url(QStringLiteral("/pic.png")));
         const clsFeedPtr pictured = source(31, "Has a picture", f.server.url(QStringLiteral("/other.png")));
@@ -164,7 +154,8 @@ private slots:
     void collectionWithoutThePictureCache()
     {
         Window f;
-        f.server.route(QStringLiteral("/pic.png"), 200, pngBytes(), {{"Content-Type", "image/png"}});
+        f.server.route(QStringLiteral("/pic.png"), 200, testsupport::pngBytes(240, 120),
+                       {{"Content-Type", "image/png"}});
         modTessaly::savePrefsData(QStringLiteral("chkCacheFav"), QStringLiteral("False"));
         const clsFeedPtr feed = source(11, "First", f.server.url(QStringLiteral("/pic.png")));
         f.w->aCams = {channel(1, "Clips", "Video", {feed})};

@@ -80,19 +80,19 @@ private slots:
                  3);
     }
 
-    void missingFileIsSilentAndBrokenTableIsShown()
+    void missingFileIsSilentAndBrokenTableIsReturned()
     {
         testsupport::DialogRecorder dialogs;
         QTemporaryDir dir;
-        modTV::dbAddUpdateChannel(dir.path() + QStringLiteral("/none.DAT"), channel(1, QStringLiteral("x")));
-        QVERIFY(dialogs.messages.isEmpty());
+        QVERIFY(modTV::dbAddUpdateChannel(dir.path() + QStringLiteral("/none.DAT"), channel(1, QStringLiteral("x")))
+                    .isEmpty());
 
         ChannelDbBuilder b;
         b.exec(b.dbTV(), QStringLiteral("drop table tblFeeds"));
-        modTV::dbAddUpdateFeed(b.dbTV(), FeedRow{});
-        QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY(dialogs.texts().first().startsWith(QStringLiteral("Error ")));
-        QVERIFY(dialogs.texts().first().contains(QStringLiteral("tblFeeds")));
+        const QString error = modTV::dbAddUpdateFeed(b.dbTV(), FeedRow{});
+        QVERIFY(error.startsWith(QStringLiteral("Error ")));
+        QVERIFY(error.contains(QStringLiteral("tblFeeds")));
+        QVERIFY(dialogs.messages.isEmpty()); // the writer tells no one: its caller does
     }
 
     void eachWriteNeedsOnlyItsOwnTable_data()
@@ -107,7 +107,7 @@ private slots:
         testsupport::DialogRecorder dialogs;
         ChannelDbBuilder b;
         b.exec(b.dbTV(), QStringLiteral("drop table ") + dropped);
-        modTV::dbAddUpdateChannel(b.dbTV(), channel(7, QStringLiteral("seven")));
+        QCOMPARE(modTV::dbAddUpdateChannel(b.dbTV(), channel(7, QStringLiteral("seven"))), QString());
         QVERIFY(dialogs.messages.isEmpty());
         QCOMPARE(b.value(b.dbTV(), QStringLiteral("select channel_name from tblChannels where channel_id=7")),
                  QVariant(QStringLiteral("seven")));

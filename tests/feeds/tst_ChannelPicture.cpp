@@ -1,28 +1,18 @@
 #include "FeedPaneFixture.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 #include "mainwindow/Toolbar1.h"
 
 #include "feeds/PictureCache.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QTimer>
 
 using namespace feedstest;
+using testsupport::pngBytes;
 
 namespace {
-
-QByteArray pngBytes(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 clsVideoPtr channel(int id, const QString& type, const QString& imageURL)
 {

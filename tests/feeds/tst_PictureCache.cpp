@@ -1,31 +1,17 @@
 #include "FakeHttpServer.h"
 #include "TempProgramFolder.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 #include "feeds/PictureCache.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
 using testsupport::FakeHttpServer;
+using testsupport::pngBytes;
 using testsupport::TempProgramFolder;
-
-namespace {
-
-QByteArray pngBytes(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
 
 class tst_PictureCache : public QObject {
     Q_OBJECT

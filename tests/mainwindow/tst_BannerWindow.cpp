@@ -1,13 +1,13 @@
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "TempProgramFolder.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/modBanner.h"
 #include "mainwindow/modMainForm.h"
 
-#include <QBuffer>
 #include <QTest>
 #include <QTimer>
 
@@ -22,16 +22,6 @@ class tst_BannerWindow : public QObject {
     bool m_banner = false, m_full = false;
     QString m_url;
 
-    static QByteArray png(Qt::GlobalColor colour)
-    {
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    }
     frmMain* open()
     {
         frmMain::setAdminMarkerPath(m_folder->dataHome() + QStringLiteral("/none.txt"));
@@ -45,8 +35,8 @@ private slots:
     {
         m_folder = new testsupport::TempProgramFolder;
         m_server = new FakeHttpServer;
-        m_server->route("/a.png", 200, png(Qt::red), {{"Content-Type", "image/png"}});
-        m_server->route("/b.png", 200, png(Qt::blue), {{"Content-Type", "image/png"}});
+        m_server->route("/a.png", 200, testsupport::pngBytes(4, 4, Qt::red), {{"Content-Type", "image/png"}});
+        m_server->route("/b.png", 200, testsupport::pngBytes(4, 4, Qt::blue), {{"Content-Type", "image/png"}});
         m_banner = modHalvern::hvBanner;
         m_full = modHalvern::hvBannerFull;
         m_url = modHalvern::hvBannerURL;

@@ -3,6 +3,7 @@
 #include "mainwindow/MainControls.h"
 #include "mainwindow/frmMain.h"
 #include "platform/SpellChecker.h"
+#include "settings/modCountryList.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -89,6 +90,10 @@ private slots:
         QCOMPARE(w->cmbCountry->itemText(0), QStringLiteral("All-All countries"));
         QCOMPARE(w->cmbCountry->itemText(247), QStringLiteral("Other-Not listed"));
         QCOMPARE(w->cmbCountry->currentIndex(), 0);
+        // The panel names each region as the preferences' country list does.
+        const QStringList countries = modProgramSpecific::countryValues();
+        for (int i = 1; i < 247; ++i)
+            QVERIFY2(countries.contains(w->cmbCountry->itemText(i)), qPrintable(w->cmbCountry->itemText(i)));
     }
 
     void starsRunLeftToRight()

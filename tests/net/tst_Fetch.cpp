@@ -2,6 +2,7 @@
 #include "FakeHttpServer.h"
 #include "FakeProxy.h"
 #include "TempProgramFolder.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 
 #include "app/modTessaly.h"
@@ -9,7 +10,6 @@
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -22,6 +22,7 @@ using testsupport::FakeHttpServer;
 using testsupport::FakeProxy;
 using testsupport::FakeRequest;
 using testsupport::FakeResponse;
+using testsupport::pngBytes;
 
 Q_DECLARE_METATYPE(testsupport::FakeResponse)
 
@@ -44,17 +45,6 @@ void setProxyPrefs(const QString& mode, const QString& server = QString(), const
     modTessaly::savePrefsData(QStringLiteral("bProxyAuth"), auth ? QStringLiteral("True") : QStringLiteral("False"));
     modTessaly::savePrefsData(QStringLiteral("sProxyUser"), user);
     modUsefulFunctions::saveProxyPassword(password);
-}
-
-QByteArray pngBytes(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 void closeProxyWindow()
