@@ -362,6 +362,10 @@ QMenu* SpellChecker::contextMenuAt(const QPoint& viewportPos)
 
 bool SpellChecker::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only these two events reach the area pointer: others also arrive while the area is being
+    // destroyed, when it is no longer a scroll area.
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::ContextMenu)
+        return QSyntaxHighlighter::eventFilter(watched, event);
     if (m_edit && watched == m_edit && event->type() == QEvent::FocusIn) {
         refreshLanguage();
     } else if (m_edit && watched == m_edit->viewport() && event->type() == QEvent::ContextMenu) {
