@@ -269,7 +269,9 @@ private slots:
         release = true;
         QVERIFY(channeldb::UpdateRunner::instance().waitForFinished());
         channeldb::UpdateRunner::instance().setFetcher({});
-        QVERIFY(QTest::qWaitFor([w] { return !w->threadLoad.isRunning(); }, 10000));
+        // The update's end reloads the list on screen (the home list in the home view).
+        QVERIFY(QTest::qWaitFor(
+            [w] { return !w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning(); }, 10000));
         if (frmUpdate::exists())
             frmUpdate::instance()->close();
         w->cmdAdminDB->click(); // free again
