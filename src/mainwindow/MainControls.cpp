@@ -16,7 +16,7 @@ namespace {
 const char* const kLocks = "locks";
 const char* const kDesignRoot = "designRoot";
 
-// Origin of w in the coordinates of the design root (the window's client area).
+// Origin of w in the coordinates of the layout root (the window's client area).
 QPoint designOrigin(const QWidget* w)
 {
     QPoint origin;

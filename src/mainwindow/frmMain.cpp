@@ -197,7 +197,7 @@ void frmMain::CreateControls()
     _CreateControls0();
     _CreateControls1();
     _CreateControls2();
-    // The design's size is the content's: the menu bar and the toolbar come on top of it.
+    // The default size is the content's: the menu bar and the toolbar come on top of it.
     resize(1108, 660);
     if (layout()) {
         layout()->activate();

@@ -203,7 +203,7 @@ private slots:
     void areasDockBelowFortyPixels()
     {
         auto* client = qobject_cast<Canvas*>(w->centralWidget());
-        // The window as built gives its content the design's size, menu bar and toolbar aside.
+        // The window as built gives its content the default size, menu bar and toolbar aside.
         QCOMPARE(client->size(), QSize(1108, 660));
         // Dragged to a top area of 45 pixels it stays; below 40 the channel list closes up.
         QCOMPARE(w->WindowSplitter1->moveBy(45 - w->WindowSplitter1->y()), 45 - 279);
