@@ -7,7 +7,7 @@
 #include "feeds/EpisodeLoader.h"
 #include "feeds/FeedSources.h"
 #include "feeds/PictureCache.h"
-#include "feeds/PlayHook.h"
+#include "playback/modTV_play.h"
 #include "feeds/modNameCleaning.h"
 #include "feeds/modScrape.h"
 #include "localization/modLanguages.h"
@@ -552,7 +552,7 @@ bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)
             if (source == objCurrentFeed && !bFavorite)
                 played->URL = source->VideoURL + source->urlAt(k);
             played->URL.replace(QLatin1Char(' '), QStringLiteral("%20"));
-            feeds::play(played);
+            modTV::launchFeed(played);
         }
     }
 

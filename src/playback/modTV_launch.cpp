@@ -29,6 +29,12 @@ void loadInWebWindow(const clsFeedPtr& feed)
     window->HTMLViewer1->LoadURL(feed->URL);
 }
 
+PlayHandler& playHandler()
+{
+    static PlayHandler handler;
+    return handler;
+}
+
 void playMovie(const clsFeed& feed)
 {
     frmPlayerVideoQT* window = frmPlayerVideoQT::instance();
@@ -59,8 +65,17 @@ Player choosePlayer(const clsFeed& feed)
     return Player::None;
 }
 
+void setPlayHandler(PlayHandler handler)
+{
+    playHandler() = std::move(handler);
+}
+
 void launchFeed(const clsFeedPtr& feed)
 {
+    if (const PlayHandler& handler = playHandler()) {
+        handler(feed);
+        return;
+    }
     if (!feed)
         return;
     switch (choosePlayer(*feed)) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace modTV {
 
@@ -23,6 +24,11 @@ Player choosePlayer(const clsFeed& feed);
 // Plays the source in the chosen player, then reports the play for the selected channel and marks
 // the source's channel as seen. A null source does nothing.
 void launchFeed(const clsFeedPtr& feed);
+
+// Test seam for every play: while a handler is set, launchFeed hands it the source (null included)
+// instead of opening a player or reporting the play. An empty handler restores the players.
+using PlayHandler = std::function<void(const clsFeedPtr&)>;
+void setPlayHandler(PlayHandler handler);
 
 // ---- Embedded Media page ----
 

@@ -9,7 +9,6 @@
 namespace settingsLinks {
 
 namespace {
-std::function<void(const clsFeedPtr&)> s_launchHandler;
 channeldb::TVDatabases s_databases; // until the main window holds them
 } // namespace
 
@@ -54,20 +53,12 @@ QString userDatabase()
 
 void launchFeed(const clsFeedPtr& feed)
 {
-    if (s_launchHandler)
-        s_launchHandler(feed);
-    else
-        modTV::launchFeed(feed);
+    modTV::launchFeed(feed);
 }
 
 void handleMenu(const QString& command)
 {
     modProgramSpecific::handleMenu(command);
-}
-
-void setLaunchHandler(std::function<void(const clsFeedPtr&)> handler)
-{
-    s_launchHandler = std::move(handler);
 }
 
 } // namespace settingsLinks

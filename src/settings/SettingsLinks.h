@@ -4,7 +4,6 @@
 #include "channeldb/clsFeed.h"
 
 #include <QString>
-#include <functional>
 
 namespace settingsLinks {
 
@@ -25,8 +24,5 @@ void handleMenu(const QString& command);
 
 // The databases the links use while no main window exists (tests set them here).
 channeldb::TVDatabases& standInDatabases();
-
-// Test seam: plays go to handler instead of a player until reset with {}.
-void setLaunchHandler(std::function<void(const clsFeedPtr&)> handler);
 
 } // namespace settingsLinks

@@ -8,7 +8,7 @@
 
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
-#include "feeds/PlayHook.h"
+#include "playback/modTV_play.h"
 #include "localization/LangText.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/frmMain.h"
@@ -38,7 +38,7 @@ struct Fixture {
         modLanguages::setMessages();
         modTessaly::setDBPaths();
         modTessaly::createDatabase();
-        feeds::setPlayHandler([this](const clsFeedPtr& f) { played << std::make_shared<clsFeed>(*f); });
+        modTV::setPlayHandler([this](const clsFeedPtr& f) { played << std::make_shared<clsFeed>(*f); });
         server.route(QStringLiteral("/page"), 200, "<n>One</n><n>Two</n><u>/e 1</u><u>/e2</u>");
         // Usage reports go to the local server too.
         server.route(QStringLiteral("/asp/channelupdate.asp"), 200, "OK");
@@ -68,7 +68,7 @@ struct Fixture {
     }
     ~Fixture()
     {
-        feeds::setPlayHandler({});
+        modTV::setPlayHandler({});
         modHalvern::hvChannelDBURL = oldService;
         delete frmMain::instance();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

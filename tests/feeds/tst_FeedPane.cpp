@@ -2,7 +2,6 @@
 #include "TestRegistry.h"
 
 #include "app/modTessaly.h"
-#include "feeds/PlayHook.h"
 #include "localization/LangText.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/frmMain.h"

@@ -7,6 +7,7 @@
 #include "app/modTessaly.h"
 #include "localization/LangText.h"
 #include "localization/modLanguages.h"
+#include "playback/modTV_play.h"
 #include "settings/MediaSoftware.h"
 #include "settings/SettingsLinks.h"
 
@@ -56,14 +57,14 @@ struct Environment {
         mediaSoftware::setInstalledOverride(0, 0);
         mediaSoftware::setVpnPartner({QStringLiteral("Partner VPN"), QStringLiteral("http://vpn.example.invalid"),
                                       QStringLiteral("0123456789")});
-        settingsLinks::setLaunchHandler([](const clsFeedPtr&) {});
+        modTV::setPlayHandler([](const clsFeedPtr&) {});
         settingsLinks::standInDatabases() = {};
     }
     ~Environment()
     {
         mediaSoftware::resetInstalledOverride();
         mediaSoftware::resetVpnPartner();
-        settingsLinks::setLaunchHandler({});
+        modTV::setPlayHandler({});
         settingsLinks::standInDatabases() = {};
     }
 };

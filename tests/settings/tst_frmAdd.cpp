@@ -80,7 +80,7 @@ private slots:
         m_oldService = modHalvern::hvChannelDBURL;
         modHalvern::hvChannelDBURL = m_server->baseUrl();
         m_played.clear();
-        settingsLinks::setLaunchHandler([this](const clsFeedPtr& feed) { m_played << feed; });
+        modTV::setPlayHandler([this](const clsFeedPtr& feed) { m_played << feed; });
     }
 
     void cleanup()
