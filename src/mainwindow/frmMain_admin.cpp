@@ -52,7 +52,7 @@ void channelVerdict(frmMain* w, bool valid)
         w->lstCamsModel->removeRowAt(now);
     }
     if (i >= 0 && i < w->lstCamsModel->rowCount())
-        w->lstCams->setCurrentIndex(w->lstCamsModel->index(i, 0)); // makes that channel current
+        w->lstCams->setCurrentIndex(w->lstCamsModel->index(i, mainwindow::ChannelColumn::Name)); // makes that channel current
     w->lstCams->viewport()->update();
 }
 
