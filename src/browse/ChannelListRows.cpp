@@ -21,23 +21,23 @@ QString favoritesText(int favorites)
 QString listCell(const clsVideo& c, int column, const QString& displayName, const QString& yesText)
 {
     switch (column) {
-    case 0:
+    case ChannelColumn::Name:
         return displayName;
-    case 1:
+    case ChannelColumn::Type:
         return c.Type;
-    case 2:
+    case ChannelColumn::Category:
         return c.Category;
-    case 3:
+    case ChannelColumn::Language:
         return c.Language;
-    case 4:
+    case ChannelColumn::Favorites:
         return favoritesText(c.Favorites);
-    case 5:
+    case ChannelColumn::Rating:
         return ratingText(c.Rating);
-    case 6:
+    case ChannelColumn::MyRating:
         return QString::number(c.MyRating);
-    case 7:
+    case ChannelColumn::Details:
         return c.Description;
-    case 8:
+    case ChannelColumn::Featured:
         return c.Featured ? yesText : QString();
     default:
         return QString();
@@ -47,7 +47,7 @@ QString listCell(const clsVideo& c, int column, const QString& displayName, cons
 QStringList listCells(const clsVideo& c, const QString& displayName, const QString& yesText)
 {
     QStringList cells;
-    for (int column = 0; column < 9; ++column)
+    for (int column = 0; column < ChannelColumn::Count; ++column)
         cells << listCell(c, column, displayName, yesText);
     return cells;
 }

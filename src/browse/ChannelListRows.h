@@ -7,12 +7,17 @@
 
 namespace browse {
 
+// The channel list's columns, in the order the list shows them.
+namespace ChannelColumn {
+enum : int { Name, Type, Category, Language, Favorites, Rating, MyRating, Details, Featured, Count };
+}
+
 // Cell 5: the average rating cut (not rounded) to one decimal, fixed notation: 0 gives "0.0",
 // 3.75 "3.7", 10 "10.0", 0.00005 "0.0".
 QString ratingText(double rating);
 // Cell 4: the favourites count padded with "0" to at least six characters.
 QString favoritesText(int favorites);
-// Cell `column` (0 to 8) of a channel's row; empty outside them.
+// Cell `column` (a ChannelColumn) of a channel's row; empty outside them.
 QString listCell(const clsVideo& cam, int column, const QString& displayName, const QString& yesText);
 // The nine cells: name (as displayed), type, category, language, favourites, rating, own rating,
 // description, and yesText for a featured channel.

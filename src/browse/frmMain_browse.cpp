@@ -422,7 +422,7 @@ void frmMain::SaveRating(const clsVideoPtr& channel)
         return;
     const int row = selected.first().row();
     if (const Row* r = lstCamsModel->rowAt(row); r && r->cam == channel)
-        lstCamsModel->setCell(row, 6, QString::number(channel->MyRating));
+        lstCamsModel->setCell(row, mainwindow::ChannelColumn::MyRating, QString::number(channel->MyRating));
 }
 
 // ------------------------------------------------------------------ item as a favourite channel

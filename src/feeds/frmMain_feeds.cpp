@@ -30,6 +30,7 @@
 #include <QUrl>
 
 using mainwindow::ItemListModel;
+namespace ItemColumn = mainwindow::ItemColumn;
 
 // What one episode listing hands its worker: ThreadFeed_Run reads its own copy of the source and
 // nothing of the window; the target record and the channel only travel back with what it posts,
@@ -96,6 +97,7 @@ void finishFeedListing(frmMain& w, const clsVideoPtr& channel, bool pageArrived)
         if (!w.bLoading)
             w.txtStatus->setText(caption(pageArrived ? "MSG_EPISODES01" : "MSG_EPISODES03"));
         ItemListModel::Row message;
+        message.message = true;
         message.cells = QStringList{caption("MSG_EPISODES02"), QString(), QString(), QString(), QString()};
         w.lstCamShowsModel->appendRows({message});
     }
@@ -135,7 +137,7 @@ void appendFeedRow(frmMain& w, const clsFeedPtr& target, const feeds::EpisodeRow
 bool isMessageRow(const frmMain& w, int row)
 {
     const ItemListModel::Row* r = w.lstCamShowsModel->rowAt(row);
-    return r && sameText(r->cells.value(0), caption("MSG_EPISODES02"));
+    return r && r->message;
 }
 
 // The source a listing of entry `index` works on: the favourites view's own, else the channel's.
@@ -494,14 +496,14 @@ bool frmMain::lstCamShows_CellBackgroundPaint(QPainter& g, qint32 row, qint32 co
     const QModelIndex hover = lstCamShows->indexAt(lstCamShows->viewport()->mapFromGlobal(QCursor::pos()));
     const bool hoverRow = hover.isValid() && hover.row() == row;
     const QColor colour = hoverRow ? QColor(211, 211, 211) : QColor(255, 255, 255);
-    if (column == 0) {
+    if (column == ItemColumn::Image) {
         if (!r->thumbnail.isNull()) {
             g.fillRect(cell, colour);
             drawCentred(g, cell, QPixmap::fromImage(r->thumbnail));
         }
-    } else if (column == 1) {
+    } else if (column == ItemColumn::Play) {
         g.fillRect(cell, colour);
-        drawCentred(g, cell, hoverRow && hover.column() == 1 ? v_1_0707active() : v_1_07072());
+        drawCentred(g, cell, hoverRow && hover.column() == ItemColumn::Play ? v_1_0707active() : v_1_07072());
     } else {
         g.fillRect(cell, colour);
     }
@@ -529,13 +531,13 @@ bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)
         return false;
     const int k = r->tag;
     const clsFeedPtr whole = r->source; // a row that stands for a whole source (the all-video list)
-    const QString rowName = r->cells.value(2);
-    lstCamShows->setCurrentIndex(lstCamShowsModel->index(row, 0));
+    const QString rowName = r->cells.value(ItemColumn::Name);
+    lstCamShows->setCurrentIndex(lstCamShowsModel->index(row, ItemColumn::Image));
     const bool message = isMessageRow(*this, row);
     if (objCurrentFeed && !whole)
         objCurrentFeed->CurrentIndex = k;
 
-    if (column == 1 && !message) {
+    if (column == ItemColumn::Play && !message) {
         clsFeedPtr source;
         if (whole) {
             source = whole;

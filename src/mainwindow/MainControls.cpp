@@ -486,7 +486,7 @@ void ChannelListModel::setYesText(const QString& text)
         return;
     m_yes = text;
     if (!m_rows.isEmpty())
-        emit dataChanged(index(0, 8), index(int(m_rows.size()) - 1, 8));
+        emit dataChanged(index(0, ChannelColumn::Featured), index(int(m_rows.size()) - 1, ChannelColumn::Featured));
 }
 
 // --- ItemListModel
@@ -499,11 +499,11 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return index.column() >= 2 ? r.cells.value(index.column()) : QVariant();
+        return index.column() >= ItemColumn::Name ? r.cells.value(index.column()) : QVariant();
     case Qt::SizeHintRole:
         return QSize(-1, kRowHeight);
     case Qt::DecorationRole:
-        return index.column() == 0 && !r.thumbnail.isNull() ? QVariant(r.thumbnail) : QVariant();
+        return index.column() == ItemColumn::Image && !r.thumbnail.isNull() ? QVariant(r.thumbnail) : QVariant();
     case Qt::UserRole:
         return r.tag;
     default:
@@ -516,7 +516,7 @@ void ItemListModel::setThumbnail(int row, const QImage& picture)
     if (row < 0 || row >= m_rows.size())
         return;
     m_rows[row].thumbnail = picture;
-    emit dataChanged(index(row, 0), index(row, 0));
+    emit dataChanged(index(row, ItemColumn::Image), index(row, ItemColumn::Image));
 }
 
 } // namespace mainwindow

@@ -2,6 +2,7 @@
 // Control kinds the main window needs that Qt lacks as such: canvases that keep their children's
 // edges locked to their own when resized, the splitter bar that moves registered controls, the
 // letter bar, picture canvases that report the mouse, and the models behind the two long lists.
+#include "browse/ChannelListRows.h"
 #include "channeldb/clsFeed.h"
 #include "channeldb/clsVideo.h"
 
@@ -235,7 +236,9 @@ namespace mainwindow {
 // The channel list's rows: one channel each, tagged with its index in the array it came from.
 // Cells are made from the row's record when the view asks for them, so a row costs a few words
 // and 200,000 of them are handed over without copying.
-class ChannelListModel : public RowTableModel<ChannelListRow, 9> {
+namespace ChannelColumn = browse::ChannelColumn;
+
+class ChannelListModel : public RowTableModel<ChannelListRow, ChannelColumn::Count> {
     Q_OBJECT
 public:
     explicit ChannelListModel(QObject* parent = nullptr) : RowTableModel(parent) {}
@@ -265,10 +268,16 @@ struct ItemListRow {
     QStringList cells; // one text per column
     int tag = 0;
     clsFeedPtr source; // set on a row that plays a whole source as it stands, not an item of the listed one
+    bool message = false; // the row says the list is empty ("No videos found"); it plays nothing
 };
 
+// The episode list's columns, in the order the list shows them.
+namespace ItemColumn {
+enum : int { Image, Play, Name, Description, Region, Count };
+}
+
 // The episode list's rows: the items of one source, each with its thumbnail.
-class ItemListModel : public RowTableModel<ItemListRow, 5> {
+class ItemListModel : public RowTableModel<ItemListRow, ItemColumn::Count> {
     Q_OBJECT
 public:
     static constexpr int kRowHeight = 90;

@@ -42,6 +42,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <iterator>
+
 using namespace mainwindow;
 
 namespace {
@@ -760,12 +762,14 @@ void frmMain::initListColumns()
     };
     const char* const cams[] = {"MSG_COL01", "MSG_COL02", "MSG_COL03", "MSG_COL04", "MSG_COL05",
                                 "MSG_COL06", "MSG_COL07", "MSG_COL08", "MSG_COL09"};
-    for (int c = 0; c < 9; ++c)
+    static_assert(std::size(cams) == ChannelColumn::Count);
+    for (int c = 0; c < ChannelColumn::Count; ++c)
         heading(lstCamsModel, c, cams[c]);
     lstCamsModel->setYesText(modLanguages::getCaption(QStringLiteral("MSG_YES")));
     layoutListColumns(); // headings of another language may need other widths
     const char* const shows[] = {"MSG_COL13", "MSG_COL14", "MSG_COL01", "MSG_COL10", "MSG_COL12"};
-    for (int c = 0; c < 5; ++c)
+    static_assert(std::size(shows) == ItemColumn::Count);
+    for (int c = 0; c < ItemColumn::Count; ++c)
         heading(lstCamShowsModel, c, shows[c]);
     lstSource->setHeaderLabels({modLanguages::getCaption(QStringLiteral("MSG_COL11"))});
     // The letter bar's last segment is a word, not a letter.
@@ -778,15 +782,16 @@ void frmMain::layoutListColumns()
     QList<int> cams = columnWidths(QLatin1String(kCamsWidths), lstCams->viewport()->width());
     // The rating column holds its heading in the user's language and a rating of "10.0"; what it
     // needs beyond its share comes out of the details column.
-    const int rating = std::max(lstCams->header()->sectionSizeHint(5),
+    const int rating = std::max(lstCams->header()->sectionSizeHint(ChannelColumn::Rating),
                                 lstCams->fontMetrics().horizontalAdvance(QStringLiteral("10.0")) + 12);
-    if (cams.size() > 7 && cams.at(5) < rating) {
-        const int extra = std::min(rating - cams.at(5), std::max(0, cams.at(7) - 40));
-        cams[5] = rating;
-        cams[7] -= extra;
+    if (cams.size() > ChannelColumn::Details && cams.at(ChannelColumn::Rating) < rating) {
+        const int extra =
+            std::min(rating - cams.at(ChannelColumn::Rating), std::max(0, cams.at(ChannelColumn::Details) - 40));
+        cams[ChannelColumn::Rating] = rating;
+        cams[ChannelColumn::Details] -= extra;
     }
     for (int c = 0; c < cams.size(); ++c)
-        if (c != 4)
+        if (c != ChannelColumn::Favorites)
             lstCams->header()->resizeSection(c, cams.at(c));
     const QList<int> shows = columnWidths(QLatin1String(kCamShowsWidths), lstCamShows->viewport()->width());
     for (int c = 0; c < shows.size(); ++c)

@@ -52,7 +52,8 @@ void channelVerdict(frmMain* w, bool valid)
         w->lstCamsModel->removeRowAt(now);
     }
     if (i >= 0 && i < w->lstCamsModel->rowCount())
-        w->lstCams->setCurrentIndex(w->lstCamsModel->index(i, 0)); // makes that channel current
+        // makes that channel current
+        w->lstCams->setCurrentIndex(w->lstCamsModel->index(i, mainwindow::ChannelColumn::Name));
     w->lstCams->viewport()->update();
 }
 

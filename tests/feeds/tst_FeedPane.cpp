@@ -103,6 +103,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
         QCOMPARE(f.w->lstCamShowsModel->rowCount(), 1);
         QCOMPARE(f.w->lstCamShowsModel->rowAt(0)->cells.value(0), QStringLiteral("No videos found"));
+        QVERIFY(f.w->lstCamShowsModel->rowAt(0)->message);
         f.w->lstCamShows_CellClick(0, 1, 0, 0); // the message row never plays
         QVERIFY(f.played.isEmpty());
         if (reported) {
