@@ -13,7 +13,7 @@ add_custom_command(
     COMMENT "Building the seed channel database"
     VERBATIM)
 set_source_files_properties(${CORVANE_SEED_FILE} PROPERTIES GENERATED TRUE)
-qt_add_resources(corvane_core corvane_seed
+qt_add_resources(corvane_logic corvane_seed
     PREFIX "/"
     BASE ${CORVANE_SEED_DIR}
     FILES ${CORVANE_SEED_FILE})
