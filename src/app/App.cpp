@@ -1,5 +1,7 @@
 #include "App.h"
 
+#include "platform/Dialogs.h"
+
 #include "app/frmStartup.h"
 #include "app/modHalvern.h"
 #include "platform/Job.h"
@@ -17,6 +19,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(modHalvern::hvProgName);
     // The hidden start-up window does not count: once no window is visible, the program ends.
     setQuitOnLastWindowClosed(true);
+    platform::installWidgetBoxes();
 }
 
 int App::exec()

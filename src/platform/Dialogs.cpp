@@ -1,33 +1,14 @@
 #include "Dialogs.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QThread>
 
+// The window side of the message-box seam (MsgSeam.cpp): the real modal box.
 namespace platform {
 namespace {
-MsgHandler& msgHandler()
+MsgResult showWidgetBox(const MsgRequest& request)
 {
-    static MsgHandler handler;
-    return handler;
-}
-OpenHandler& openHandler()
-{
-    static OpenHandler handler;
-    return handler;
-}
-
-MsgResult show(const MsgRequest& request)
-{
-    if (!qApp || QThread::currentThread() != qApp->thread()) {
-        // A widget built on a worker takes the program down: the box is dropped and said so.
-        qWarning("message box off the GUI thread dropped: %s", qPrintable(request.text));
-        return MsgResult::Cancel;
-    }
-    if (msgHandler())
-        return msgHandler()(request);
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
     box.setText(request.text);
@@ -42,36 +23,9 @@ MsgResult show(const MsgRequest& request)
 }
 } // namespace
 
-void msgBox(const QString& text, const QString& title)
+void installWidgetBoxes()
 {
-    show({text, title, MsgButtons::Ok, {}, {}});
-}
-
-bool msgBoxOkCancel(const QString& text, const QString& okText, const QString& cancelText, const QString& title)
-{
-    return show({text, title, MsgButtons::OkCancel, okText, cancelText}) == MsgResult::Ok;
-}
-
-bool openUrl(const QUrl& url)
-{
-    if (openHandler())
-        return openHandler()(url);
-    return QDesktopServices::openUrl(url);
-}
-
-bool openFile(const QString& path)
-{
-    return openUrl(QUrl::fromLocalFile(path));
-}
-
-void setMsgHandler(MsgHandler handler)
-{
-    msgHandler() = std::move(handler);
-}
-
-void setOpenHandler(OpenHandler handler)
-{
-    openHandler() = std::move(handler);
+    setWidgetBoxes(showWidgetBox);
 }
 
 } // namespace platform

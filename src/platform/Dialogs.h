@@ -35,5 +35,9 @@ using MsgHandler = std::function<MsgResult(const MsgRequest&)>;
 using OpenHandler = std::function<bool(const QUrl&)>;
 void setMsgHandler(MsgHandler handler);
 void setOpenHandler(OpenHandler handler);
+// The real boxes come from the window side, which lends them at start-up; before that (or in a
+// program without windows) a box is dropped with a warning.
+void setWidgetBoxes(MsgHandler handler);
+void installWidgetBoxes(); // window side (Dialogs.cpp)
 
 } // namespace platform

@@ -1,0 +1,80 @@
+#include "Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QThread>
+
+// The seam itself holds no widget: the window side lends the real message box at start-up
+// (installWidgetBoxes), so the logic can tell the user without linking the widgets.
+namespace platform {
+namespace {
+MsgHandler& msgHandler()
+{
+    static MsgHandler handler;
+    return handler;
+}
+MsgHandler& widgetBoxes()
+{
+    static MsgHandler handler;
+    return handler;
+}
+OpenHandler& openHandler()
+{
+    static OpenHandler handler;
+    return handler;
+}
+
+MsgResult show(const MsgRequest& request)
+{
+    if (!qApp || QThread::currentThread() != qApp->thread()) {
+        // A widget built on a worker takes the program down: the box is dropped and said so.
+        qWarning("message box off the GUI thread dropped: %s", qPrintable(request.text));
+        return MsgResult::Cancel;
+    }
+    if (msgHandler())
+        return msgHandler()(request);
+    if (widgetBoxes())
+        return widgetBoxes()(request);
+    qWarning("message box without a window side dropped: %s", qPrintable(request.text));
+    return MsgResult::Cancel;
+}
+} // namespace
+
+void msgBox(const QString& text, const QString& title)
+{
+    show({text, title, MsgButtons::Ok, {}, {}});
+}
+
+bool msgBoxOkCancel(const QString& text, const QString& okText, const QString& cancelText, const QString& title)
+{
+    return show({text, title, MsgButtons::OkCancel, okText, cancelText}) == MsgResult::Ok;
+}
+
+bool openUrl(const QUrl& url)
+{
+    if (openHandler())
+        return openHandler()(url);
+    return QDesktopServices::openUrl(url);
+}
+
+bool openFile(const QString& path)
+{
+    return openUrl(QUrl::fromLocalFile(path));
+}
+
+void setMsgHandler(MsgHandler handler)
+{
+    msgHandler() = std::move(handler);
+}
+
+void setOpenHandler(OpenHandler handler)
+{
+    openHandler() = std::move(handler);
+}
+
+void setWidgetBoxes(MsgHandler handler)
+{
+    widgetBoxes() = std::move(handler);
+}
+
+} // namespace platform
