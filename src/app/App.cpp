@@ -4,6 +4,7 @@
 
 #include "app/frmStartup.h"
 #include "app/modHalvern.h"
+#include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 
 namespace {
@@ -20,6 +21,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     // The hidden start-up window does not count: once no window is visible, the program ends.
     setQuitOnLastWindowClosed(true);
     platform::installWidgetBoxes();
+    modUsefulFunctions::installFetchWindowSide();
 }
 
 int App::exec()

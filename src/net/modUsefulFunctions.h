@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 class QPlainTextEdit;
 class QWidget;
@@ -64,6 +65,12 @@ QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int d
 void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth, QString& user, QString& password);
 // Appends text and a line end to area (nothing when area is null); safe from any thread.
 void outputToTextarea(const QString& text, QPlainTextEdit* area);
+// The window side's part of a fetch: the log widget's writer and the proxy prompt after a 407.
+// It lends them at start-up (installFetchWindowSide); until then logs stay empty and no prompt shows.
+using LogWriter = std::function<void(const QString& text, QPlainTextEdit* area)>;
+using ProxyPrompt = std::function<void(bool fromBackground, bool credentialsRejected)>;
+void setFetchWindowSide(LogWriter log, ProxyPrompt prompt);
+void installFetchWindowSide(); // window side (modUsefulFunctions_window.cpp)
 
 // The proxy password lives in the desktop's secret store; where none answers, in the preferences
 // store (an owner-only file). Both are called from the GUI thread; reads elsewhere use a copy.

@@ -5,16 +5,13 @@
 
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
-#include "net/frmProxy.h"
-#include "platform/Dialogs.h"
 #include "platform/Job.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QThread>
@@ -22,6 +19,7 @@
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace modUsefulFunctions {
 
@@ -272,21 +270,22 @@ QString bodyText(const QByteArray& body, const QByteArray& contentType)
 // add nothing; a job that meets one leaves the telling to the GUI thread.
 std::atomic_bool g_promptPending{false};
 
+LogWriter& logWriter()
+{
+    static LogWriter writer;
+    return writer;
+}
+
+ProxyPrompt& proxyPrompt()
+{
+    static ProxyPrompt prompt;
+    return prompt;
+}
+
 void promptForProxySettings(bool fromBackground, bool credentialsRejected)
 {
-    // A background fetch does not interrupt a user who already has the window open.
-    if (!(fromBackground && frmProxy::exists() && frmProxy::instance()->isVisible()))
-        platform::msgBox(
-            credentialsRejected
-                ? caption("MSG_CONNECTION05",
-                          "Your proxy did not accept the user name and password.  Please check your proxy settings "
-                          "and try again.")
-                : caption("MSG_CONNECTION03",
-                          "Your proxy requires authentication.  Please configure your proxy settings and try again."));
-    frmProxy* window = frmProxy::instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (proxyPrompt())
+        proxyPrompt()(fromBackground, credentialsRejected);
     g_promptPending = false;
 }
 
@@ -419,25 +418,14 @@ void setReplyLimit(qint64 bytes)
 
 void outputToTextarea(const QString& text, QPlainTextEdit* area)
 {
-    if (!area)
-        return;
-    auto append = [text](QPlainTextEdit* a) {
-        QTextCursor cursor = a->textCursor();
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(text + QLatin1Char('\n'));
-    };
-    if (QThread::currentThread() == area->thread()) {
-        append(area);
-    } else {
-        QPointer<QPlainTextEdit> guard(area);
-        QMetaObject::invokeMethod(
-            area,
-            [guard, append] {
-                if (guard)
-                    append(guard);
-            },
-            Qt::QueuedConnection);
-    }
+    if (area && logWriter())
+        logWriter()(text, area);
+}
+
+void setFetchWindowSide(LogWriter log, ProxyPrompt prompt)
+{
+    logWriter() = std::move(log);
+    proxyPrompt() = std::move(prompt);
 }
 
 void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth, QString& user, QString& password)

@@ -7,7 +7,7 @@
 #include "app/modTessaly.h"
 #include "platform/Job.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QMutex>

@@ -40,6 +40,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // No test may block on a modal box or reach the user's own keychain.
     testsupport::installDialogGuard();
+    platform::installWidgetBoxes();
+    modUsefulFunctions::installFetchWindowSide();
     modUsefulFunctions::setSecretStoreEnabled(false);
 
     QStringList wanted;

@@ -1,0 +1,67 @@
+#include "modUsefulFunctions.h"
+
+#include "localization/modLanguages.h"
+#include "net/frmProxy.h"
+#include "platform/Dialogs.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextCursor>
+#include <QThread>
+
+// The fetch's window side: it writes the log widgets and asks for proxy settings after a 407.
+namespace modUsefulFunctions {
+namespace {
+
+QString caption(const char* key, const char* english)
+{
+    return modLanguages::captionOr(QLatin1String(key), QString::fromLatin1(english));
+}
+
+// Safe from any thread: a worker's line is queued to the widget's own thread.
+void appendToLog(const QString& text, QPlainTextEdit* area)
+{
+    auto append = [text](QPlainTextEdit* a) {
+        QTextCursor cursor = a->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(text + QLatin1Char('\n'));
+    };
+    if (QThread::currentThread() == area->thread()) {
+        append(area);
+    } else {
+        QPointer<QPlainTextEdit> guard(area);
+        QMetaObject::invokeMethod(
+            area,
+            [guard, append] {
+                if (guard)
+                    append(guard);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void showProxySettings(bool fromBackground, bool credentialsRejected)
+{
+    // A background fetch does not interrupt a user who already has the window open.
+    if (!(fromBackground && frmProxy::exists() && frmProxy::instance()->isVisible()))
+        platform::msgBox(
+            credentialsRejected
+                ? caption("MSG_CONNECTION05",
+                          "Your proxy did not accept the user name and password.  Please check your proxy settings "
+                          "and try again.")
+                : caption("MSG_CONNECTION03",
+                          "Your proxy requires authentication.  Please configure your proxy settings and try again."));
+    frmProxy* window = frmProxy::instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+void installFetchWindowSide()
+{
+    setFetchWindowSide(appendToLog, showProxySettings);
+}
+
+} // namespace modUsefulFunctions
