@@ -64,11 +64,6 @@ void writeExportAndOpen(const QString& fileName, const QString& text)
         platform::openFile(path);
 }
 
-QString defaultFolder()
-{
-    return modTessaly::programFolder();
-}
-
 QString exportsFolder()
 {
     const QString folder = defaultFolder();

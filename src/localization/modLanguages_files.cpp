@@ -191,4 +191,9 @@ void LoadLang(const QString& language)
         setLangData(splitLines(localPart + QLatin1Char('\n') + globalPart));
 }
 
+QString defaultFolder()
+{
+    return modTessaly::programFolder();
+}
+
 } // namespace modLanguages
