@@ -2,7 +2,6 @@
 
 #include "localization/modLanguages.h"
 
-#include <QComboBox>
 #include <iterator>
 
 namespace modProgramSpecific {
@@ -303,17 +302,6 @@ QStringList countryRows()
     return rows;
 }
 
-void SetupCountryCombobox(QComboBox* combo)
-{
-    if (!combo)
-        return;
-    const QStringList rows = countryRows();
-    combo->clear();
-    combo->addItems(rows);
-    // Qt selects the first row of a filled box; the caller decides what is shown.
-    combo->setCurrentIndex(-1);
-}
-
 namespace {
 bool isShowAll(const QString& stored)
 {
@@ -353,16 +341,6 @@ int countryRowOfText(const QString& text)
             values.at(i).compare(typed, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
-}
-
-void confirmTypedCountry(QComboBox* combo, const QString& stored)
-{
-    const int row = countryRowOfText(combo->currentText());
-    if (row >= 0 && row != combo->currentIndex()) {
-        combo->setCurrentIndex(row);
-        return;
-    }
-    combo->setEditText(row >= 0 ? combo->itemText(row) : countryShownText(stored));
 }
 
 } // namespace modProgramSpecific
