@@ -6,7 +6,7 @@ namespace modProgramSpecific {
 // Program-specific start-up hook, run right after the brand values are set. Nothing to do here.
 void doInitProgram();
 // Runs when the main window closes: ends the program, unless translation is switched off (the
-// translator export opens the main window only to read its design texts).
+// translator export opens the main window anew only to read its own, untranslated texts).
 void eventFormUnload();
 
 } // namespace modProgramSpecific

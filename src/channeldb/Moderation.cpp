@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -88,20 +89,23 @@ bool isAutoVerifiable(const clsVideo& channel)
     return first && trusted.contains(first->Source, Qt::CaseInsensitive);
 }
 
-QString adminExportText(const QString& dbTV)
+std::optional<QString> adminExportText(const QString& dbTV)
 {
-    QString text;
     if (dbTV.isEmpty() || !QFile::exists(dbTV))
-        return text;
+        return std::nullopt;
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen())
-        return text;
+        return std::nullopt;
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select name, value from tblData")))
-        return text;
+        return std::nullopt;
+    QString text;
     while (q.next())
         text += q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('\n');
+    // A read that broke off part way is no export of the table.
+    if (q.lastError().isValid())
+        return std::nullopt;
     return text;
 }
 
@@ -110,11 +114,11 @@ QString adminExportPath()
     return modTessaly::programFolder() + QStringLiteral("/tempdata.txt");
 }
 
-bool writeAdminExport(const QString& dbTV, const QString& path, QString* error)
+bool writeAdminExport(const QString& text, const QString& path, QString* error)
 {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        file.write(adminExportText(dbTV).toUtf8());
+        file.write(text.toUtf8());
         if (file.commit())
             return true;
     }
@@ -125,12 +129,12 @@ bool writeAdminExport(const QString& dbTV, const QString& path, QString* error)
 
 bool resetChannelDatabase(const QString& dbTV)
 {
-    if (dbTV.isEmpty() || !QFile::exists(dbTV) || !QFile::remove(dbTV))
+    if (dbTV.isEmpty() || (QFile::exists(dbTV) && !QFile::remove(dbTV)))
         return false;
     // A journal left behind by the old file would be rolled into the new one.
     QFile::remove(dbTV + QStringLiteral("-journal"));
     createChannelDatabase(dbTV, true, QByteArray());
-    return true;
+    return QFile::exists(dbTV);
 }
 
 } // namespace channeldb

@@ -6,6 +6,7 @@
 #include "channeldb/clsVideo.h"
 
 #include <QString>
+#include <optional>
 
 class QIODevice;
 
@@ -38,17 +39,17 @@ QString regionCode(const QString& comboText);
 // source's label is one of the six trusted source names (any case).
 bool isAutoVerifiable(const clsVideo& channel);
 
-// tblData of the channel database as lines "name|value" + "\n", in the engine's order; empty when
-// the file is missing or unreadable.
-QString adminExportText(const QString& dbTV);
+// tblData of the channel database as lines "name|value" + "\n", in the engine's order (empty for
+// an empty table); nullopt when the file is missing or cannot be read as a channel database.
+std::optional<QString> adminExportText(const QString& dbTV);
 // Where the export goes: "tempdata.txt" in the program folder.
 QString adminExportPath();
 // Writes the export text whole to path (replacing an earlier export). False, with a reason, when
 // the file cannot be written.
-bool writeAdminExport(const QString& dbTV, const QString& path, QString* error = nullptr);
+bool writeAdminExport(const QString& text, const QString& path, QString* error = nullptr);
 
-// Deletes the channel database at dbTV and makes a new, empty one in its place. False, with nothing
-// changed, when the file is missing or cannot be deleted.
+// Deletes the channel database at dbTV, when there is one, and makes a new, empty one in its place.
+// False when the file cannot be deleted (nothing changed) or the new one cannot be made.
 bool resetChannelDatabase(const QString& dbTV);
 
 } // namespace channeldb

@@ -14,8 +14,28 @@ using namespace detail;
 
 namespace {
 
-// A reply replaces the file only when it is a whole language file; an error page, a cut-off
-// reply or a connection error leaves the file as it was. The file is replaced in one step.
+// Every language of the file in hand is still in the reply. A reply cut exactly at the end of a
+// group looks whole, and its higher version would keep it at every start: the languages after the
+// cut would be gone for good.
+bool keepsEveryLanguage(const QString& current, const QString& reply)
+{
+    QStringList offered;
+    walkGroups(reply, [&](const LangGroup& g) {
+        offered.append(g.name.trimmed());
+        return false;
+    });
+    bool all = true;
+    walkGroups(current, [&](const LangGroup& g) {
+        const QString name = g.name.trimmed();
+        all = name.isEmpty() || offered.contains(name, Qt::CaseInsensitive);
+        return !all;
+    });
+    return all;
+}
+
+// A reply replaces the file only when it is a whole language file that keeps every language of
+// the file in hand; an error page, a cut-off reply or a connection error leaves the file as it was.
+// The file is replaced in one step.
 bool downloadOne(const QString& fileName, int docId, const QString& version, bool zeroIdAllowed)
 {
     const QString path = languageFilePath(fileName);
@@ -26,7 +46,8 @@ bool downloadOne(const QString& fileName, int docId, const QString& version, boo
     const QString url = modHalvern::hvTranslationURL + QStringLiteral("/view.asp?doc_id=") + QString::number(docId) +
                         QStringLiteral("&version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
     const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(url, nullptr, 0, 30);
-    if (!reply.succeeded() || reply.status != 200 || !isCompleteLanguageFile(reply.text))
+    if (!reply.succeeded() || reply.status != 200 || !isCompleteLanguageFile(reply.text) ||
+        !keepsEveryLanguage(readUtf8File(path), reply.text))
         return false;
     return writeFileAtomically(path, reply.text.trimmed().toUtf8());
 }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -189,6 +190,38 @@ QString googleLangString()
 namespace modProgramSpecific {
 
 namespace {
+
+// The message keys the program looks up beyond its built-in lines (texts whose English stands
+// beside their one user, the singulars of counts, region names, the shared windows' messages), as
+// the shipped English groups hold them. Keys already in written are left out.
+QString otherMessageLines(const QString& written)
+{
+    using namespace modLanguages::detail;
+    const auto keyOf = [](const QString& line) {
+        const qsizetype gt = line.indexOf(QLatin1Char('>'));
+        return gt > 1 && line.startsWith(QStringLiteral("<MSG_"), Qt::CaseInsensitive) ? line.mid(1, gt - 1).toUpper()
+                                                                                       : QString();
+    };
+    QSet<QString> seen;
+    for (const QString& line : splitLines(written))
+        seen.insert(keyOf(line));
+    QString out;
+    for (const char* file : {"Localization1.txt", "LocalizationGlobal.txt"}) {
+        const auto english =
+            findGroup(QString::fromUtf8(bundleText(QLatin1String(file))), QStringLiteral("English - English"));
+        if (!english)
+            continue;
+        for (const QString& line : splitLines(itemsPart(english->text))) {
+            const QString key = keyOf(line);
+            if (key.isEmpty() || seen.contains(key))
+                continue;
+            seen.insert(key);
+            out += line + QLatin1Char('\n');
+        }
+    }
+    return out;
+}
+
 std::function<QList<QPair<QWidget*, QString>>()>& windowsProvider()
 {
     static std::function<QList<QPair<QWidget*, QString>>()> provider;
@@ -212,6 +245,7 @@ QString languageFileText(const QList<QPair<QWidget*, QString>>& windows)
     for (const auto& w : windows)
         text += modLanguages::getLangXML(w.first, w.second);
     text += setMessagesLocal();
+    text += otherMessageLines(text);
     text += QStringLiteral("</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n");
     return text;
 }

@@ -14,11 +14,12 @@ namespace modProgramSpecific {
 extern int hvLanguageID;
 extern int hvLanguageHelpID;
 
-// The program's 77 built-in English message lines "<KEY>text</KEY>", each followed by "\n".
+// The program's built-in English message lines "<KEY>text</KEY>", each followed by "\n".
 QString setMessagesLocal();
 
 // The English translator file: header, one "en" group with the texts of the given windows
-// (window, form key) and the built-in messages.
+// (window, form key), the built-in messages and every further message key the program looks up,
+// in the wording of the shipped English groups.
 QString languageFileText(const QList<QPair<QWidget*, QString>>& windows);
 // Writes languageFileText of the registered windows to Files/Translation<hvProgNumber>.txt in the
 // program folder and opens it.

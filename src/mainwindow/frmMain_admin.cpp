@@ -12,7 +12,6 @@
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPointer>
@@ -162,9 +161,14 @@ void frmMain::changeRegion(qint32 feedId, const QString& region)
 
 void frmMain::dbOutputAdmin()
 {
+    const std::optional<QString> text = channeldb::adminExportText(dbTV);
+    if (!text) {
+        platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_EXPORT02")).arg(dbTV));
+        return;
+    }
     const QString path = channeldb::adminExportPath();
     QString error;
-    if (!channeldb::writeAdminExport(dbTV, path, &error)) {
+    if (!channeldb::writeAdminExport(*text, path, &error)) {
         platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_EXPORT01"),
                                                  QStringLiteral("The file %1 could not be written: %2"))
                              .arg(path, error));
@@ -175,8 +179,6 @@ void frmMain::dbOutputAdmin()
 
 void frmMain::cmdAdminDB_Action()
 {
-    if (dbTV.isEmpty() || !QFile::exists(dbTV))
-        return;
     // A run or a load holds the file open: resetting under it would lose what it writes or reads.
     if (channeldb::UpdateRunner::instance().isRunning() || threadLoad.isRunning() || threadLoadLoading.isRunning()) {
         platform::msgBox(modLanguages::captionOr(
@@ -185,10 +187,14 @@ void frmMain::cmdAdminDB_Action()
                                                           "has finished.")));
         return;
     }
-    // When the file cannot be deleted the old database stays in use and is listed again.
+    // When the file cannot be deleted the old database stays in use and is listed again. A missing
+    // file is simply made anew.
     channeldb::resetChannelDatabase(dbTV);
     dbCreateDBTV(true);
-    loadCams(QString(), QString());
+    // What the screen shows is read again from the new file, as after an update: the home rows and
+    // the browse list of the view, letter and search on screen.
+    killCamCache();
+    reloadCams();
 }
 
 void frmMain::cmdAdminBE_Action()

@@ -188,23 +188,39 @@ private slots:
         QVERIFY(db.exec(db.dbTV(), QStringLiteral("insert into tblData values ('a|b', ?)"), {"two\nlines"}));
         const QString path = adminExportPath();
         QCOMPARE(QFileInfo(path).dir().path(), folder.programFolder());
-        QVERIFY(writeAdminExport(db.dbTV(), path));
+        QCOMPARE(adminExportText(db.dbTV()).value_or("<none>"),
+                 QStringLiteral("UpdateDate|2026-01-02\na|b|two\nlines\n"));
+        QVERIFY(writeAdminExport(*adminExportText(db.dbTV()), path));
         QCOMPARE(readAll(path), QByteArray("UpdateDate|2026-01-02\na|b|two\nlines\n"));
 
         // A second export replaces the first; an empty table gives an empty file.
         QVERIFY(db.exec(db.dbTV(), QStringLiteral("delete from tblData")));
-        QVERIFY(writeAdminExport(db.dbTV(), path));
+        QCOMPARE(adminExportText(db.dbTV()).value_or("<none>"), QString());
+        QVERIFY(writeAdminExport(QString(), path));
         QCOMPARE(readAll(path), QByteArray());
+    }
 
-        QVERIFY(writeAdminExport(db.folder() + QStringLiteral("/missing.DAT"), path));
-        QCOMPARE(readAll(path), QByteArray());
+    // A database that cannot be read gives no export at all, never an empty one.
+    void exportOfAnUnreadableDatabase()
+    {
+        ChannelDbBuilder db;
+        QVERIFY(!adminExportText(db.folder() + QStringLiteral("/missing.DAT")));
+        const QString junk = db.folder() + QStringLiteral("/junk.DAT");
+        QFile f(junk);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        QVERIFY(!adminExportText(junk));
+        QVERIFY(db.exec(db.dbTV(), QStringLiteral("drop table tblData")));
+        QVERIFY(!adminExportText(db.dbTV()));
     }
 
     void exportToAnUnwritablePlaceFails()
     {
         ChannelDbBuilder db;
         QString error;
-        QVERIFY(!writeAdminExport(db.dbTV(), db.folder() + QStringLiteral("/no/such/folder/tempdata.txt"), &error));
+        QVERIFY(!writeAdminExport(QStringLiteral("a|b\n"), db.folder() + QStringLiteral("/no/such/folder/tempdata.txt"),
+                                  &error));
         QVERIFY(!error.isEmpty());
     }
 
@@ -221,9 +237,11 @@ private slots:
         QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 0);
         QCOMPARE(db.value(db.dbTVUSER(), QStringLiteral("select count(*) from tblChannels")).toInt(), 1);
 
+        // A file that is gone is made anew, empty.
         const QString missing = db.folder() + QStringLiteral("/gone.DAT");
-        QVERIFY(!resetChannelDatabase(missing));
-        QVERIFY(!QFile::exists(missing));
+        QVERIFY(resetChannelDatabase(missing));
+        QCOMPARE(db.value(missing, QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
+        QVERIFY(!resetChannelDatabase(db.folder() + QStringLiteral("/no/such/folder/TV.DAT")));
     }
 };
 

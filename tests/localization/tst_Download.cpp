@@ -61,6 +61,38 @@ private slots:
         QCOMPARE(server.requestLines(), QList<QByteArray>{"GET /view.asp?doc_id=97&version=1.5 HTTP/1.1"});
     }
 
+    // A reply cut exactly at the end of a group looks whole; it must not cost a language.
+    void replyMustKeepEveryLanguageInHand_data()
+    {
+        QTest::addColumn<QStringList>("offered");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("cut after the English group") << QStringList{"English - English"} << false;
+        QTest::newRow("German alone") << QStringList{"German - Deutsch"} << false;
+        QTest::newRow("both, and one more")
+            << QStringList{"French - Français", "German - Deutsch", "English - English"} << true;
+        QTest::newRow("name in other case") << QStringList{"English - English", "GERMAN - deutsch"} << true;
+    }
+    void replyMustKeepEveryLanguageInHand()
+    {
+        QFETCH(QStringList, offered);
+        QFETCH(bool, replaced);
+        LangFolder f;
+        FakeHttpServer server;
+        ServiceAt at(server);
+        const auto file = [](const QString& version, const QStringList& names) {
+            QList<Group> groups;
+            for (const QString& name : names)
+                groups.append({name.left(2).toLower(), name, {"<MSG_YES>" + name + "</MSG_YES>"}});
+            return langFile(version, groups);
+        };
+        const QString inHand = file("1.5", {"English - English", "German - Deutsch"});
+        const QString reply = file("9.0", offered);
+        server.route("/view.asp", 200, reply.toUtf8());
+        f.local(inHand);
+        QCOMPARE(modLanguages::DownloadLanguageLocal(), replaced);
+        QCOMPARE(readFile(f.path("Localization.xml")), replaced ? reply.trimmed() : inHand);
+    }
+
     void allFilesInOrderAndVersionsEncoded()
     {
         LangFolder f;

@@ -3,12 +3,15 @@
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "localization/modProgramSpecific_lang.h"
+#include "settings/modCountryList.h"
 
+#include <QDirIterator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -123,11 +126,49 @@ private slots:
         QVERIFY(e.contains("<VERSION_NOTES>1.0 Added English</VERSION_NOTES>\n<LANGUAGE_GROUP xml:lang=\"en\">\n"
                            "<LANGUAGE_NAME>English</LANGUAGE_NAME>\n<TRANSLATION_ITEMS>\n"
                            "<FRMADD_CAPTION>Window</FRMADD_CAPTION>\n<MSG_TY01>"));
-        QVERIFY(e.endsWith("<MSG_PLAY04>This page could not be opened. The address may be wrong or the server may not "
-                           "answer.</MSG_PLAY04>\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
+        // The built-in lines, then the messages kept outside the table, each once.
+        QVERIFY(e.contains("<MSG_PLAY04>This page could not be opened. The address may be wrong or the server may not "
+                           "answer.</MSG_PLAY04>\n<MSG_"));
+        QVERIFY(e.contains("<MSG_LOAD06_ONE>video</MSG_LOAD06_ONE>\n"));
+        QCOMPARE(e.count("<MSG_TY01>"), 1);
+        QVERIFY(e.endsWith("</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
         QCOMPARE(rec.opened.size(), 2);
         QCOMPARE(rec.opened[1], QUrl::fromLocalFile(wf.files("Translation0.txt")));
         QVERIFY(wf.untouched());
+    }
+
+    // Every message key the sources look up has a line in the English template, so translators see it.
+    void templateHoldsEveryKeyTheProgramLooksUp()
+    {
+        const QString text = modProgramSpecific::languageFileText({});
+        static const QRegularExpression literal(QStringLiteral("\"(MSG_[A-Z0-9_]+)(.)"));
+        static const QRegularExpression boxKey(QStringLiteral("myMsgBox\\(QStringLiteral\\(\"([A-Z0-9_]+)\""));
+        QStringList missing;
+        const auto need = [&](const QString& key, bool prefix) {
+            if (!text.contains('<' + key + (prefix ? "" : ">")))
+                missing << key;
+        };
+        QDirIterator files(QStringLiteral(CORVANE_SOURCE_DIR "/src"), {"*.cpp", "*.h"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        QSet<QString> found;
+        while (files.hasNext()) {
+            const QString source = readFile(files.next());
+            for (auto m = literal.globalMatch(source); m.hasNext();) {
+                const auto hit = m.next();
+                const QString key = hit.captured(1);
+                found << key;
+                // "MSG_CAT%1", "MSG_COUNTRY_" + code: a family, of which at least one key is there.
+                need(key, key.endsWith('_') || hit.captured(2) == "%");
+            }
+            for (auto m = boxKey.globalMatch(source); m.hasNext();)
+                need("MSG_" + m.next().captured(1), false);
+        }
+        QVERIFY(found.contains("MSG_EXPORT01") && found.contains("MSG_CAT"));
+        const QStringList regions = modProgramSpecific::countryValues().mid(1);
+        for (const QString& region : regions)
+            need("MSG_COUNTRY_" + region.section('-', 0, 0).toUpper(), false);
+        missing.removeDuplicates();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(' ')));
     }
 
     void listsAndFragments()

@@ -7,7 +7,9 @@
 #include "channeldb/Moderation.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
+#include "localization/modLanguages.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/modMainForm.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -96,6 +98,8 @@ class tst_AdminPanel : public QObject {
     }
 
 private slots:
+    void initTestCase() { modLanguages::setMessages(); } // as the program's start does
+
     void init()
     {
         m_folder = new testsupport::TempProgramFolder;
@@ -230,6 +234,64 @@ private slots:
         w->cmdAdminDB->click();
         QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
         QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblData")).toInt(), 0);
+    }
+
+    void exportOfAnUnreadableDatabaseSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: the file is gone
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not a database") << QByteArray("not a database at all, just text");
+    }
+    void exportOfAnUnreadableDatabaseSaysSo()
+    {
+        QFETCH(QByteArray, content);
+        frmMain* w = open();
+        QVERIFY(QFile::remove(w->dbTV));
+        if (!content.isEmpty()) {
+            QFile f(w->dbTV);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        w->PushButton1->click();
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QVERIFY(m_dialogs->texts().first().contains(QStringLiteral("could not be read")));
+        QVERIFY(m_dialogs->texts().first().contains(w->dbTV));
+        QVERIFY(m_dialogs->opened.isEmpty());
+        QVERIFY(!QFile::exists(channeldb::adminExportPath()));
+    }
+
+    // Reset DB reads the screen's list again from the new, empty file, in the view the screen is in.
+    void resetReloadsWhatTheScreenShows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("fileThere");
+        QTest::newRow("home view") << "tiHome" << true;
+        QTest::newRow("radio view") << "tiRadio" << true;
+        QTest::newRow("radio view, file missing") << "tiRadio" << false;
+    }
+    void resetReloadsWhatTheScreenShows()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, fileThere);
+        frmMain* w = open();
+        const auto idle = [w] { return !w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning(); };
+        modMainForm::handleTbMainClickGlobal(item);
+        QVERIFY(QTest::qWaitFor(idle, 10000));
+        QVERIFY(w->lstCamsModel->rowCount() > 0); // channels of the seed
+        if (!fileThere)
+            QVERIFY(QFile::remove(w->dbTV));
+
+        w->cmdAdminDB->click();
+        QVERIFY(QTest::qWaitFor(idle, 10000));
+        testsupport::ChannelDbBuilder sql;
+        QVERIFY(QFile::exists(w->dbTV));
+        QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
+        QCOMPARE(w->lstCamsModel->rowCount(), 0);
+        QCOMPARE(w->bHome, item == QLatin1String("tiHome"));
+        QVERIFY((w->bHome ? w->aCamsLoading : w->aCams).isEmpty());
+        if (!w->bHome)
+            QCOMPARE(w->sCat, QStringLiteral("Radio"));
+        QVERIFY(m_dialogs->messages.isEmpty());
     }
 
     void resetIsRefusedWhileTheDatabaseIsInUse_data()
