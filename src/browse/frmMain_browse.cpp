@@ -366,7 +366,7 @@ void frmMain::cmdFav_Action()
     SaveFavorite(cam);
     if (cam->Favorite)
         channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Favorite"), QString());
-    MarkFavorites();
+    copyChannelMarks(cam->id); // the lists read the marks from the channel database
 }
 
 void frmMain::cmdInactive_Action()
@@ -396,7 +396,7 @@ bool frmMain::star_MouseDown(qint32 index, qint32, qint32)
         return false;
     cam->MyRating = index;
     SaveRating(cam);
-    MarkFavorites(); // the lists read the rating from the channel database, as they do the favourite
+    copyChannelMarks(cam->id); // the lists read the marks from the channel database
     channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Rate"), QString::number(index));
     return false;
 }

@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <optional>
 
 namespace channeldb {
 
@@ -426,45 +428,86 @@ void ensureChannelIndexes(QSqlDatabase& db)
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idxDataName ON tblData(name)"));
 }
 
-void MarkFavorites(const QString& dbTVUSER, const QString& dbTV)
+namespace {
+
+// The copy of the user's marks into the channel database, for every channel or for one (`only`).
+void copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> only)
 {
-    if (dbTVUSER.isEmpty() || dbTV.isEmpty() || !QFile::exists(dbTVUSER) || !QFile::exists(dbTV))
-        return;
-    platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting);
-    if (!user.isOpen())
-        return;
-    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting);
-    if (!channels.isOpen())
+    if (dbTV.isEmpty() || !QFile::exists(dbTV))
         return;
     struct UserRow {
         int id;
         bool favorite;
         int rating;
     };
+    // The user's marks, first row of an id only (the one the writers change). A user database that
+    // is missing or cannot be read holds no marks of this user.
     QList<UserRow> rows;
-    {
-        QSqlQuery q(user.database());
-        if (!q.exec(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels")))
-            return;
-        while (q.next())
-            rows.append({q.value(0).toInt(), sqlBool(q.value(1)), q.value(2).toInt()});
+    if (!dbTVUSER.isEmpty() && QFile::exists(dbTVUSER)) {
+        platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting);
+        if (user.isOpen()) {
+            QSqlQuery q(user.database());
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels") +
+                      (only ? QStringLiteral(" where channel_id=?") : QString()));
+            if (only)
+                q.addBindValue(*only);
+            QSet<int> seen;
+            if (q.exec()) {
+                while (q.next()) {
+                    const int id = q.value(0).toInt();
+                    if (!seen.contains(id)) {
+                        seen.insert(id);
+                        rows.append({id, sqlBool(q.value(1)), q.value(2).toInt()});
+                    }
+                }
+            }
+        }
     }
-    if (rows.isEmpty())
+    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting);
+    if (!channels.isOpen())
         return;
     QSqlDatabase db = channels.database();
-    db.transaction();
-    // The channel lists read both from the channel database. Only the first row with the id
-    // changes, as with every other writer of the table.
+    if (!db.transaction())
+        return;
+    // Whole or not at all: the lists never show one user's marks mixed with another's.
+    QSqlQuery clear(db);
+    if (only) {
+        clear.prepare(QStringLiteral("update tblChannels set channel_favorite=0, channel_myrating=0 where "
+                                     "channel_id=?"));
+        clear.addBindValue(*only);
+    } else {
+        clear.prepare(QStringLiteral("update tblChannels set channel_favorite=0, channel_myrating=0 where "
+                                     "coalesce(channel_favorite,0)<>0 or coalesce(channel_myrating,0)<>0"));
+    }
+    bool ok = clear.exec();
+    // Only the first channel row with the id changes, as with every other writer of the table.
     QSqlQuery set(db);
-    set.prepare(QStringLiteral("update tblChannels set channel_favorite=?, channel_myrating=? where rowid=(select "
-                               "rowid from tblChannels where channel_id=? limit 1)"));
-    for (const UserRow& row : std::as_const(rows)) {
+    ok = ok && set.prepare(QStringLiteral("update tblChannels set channel_favorite=?, channel_myrating=? where "
+                                          "rowid=(select rowid from tblChannels where channel_id=? limit 1)"));
+    for (qsizetype i = 0; ok && i < rows.size(); ++i) {
+        const UserRow& row = rows.at(i);
+        if (!row.favorite && row.rating == 0)
+            continue; // already cleared
         set.addBindValue(row.favorite ? 1 : 0);
         set.addBindValue(row.rating);
         set.addBindValue(row.id);
-        set.exec(); // a row that fails keeps its old copy; the others go on
+        ok = set.exec();
     }
-    db.commit();
+    if (!ok || !db.commit())
+        db.rollback();
+}
+
+} // namespace
+
+void MarkFavorites(const QString& dbTVUSER, const QString& dbTV)
+{
+    copyMarks(dbTVUSER, dbTV, std::nullopt);
+}
+
+void copyChannelMarks(const QString& dbTVUSER, const QString& dbTV, int channelId)
+{
+    copyMarks(dbTVUSER, dbTV, channelId);
 }
 
 } // namespace channeldb

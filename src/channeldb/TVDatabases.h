@@ -56,9 +56,14 @@ void saveData(const QString& path, const QString& sKey, const QString& sValue);
 // Indexes that keep the lookups by id and key fast; results and row order stay the same.
 void ensureChannelIndexes(QSqlDatabase& db);
 
-// Copies channel_favorite and channel_myrating of every user-database row onto the channel row
-// with the same id.
+// Makes the channel database's copy of the two marks (channel_favorite, channel_myrating) that of
+// the current user, in one transaction: the channel rows of the user's rows take their values, every
+// other channel row is cleared, so no earlier user's marks stay behind. Without a readable user
+// database every channel is cleared. Nothing changes when the channel database cannot be written.
 void MarkFavorites(const QString& dbTVUSER, const QString& dbTV);
+// The same for one channel, after the current user changed its marks: the channel database already
+// holds this user's marks for the others, so the whole table need not be walked.
+void copyChannelMarks(const QString& dbTVUSER, const QString& dbTV, int channelId);
 
 // The two database locations the main window holds, with the operations named after them.
 struct TVDatabases {
@@ -77,6 +82,7 @@ struct TVDatabases {
     void saveTVUserData(const QString& sKey, const QString& sValue) const { saveData(dbTVUSER, sKey, sValue); }
     static QString fixTVData(const QString& sKey) { return channeldb::fixTVData(sKey); }
     void MarkFavorites() const { channeldb::MarkFavorites(dbTVUSER, dbTV); }
+    void copyChannelMarks(int channelId) const { channeldb::copyChannelMarks(dbTVUSER, dbTV, channelId); }
 };
 
 } // namespace channeldb

@@ -376,23 +376,60 @@ private slots:
         QCOMPARE(getData(QString(), QStringLiteral("k"), QStringLiteral("d")), QString());
     }
 
-    void markFavoritesCopiesTheUsersFlagsAndRatings()
+    void markFavoritesMakesTheCopyTheUsers()
     {
         ChannelDbBuilder b;
         b.addChannel(1, QStringLiteral("one"), false);
         b.addChannel(2, QStringLiteral("two"), true, 3);
         b.addChannel(3, QStringLiteral("three"), true);
-        b.addChannel(4, QStringLiteral("four"), true, 2);
+        b.addChannel(4, QStringLiteral("four"), true, 2); // an earlier user's marks
+        b.addChannel(5, QStringLiteral("five"));
         b.addUserRow(1, 1);             // favourite, not rated
         b.addUserRow(2, 0, 0);          // dropped favourite and rating
         b.addUserRow(3, QVariant(), 4); // only rated
+        b.addUserRow(5, 1, 5);
+        b.addUserRow(5, 0, 1);          // a later row of the same channel is not the one the writers change
         b.addUserRow(99, 1, 5);         // channel not in the catalogue
         MarkFavorites(b.dbTVUSER(), b.dbTV());
         QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_favorite from tblChannels order by channel_id")),
-                 (QVariantList{1, 0, 0, 1}));
+                 (QVariantList{1, 0, 0, 0, 1}));
         QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_myrating from tblChannels order by channel_id")),
-                 (QVariantList{0, 0, 4, 2}));
-        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), 4);
+                 (QVariantList{0, 0, 4, 0, 5}));
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), 5);
+    }
+
+    // Two users with their own marks, switched both ways: each sees only their own, however often
+    // the copy runs.
+    void markFavoritesFollowsTheUserBothWays()
+    {
+        ChannelDbBuilder b;
+        b.addChannel(10, QStringLiteral("ten"));
+        b.addChannel(20, QStringLiteral("twenty"));
+        const QString bob = b.folder() + QStringLiteral("/USERBob.DAT");
+        QVERIFY(QFile::copy(b.dbTVUSER(), bob)); // an empty user database of his own
+        b.addUserRow(10, 1, 4);                  // Default: a favourite rated 4
+        QVERIFY(b.exec(bob, QStringLiteral("insert into tblChannels (channel_id, channel_myrating) values (20, 2)")));
+        const auto marks = [&] {
+            return b.column(b.dbTV(), QStringLiteral("select coalesce(channel_favorite, 0) || '/' || "
+                                                     "coalesce(channel_myrating, 0) from tblChannels order by "
+                                                     "channel_id"));
+        };
+        const QVariantList defaults{"1/4", "0/0"}, bobs{"0/0", "0/2"};
+        MarkFavorites(b.dbTVUSER(), b.dbTV());
+        QCOMPARE(marks(), defaults);
+        for (int run = 0; run < 2; ++run) {
+            MarkFavorites(bob, b.dbTV());
+            QCOMPARE(marks(), bobs);
+        }
+        // A star click of Bob's copies that one channel.
+        QVERIFY(b.exec(bob, QStringLiteral("insert into tblChannels (channel_id, channel_myrating) values (10, 3)")));
+        copyChannelMarks(bob, b.dbTV(), 10);
+        QCOMPARE(marks(), (QVariantList{"0/3", "0/2"}));
+        MarkFavorites(b.dbTVUSER(), b.dbTV());
+        QCOMPARE(marks(), defaults);
+        // A user without a database of their own has no marks either.
+        MarkFavorites(b.folder() + QStringLiteral("/USERNone.DAT"), b.dbTV());
+        QCOMPARE(marks(), (QVariantList{"0/0", "0/0"}));
     }
 };
 
