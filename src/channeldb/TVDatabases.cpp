@@ -117,9 +117,15 @@ bool isRefusedChar(char32_t c)
     return QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Surrogate;
 }
 
-enum class NameProblem { None, Blank, Dots, Characters, TooLong };
+// Zero-width joiners, soft hyphens and the like: a name holding one looks like the name without it.
+bool isInvisibleFormat(char32_t c)
+{
+    return QChar::category(c) == QChar::Other_Format;
+}
 
-NameProblem nameProblem(const QString& user)
+enum class NameProblem { None, Blank, Dots, Characters, TooLong, EdgeBlanks, Invisible };
+
+NameProblem nameProblem(const QString& user, UserNameSource source)
 {
     if (isDefaultUser(user))
         return NameProblem::None;
@@ -134,17 +140,26 @@ NameProblem nameProblem(const QString& user)
     // File systems allow 255 bytes per name, and SQLite puts "-journal" after the file's name.
     if (QFile::encodeName(QStringLiteral("USER") + user + QStringLiteral(".DAT-journal")).size() > 255)
         return NameProblem::TooLong;
+    // A look-alike is no danger to the files: a name stored before keeps its favourites and ratings.
+    if (source == UserNameSource::Stored)
+        return NameProblem::None;
+    if (user.trimmed().size() != user.size())
+        return NameProblem::EdgeBlanks;
+    for (const char32_t c : codes)
+        if (isInvisibleFormat(c))
+            return NameProblem::Invisible;
     return NameProblem::None;
 }
 
-// The name as a message may show it: refused characters become a replacement mark, and a very long
-// name is cut, so the message itself stays readable.
+// The name as a message may show it: refused and invisible characters become a replacement mark,
+// and a very long name is cut, so the message itself stays readable.
 QString shownUserName(const QString& user)
 {
     QString shown;
     for (const char32_t c : user.toUcs4())
-        shown += isRefusedChar(c) && c != U'/' && c != U'\\' && c != U'|' ? QString(QChar(0xFFFD))
-                                                                          : QString::fromUcs4(&c, 1);
+        shown += (isRefusedChar(c) && c != U'/' && c != U'\\' && c != U'|') || isInvisibleFormat(c)
+                     ? QString(QChar(0xFFFD))
+                     : QString::fromUcs4(&c, 1);
     if (shown.size() > 60)
         shown = shown.left(60) + QChar(0x2026);
     return shown;
@@ -175,14 +190,14 @@ QString tvDatabaseFileName()
 QString userDatabaseFileName(const QString& user)
 {
     const QString name = userOrDefault(user);
-    if (nameProblem(name) != NameProblem::None)
+    if (nameProblem(name, UserNameSource::Stored) != NameProblem::None)
         return QString();
     return QStringLiteral("USER") + (isDefaultUser(name) ? QString() : name) + QStringLiteral(".DAT");
 }
 
-QString userNameRefusal(const QString& user)
+QString userNameRefusal(const QString& user, UserNameSource source)
 {
-    switch (nameProblem(user)) {
+    switch (nameProblem(user, source)) {
     case NameProblem::None:
         return QString();
     case NameProblem::Blank:
@@ -200,6 +215,16 @@ QString userNameRefusal(const QString& user)
     case NameProblem::TooLong:
         return captionOr(QStringLiteral("MSG_USERNAME03"),
                          QStringLiteral("The user name \"%1\" is too long. Please choose a shorter name."))
+            .arg(shownUserName(user));
+    case NameProblem::EdgeBlanks:
+        return captionOr(QStringLiteral("MSG_USERNAME05"),
+                         QStringLiteral("The user name \"%1\" begins or ends with a blank, so it would look like "
+                                        "another user's name. Please type it without those blanks."))
+            .arg(shownUserName(user));
+    case NameProblem::Invisible:
+        return captionOr(QStringLiteral("MSG_USERNAME06"),
+                         QStringLiteral("The user name \"%1\" holds an invisible character, so it would look like "
+                                        "another user's name. Please type it again without that character."))
             .arg(shownUserName(user));
     }
     return QString();
@@ -310,7 +335,8 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
 
 void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
 {
-    const QString refusal = userNameRefusal(userOrDefault(sUser));
+    // New names were checked where they were typed; here the name is the stored current user.
+    const QString refusal = userNameRefusal(userOrDefault(sUser), UserNameSource::Stored);
     if (!refusal.isEmpty()) {
         dbTVUSER.clear();
         platform::msgBox(refusal);

@@ -13,15 +13,22 @@ namespace channeldb {
 // "TV" + major + minor + ".DAT"; the running program's own version when no numbers are given.
 QString tvDatabaseFileName(int major, int minor);
 QString tvDatabaseFileName();
+// Where a user name comes from: typed as a new name, or already stored (the user list, the current
+// user) by this or an earlier version.
+enum class UserNameSource { New, Stored };
+
 // "USER" + name + ".DAT" ("Default" in any case and the empty name give USER.DAT); empty when
-// userNameRefusal refuses the name.
+// userNameRefusal refuses the name as a stored one.
 QString userDatabaseFileName(const QString& user);
 // The one check of a user name, for every place a name comes from (typed, chosen, stored): why it
-// cannot be a user, in the user's language, or empty when it can. Refused: blank names, "." and
-// "..", path separators, "|" (it separates the stored user list), control characters and
-// text-direction marks, and names whose database file (with its "-journal") would pass 255 bytes.
-// "Default" in any case stands for the default user and passes.
-QString userNameRefusal(const QString& user);
+// cannot be a user, in the user's language, or empty when it can. Refused whatever the source:
+// blank names, "." and "..", path separators, "|" (it separates the stored user list), control
+// characters and text-direction marks, and names whose database file (with its "-journal") would
+// pass 255 bytes. A new name is refused too when it begins or ends with a blank or holds an
+// invisible format character (Unicode category Cf), as it would look like another user's name in
+// every list; a stored name of that form stays usable. "Default" in any case stands for the
+// default user and passes.
+QString userNameRefusal(const QString& user, UserNameSource source = UserNameSource::New);
 
 // The 10-character word that stands in the bundled seed where the SQLite header's "SQLite" belongs.
 inline constexpr char kSeedMarker[] = "CorvaneDB!";

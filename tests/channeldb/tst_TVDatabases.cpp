@@ -99,12 +99,48 @@ private slots:
                                       << QStringLiteral("USER%1.DAT").arg(QString(239, 'a'));
         QTest::newRow("one byte too long") << QString(240, QLatin1Char('a')) << "";
         QTest::newRow("too long in bytes") << QString(120, QChar(0x00EB)) << ""; // 240 bytes in UTF-8
+        // Look-alikes a new name may not be; stored before, they keep their files.
+        QTest::newRow("stored with a leading blank") << " Bob"
+                                                     << "USER Bob.DAT";
+        QTest::newRow("stored with a joiner") << QStringLiteral("Bo\u200Db") << QStringLiteral("USERBo\u200Db.DAT");
     }
     void userFileNames()
     {
         QFETCH(QString, user);
         QFETCH(QString, name);
         QCOMPARE(userDatabaseFileName(user), name);
+    }
+
+    // A new name may not look like another user's; one already stored stays usable. Names unsafe as
+    // files or list entries are refused whatever their source.
+    void lookAlikeNamesAreRefusedOnlyWhenNew_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("newRefused");
+        QTest::addColumn<bool>("storedRefused");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("plain") << "Bob" << false << false << "";
+        QTest::newRow("leading blank") << " Bob" << true << false << "begins or ends with a blank";
+        QTest::newRow("trailing blank") << "Bob " << true << false << "begins or ends with a blank";
+        QTest::newRow("trailing no-break space") << QStringLiteral("Bob\u00A0") << true << false << "blank";
+        QTest::newRow("zero-width joiner") << QStringLiteral("Bo\u200Db") << true << false << "invisible";
+        QTest::newRow("zero-width space") << QStringLiteral("\u200BBob") << true << false << "invisible";
+        QTest::newRow("soft hyphen") << QStringLiteral("Bo\u00ADb") << true << false << "invisible";
+        QTest::newRow("byte order mark") << QStringLiteral("Bob\uFEFF") << true << false << "invisible";
+        QTest::newRow("text-direction mark") << QStringLiteral("a\u200Fb") << true << true << "text-direction";
+        QTest::newRow("blank default user") << " Default" << true << false << "blank";
+    }
+    void lookAlikeNamesAreRefusedOnlyWhenNew()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, newRefused);
+        QFETCH(bool, storedRefused);
+        QFETCH(QString, says);
+        const QString asNew = userNameRefusal(name, UserNameSource::New);
+        QCOMPARE(!asNew.isEmpty(), newRefused);
+        QVERIFY2(asNew.contains(says), qPrintable(asNew));
+        QVERIFY(!asNew.contains(QChar(0x200D)) && !asNew.contains(QChar(0x200B))); // shown as a visible mark
+        QCOMPARE(!userNameRefusal(name, UserNameSource::Stored).isEmpty(), storedRefused);
     }
 
     void refusedUserNameIsToldAndCreatesNothing()
