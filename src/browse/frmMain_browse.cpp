@@ -68,6 +68,18 @@ int letterSegment(const QString& letter)
     return -1;
 }
 
+// The end of a home load: its rows replace the list, and the panes are hidden, so no channel is
+// current any more (selecting the one shown before opens it again).
+void showHomeRows(frmMain& w, QList<Row> rows)
+{
+    w.objCurrentCam.reset();
+    w.toggleChannelControls(false, QString(), QString(), false, false, 0);
+    w.toggleFeedControls(false, QString(), false, false, QString(), false);
+    w.toggleMainSearch(true);
+    w.txtStatus->setText(loadedText(rows.size(), 0));
+    w.lstCamsModel->setRows(std::move(rows));
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ browse loader
@@ -176,8 +188,12 @@ void frmMain::runThreadLoadLoading()
     browse::HomeRequest request;
     request.featured = modTessaly::getPrefsBool(QStringLiteral("chkFeatured"), true);
     request.favorites = modTessaly::getPrefsBool(QStringLiteral("chkFavorites"), true);
-    if (!request.featured && !request.favorites)
+    if (!request.featured && !request.favorites) {
+        // Nothing to load: the view shows its empty list as a finished load would, so no pane or
+        // status line speaks of a channel that is not listed.
+        showHomeRows(*this, {});
         return;
+    }
     request.dbTV = dbTV;
     request.dbTVUSER = dbTVUSER;
     request.regional = isContentRegional();
@@ -200,14 +216,7 @@ void frmMain::threadLoadLoading_Run(platform::JobContext& ctx, const browse::Hom
             platform::msgBox(out->error);
         std::swap(aCamsLoading, out->cams);
         dropLater(std::move(out->cams));
-        // The panes are hidden, so no channel is current any more: selecting the one shown before
-        // opens it again.
-        objCurrentCam.reset();
-        toggleChannelControls(false, QString(), QString(), false, false, 0);
-        toggleFeedControls(false, QString(), false, false, QString(), false);
-        toggleMainSearch(true);
-        txtStatus->setText(loadedText(out->rows.size(), 0));
-        lstCamsModel->setRows(std::move(out->rows));
+        showHomeRows(*this, std::move(out->rows));
     });
 }
 

@@ -132,6 +132,30 @@ private slots:
         QVERIFY(!f.w->picMain->isHidden());
     }
 
+    // With both home lists switched off the Home item shows an empty list like any finished load:
+    // no status line, pane or favourite button speaks of the channel shown before.
+    void homeWithBothListsOffShowsNoChannel()
+    {
+        Window f;
+        f.click("tiRadio");
+        QVERIFY(f.waitIdle());
+        f.select(0);
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Rad"));
+        QVERIFY(!f.w->picControls->isHidden());
+        modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("False"));
+        modTessaly::savePrefsData(QStringLiteral("chkFavorites"), QStringLiteral("False"));
+
+        f.click("tiHome");
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList());
+        QCOMPARE(f.w->txtStatus->text(), QString("Loaded 0 Channels"));
+        QVERIFY(f.w->picControls->isHidden());
+        QVERIFY(f.w->picMain->isHidden());
+        QVERIFY(!f.w->objCurrentCam);
+        f.w->cmdFav_Action();
+        QCOMPARE(f.db->value(f.db->dbTVUSER(), "select count(*) from tblChannels").toInt(), 0);
+    }
+
     void homeListIsDrawnFromItsOwnArray()
     {
         Window f;
