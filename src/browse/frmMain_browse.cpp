@@ -450,8 +450,17 @@ void frmMain::cmdFav1_Action()
     const qint64 last = modUsefulFunctions::cInt(
         modTessaly::getPrefsData(QStringLiteral("customChanID"), QStringLiteral("2147483647")));
     // Below every id the database already holds at the top of the range, so a lost preference
-    // never makes an item overwrite an earlier one.
-    const int newId = browse::nextUserChannelId(dbTV, last);
+    // never makes an item overwrite an earlier one. Without a sure free id nothing is written.
+    const browse::UserChannelId next = browse::nextUserChannelId(dbTV, last);
+    if (!next.error.isEmpty()) {
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
+                                                 QStringLiteral("The video could not be added to your favorites "
+                                                                "because the channel list could not be read (%1). "
+                                                                "Nothing was changed."))
+                             .arg(next.error));
+        return;
+    }
+    const int newId = next.id;
     modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
     // Each write stands alone (one refused leaves the others); each error is told.
     const QString errors[] = {

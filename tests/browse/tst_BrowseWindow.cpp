@@ -475,7 +475,8 @@ private slots:
     void refusedItemWriteIsToldAndTheOthersStay()
     {
         Window f;
-        f.db->exec(f.db->dbTV(), "drop table tblFeeds");
+        QVERIFY(f.db->exec(f.db->dbTV(), "create trigger refuse before insert on tblFeeds begin "
+                                         "select raise(abort, 'sources refused'); end"));
         auto cam = std::make_shared<clsVideo>();
         cam->id = 1;
         auto feed = std::make_shared<clsFeed>();
@@ -488,13 +489,41 @@ private slots:
 
         f.w->cmdFav1_Action();
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(f.dialogs.texts().first().contains("tblFeeds"));
+        QVERIFY(f.dialogs.texts().first().contains("sources refused"));
         const int id = 2147483646;
         QCOMPARE(f.db->value(f.db->dbTV(), "select channel_name from tblChannels where channel_id=?", {id}).toString(),
                  QString("Item"));
         QCOMPARE(
             f.db->value(f.db->dbTVUSER(), "select channel_favorite from tblChannels where channel_id=?", {id}).toInt(),
             1);
+    }
+
+    // The preferences were lost, so the count starts at the top again, where an earlier item is
+    // stored; the look-up that would walk past it fails. Nothing may be overwritten.
+    void itemIsNotStoredWhenNoFreeIdCanBeFound()
+    {
+        Window f;
+        const int earlier = 2147483646;
+        addChan(*f.db, {earlier, "Earlier item", "Video"});
+        QVERIFY(f.db->exec(f.db->dbTV(), "drop table tblFeeds"));
+        auto cam = std::make_shared<clsVideo>();
+        cam->id = 1;
+        auto feed = std::make_shared<clsFeed>();
+        feed->Names = {"Item"};
+        feed->URLs = {"/watch?v=1"};
+        f.w->objCurrentCam = cam;
+        f.w->objCurrentFeed = feed;
+        f.dialogs.messages.clear();
+
+        f.w->cmdFav1_Action();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(f.dialogs.texts().first().startsWith("The video could not be added to your favorites"));
+        QVERIFY(f.dialogs.texts().first().contains("tblFeeds"));
+        QCOMPARE(
+            f.db->value(f.db->dbTV(), "select channel_name from tblChannels where channel_id=?", {earlier}).toString(),
+            QString("Earlier item"));
+        QCOMPARE(modTessaly::getPrefsData("customChanID", "<none>"), QString("<none>"));
+        QCOMPARE(f.db->value(f.db->dbTVUSER(), "select count(*) from tblChannels").toInt(), 0);
     }
 };
 
