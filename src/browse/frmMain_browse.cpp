@@ -503,10 +503,11 @@ void frmMain::initFavoriteCam()
         "Your favorite channels and apps are in the list above.  Your favorite videos are thumbnailed below.");
     collection->CurrentIndex = -1;
     auto items = std::make_shared<clsFeed>();
+    const browse::RegionFilter region{isContentRegional(), getLocale()};
     for (const clsVideoPtr& cam : std::as_const(aCams)) {
         if (!cam || cam->Type.compare(QLatin1String("Video"), Qt::CaseInsensitive) != 0)
             continue;
-        const clsFeedPtr f = feeds::firstFeed(dbTV, cam);
+        const clsFeedPtr f = feeds::firstFeed(dbTV, cam, region);
         if (!f) // a video channel without a source adds no item
             continue;
         f->imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(f->id));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace browsetest;
 
@@ -268,6 +269,40 @@ private slots:
         f.click("tiAll");
         QVERIFY(f.waitIdle());
         QCOMPARE(f.rows(), expected);
+    }
+
+    // The sources list offers what the channel lists count as available: a new viewer in Germany who
+    // hides blocked content is not offered, nor handed first, the British or American source.
+    void sourcesListFollowsTheRegionFilter_data()
+    {
+        QTest::addColumn<QString>("hide");
+        QTest::addColumn<QStringList>("sources");
+        QTest::newRow("filter on") << "True" << QStringList{"src73", "src74"};
+        QTest::newRow("filter off") << "False" << QStringList{"src71", "src72", "src73", "src74"};
+    }
+    void sourcesListFollowsTheRegionFilter()
+    {
+        QFETCH(QString, hide);
+        QFETCH(QStringList, sources);
+        Window f;
+        addChan(*f.db, {7, "Apex"});
+        addFeed(*f.db, {71, 7, "GB"});
+        addFeed(*f.db, {72, 7, "US"});
+        addFeed(*f.db, {73, 7, " de , AT"});
+        addFeed(*f.db, {74, 7, "All"});
+        modTessaly::savePrefsData(QStringLiteral("cmbCountry"), QStringLiteral("DE-Germany"));
+        modTessaly::savePrefsData(QStringLiteral("chkHideContent"), hide);
+        QVERIFY(f.load(QString(), QString()));
+        f.select(int(f.rows().indexOf("Apex")));
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Apex"));
+
+        QStringList listed;
+        for (int i = 0; i < f.w->lstSource->topLevelItemCount(); ++i)
+            listed << f.w->lstSource->topLevelItem(i)->text(0);
+        QCOMPARE(listed, sources);
+        QVERIFY(!f.w->lstSource->isHidden());
+        QCOMPARE(f.w->objCurrentFeed->Source, sources.first());
+        QVERIFY(f.waitFor(f.w->ThreadFeed));
     }
 
     void selectionMakesTheChannelCurrent()
