@@ -11,6 +11,22 @@
 
 using namespace browsetest;
 
+namespace {
+// One item of a channel's source was clicked, so "Add Video to Favorites" would store it.
+void clickedItem(Window& f)
+{
+    auto cam = std::make_shared<clsVideo>();
+    cam->id = 1;
+    auto feed = std::make_shared<clsFeed>();
+    feed->VideoURL = "http://site";
+    feed->Names = {"Item"};
+    feed->URLs = {"/watch?v=1"};
+    f.w->objCurrentCam = cam;
+    f.w->objCurrentFeed = feed;
+    f.dialogs.messages.clear();
+}
+} // namespace
+
 class tst_BrowseWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -512,15 +528,7 @@ private slots:
         Window f;
         QVERIFY(f.db->exec(f.db->dbTV(), "create trigger refuse before insert on tblFeeds begin "
                                          "select raise(abort, 'sources refused'); end"));
-        auto cam = std::make_shared<clsVideo>();
-        cam->id = 1;
-        auto feed = std::make_shared<clsFeed>();
-        feed->VideoURL = "http://site";
-        feed->Names = {"Item"};
-        feed->URLs = {"/watch?v=1"};
-        f.w->objCurrentCam = cam;
-        f.w->objCurrentFeed = feed;
-        f.dialogs.messages.clear();
+        clickedItem(f);
 
         f.w->cmdFav1_Action();
         QCOMPARE(f.dialogs.messages.size(), 1);
@@ -541,14 +549,7 @@ private slots:
         const int earlier = 2147483646;
         addChan(*f.db, {earlier, "Earlier item", "Video"});
         QVERIFY(f.db->exec(f.db->dbTV(), "drop table tblFeeds"));
-        auto cam = std::make_shared<clsVideo>();
-        cam->id = 1;
-        auto feed = std::make_shared<clsFeed>();
-        feed->Names = {"Item"};
-        feed->URLs = {"/watch?v=1"};
-        f.w->objCurrentCam = cam;
-        f.w->objCurrentFeed = feed;
-        f.dialogs.messages.clear();
+        clickedItem(f);
 
         f.w->cmdFav1_Action();
         QCOMPARE(f.dialogs.messages.size(), 1);
