@@ -40,4 +40,11 @@ QString getLocale();
 // and an empty code choose no region, so nothing is hidden for them.
 bool isFeedInRegion(QStringView feedRegions, bool filterOn, QStringView regionCode);
 
+// The region setting as one load or selection takes it: the filter switch and the region code.
+struct RegionFilter {
+    bool on = false;
+    QString code;
+    bool passes(QStringView feedRegions) const { return isFeedInRegion(feedRegions, on, code); }
+};
+
 } // namespace browse

@@ -3,36 +3,43 @@
 #include "platform/SqlConnection.h"
 
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <limits>
 
 namespace browse {
 
-int nextUserChannelId(const QString& dbTV, qint64 lastGiven)
+UserChannelId nextUserChannelId(const QString& dbTV, qint64 lastGiven)
 {
     constexpr qint64 lowest = std::numeric_limits<int>::min();
+    const auto failed = [](const QString& why) {
+        return UserChannelId{0, why.isEmpty() ? QStringLiteral("unknown error") : why};
+    };
     qint64 id = std::max(lastGiven - 1, lowest);
     if (dbTV.isEmpty() || !QFileInfo::exists(dbTV))
-        return int(id);
+        return {int(id), QString()};
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen())
-        return int(id);
+        return failed(conn.errorText());
     QSqlQuery taken(conn.database());
     taken.setForwardOnly(true);
     if (!taken.prepare(QStringLiteral("select exists(select 1 from tblChannels where channel_id=?) or "
                                       "exists(select 1 from tblFeeds where feed_id=?)")))
-        return int(id);
+        return failed(taken.lastError().text());
     // The ids given out sit together below the top, so this walks past them and stops at the
     // first free one; each step is one indexed look-up.
-    while (id > lowest) {
+    for (;;) {
         taken.bindValue(0, int(id));
         taken.bindValue(1, int(id));
-        if (!taken.exec() || !taken.next() || taken.value(0).toInt() == 0)
-            break;
+        if (!taken.exec() || !taken.next())
+            return failed(taken.lastError().text());
+        if (taken.value(0).toInt() == 0)
+            return {int(id), QString()};
         taken.finish();
+        if (id == lowest)
+            return failed(QStringLiteral("no free id"));
         --id;
     }
-    return int(id);
 }
 
 } // namespace browse

@@ -6,9 +6,16 @@
 
 namespace browse {
 
+struct UserChannelId {
+    int id = 0;
+    QString error; // why no free id could be found (the database's words); empty when id is one
+};
+
 // The id for the next user channel: one below `lastGiven`, moved further down past every channel
 // or source row of the channel database that already holds it, so a lost preference (which
-// restarts the count at the top) never overwrites an earlier user channel.
-int nextUserChannelId(const QString& dbTV, qint64 lastGiven);
+// restarts the count at the top) never overwrites an earlier user channel. Without a channel
+// database file nothing can be overwritten, and the id below `lastGiven` is given. When the
+// database is there but cannot be asked, no id is given: any might be taken.
+UserChannelId nextUserChannelId(const QString& dbTV, qint64 lastGiven);
 
 } // namespace browse

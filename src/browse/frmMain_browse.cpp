@@ -68,6 +68,18 @@ int letterSegment(const QString& letter)
     return -1;
 }
 
+// The end of a home load: its rows replace the list, and the panes are hidden, so no channel is
+// current any more (selecting the one shown before opens it again).
+void showHomeRows(frmMain& w, QList<Row> rows)
+{
+    w.objCurrentCam.reset();
+    w.toggleChannelControls(false, QString(), QString(), false, false, 0);
+    w.toggleFeedControls(false, QString(), false, false, QString(), false);
+    w.toggleMainSearch(true);
+    w.txtStatus->setText(loadedText(rows.size(), 0));
+    w.lstCamsModel->setRows(std::move(rows));
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ browse loader
@@ -176,8 +188,12 @@ void frmMain::runThreadLoadLoading()
     browse::HomeRequest request;
     request.featured = modTessaly::getPrefsBool(QStringLiteral("chkFeatured"), true);
     request.favorites = modTessaly::getPrefsBool(QStringLiteral("chkFavorites"), true);
-    if (!request.featured && !request.favorites)
+    if (!request.featured && !request.favorites) {
+        // Nothing to load: the view shows its empty list as a finished load would, so no pane or
+        // status line speaks of a channel that is not listed.
+        showHomeRows(*this, {});
         return;
+    }
     request.dbTV = dbTV;
     request.dbTVUSER = dbTVUSER;
     request.regional = isContentRegional();
@@ -200,14 +216,7 @@ void frmMain::threadLoadLoading_Run(platform::JobContext& ctx, const browse::Hom
             platform::msgBox(out->error);
         std::swap(aCamsLoading, out->cams);
         dropLater(std::move(out->cams));
-        // The panes are hidden, so no channel is current any more: selecting the one shown before
-        // opens it again.
-        objCurrentCam.reset();
-        toggleChannelControls(false, QString(), QString(), false, false, 0);
-        toggleFeedControls(false, QString(), false, false, QString(), false);
-        toggleMainSearch(true);
-        txtStatus->setText(loadedText(out->rows.size(), 0));
-        lstCamsModel->setRows(std::move(out->rows));
+        showHomeRows(*this, std::move(out->rows));
     });
 }
 
@@ -366,7 +375,7 @@ void frmMain::cmdFav_Action()
     SaveFavorite(cam);
     if (cam->Favorite)
         channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Favorite"), QString());
-    MarkFavorites();
+    copyChannelMarks(cam->id); // the lists read the marks from the channel database
 }
 
 void frmMain::cmdInactive_Action()
@@ -396,7 +405,7 @@ bool frmMain::star_MouseDown(qint32 index, qint32, qint32)
         return false;
     cam->MyRating = index;
     SaveRating(cam);
-    MarkFavorites(); // the lists read the rating from the channel database, as they do the favourite
+    copyChannelMarks(cam->id); // the lists read the marks from the channel database
     channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Rate"), QString::number(index));
     return false;
 }
@@ -441,8 +450,17 @@ void frmMain::cmdFav1_Action()
     const qint64 last = modUsefulFunctions::cInt(
         modTessaly::getPrefsData(QStringLiteral("customChanID"), QStringLiteral("2147483647")));
     // Below every id the database already holds at the top of the range, so a lost preference
-    // never makes an item overwrite an earlier one.
-    const int newId = browse::nextUserChannelId(dbTV, last);
+    // never makes an item overwrite an earlier one. Without a sure free id nothing is written.
+    const browse::UserChannelId next = browse::nextUserChannelId(dbTV, last);
+    if (!next.error.isEmpty()) {
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
+                                                 QStringLiteral("The video could not be added to your favorites "
+                                                                "because the channel list could not be read (%1). "
+                                                                "Nothing was changed."))
+                             .arg(next.error));
+        return;
+    }
+    const int newId = next.id;
     modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
     // Each write stands alone (one refused leaves the others); each error is told.
     const QString errors[] = {
@@ -485,10 +503,11 @@ void frmMain::initFavoriteCam()
         "Your favorite channels and apps are in the list above.  Your favorite videos are thumbnailed below.");
     collection->CurrentIndex = -1;
     auto items = std::make_shared<clsFeed>();
+    const browse::RegionFilter region{isContentRegional(), getLocale()};
     for (const clsVideoPtr& cam : std::as_const(aCams)) {
         if (!cam || cam->Type.compare(QLatin1String("Video"), Qt::CaseInsensitive) != 0)
             continue;
-        const clsFeedPtr f = feeds::firstFeed(dbTV, cam);
+        const clsFeedPtr f = feeds::firstFeed(dbTV, cam, region);
         if (!f) // a video channel without a source adds no item
             continue;
         f->imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(f->id));

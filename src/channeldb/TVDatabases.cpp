@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <optional>
 
 namespace channeldb {
 
@@ -115,9 +117,15 @@ bool isRefusedChar(char32_t c)
     return QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Surrogate;
 }
 
-enum class NameProblem { None, Blank, Dots, Characters, TooLong };
+// Zero-width joiners, soft hyphens and the like: a name holding one looks like the name without it.
+bool isInvisibleFormat(char32_t c)
+{
+    return QChar::category(c) == QChar::Other_Format;
+}
 
-NameProblem nameProblem(const QString& user)
+enum class NameProblem { None, Blank, Dots, Characters, TooLong, EdgeBlanks, Invisible };
+
+NameProblem nameProblem(const QString& user, UserNameSource source)
 {
     if (isDefaultUser(user))
         return NameProblem::None;
@@ -132,17 +140,26 @@ NameProblem nameProblem(const QString& user)
     // File systems allow 255 bytes per name, and SQLite puts "-journal" after the file's name.
     if (QFile::encodeName(QStringLiteral("USER") + user + QStringLiteral(".DAT-journal")).size() > 255)
         return NameProblem::TooLong;
+    // A look-alike is no danger to the files: a name stored before keeps its favourites and ratings.
+    if (source == UserNameSource::Stored)
+        return NameProblem::None;
+    if (user.trimmed().size() != user.size())
+        return NameProblem::EdgeBlanks;
+    for (const char32_t c : codes)
+        if (isInvisibleFormat(c))
+            return NameProblem::Invisible;
     return NameProblem::None;
 }
 
-// The name as a message may show it: refused characters become a replacement mark, and a very long
-// name is cut, so the message itself stays readable.
+// The name as a message may show it: refused and invisible characters become a replacement mark,
+// and a very long name is cut, so the message itself stays readable.
 QString shownUserName(const QString& user)
 {
     QString shown;
     for (const char32_t c : user.toUcs4())
-        shown += isRefusedChar(c) && c != U'/' && c != U'\\' && c != U'|' ? QString(QChar(0xFFFD))
-                                                                          : QString::fromUcs4(&c, 1);
+        shown += (isRefusedChar(c) && c != U'/' && c != U'\\' && c != U'|') || isInvisibleFormat(c)
+                     ? QString(QChar(0xFFFD))
+                     : QString::fromUcs4(&c, 1);
     if (shown.size() > 60)
         shown = shown.left(60) + QChar(0x2026);
     return shown;
@@ -173,14 +190,14 @@ QString tvDatabaseFileName()
 QString userDatabaseFileName(const QString& user)
 {
     const QString name = userOrDefault(user);
-    if (nameProblem(name) != NameProblem::None)
+    if (nameProblem(name, UserNameSource::Stored) != NameProblem::None)
         return QString();
     return QStringLiteral("USER") + (isDefaultUser(name) ? QString() : name) + QStringLiteral(".DAT");
 }
 
-QString userNameRefusal(const QString& user)
+QString userNameRefusal(const QString& user, UserNameSource source)
 {
-    switch (nameProblem(user)) {
+    switch (nameProblem(user, source)) {
     case NameProblem::None:
         return QString();
     case NameProblem::Blank:
@@ -198,6 +215,16 @@ QString userNameRefusal(const QString& user)
     case NameProblem::TooLong:
         return captionOr(QStringLiteral("MSG_USERNAME03"),
                          QStringLiteral("The user name \"%1\" is too long. Please choose a shorter name."))
+            .arg(shownUserName(user));
+    case NameProblem::EdgeBlanks:
+        return captionOr(QStringLiteral("MSG_USERNAME05"),
+                         QStringLiteral("The user name \"%1\" begins or ends with a blank, so it would look like "
+                                        "another user's name. Please type it without those blanks."))
+            .arg(shownUserName(user));
+    case NameProblem::Invisible:
+        return captionOr(QStringLiteral("MSG_USERNAME06"),
+                         QStringLiteral("The user name \"%1\" holds an invisible character, so it would look like "
+                                        "another user's name. Please type it again without that character."))
             .arg(shownUserName(user));
     }
     return QString();
@@ -308,7 +335,8 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
 
 void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
 {
-    const QString refusal = userNameRefusal(userOrDefault(sUser));
+    // New names were checked where they were typed; here the name is the stored current user.
+    const QString refusal = userNameRefusal(userOrDefault(sUser), UserNameSource::Stored);
     if (!refusal.isEmpty()) {
         dbTVUSER.clear();
         platform::msgBox(refusal);
@@ -426,45 +454,86 @@ void ensureChannelIndexes(QSqlDatabase& db)
     q.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idxDataName ON tblData(name)"));
 }
 
-void MarkFavorites(const QString& dbTVUSER, const QString& dbTV)
+namespace {
+
+// The copy of the user's marks into the channel database, for every channel or for one (`only`).
+void copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> only)
 {
-    if (dbTVUSER.isEmpty() || dbTV.isEmpty() || !QFile::exists(dbTVUSER) || !QFile::exists(dbTV))
-        return;
-    platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting);
-    if (!user.isOpen())
-        return;
-    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting);
-    if (!channels.isOpen())
+    if (dbTV.isEmpty() || !QFile::exists(dbTV))
         return;
     struct UserRow {
         int id;
         bool favorite;
         int rating;
     };
+    // The user's marks, first row of an id only (the one the writers change). A user database that
+    // is missing or cannot be read holds no marks of this user.
     QList<UserRow> rows;
-    {
-        QSqlQuery q(user.database());
-        if (!q.exec(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels")))
-            return;
-        while (q.next())
-            rows.append({q.value(0).toInt(), sqlBool(q.value(1)), q.value(2).toInt()});
+    if (!dbTVUSER.isEmpty() && QFile::exists(dbTVUSER)) {
+        platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting);
+        if (user.isOpen()) {
+            QSqlQuery q(user.database());
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels") +
+                      (only ? QStringLiteral(" where channel_id=?") : QString()));
+            if (only)
+                q.addBindValue(*only);
+            QSet<int> seen;
+            if (q.exec()) {
+                while (q.next()) {
+                    const int id = q.value(0).toInt();
+                    if (!seen.contains(id)) {
+                        seen.insert(id);
+                        rows.append({id, sqlBool(q.value(1)), q.value(2).toInt()});
+                    }
+                }
+            }
+        }
     }
-    if (rows.isEmpty())
+    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting);
+    if (!channels.isOpen())
         return;
     QSqlDatabase db = channels.database();
-    db.transaction();
-    // The channel lists read both from the channel database. Only the first row with the id
-    // changes, as with every other writer of the table.
+    if (!db.transaction())
+        return;
+    // Whole or not at all: the lists never show one user's marks mixed with another's.
+    QSqlQuery clear(db);
+    if (only) {
+        clear.prepare(QStringLiteral("update tblChannels set channel_favorite=0, channel_myrating=0 where "
+                                     "channel_id=?"));
+        clear.addBindValue(*only);
+    } else {
+        clear.prepare(QStringLiteral("update tblChannels set channel_favorite=0, channel_myrating=0 where "
+                                     "coalesce(channel_favorite,0)<>0 or coalesce(channel_myrating,0)<>0"));
+    }
+    bool ok = clear.exec();
+    // Only the first channel row with the id changes, as with every other writer of the table.
     QSqlQuery set(db);
-    set.prepare(QStringLiteral("update tblChannels set channel_favorite=?, channel_myrating=? where rowid=(select "
-                               "rowid from tblChannels where channel_id=? limit 1)"));
-    for (const UserRow& row : std::as_const(rows)) {
+    ok = ok && set.prepare(QStringLiteral("update tblChannels set channel_favorite=?, channel_myrating=? where "
+                                          "rowid=(select rowid from tblChannels where channel_id=? limit 1)"));
+    for (qsizetype i = 0; ok && i < rows.size(); ++i) {
+        const UserRow& row = rows.at(i);
+        if (!row.favorite && row.rating == 0)
+            continue; // already cleared
         set.addBindValue(row.favorite ? 1 : 0);
         set.addBindValue(row.rating);
         set.addBindValue(row.id);
-        set.exec(); // a row that fails keeps its old copy; the others go on
+        ok = set.exec();
     }
-    db.commit();
+    if (!ok || !db.commit())
+        db.rollback();
+}
+
+} // namespace
+
+void MarkFavorites(const QString& dbTVUSER, const QString& dbTV)
+{
+    copyMarks(dbTVUSER, dbTV, std::nullopt);
+}
+
+void copyChannelMarks(const QString& dbTVUSER, const QString& dbTV, int channelId)
+{
+    copyMarks(dbTVUSER, dbTV, channelId);
 }
 
 } // namespace channeldb

@@ -13,15 +13,22 @@ namespace channeldb {
 // "TV" + major + minor + ".DAT"; the running program's own version when no numbers are given.
 QString tvDatabaseFileName(int major, int minor);
 QString tvDatabaseFileName();
+// Where a user name comes from: typed as a new name, or already stored (the user list, the current
+// user) by this or an earlier version.
+enum class UserNameSource { New, Stored };
+
 // "USER" + name + ".DAT" ("Default" in any case and the empty name give USER.DAT); empty when
-// userNameRefusal refuses the name.
+// userNameRefusal refuses the name as a stored one.
 QString userDatabaseFileName(const QString& user);
 // The one check of a user name, for every place a name comes from (typed, chosen, stored): why it
-// cannot be a user, in the user's language, or empty when it can. Refused: blank names, "." and
-// "..", path separators, "|" (it separates the stored user list), control characters and
-// text-direction marks, and names whose database file (with its "-journal") would pass 255 bytes.
-// "Default" in any case stands for the default user and passes.
-QString userNameRefusal(const QString& user);
+// cannot be a user, in the user's language, or empty when it can. Refused whatever the source:
+// blank names, "." and "..", path separators, "|" (it separates the stored user list), control
+// characters and text-direction marks, and names whose database file (with its "-journal") would
+// pass 255 bytes. A new name is refused too when it begins or ends with a blank or holds an
+// invisible format character (Unicode category Cf), as it would look like another user's name in
+// every list; a stored name of that form stays usable. "Default" in any case stands for the
+// default user and passes.
+QString userNameRefusal(const QString& user, UserNameSource source = UserNameSource::New);
 
 // The 10-character word that stands in the bundled seed where the SQLite header's "SQLite" belongs.
 inline constexpr char kSeedMarker[] = "CorvaneDB!";
@@ -56,9 +63,14 @@ void saveData(const QString& path, const QString& sKey, const QString& sValue);
 // Indexes that keep the lookups by id and key fast; results and row order stay the same.
 void ensureChannelIndexes(QSqlDatabase& db);
 
-// Copies channel_favorite and channel_myrating of every user-database row onto the channel row
-// with the same id.
+// Makes the channel database's copy of the two marks (channel_favorite, channel_myrating) that of
+// the current user, in one transaction: the channel rows of the user's rows take their values, every
+// other channel row is cleared, so no earlier user's marks stay behind. Without a readable user
+// database every channel is cleared. Nothing changes when the channel database cannot be written.
 void MarkFavorites(const QString& dbTVUSER, const QString& dbTV);
+// The same for one channel, after the current user changed its marks: the channel database already
+// holds this user's marks for the others, so the whole table need not be walked.
+void copyChannelMarks(const QString& dbTVUSER, const QString& dbTV, int channelId);
 
 // The two database locations the main window holds, with the operations named after them.
 struct TVDatabases {
@@ -77,6 +89,7 @@ struct TVDatabases {
     void saveTVUserData(const QString& sKey, const QString& sValue) const { saveData(dbTVUSER, sKey, sValue); }
     static QString fixTVData(const QString& sKey) { return channeldb::fixTVData(sKey); }
     void MarkFavorites() const { channeldb::MarkFavorites(dbTVUSER, dbTV); }
+    void copyChannelMarks(int channelId) const { channeldb::copyChannelMarks(dbTVUSER, dbTV, channelId); }
 };
 
 } // namespace channeldb

@@ -66,7 +66,8 @@ bool boolOf(const QVariant& v)
 
 } // namespace
 
-bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, QList<clsFeedPtr>& out)
+bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, QList<clsFeedPtr>& out,
+               const browse::RegionFilter& region)
 {
     if (dbTV.isEmpty())
         return false;
@@ -159,7 +160,8 @@ bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, Q
             f->DescrIdent = site.descrIdent;
             f->ImageIdent = site.imageIdent;
         }
-        if (f->id != -1)
+        // A source the channel lists count as not available in the viewer's region is not offered.
+        if (f->id != -1 && region.passes(f->Locale))
             kept.append(f);
     }
     // One slot more than rows read, so a channel with one source has an empty entry 1. Slots past
@@ -169,12 +171,12 @@ bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, Q
     return true;
 }
 
-clsFeedPtr firstFeed(const QString& dbTV, const clsVideoPtr& channel)
+clsFeedPtr firstFeed(const QString& dbTV, const clsVideoPtr& channel, const browse::RegionFilter& region)
 {
     if (!channel)
         return {};
     if (!channel->feedAt(0))
-        readFeeds(dbTV, channel->id, channel->Name, channel->Feeds);
+        readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, region);
     return channel->feedAt(0);
 }
 

@@ -333,7 +333,8 @@ bool frmMain::PopulateFeeds(const clsVideoPtr& channel)
             txtStatus->clear();
         }
     }
-    if (channel && feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds))
+    if (channel &&
+        feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()}))
         channel->CurrentIndex = 0; // fresh records: the selection lists entry 0
     return true;
 }

@@ -591,8 +591,9 @@ void frmMain::Event_Open()
 
     dbCreateDBTV(false);
     dbCreateDBTVUser(modTessaly::getPrefsData(QStringLiteral("currUser"), QStringLiteral("Default")));
-    if (bCreatedNewDB)
-        MarkFavorites();
+    // Also when the channel database was not new: it may still hold the marks of another user (the
+    // current user changed while it was not running, or the preferences were lost).
+    MarkFavorites();
 
     if (modHalvern::hvProgName.compare(QLatin1String("Sorvatel"), Qt::CaseInsensitive) == 0) {
         removeToolbar(QStringLiteral("tiRadio"));

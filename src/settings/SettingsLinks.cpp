@@ -38,7 +38,10 @@ static channeldb::TVDatabases& databases()
 
 void switchUser(const QString& user)
 {
-    databases().dbCreateDBTVUser(user);
+    channeldb::TVDatabases& db = databases();
+    db.dbCreateDBTVUser(user);
+    // The channel lists read the marks from the channel database: from now on they are this user's.
+    db.MarkFavorites();
 }
 
 QString channelDatabase()

@@ -11,7 +11,8 @@ namespace settingsLinks {
 void showMainWindow();
 // Empties the main window's channel snapshot (only when the main window exists).
 void killCamCache();
-// Makes user the main window's current user: its database file is located and created.
+// Makes user the main window's current user: its database file is located and created, and its
+// favourites and own ratings become the ones the channel lists show.
 void switchUser(const QString& user);
 // The main window's channel database and current user database.
 QString channelDatabase();

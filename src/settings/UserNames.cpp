@@ -27,9 +27,10 @@ QString storedList(const QStringList& rows, const QString& defaultCaption)
     return text;
 }
 
-QString refusal(const QString& name)
+QString refusal(const QString& name, const QStringList& stored)
 {
-    return channeldb::userNameRefusal(name);
+    return channeldb::userNameRefusal(name, stored.contains(name) ? channeldb::UserNameSource::Stored
+                                                                  : channeldb::UserNameSource::New);
 }
 
 } // namespace userNames

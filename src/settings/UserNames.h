@@ -12,7 +12,8 @@ QStringList listRows(const QString& defaultCaption, const QString& stored);
 // The stored form of the rows: each row but the default user's caption, followed by "|".
 QString storedList(const QStringList& rows, const QString& defaultCaption);
 // Why name cannot be a user, in the user's language; empty when it can. The same check guards
-// every road to a user database (channeldb::userNameRefusal).
-QString refusal(const QString& name);
+// every road to a user database (channeldb::userNameRefusal). A name that is one of `stored`
+// (exactly) is checked as a stored name, which keeps a look-alike stored before usable.
+QString refusal(const QString& name, const QStringList& stored = {});
 
 } // namespace userNames

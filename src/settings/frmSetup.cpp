@@ -399,8 +399,10 @@ void frmSetup::cmbUser_Change()
     const QString shown = cmbUser->currentText();
     const bool isDefault =
         shown.compare(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")), Qt::CaseInsensitive) == 0;
-    // A name that cannot be a user (typed, or stored by an older version) is not made current.
-    const QString refusal = isDefault || shown.isEmpty() ? QString() : userNames::refusal(shown);
+    // A name that cannot be a user (typed, or stored by an older version) is not made current. A
+    // stored name passes the checks that only keep new names from looking like another user's.
+    const QStringList stored = userNames::listRows(QString(), pref("Users", "")) << pref("currUser", "Default");
+    const QString refusal = isDefault || shown.isEmpty() ? QString() : userNames::refusal(shown, stored);
     if (!refusal.isEmpty()) {
         platform::msgBox(refusal);
         return;

@@ -7,8 +7,25 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace browsetest;
+
+namespace {
+// One item of a channel's source was clicked, so "Add Video to Favorites" would store it.
+void clickedItem(Window& f)
+{
+    auto cam = std::make_shared<clsVideo>();
+    cam->id = 1;
+    auto feed = std::make_shared<clsFeed>();
+    feed->VideoURL = "http://site";
+    feed->Names = {"Item"};
+    feed->URLs = {"/watch?v=1"};
+    f.w->objCurrentCam = cam;
+    f.w->objCurrentFeed = feed;
+    f.dialogs.messages.clear();
+}
+} // namespace
 
 class tst_BrowseWindow : public QObject {
     Q_OBJECT
@@ -132,6 +149,30 @@ private slots:
         QVERIFY(!f.w->picMain->isHidden());
     }
 
+    // With both home lists switched off the Home item shows an empty list like any finished load:
+    // no status line, pane or favourite button speaks of the channel shown before.
+    void homeWithBothListsOffShowsNoChannel()
+    {
+        Window f;
+        f.click("tiRadio");
+        QVERIFY(f.waitIdle());
+        f.select(0);
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Rad"));
+        QVERIFY(!f.w->picControls->isHidden());
+        modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("False"));
+        modTessaly::savePrefsData(QStringLiteral("chkFavorites"), QStringLiteral("False"));
+
+        f.click("tiHome");
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList());
+        QCOMPARE(f.w->txtStatus->text(), QString("Loaded 0 Channels"));
+        QVERIFY(f.w->picControls->isHidden());
+        QVERIFY(f.w->picMain->isHidden());
+        QVERIFY(!f.w->objCurrentCam);
+        f.w->cmdFav_Action();
+        QCOMPARE(f.db->value(f.db->dbTVUSER(), "select count(*) from tblChannels").toInt(), 0);
+    }
+
     void homeListIsDrawnFromItsOwnArray()
     {
         Window f;
@@ -244,6 +285,40 @@ private slots:
         f.click("tiAll");
         QVERIFY(f.waitIdle());
         QCOMPARE(f.rows(), expected);
+    }
+
+    // The sources list offers what the channel lists count as available: a new viewer in Germany who
+    // hides blocked content is not offered, nor handed first, the British or American source.
+    void sourcesListFollowsTheRegionFilter_data()
+    {
+        QTest::addColumn<QString>("hide");
+        QTest::addColumn<QStringList>("sources");
+        QTest::newRow("filter on") << "True" << QStringList{"src73", "src74"};
+        QTest::newRow("filter off") << "False" << QStringList{"src71", "src72", "src73", "src74"};
+    }
+    void sourcesListFollowsTheRegionFilter()
+    {
+        QFETCH(QString, hide);
+        QFETCH(QStringList, sources);
+        Window f;
+        addChan(*f.db, {7, "Apex"});
+        addFeed(*f.db, {71, 7, "GB"});
+        addFeed(*f.db, {72, 7, "US"});
+        addFeed(*f.db, {73, 7, " de , AT"});
+        addFeed(*f.db, {74, 7, "All"});
+        modTessaly::savePrefsData(QStringLiteral("cmbCountry"), QStringLiteral("DE-Germany"));
+        modTessaly::savePrefsData(QStringLiteral("chkHideContent"), hide);
+        QVERIFY(f.load(QString(), QString()));
+        f.select(int(f.rows().indexOf("Apex")));
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Apex"));
+
+        QStringList listed;
+        for (int i = 0; i < f.w->lstSource->topLevelItemCount(); ++i)
+            listed << f.w->lstSource->topLevelItem(i)->text(0);
+        QCOMPARE(listed, sources);
+        QVERIFY(!f.w->lstSource->isHidden());
+        QCOMPARE(f.w->objCurrentFeed->Source, sources.first());
+        QVERIFY(f.waitFor(f.w->ThreadFeed));
     }
 
     void selectionMakesTheChannelCurrent()
@@ -451,26 +526,40 @@ private slots:
     void refusedItemWriteIsToldAndTheOthersStay()
     {
         Window f;
-        f.db->exec(f.db->dbTV(), "drop table tblFeeds");
-        auto cam = std::make_shared<clsVideo>();
-        cam->id = 1;
-        auto feed = std::make_shared<clsFeed>();
-        feed->VideoURL = "http://site";
-        feed->Names = {"Item"};
-        feed->URLs = {"/watch?v=1"};
-        f.w->objCurrentCam = cam;
-        f.w->objCurrentFeed = feed;
-        f.dialogs.messages.clear();
+        QVERIFY(f.db->exec(f.db->dbTV(), "create trigger refuse before insert on tblFeeds begin "
+                                         "select raise(abort, 'sources refused'); end"));
+        clickedItem(f);
 
         f.w->cmdFav1_Action();
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(f.dialogs.texts().first().contains("tblFeeds"));
+        QVERIFY(f.dialogs.texts().first().contains("sources refused"));
         const int id = 2147483646;
         QCOMPARE(f.db->value(f.db->dbTV(), "select channel_name from tblChannels where channel_id=?", {id}).toString(),
                  QString("Item"));
         QCOMPARE(
             f.db->value(f.db->dbTVUSER(), "select channel_favorite from tblChannels where channel_id=?", {id}).toInt(),
             1);
+    }
+
+    // The preferences were lost, so the count starts at the top again, where an earlier item is
+    // stored; the look-up that would walk past it fails. Nothing may be overwritten.
+    void itemIsNotStoredWhenNoFreeIdCanBeFound()
+    {
+        Window f;
+        const int earlier = 2147483646;
+        addChan(*f.db, {earlier, "Earlier item", "Video"});
+        QVERIFY(f.db->exec(f.db->dbTV(), "drop table tblFeeds"));
+        clickedItem(f);
+
+        f.w->cmdFav1_Action();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(f.dialogs.texts().first().startsWith("The video could not be added to your favorites"));
+        QVERIFY(f.dialogs.texts().first().contains("tblFeeds"));
+        QCOMPARE(
+            f.db->value(f.db->dbTV(), "select channel_name from tblChannels where channel_id=?", {earlier}).toString(),
+            QString("Earlier item"));
+        QCOMPARE(modTessaly::getPrefsData("customChanID", "<none>"), QString("<none>"));
+        QCOMPARE(f.db->value(f.db->dbTVUSER(), "select count(*) from tblChannels").toInt(), 0);
     }
 };
 

@@ -137,18 +137,23 @@ private slots:
         QCOMPARE(f.server.requests().size(), 1);
     }
 
-    // Listed records come without their sources: the collection reads a video channel's sources.
+    // Listed records come without their sources: the collection reads a video channel's sources,
+    // and its first one is the first the viewer's region may see (here the US).
     void collectionOfALoadedListReadsTheSources()
     {
         Window f;
         addChan(*f.db, {7, "Avid", "Video"});
-        addFeed(*f.db, {71, 7});
+        Feed uk{71, 7, "UK"}, us{72, 7, "US"};
+        uk.url = QStringLiteral("http://uk/");
+        us.url = QStringLiteral("http://us/");
+        addFeed(*f.db, uk);
+        addFeed(*f.db, us);
         QVERIFY(f.load(QString(), QStringLiteral("Video")));
         QCOMPARE(f.rows(), QStringList{"Avid"});
         f.w->initFavoriteCam();
         const clsFeedPtr items = f.w->objCurrentCam->feedAt(0);
         QVERIFY(items);
-        QCOMPARE(items->URLs, QStringList{"http://x/"});
+        QCOMPARE(items->URLs, QStringList{"http://us/"});
     }
 
     void collectionWithoutThePictureCache()

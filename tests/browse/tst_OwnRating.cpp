@@ -1,4 +1,5 @@
 #include "BrowseFixture.h"
+#include "BrowseWindowFixture.h"
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "TempProgramFolder.h"
@@ -9,7 +10,9 @@
 #include "localization/LangText.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/frmMain.h"
+#include "settings/SettingsLinks.h"
 
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -70,6 +73,46 @@ private slots:
         modHalvern::hvChannelDBURL = oldService;
         delete w;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Two users with their own marks, switched both ways as the preferences window does it: each
+    // list shows only the marks of the user who made them.
+    void marksBelongToTheUserWhoMadeThem()
+    {
+        Window f;
+        settingsLinks::switchUser(QStringLiteral("Default"));
+        const auto ratings = [&f] {
+            if (!f.load(QString(), QString())) // Alpha, Aqua, Axe
+                return QStringList{"load failed"};
+            QStringList out;
+            for (int r = 0; r < f.w->lstCamsModel->rowCount(); ++r)
+                out << f.w->lstCamsModel->cellText(r, 6);
+            return out;
+        };
+        const auto favourites = [&f] {
+            return f.load(QString(), QStringLiteral("Favorites")) ? f.rows() : QStringList{"load failed"};
+        };
+        QVERIFY(f.load(QString(), QString()));
+        f.select(0);
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QVERIFY(!f.w->star_MouseDown(4, 0, 0));
+
+        settingsLinks::switchUser(QStringLiteral("Bob"));
+        QCOMPARE(ratings(), (QStringList{"0", "0", "0"}));
+        QCOMPARE(favourites(), QStringList());
+        QVERIFY(f.load(QString(), QString()));
+        f.select(1);
+        QVERIFY(!f.w->star_MouseDown(2, 0, 0));
+        QCOMPARE(ratings(), (QStringList{"0", "2", "0"}));
+
+        settingsLinks::switchUser(QStringLiteral("Default"));
+        QCOMPARE(ratings(), (QStringList{"4", "0", "0"}));
+        QCOMPARE(favourites(), QStringList{"Alpha"});
+
+        settingsLinks::switchUser(QStringLiteral("Bob"));
+        QCOMPARE(ratings(), (QStringList{"0", "2", "0"}));
+        QCOMPARE(favourites(), QStringList());
+        QVERIFY(f.dialogs.messages.isEmpty());
     }
 };
 

@@ -99,12 +99,48 @@ private slots:
                                       << QStringLiteral("USER%1.DAT").arg(QString(239, 'a'));
         QTest::newRow("one byte too long") << QString(240, QLatin1Char('a')) << "";
         QTest::newRow("too long in bytes") << QString(120, QChar(0x00EB)) << ""; // 240 bytes in UTF-8
+        // Look-alikes a new name may not be; stored before, they keep their files.
+        QTest::newRow("stored with a leading blank") << " Bob"
+                                                     << "USER Bob.DAT";
+        QTest::newRow("stored with a joiner") << QStringLiteral("Bo\u200Db") << QStringLiteral("USERBo\u200Db.DAT");
     }
     void userFileNames()
     {
         QFETCH(QString, user);
         QFETCH(QString, name);
         QCOMPARE(userDatabaseFileName(user), name);
+    }
+
+    // A new name may not look like another user's; one already stored stays usable. Names unsafe as
+    // files or list entries are refused whatever their source.
+    void lookAlikeNamesAreRefusedOnlyWhenNew_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("newRefused");
+        QTest::addColumn<bool>("storedRefused");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("plain") << "Bob" << false << false << "";
+        QTest::newRow("leading blank") << " Bob" << true << false << "begins or ends with a blank";
+        QTest::newRow("trailing blank") << "Bob " << true << false << "begins or ends with a blank";
+        QTest::newRow("trailing no-break space") << QStringLiteral("Bob\u00A0") << true << false << "blank";
+        QTest::newRow("zero-width joiner") << QStringLiteral("Bo\u200Db") << true << false << "invisible";
+        QTest::newRow("zero-width space") << QStringLiteral("\u200BBob") << true << false << "invisible";
+        QTest::newRow("soft hyphen") << QStringLiteral("Bo\u00ADb") << true << false << "invisible";
+        QTest::newRow("byte order mark") << QStringLiteral("Bob\uFEFF") << true << false << "invisible";
+        QTest::newRow("text-direction mark") << QStringLiteral("a\u200Fb") << true << true << "text-direction";
+        QTest::newRow("blank default user") << " Default" << true << false << "blank";
+    }
+    void lookAlikeNamesAreRefusedOnlyWhenNew()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, newRefused);
+        QFETCH(bool, storedRefused);
+        QFETCH(QString, says);
+        const QString asNew = userNameRefusal(name, UserNameSource::New);
+        QCOMPARE(!asNew.isEmpty(), newRefused);
+        QVERIFY2(asNew.contains(says), qPrintable(asNew));
+        QVERIFY(!asNew.contains(QChar(0x200D)) && !asNew.contains(QChar(0x200B))); // shown as a visible mark
+        QCOMPARE(!userNameRefusal(name, UserNameSource::Stored).isEmpty(), storedRefused);
     }
 
     void refusedUserNameIsToldAndCreatesNothing()
@@ -376,23 +412,60 @@ private slots:
         QCOMPARE(getData(QString(), QStringLiteral("k"), QStringLiteral("d")), QString());
     }
 
-    void markFavoritesCopiesTheUsersFlagsAndRatings()
+    void markFavoritesMakesTheCopyTheUsers()
     {
         ChannelDbBuilder b;
         b.addChannel(1, QStringLiteral("one"), false);
         b.addChannel(2, QStringLiteral("two"), true, 3);
         b.addChannel(3, QStringLiteral("three"), true);
-        b.addChannel(4, QStringLiteral("four"), true, 2);
+        b.addChannel(4, QStringLiteral("four"), true, 2); // an earlier user's marks
+        b.addChannel(5, QStringLiteral("five"));
         b.addUserRow(1, 1);             // favourite, not rated
         b.addUserRow(2, 0, 0);          // dropped favourite and rating
         b.addUserRow(3, QVariant(), 4); // only rated
+        b.addUserRow(5, 1, 5);
+        b.addUserRow(5, 0, 1);          // a later row of the same channel is not the one the writers change
         b.addUserRow(99, 1, 5);         // channel not in the catalogue
         MarkFavorites(b.dbTVUSER(), b.dbTV());
         QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_favorite from tblChannels order by channel_id")),
-                 (QVariantList{1, 0, 0, 1}));
+                 (QVariantList{1, 0, 0, 0, 1}));
         QCOMPARE(b.column(b.dbTV(), QStringLiteral("select channel_myrating from tblChannels order by channel_id")),
-                 (QVariantList{0, 0, 4, 2}));
-        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), 4);
+                 (QVariantList{0, 0, 4, 0, 5}));
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), 5);
+    }
+
+    // Two users with their own marks, switched both ways: each sees only their own, however often
+    // the copy runs.
+    void markFavoritesFollowsTheUserBothWays()
+    {
+        ChannelDbBuilder b;
+        b.addChannel(10, QStringLiteral("ten"));
+        b.addChannel(20, QStringLiteral("twenty"));
+        const QString bob = b.folder() + QStringLiteral("/USERBob.DAT");
+        QVERIFY(QFile::copy(b.dbTVUSER(), bob)); // an empty user database of his own
+        b.addUserRow(10, 1, 4);                  // Default: a favourite rated 4
+        QVERIFY(b.exec(bob, QStringLiteral("insert into tblChannels (channel_id, channel_myrating) values (20, 2)")));
+        const auto marks = [&] {
+            return b.column(b.dbTV(), QStringLiteral("select coalesce(channel_favorite, 0) || '/' || "
+                                                     "coalesce(channel_myrating, 0) from tblChannels order by "
+                                                     "channel_id"));
+        };
+        const QVariantList defaults{"1/4", "0/0"}, bobs{"0/0", "0/2"};
+        MarkFavorites(b.dbTVUSER(), b.dbTV());
+        QCOMPARE(marks(), defaults);
+        for (int run = 0; run < 2; ++run) {
+            MarkFavorites(bob, b.dbTV());
+            QCOMPARE(marks(), bobs);
+        }
+        // A star click of Bob's copies that one channel.
+        QVERIFY(b.exec(bob, QStringLiteral("insert into tblChannels (channel_id, channel_myrating) values (10, 3)")));
+        copyChannelMarks(bob, b.dbTV(), 10);
+        QCOMPARE(marks(), (QVariantList{"0/3", "0/2"}));
+        MarkFavorites(b.dbTVUSER(), b.dbTV());
+        QCOMPARE(marks(), defaults);
+        // A user without a database of their own has no marks either.
+        MarkFavorites(b.folder() + QStringLiteral("/USERNone.DAT"), b.dbTV());
+        QCOMPARE(marks(), (QVariantList{"0/0", "0/0"}));
     }
 };
 

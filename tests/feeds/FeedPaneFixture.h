@@ -14,6 +14,7 @@
 #include "mainwindow/frmMain.h"
 
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace feedstest {
@@ -57,6 +58,7 @@ struct Fixture {
                  {QStringLiteral("site_imageIdent"), QStringLiteral("between=<i>,</i>")});
 
         w = frmMain::instance();
+        w->timStart->stop(); // its browse load would take the progress bar in the middle of a test
         for (platform::Job* job : {&w->threadLoad, &w->threadLoadLoading, &w->ThreadFeed}) {
             job->kill();
             job->wait();

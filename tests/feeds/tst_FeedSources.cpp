@@ -95,6 +95,38 @@ private slots:
         QCOMPARE(feeds[2]->NameIdent, QString());              // no site definition: empty rules
     }
 
+    // With the region filter on, a source is kept only where the channel lists would count it as
+    // available; hidden rows still count towards the array's size.
+    void regionFilterHidesSources_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QList<int>>("kept");
+        QTest::newRow("off") << false << "DE" << QList<int>{1, 2, 3, 4};
+        QTest::newRow("DE") << true << "DE" << QList<int>{3, 4};
+        QTest::newRow("US") << true << "US" << QList<int>{2, 4};
+        QTest::newRow("no region chosen") << true << "None" << QList<int>{1, 2, 3, 4};
+    }
+    void regionFilterHidesSources()
+    {
+        QFETCH(bool, on);
+        QFETCH(QString, code);
+        QFETCH(QList<int>, kept);
+        ChannelDbBuilder db;
+        addRow(db, {{"feed_id", 1}, {"feed_locale", "GB"}});
+        addRow(db, {{"feed_id", 2}, {"feed_locale", "US"}});
+        addRow(db, {{"feed_id", 3}, {"feed_locale", " de , AT"}});
+        addRow(db, {{"feed_id", 4}, {"feed_locale", "All"}});
+        QList<clsFeedPtr> feeds;
+        QVERIFY(feeds::readFeeds(db.dbTV(), 7, QString(), feeds, {on, code}));
+        QCOMPARE(feeds.size(), 5);
+        QList<int> ids;
+        for (const clsFeedPtr& f : feeds)
+            if (f)
+                ids << f->id;
+        QCOMPARE(ids, kept);
+    }
+
     void unreadableDatabaseKeepsFeeds()
     {
         ChannelDbBuilder db;

@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.07", "English - English", "15a4bc877196ce73de7025094d0604edef0fc17581d52f410daa2052f0571416"},
-    {"Localization1.txt", "1.07", "German - Deutsch", "40b2bf427366b77e3a07eb44bff6c7c88472d8d866d4642ef9525656b33af2db"},
+    {"Localization1.txt", "1.07", "English - English", "9f09fb92a03ebe0beb411b0db4b9e97073dfb5f21a786ec19830d31ccc0d08a0"},
+    {"Localization1.txt", "1.07", "German - Deutsch", "d0a2533558f17d33f02ede3cadc5089ad42b5634e31f1d4a7c165d335d181048"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

@@ -394,25 +394,34 @@ private slots:
     void namesThatCannotBeFilesOrListEntriesAreRefused_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("path") << "../evil";
-        QTest::newRow("separator") << "a/b";
-        QTest::newRow("list separator") << "Ann|Bob";
-        QTest::newRow("dot") << ".";
-        QTest::newRow("dot dot") << "..";
-        QTest::newRow("text-direction override") << QStringLiteral("evil\u202Etxt");
-        QTest::newRow("file name too long") << QString(240, QLatin1Char('n'));
-        QTest::newRow("blank") << "   ";
+        QTest::addColumn<QString>("shown"); // what the message shows of the name
+        QTest::newRow("path") << "../evil"
+                              << "../evil";
+        QTest::newRow("separator") << "a/b"
+                                   << "a/b";
+        QTest::newRow("list separator") << "Ann|Bob"
+                                        << "Ann|Bob";
+        QTest::newRow("dot") << "."
+                             << ".";
+        QTest::newRow("dot dot") << ".."
+                                 << "..";
+        QTest::newRow("text-direction override") << QStringLiteral("evil\u202Etxt") << "evil";
+        QTest::newRow("file name too long") << QString(240, QLatin1Char('n')) << QString(40, QLatin1Char('n'));
+        QTest::newRow("blank") << "   "
+                               << "";
+        // Looks like "Anna" in every list.
+        QTest::newRow("zero-width joiner") << QStringLiteral("An\u200Dna") << QStringLiteral("An\uFFFDna");
     }
 
     void namesThatCannotBeFilesOrListEntriesAreRefused()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, shown);
         save("Users", QStringLiteral("Anna|"));
         frmSetup* w = open();
         w->TabPanel1->setCurrentIndex(2);
         addUser(w, typed);
         QCOMPARE(m_env->dialogs.messages.size(), 1);
-        const QString shown = typed.contains(QChar(0x202E)) ? QStringLiteral("evil") : typed.trimmed().left(40);
         QVERIFY(m_env->dialogs.messages.first().text.contains(shown));
         QCOMPARE(rows(w->cmbUser), (QStringList{"Default", "Anna"}));
         QCOMPARE(pref("Users"), QStringLiteral("Anna|"));
@@ -508,6 +517,23 @@ private slots:
         QVERIFY(m_env->dialogs.messages.first().text.contains(QStringLiteral("../evil")));
         QCOMPARE(pref("currUser"), QStringLiteral("<none>"));
         QCOMPARE(settingsLinks::userDatabase(), before);
+    }
+
+    // Names stored before the program refused look-alikes (as new names now are, see above) keep
+    // working: each is chosen with its own database.
+    void storedLookAlikesStayUsable()
+    {
+        save("Users", QStringLiteral(" Anna|Bo\u200Db|"));
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        w->cmbUser->setCurrentIndex(1);
+        QCOMPARE(pref("currUser"), QStringLiteral(" Anna"));
+        QVERIFY(settingsLinks::userDatabase().endsWith(QLatin1String("/USER Anna.DAT")));
+        w->cmbUser->setCurrentIndex(2);
+        QCOMPARE(pref("currUser"), QStringLiteral("Bo\u200Db"));
+        QVERIFY(settingsLinks::userDatabase().endsWith(QStringLiteral("/USERBo\u200Db.DAT")));
+        QVERIFY(QFile::exists(settingsLinks::userDatabase()));
+        QVERIFY(m_env->dialogs.messages.isEmpty());
     }
 
     void defaultUserIsStoredUntranslated()
