@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test offscreen; then builds the suite again with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/, or $ASAN_BUILD_DIR) and runs it a
-# second time there. Non-zero exit when anything fails. --no-sanitize skips the second pass.
+# second time there. Between the two, scripts/check-install.sh installs the program into a temporary
+# prefix and starts it once, to see that it finds its installed resources. Non-zero exit when
+# anything fails. --no-sanitize skips the second pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sanitize=1
@@ -16,6 +18,7 @@ done
 build=${BUILD_DIR:-$root/build}
 export QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 QT_MEDIA_BACKEND=ffmpeg
 (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+BUILD_DIR="$build" "$root/scripts/check-install.sh"
 
 [ "$sanitize" = 1 ] || exit 0
 echo "Sanitizer pass: AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer"
