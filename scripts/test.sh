@@ -25,9 +25,11 @@ echo "Sanitizer pass: AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanit
 asan_build=${ASAN_BUILD_DIR:-$root/build-asan}
 BUILD_DIR="$asan_build" "$root/scripts/build.sh" RelWithDebInfo -DCORVANE_SANITIZE=ON -DCORVANE_BUILD_BENCH=OFF
 supp="$root/tests/support/sanitizer"
-# Every finding fails its test. Qt WebEngine's own sized-delete mismatch is let through inside
-# that library only (tests/support/sanitizer/WebEngineSizedDelete.cpp); leaks that Qt's libraries
-# keep until exit are listed in lsan.supp. Full unwinding lets those entries see the whole stack.
+# Every finding fails its test. Qt WebEngine's own sized-delete mismatch and the objects it allocates
+# and keeps until exit are let through where that library itself is the caller
+# (tests/support/sanitizer/WebEngineAllocations.cpp); the other leaks that libraries keep until exit
+# are listed in lsan.supp. Full unwinding lets those entries see the whole stack. The
+# sanitizer_leak_probe test checks that a leak of ours in a page-load slot is still reported.
 export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
