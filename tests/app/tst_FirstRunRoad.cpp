@@ -208,7 +208,7 @@ private slots:
             QVERIFY(rec.messages.isEmpty());
             readOnly = std::make_unique<testsupport::ReadOnlyFolder>(folder.programFolder());
             if (!readOnly->active())
-                QSKIP("file permissions cannot be made to count here");
+                QSKIP(qPrintable(readOnly->whyInactive()));
         } else {
             QFile blocker(folder.programFolder()); // a file where the program folder belongs
             QVERIFY(blocker.open(QIODevice::WriteOnly));

@@ -369,7 +369,7 @@ private slots:
             dbCreateDBTVUser(QStringLiteral("Default"), dbTVUSER);
             readOnly = std::make_unique<testsupport::ReadOnlyFolder>(folder.programFolder());
             if (!readOnly->active())
-                QSKIP("file permissions cannot be made to count here");
+                QSKIP(qPrintable(readOnly->whyInactive()));
         } else {
             writeFile(folder.programFolder(), QByteArray()); // a file where the program folder belongs
         }
