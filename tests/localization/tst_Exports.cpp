@@ -123,8 +123,9 @@ private slots:
         QVERIFY(e.contains("<VERSION_NOTES>1.0 Added English</VERSION_NOTES>\n<LANGUAGE_GROUP xml:lang=\"en\">\n"
                            "<LANGUAGE_NAME>English</LANGUAGE_NAME>\n<TRANSLATION_ITEMS>\n"
                            "<FRMADD_CAPTION>Window</FRMADD_CAPTION>\n<MSG_TY01>"));
-        QVERIFY(e.endsWith("<MSG_PLAY04>This page could not be opened. The address may be wrong or the server may not "
-                           "answer.</MSG_PLAY04>\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
+        QVERIFY(
+            e.endsWith("<MSG_PLAY05>This address cannot be played here. Only web and stream addresses (http, "
+                       "https, rtsp, rtmp, mms) are opened.</MSG_PLAY05>\n</TRANSLATION_ITEMS>\n</LANGUAGE_GROUP>\n"));
         QCOMPARE(rec.opened.size(), 2);
         QCOMPARE(rec.opened[1], QUrl::fromLocalFile(wf.files("Translation0.txt")));
         QVERIFY(wf.untouched());
