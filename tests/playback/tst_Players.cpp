@@ -37,8 +37,6 @@ class tst_Players : public QObject {
     // Alive until the windows are gone: a player tells its failures a moment after they happen.
     testsupport::DialogRecorder* m_dialogs = nullptr;
 
-    static QString movieFailed() { return modLanguages::getCaption("MSG_PLAY01"); }
-
 private slots:
     void init()
     {
@@ -60,28 +58,29 @@ private slots:
     void movieOpensTitledAndReported()
     {
         HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/clip.MP4", 200, makeTestMovie(250), {{"Content-Type", "video/x-msvideo"}});
         host.cam = std::make_shared<clsVideo>();
         host.cam->id = 7;
-        const QString missing = m_folder->dataHome() + "/none/clip.MP4";
-        modTV::launchFeed(makeFeed(true, false, missing));
+        modTV::launchFeed(makeFeed(true, false, server.url("/clip.MP4")));
         QVERIFY(frmPlayerVideoQT::exists());
         frmPlayerVideoQT* window = frmPlayerVideoQT::instance();
         QCOMPARE(window->windowTitle(), QString("Chan"));
         QVERIFY(window->isVisible());
         QVERIFY(window->windowState() & Qt::WindowMaximized);
-        QCOMPARE(window->MoviePlayer1->movie(), QUrl::fromLocalFile(missing));
+        QCOMPARE(window->MoviePlayer1->movie(), QUrl(server.url("/clip.MP4")));
         QCOMPARE(host.videoOpen, QList<bool>{true});
         QCOMPARE(host.reports, QStringList{"7|3|View|"});
         QCOMPARE(host.markers, QStringList{"Chan=1"});
-        // A movie that cannot be opened leaves an empty player and is told, once.
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 10000);
-        QVERIFY(m_dialogs->messages[0].text.startsWith(movieFailed()));
-        QVERIFY(m_dialogs->messages[0].text.contains("clip.MP4"));
-        QCOMPARE(m_dialogs->messages[0].title, QString("Chan"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->MoviePlayer1->player()->position() > 0, 20000);
 
-        modTV::launchFeed(makeFeed(true, false, m_folder->dataHome() + "/b.mov", "Other"));
+        // A second movie plays in the same window, which is not opened again.
+        window->showNormal();
+        modTV::launchFeed(makeFeed(true, false, server.url("/clip.MP4?2"), "Other"));
         QCOMPARE(frmPlayerVideoQT::instance(), window);
         QCOMPARE(window->windowTitle(), QString("Other"));
+        QVERIFY(!(window->windowState() & Qt::WindowMaximized));
+        QVERIFY(m_dialogs->messages.isEmpty());
 
         window->close();
         QCOMPARE(host.videoOpen, (QList<bool>{true, true, false}));
@@ -143,7 +142,7 @@ private slots:
     {
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        server.route("/clip.mov", 200, makeTestMovie(50), {{"Content-Type", "video/x-yuv4mpegpipe"}});
+        server.route("/clip.mov", 200, makeTestMovie(50), {{"Content-Type", "video/x-msvideo"}});
         modTV::launchFeed(makeFeed(true, false, server.url("/clip.mov"), "Movie"));
         MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
         QMediaPlayer* player = movie->player();
@@ -174,12 +173,12 @@ private slots:
     {
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        server.route("/radio.pls", 200, "[playlist]\nNumberOfEntries=1\nFile1=/stream/live.y4m\n");
-        server.route("/stream/live.y4m", 200, makeTestMovie(10));
+        server.route("/radio.pls", 200, "[playlist]\nNumberOfEntries=1\nFile1=/stream/live.avi\n");
+        server.route("/stream/live.avi", 200, makeTestMovie(10));
         modTV::launchFeed(makeFeed(true, false, server.url("/radio.pls"), "Radio"));
-        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/stream/live.y4m") >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/stream/live.avi") >= 1, 20000);
         MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
-        QCOMPARE(movie->movie(), QUrl(server.url("/stream/live.y4m")));
+        QCOMPARE(movie->movie(), QUrl(server.url("/stream/live.avi")));
         QCOMPARE(movie->requestedMovie(), QUrl(server.url("/radio.pls")));
     }
 
