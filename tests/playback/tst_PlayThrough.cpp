@@ -1,14 +1,11 @@
-#include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
+#include "PlayerScene.h"
 #include "ReadOnlyFolder.h"
-#include "TempProgramFolder.h"
 #include "TestMovie.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
-#include "playback/frmPlayerVideoQT.h"
-#include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
 
 #include <QAudioDevice>
@@ -21,16 +18,6 @@
 #include <memory>
 
 namespace {
-
-clsFeedPtr feedOf(bool video, const QString& url, const QString& name)
-{
-    auto feed = std::make_shared<clsFeed>();
-    feed->Video = video;
-    feed->Web = !video;
-    feed->URL = url;
-    feed->Name = name;
-    return feed;
-}
 
 // What a script in the web window's page answers, or an invalid value when none came.
 QVariant askPage(QWebEnginePage* page, const QString& script)
@@ -51,26 +38,11 @@ QVariant askPage(QWebEnginePage* page, const QString& script)
 class tst_PlayThrough : public QObject {
     Q_OBJECT
 
-    testsupport::TempProgramFolder* m_folder = nullptr;
-    testsupport::DialogRecorder* m_dialogs = nullptr;
+    std::unique_ptr<PlayerScene> m_scene;
 
 private slots:
-    void init()
-    {
-        m_folder = new testsupport::TempProgramFolder;
-        modTessaly::setDBPaths();
-        modTessaly::createDatabase();
-        m_dialogs = new testsupport::DialogRecorder;
-    }
-    void cleanup()
-    {
-        if (frmPlayerWeb::exists())
-            delete frmPlayerWeb::instance();
-        if (frmPlayerVideoQT::exists())
-            delete frmPlayerVideoQT::instance();
-        delete m_dialogs;
-        delete m_folder;
-    }
+    void init() { m_scene = std::make_unique<PlayerScene>(); }
+    void cleanup() { m_scene.reset(); }
 
     void movieWithSoundPlaysToItsEnd_data()
     {
@@ -87,7 +59,7 @@ private slots:
         server.route("/radio.pls", 200, "[playlist]\nNumberOfEntries=1\nFile1=/clip.avi\n");
         QElapsedTimer clock;
         clock.start();
-        modTV::launchFeed(feedOf(true, server.url(path), "Movie"));
+        modTV::launchFeed(makeFeed(true, false, server.url(path), "Movie"));
         MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
         QMediaPlayer* player = movie->player();
         // Sound goes out only where there is somewhere to play it; the picture plays either way.
@@ -100,7 +72,7 @@ private slots:
         QCOMPARE(player->duration(), 2000);
         // Played at its own pace, not raced through for want of a sound clock.
         QVERIFY2(clock.elapsed() >= 1600, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
         QVERIFY(frmPlayerVideoQT::exists());
     }
 
@@ -134,11 +106,11 @@ private slots:
         if (fullScreen)
             modTessaly::savePrefsData("chkFullScreen2", "True");
         const QString url = fetched ? server.url(address) : address;
-        modTV::launchFeed(feedOf(true, url, "Chan"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
-        QVERIFY2(m_dialogs->messages[0].text.startsWith(modLanguages::getCaption(messageKey)),
-                 qPrintable(m_dialogs->messages[0].text));
-        QCOMPARE(m_dialogs->messages[0].title, QString("Chan"));
+        modTV::launchFeed(makeFeed(true, false, url, "Chan"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+        QVERIFY2(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption(messageKey)),
+                 qPrintable(m_scene->dialogs.messages[0].text));
+        QCOMPARE(m_scene->dialogs.messages[0].title, QString("Chan"));
         QTRY_VERIFY_WITH_TIMEOUT(!frmPlayerVideoQT::exists(), 5000);
         QCOMPARE(host.videoOpen, (QList<bool>{true, false}));
         QVERIFY(!frmPlayerWeb::exists());
@@ -153,13 +125,13 @@ private slots:
         server.route("/shows/clip.wav", 200, makeTestSound(4000), {{"Content-Type", "audio/wav"}});
         server.route("/shows/page.html", 200,
                      "<html><body><h1>Show</h1><video src='clip.wav' width='640' height='360'></video></body></html>");
-        modTV::launchFeed(feedOf(false, server.url("/shows/page.html"), "Show"));
+        modTV::launchFeed(makeFeed(false, true, server.url("/shows/page.html"), "Show"));
         QVERIFY(frmPlayerWeb::exists());
         QWebEnginePage* page = frmPlayerWeb::instance()->HTMLViewer1->page();
         const QString time = "(function(){var v=document.querySelector('video');return v?v.currentTime:-1;})()";
         QTRY_VERIFY_WITH_TIMEOUT(askPage(page, time).toDouble() > 0.5, 30000);
         QCOMPARE(askPage(page, "document.querySelector('video').controls").toBool(), true);
-        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
     }
 
     void mediaTagStartsByItself_data()
@@ -197,7 +169,7 @@ private slots:
         QWebEnginePage* page = frmPlayerWeb::instance()->HTMLViewer1->page();
         QTRY_COMPARE_WITH_TIMEOUT(askPage(page, text).toString(), QString("first"), 20000);
 
-        testsupport::ReadOnlyFolder readOnly(m_folder->programFolder());
+        testsupport::ReadOnlyFolder readOnly(m_scene->folder.programFolder());
         if (!readOnly.active())
             QSKIP("file permissions cannot be made to count here");
         QVERIFY(!modTV::writeEmbedPage("x"));

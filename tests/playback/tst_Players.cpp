@@ -1,13 +1,10 @@
-#include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
-#include "TempProgramFolder.h"
+#include "PlayerScene.h"
 #include "TestMovie.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
-#include "playback/frmPlayerVideoQT.h"
-#include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
 
 #include <QMediaPlayer>
@@ -16,44 +13,15 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
-clsFeedPtr makeFeed(bool video, bool web, const QString& url, const QString& name = "Chan", int id = 3)
-{
-    auto feed = std::make_shared<clsFeed>();
-    feed->Video = video;
-    feed->Web = web;
-    feed->URL = url;
-    feed->Name = name;
-    feed->id = id;
-    return feed;
-}
-} // namespace
-
 // The dispatcher and the two player windows, offscreen, with media from the local test server.
 class tst_Players : public QObject {
     Q_OBJECT
 
-    testsupport::TempProgramFolder* m_folder = nullptr;
-    // Alive until the windows are gone: a player tells its failures a moment after they happen.
-    testsupport::DialogRecorder* m_dialogs = nullptr;
+    std::unique_ptr<PlayerScene> m_scene;
 
 private slots:
-    void init()
-    {
-        m_folder = new testsupport::TempProgramFolder;
-        modTessaly::setDBPaths();
-        modTessaly::createDatabase();
-        m_dialogs = new testsupport::DialogRecorder;
-    }
-    void cleanup()
-    {
-        if (frmPlayerWeb::exists())
-            delete frmPlayerWeb::instance();
-        if (frmPlayerVideoQT::exists())
-            delete frmPlayerVideoQT::instance();
-        delete m_dialogs;
-        delete m_folder;
-    }
+    void init() { m_scene = std::make_unique<PlayerScene>(); }
+    void cleanup() { m_scene.reset(); }
 
     void movieOpensTitledAndReported()
     {
@@ -80,7 +48,7 @@ private slots:
         QCOMPARE(frmPlayerVideoQT::instance(), window);
         QCOMPARE(window->windowTitle(), QString("Other"));
         QVERIFY(!(window->windowState() & Qt::WindowMaximized));
-        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
 
         window->close();
         QCOMPARE(host.videoOpen, (QList<bool>{true, true, false}));
@@ -165,7 +133,7 @@ private slots:
 
         movie->findChild<QToolButton*>("play")->click();
         QTRY_COMPARE_WITH_TIMEOUT(player->mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
-        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
         QVERIFY(server.requestCount("/clip.mov") >= 1);
     }
 
@@ -207,12 +175,12 @@ private slots:
         server.route("/empty.pls", 200, "[playlist]\n");
         const QString address = path.isEmpty() ? QString("http://127.0.0.1:1/clip.mp4") : server.url(path);
         modTV::launchFeed(makeFeed(true, false, address, "Chan"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
-        QVERIFY2(m_dialogs->messages[0].text.startsWith(modLanguages::getCaption(messageKey)),
-                 qPrintable(m_dialogs->messages[0].text));
-        QVERIFY(m_dialogs->messages[0].text.contains(address));
+        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+        QVERIFY2(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption(messageKey)),
+                 qPrintable(m_scene->dialogs.messages[0].text));
+        QVERIFY(m_scene->dialogs.messages[0].text.contains(address));
         QTest::qWait(200);
-        QCOMPARE(m_dialogs->messages.size(), 1);
+        QCOMPARE(m_scene->dialogs.messages.size(), 1);
     }
 
     void unreachablePageIsTold()
@@ -225,9 +193,9 @@ private slots:
         auto feed = makeFeed(false, true, QString("http://127.0.0.1:%1/page").arg(port), "Page");
         feed->NoEmbed = true;
         modTV::launchFeed(feed);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
-        QVERIFY(m_dialogs->messages[0].text.startsWith(modLanguages::getCaption("MSG_PLAY04")));
-        QCOMPARE(m_dialogs->messages[0].title, QString("Page"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+        QVERIFY(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption("MSG_PLAY04")));
+        QCOMPARE(m_scene->dialogs.messages[0].title, QString("Page"));
     }
 
     void pageWithoutObjectEndsInWebWindow()
