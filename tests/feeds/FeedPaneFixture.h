@@ -14,6 +14,7 @@
 #include "mainwindow/frmMain.h"
 
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace feedstest {
@@ -57,6 +58,9 @@ struct Fixture {
                  {QStringLiteral("site_imageIdent"), QStringLiteral("between=<i>,</i>")});
 
         w = frmMain::instance();
+        // The start-up load of the channel list would set bLoading in the middle of a slow test,
+        // and a listing's end then leaves the status line alone.
+        w->timStart->stop();
         for (platform::Job* job : {&w->threadLoad, &w->threadLoadLoading, &w->ThreadFeed}) {
             job->kill();
             job->wait();
