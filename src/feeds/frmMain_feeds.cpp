@@ -552,7 +552,9 @@ bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)
             // The dispatcher gets a copy with the address to play: the listed source keeps its own
             // page, so listing it again lists its episodes.
             auto played = std::make_shared<clsFeed>(*source);
-            if (source == objCurrentFeed && !bFavorite)
+            // A row of the all-video list is its channel's source itself, even where that is the
+            // source being listed.
+            if (!whole && !bFavorite)
                 played->URL = source->VideoURL + source->urlAt(k);
             played->URL.replace(QLatin1Char(' '), QStringLiteral("%20"));
             modTV::launchFeed(played);

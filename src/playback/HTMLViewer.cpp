@@ -44,10 +44,15 @@ bool HTMLViewer::LoadURL(const QString& address)
 
 void HTMLViewer::LoadPage(const QString& file, const QUrl& base)
 {
+    QFile page(file);
+    const QByteArray bytes = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+    LoadPage(file, base, QString::fromUtf8(bytes));
+}
+
+void HTMLViewer::LoadPage(const QString& file, const QUrl& base, const QString& html)
+{
     m_requested = QUrl::fromLocalFile(file);
     // Only a web page lends its address; anything else leaves the page an opaque origin.
     m_base = webAddress(base.toString()).scheme().startsWith(QLatin1String("http")) ? base : QUrl();
-    QFile page(file);
-    const QByteArray bytes = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
-    setHtml(QString::fromUtf8(bytes), m_base);
+    setHtml(html, m_base);
 }

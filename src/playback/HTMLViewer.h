@@ -20,6 +20,9 @@ public:
     // from), never as a local file: a local page could reach neither the web nor, rightly, other
     // local files. An empty base gives the page an origin of its own.
     void LoadPage(const QString& file, const QUrl& base = QUrl());
+    // Shows html as the page of that file, as it was written to it: a page that could not be
+    // written is still the one shown, never what an earlier play left in the file.
+    void LoadPage(const QString& file, const QUrl& base, const QString& html);
 
     // The web address a text names, or an invalid URL when it is not one LoadURL accepts.
     static QUrl webAddress(const QString& address);

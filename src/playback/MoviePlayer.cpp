@@ -3,8 +3,10 @@
 #include "localization/modLanguages.h"
 #include "platform/Job.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QHBoxLayout>
+#include <QMediaDevices>
 #include <QMediaMetaData>
 #include <QPointer>
 #include <QSlider>
@@ -27,6 +29,9 @@ QString messageText(const QString& key)
         return captionOr(key, QStringLiteral("The playlist could not be loaded."));
     if (key == QLatin1String("MSG_PLAY03"))
         return captionOr(key, QStringLiteral("The playlist holds no address that can be played."));
+    if (key == QLatin1String("MSG_PLAY05"))
+        return captionOr(key, QStringLiteral("This address cannot be played here. Only web and stream addresses "
+                                             "(http, https, rtsp, rtmp, mms) are opened."));
     return captionOr(QStringLiteral("MSG_PLAY01"),
                      QStringLiteral("This video could not be played. The address may be wrong, the server may not "
                                     "answer, or the format is not supported."));
@@ -44,8 +49,6 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QFrame(parent)
     setPalette(border);
 
     m_player = new QMediaPlayer(this);
-    m_audio = new QAudioOutput(this);
-    m_player->setAudioOutput(m_audio);
     m_video = new QVideoWidget(this);
     m_video->setObjectName(QStringLiteral("video"));
     m_player->setVideoOutput(m_video);
@@ -66,7 +69,7 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QFrame(parent)
     m_volume = new QSlider(Qt::Horizontal, this);
     m_volume->setObjectName(QStringLiteral("volume"));
     m_volume->setRange(0, 100);
-    m_volume->setValue(int(m_audio->volume() * 100));
+    m_volume->setValue(100);
     m_volume->setMaximumWidth(100);
 
     auto* barWidget = new QWidget(this);
@@ -111,8 +114,15 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QFrame(parent)
             m_frameUs = frame.endTime() - frame.startTime();
     });
     connect(m_position, &QSlider::sliderMoved, m_player, [this](int ms) { m_player->setPosition(ms); });
-    connect(m_volume, &QSlider::valueChanged, m_audio, [this](int v) { m_audio->setVolume(v / 100.0f); });
+    connect(m_volume, &QSlider::valueChanged, this, [this](int v) {
+        if (m_audio)
+            m_audio->setVolume(v / 100.0f);
+    });
     updateStepButtons();
+
+    auto* devices = new QMediaDevices(this);
+    connect(devices, &QMediaDevices::audioOutputsChanged, this, &MoviePlayer::followAudioOutputs);
+    followAudioOutputs();
 }
 
 MoviePlayer::~MoviePlayer()
@@ -120,6 +130,30 @@ MoviePlayer::~MoviePlayer()
     m_resolver->kill();
     // Stopped before the outputs go, so no frame is handed to a destroyed surface.
     m_player->stop();
+}
+
+void MoviePlayer::followAudioOutputs()
+{
+    // An audio output without a device behind it brings the backend's audio thread down, so the
+    // player gets one only while the machine has somewhere to play sound.
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull() && !outputs.isEmpty())
+        device = outputs.first();
+    if (device.isNull()) {
+        if (m_audio) {
+            m_player->setAudioOutput(nullptr);
+            delete m_audio;
+            m_audio = nullptr;
+        }
+    } else if (!m_audio) {
+        m_audio = new QAudioOutput(device, this);
+        m_audio->setVolume(m_volume->value() / 100.0f);
+        m_player->setAudioOutput(m_audio);
+    } else if (m_audio->device() != device) {
+        m_audio->setDevice(device);
+    }
+    m_volume->setEnabled(m_audio != nullptr);
 }
 
 QUrl MoviePlayer::movieAddress(const QString& address)
@@ -135,10 +169,16 @@ void MoviePlayer::setMovie(const QString& address)
 {
     m_resolver->kill();
     m_player->stop();
+    ++m_movieSerial;
     m_failed = false;
     m_frameUs = 0;
     m_requested = movieAddress(address);
     m_player->setLoops(Looping ? QMediaPlayer::Infinite : 1);
+    if (!m_requested.isEmpty() && !playback::isStreamAddress(m_requested)) {
+        m_player->setSource(QUrl());
+        fail(QStringLiteral("MSG_PLAY05"), QString());
+        return;
+    }
     if (playback::playlistKind(m_requested) == playback::PlaylistKind::None) {
         play(m_requested);
         return;
@@ -175,10 +215,12 @@ void MoviePlayer::fail(const QString& messageKey, const QString& detail)
     QString text = messageText(messageKey) + QStringLiteral("\n\n") + m_requested.toDisplayString();
     if (!detail.trimmed().isEmpty())
         text += QLatin1Char('\n') + detail.trimmed();
-    // Told after the player's own signal has returned, so the box never runs inside the backend.
+    // Told after the player's own signal has returned, so the box never runs inside the backend;
+    // not told when another movie has been given meanwhile.
     QPointer<MoviePlayer> self(this);
-    QTimer::singleShot(0, this, [self, text] {
-        if (self)
+    const quint64 movie = m_movieSerial;
+    QTimer::singleShot(0, this, [self, text, movie] {
+        if (self && self->m_movieSerial == movie)
             emit self->playFailed(text);
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The movie player control: a video surface with a controller bar (play/pause, step back and
 // forward by one frame, position, volume) inside a visible border. A movie given to it starts at
-// once when AutoPlay is on; a playlist address is first resolved to its first entry.
+// once when AutoPlay is on; a playlist address is first resolved to its first entry. Sound goes to
+// the machine's audio output while it has one; without one, the picture plays alone.
 #include <QFrame>
 #include <QMediaPlayer>
 #include <QUrl>
@@ -24,8 +25,9 @@ public:
     bool AutoPlay = true;
     bool Looping = false;
 
-    // The movie at the address (a web address, a stream, a playlist or a local file); an empty
-    // text stops and empties the player.
+    // The movie at the address (a web or stream address, or a playlist there); an empty text stops
+    // and empties the player. Any other address (a local file, a protocol of the decoder's own) is
+    // refused and told.
     void setMovie(const QString& address);
     // The address the player was given to play (a playlist's entry once it is resolved).
     QUrl movie() const;
@@ -48,9 +50,10 @@ private:
     void updateDuration(qint64 duration);
     void updateStepButtons();
     void step(int direction);
+    void followAudioOutputs();
 
     QMediaPlayer* m_player;
-    QAudioOutput* m_audio;
+    QAudioOutput* m_audio = nullptr; // only while the machine has an audio output
     QVideoWidget* m_video;
     QToolButton* m_play;
     QToolButton* m_stepBack;
@@ -61,4 +64,5 @@ private:
     QUrl m_requested;
     qint64 m_frameUs = 0;  // length of the last frame shown, from its time stamps
     bool m_failed = false; // told once per movie
+    quint64 m_movieSerial = 0; // counts the movies given, so a late failure of an old one is not told
 };

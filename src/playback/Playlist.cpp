@@ -14,13 +14,7 @@ QString absoluteEntry(const QString& entry, const QUrl& playlistAddress)
     if (text.isEmpty())
         return QString();
     const QUrl url = playlistAddress.resolved(QUrl(text, QUrl::TolerantMode));
-    // A list from the web names streams on the web; a local file it names is not opened.
-    static const QStringList network{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mms"),
-                                     QStringLiteral("mmsh"), QStringLiteral("mmst"),  QStringLiteral("rtsp"),
-                                     QStringLiteral("rtmp")};
-    if (!url.isValid() || url.host().isEmpty() || !network.contains(url.scheme().toLower()))
-        return QString();
-    return url.toString();
+    return isStreamAddress(url) ? url.toString() : QString();
 }
 
 QString firstPls(const QString& text, const QUrl& base)
@@ -74,6 +68,15 @@ QString firstAsx(const QString& text, const QUrl& base)
 }
 
 } // namespace
+
+bool isStreamAddress(const QUrl& address)
+{
+    static const QStringList network{QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("mms"),
+                                     QStringLiteral("mmsh"),  QStringLiteral("mmst"),  QStringLiteral("rtsp"),
+                                     QStringLiteral("rtsps"), QStringLiteral("rtmp"),  QStringLiteral("rtmps"),
+                                     QStringLiteral("rtmpt"), QStringLiteral("rtmpts")};
+    return address.isValid() && !address.host().isEmpty() && network.contains(address.scheme().toLower());
+}
 
 PlaylistKind playlistKind(const QUrl& address)
 {

@@ -14,6 +14,11 @@ PlaylistKind playlistKind(const QUrl& address);
 // it names none. An HLS playlist is a stream FFmpeg plays itself: its own address comes back.
 QString firstPlaylistEntry(PlaylistKind kind, const QString& text, const QUrl& playlistAddress);
 
+// Whether the movie player may open the address: a web or stream address with a host (http,
+// https, rtsp, rtmp, mms and their variants). Local files and the decoder's other protocols are
+// never opened from the catalogue or from a list.
+bool isStreamAddress(const QUrl& address);
+
 // What the movie player is given for an address: Windows Media's mms:// becomes FFmpeg's
 // mms-over-HTTP (mmsh://), which most such servers speak; anything else is unchanged.
 QUrl playableAddress(const QUrl& address);

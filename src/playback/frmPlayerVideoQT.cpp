@@ -22,8 +22,13 @@ frmPlayerVideoQT::frmPlayerVideoQT()
     MoviePlayer1 = new MoviePlayer(this);
     MoviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
     setCentralWidget(MoviePlayer1);
-    connect(MoviePlayer1, &MoviePlayer::playFailed, this,
-            [this](const QString& text) { platform::msgBox(text, windowTitle()); });
+    connect(MoviePlayer1, &MoviePlayer::playFailed, this, [this](const QString& text) {
+        // An empty player is of no use: the window goes, and the message is shown over the window
+        // the user came from (a black full-screen player would hide it).
+        const QString title = windowTitle();
+        close();
+        platform::msgBox(text, title);
+    });
 
     playback::watchEscapeKey();
     timClose = new QTimer(this);

@@ -82,11 +82,11 @@ void frmPlayerWeb::waitForFinalSize()
     playback::waitForFinalSize(this);
 }
 
-void frmPlayerWeb::showEmbedPage(const QString& file, const QString& pageUrl)
+void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const QString& pageUrl)
 {
     ++m_pageSerial;
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
-    HTMLViewer1->LoadPage(file, QUrl(m_fallback));
+    HTMLViewer1->LoadPage(file, QUrl(m_fallback), html);
 }
 
 void frmPlayerWeb::checkEmbeddedMedia(quint64 serial, int triesLeft)

@@ -28,10 +28,10 @@ public:
 
     // Lets the window system give a new window its final size before anything is sized to it.
     void waitForFinalSize();
-    // Shows the Embedded Media page file. With the address of the page its media was cut from,
-    // the page is shown as part of that page, and the page itself is shown instead when the
-    // media turns out not to play.
-    void showEmbedPage(const QString& file, const QString& pageUrl);
+    // Shows the Embedded Media page html, the text of file. With the address of the page its
+    // media was cut from, the page is shown as part of that page, and the page itself is shown
+    // instead when the media turns out not to play.
+    void showEmbedPage(const QString& file, const QString& html, const QString& pageUrl);
     // The page shown instead of the Embedded Media page when its media cannot play; empty when
     // there is none or it has been used.
     QString embedFallback() const { return m_fallback; }

@@ -123,11 +123,13 @@ void CreateAndLoadPage(const QString& content, bool flash, const QString& title,
         window->waitForFinalSize();
 
     media = sizeContent(media, window->HTMLViewer1->height());
-    // A page that cannot be written is not reported: the viewer shows what it finds, as before.
-    writeEmbedPage(embeddedMediaPage(media));
+    // The viewer is given the page in hand: where the file cannot be written (a read-only folder,
+    // a full disk), the one an earlier play left there is never shown instead.
+    const QString page = embeddedMediaPage(media);
+    writeEmbedPage(page);
 
     window->tempFeed.reset();
-    window->showEmbedPage(embedPagePath(), pageUrl);
+    window->showEmbedPage(embedPagePath(), page, pageUrl);
     window->setWindowTitle(title);
 }
 

@@ -38,7 +38,7 @@ ObjectSearch tryKind(const QString& text, const QString& kind, const QString& pa
     // Addresses are resolved against the page itself first; what is still relative after that
     // names no web address and is left to the older rule.
     return {ObjectSearch::Play,
-            correctFlashVideo(absoluteMediaAddresses(tags.first(), pageUrl), muf::getBaseURL(pageUrl))};
+            playByItself(correctFlashVideo(absoluteMediaAddresses(tags.first(), pageUrl), muf::getBaseURL(pageUrl)))};
 }
 
 QString badFlashList()

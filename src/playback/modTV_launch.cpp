@@ -6,6 +6,7 @@
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
 
+#include <QUrl>
 #include <initializer_list>
 
 namespace modTV {
@@ -27,6 +28,22 @@ void loadInWebWindow(const clsFeedPtr& feed)
     window->setWindowTitle(feed->Name);
     window->tempFeed = feed;
     window->HTMLViewer1->LoadURL(feed->URL);
+}
+
+// A media file the web engine cannot play (no plug-ins, no patented codecs): shown there it is a
+// black page that says nothing, while the movie window plays it or tells why it cannot.
+bool isMovieFile(const QString& address)
+{
+    static const QStringList endings{
+        QStringLiteral(".avi"),  QStringLiteral(".divx"), QStringLiteral(".mkv"), QStringLiteral(".flv"),
+        QStringLiteral(".f4v"),  QStringLiteral(".m4v"),  QStringLiteral(".mpg"), QStringLiteral(".mpeg"),
+        QStringLiteral(".ts"),   QStringLiteral(".3gp"),  QStringLiteral(".vob"), QStringLiteral(".rm"),
+        QStringLiteral(".rmvb"), QStringLiteral(".wma"),  QStringLiteral(".m4a"), QStringLiteral(".aac")};
+    const QString path = QUrl(address.trimmed(), QUrl::TolerantMode).path();
+    for (const QString& ending : endings)
+        if (path.endsWith(ending, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 PlayHandler& playHandler()
@@ -53,6 +70,8 @@ Player choosePlayer(const clsFeed& feed)
             return Player::Movie;
         if (containsAny(feed.URL, {u"mms://", u".asf", u"asx", u".wmv"}))
             return Player::WindowsMedia;
+        if (isMovieFile(feed.URL))
+            return Player::Movie;
         return Player::WebAddress;
     }
     if (feed.Web) {

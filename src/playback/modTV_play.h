@@ -62,6 +62,9 @@ QString correctFlashVideo(const QString& tag, const QString& base);
 // absolute against the page the tag came from; addresses that are absolute already, or that do not
 // resolve to a web address, stay as they are.
 QString absoluteMediaAddresses(const QString& tag, const QString& pageUrl);
+// Every video and audio element of the tag starts by itself and shows its controls: cut out of its
+// page, nothing else would ever start it.
+QString playByItself(const QString& tag);
 // True for a tag that only a browser plug-in could play (Flash, Windows Media, ActiveX objects):
 // the web engine shows nothing for it.
 bool needsPlugin(const QString& tag);

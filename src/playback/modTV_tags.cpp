@@ -118,10 +118,21 @@ QString correctFlashVideo(const QString& tag, const QString& base)
     return work;
 }
 
+namespace {
+
+// An opening tag: its name (1) and its attributes (2), quoted values with ">" in them included.
+const QRegularExpression& openingTagPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("<([A-Za-z][A-Za-z0-9]*)((?:\"[^\"]*\"|'[^']*'|[^'\">])*)>"));
+    return pattern;
+}
+
+} // namespace
+
 QString absoluteMediaAddresses(const QString& tag, const QString& pageUrl)
 {
-    static const QRegularExpression openingTag(
-        QStringLiteral("<([A-Za-z][A-Za-z0-9]*)((?:\"[^\"]*\"|'[^']*'|[^'\">])*)>"));
+    const QRegularExpression& openingTag = openingTagPattern();
     static const QRegularExpression attribute(
         QStringLiteral("(^|\\s)([A-Za-z_:][-A-Za-z0-9_:.]*)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
     static const QStringList addressParams{QStringLiteral("movie"), QStringLiteral("src"), QStringLiteral("url"),
@@ -164,6 +175,38 @@ QString absoluteMediaAddresses(const QString& tag, const QString& pageUrl)
             done = valueStart + m.capturedLength(group);
         }
     }
+    out += QStringView(tag).mid(done);
+    return out;
+}
+
+QString playByItself(const QString& tag)
+{
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\"|'[^']*'"));
+    static const QRegularExpression autoplay(QStringLiteral("(^|\\s)autoplay(?=[\\s=/]|$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression controls(QStringLiteral("(^|\\s)controls(?=[\\s=/]|$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype done = 0;
+    for (auto tags = openingTagPattern().globalMatch(tag); tags.hasNext();) {
+        const QRegularExpressionMatch t = tags.next();
+        const QString name = t.captured(1);
+        if (name.compare(QLatin1String("video"), Qt::CaseInsensitive) != 0 &&
+            name.compare(QLatin1String("audio"), Qt::CaseInsensitive) != 0)
+            continue;
+        // Attribute names only: a value that merely holds the word does not count.
+        const QString names = QString(t.captured(2)).replace(quoted, QStringLiteral("\"\""));
+        QString added;
+        if (!autoplay.match(names).hasMatch())
+            added += QStringLiteral(" autoplay");
+        if (!controls.match(names).hasMatch())
+            added += QStringLiteral(" controls");
+        out += QStringView(tag).mid(done, t.capturedEnd(1) - done);
+        out += added;
+        done = t.capturedEnd(1);
+    }
+    if (done == 0)
+        return tag;
     out += QStringView(tag).mid(done);
     return out;
 }

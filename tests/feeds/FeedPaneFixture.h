@@ -58,7 +58,9 @@ struct Fixture {
                  {QStringLiteral("site_imageIdent"), QStringLiteral("between=<i>,</i>")});
 
         w = frmMain::instance();
-        w->timStart->stop(); // its browse load would take the progress bar in the middle of a test
+        // The start-up load of the channel list would set bLoading in the middle of a slow test,
+        // and a listing's end then leaves the status line alone.
+        w->timStart->stop();
         for (platform::Job* job : {&w->threadLoad, &w->threadLoadLoading, &w->ThreadFeed}) {
             job->kill();
             job->wait();

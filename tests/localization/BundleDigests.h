@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.07", "English - English", "9f09fb92a03ebe0beb411b0db4b9e97073dfb5f21a786ec19830d31ccc0d08a0"},
-    {"Localization1.txt", "1.07", "German - Deutsch", "d0a2533558f17d33f02ede3cadc5089ad42b5634e31f1d4a7c165d335d181048"},
+    {"Localization1.txt", "1.07", "English - English", "b30cb8098d79c7f6bdd554b63ca9e8b5f5c09d6354900cb9ce98ad91f86135f3"},
+    {"Localization1.txt", "1.07", "German - Deutsch", "7f00da731ae49d1952200e9fec346e23fec62969a8debba3b886fe2b91de6148"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

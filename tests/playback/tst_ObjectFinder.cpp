@@ -58,16 +58,17 @@ private slots:
                                              << int(ObjectSearch::Play) << "<object id=o></object>";
         QTest::newRow("escaped markup") << "&lt;video src=&quot;v.mp4&quot;&gt;&lt;/video&gt;" << url
                                         << int(ObjectSearch::Play)
-                                        << "<video src=\"http://site.example/shows/v.mp4\"></video>";
+                                        << "<video autoplay controls src=\"http://site.example/shows/v.mp4\"></video>";
         QTest::newRow("video sources and poster, any quoting")
             << "<video poster=../p.jpg><source src='/v/a.webm'><source src=\"//cdn.example/a.mp4\"></video>" << url
             << int(ObjectSearch::Play)
-            << "<video poster=http://site.example/p.jpg><source src='http://site.example/v/a.webm'><source "
+            << "<video autoplay controls poster=http://site.example/p.jpg><source "
+               "src='http://site.example/v/a.webm'><source "
                "src=\"http://cdn.example/a.mp4\"></video>";
         QTest::newRow("absolute addresses and other attributes untouched")
             << "<video src=\"https://o.example/x.mp4\" data-src=\"rel.mp4\" title=\"a.mp4\"></video>" << url
             << int(ObjectSearch::Play)
-            << "<video src=\"https://o.example/x.mp4\" data-src=\"rel.mp4\" title=\"a.mp4\"></video>";
+            << "<video autoplay controls src=\"https://o.example/x.mp4\" data-src=\"rel.mp4\" title=\"a.mp4\"></video>";
         QTest::newRow("flash object: the whole page instead")
             << "<object type=\"application/x-shockwave-flash\" data=\"p.swf\"></object>" << url
             << int(ObjectSearch::Nothing) << "";

@@ -29,6 +29,12 @@ private slots:
                                          << Player::WindowsMedia;
         QTest::newRow("m3u8 list") << true << false << false << false << "http://h/live.M3U8" << Player::Movie;
         QTest::newRow(".wmv") << true << false << false << false << "http://h/a.wmv" << Player::WindowsMedia;
+        QTest::newRow("media file the web engine cannot play")
+            << true << false << false << false << "http://h/clips/a.AVI?x=1" << Player::Movie;
+        QTest::newRow("media ending only in the query")
+            << true << false << false << false << "http://h/watch?f=a.avi" << Player::WebAddress;
+        QTest::newRow("web media stays in the web window")
+            << true << false << false << false << "http://h/a.webm" << Player::WebAddress;
         QTest::newRow("video without marker")
             << true << false << false << false << "http://h/watch" << Player::WebAddress;
         QTest::newRow("video wins over web flags")

@@ -1,13 +1,10 @@
-#include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
-#include "TempProgramFolder.h"
+#include "PlayerScene.h"
 #include "TestMovie.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
-#include "playback/frmPlayerVideoQT.h"
-#include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
 
 #include <QMediaPlayer>
@@ -16,72 +13,42 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
-clsFeedPtr makeFeed(bool video, bool web, const QString& url, const QString& name = "Chan", int id = 3)
-{
-    auto feed = std::make_shared<clsFeed>();
-    feed->Video = video;
-    feed->Web = web;
-    feed->URL = url;
-    feed->Name = name;
-    feed->id = id;
-    return feed;
-}
-} // namespace
-
 // The dispatcher and the two player windows, offscreen, with media from the local test server.
 class tst_Players : public QObject {
     Q_OBJECT
 
-    testsupport::TempProgramFolder* m_folder = nullptr;
-    // Alive until the windows are gone: a player tells its failures a moment after they happen.
-    testsupport::DialogRecorder* m_dialogs = nullptr;
-
-    static QString movieFailed() { return modLanguages::getCaption("MSG_PLAY01"); }
+    std::unique_ptr<PlayerScene> m_scene;
 
 private slots:
-    void init()
-    {
-        m_folder = new testsupport::TempProgramFolder;
-        modTessaly::setDBPaths();
-        modTessaly::createDatabase();
-        m_dialogs = new testsupport::DialogRecorder;
-    }
-    void cleanup()
-    {
-        if (frmPlayerWeb::exists())
-            delete frmPlayerWeb::instance();
-        if (frmPlayerVideoQT::exists())
-            delete frmPlayerVideoQT::instance();
-        delete m_dialogs;
-        delete m_folder;
-    }
+    void init() { m_scene = std::make_unique<PlayerScene>(); }
+    void cleanup() { m_scene.reset(); }
 
     void movieOpensTitledAndReported()
     {
         HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/clip.MP4", 200, makeTestMovie(250), {{"Content-Type", "video/x-msvideo"}});
         host.cam = std::make_shared<clsVideo>();
         host.cam->id = 7;
-        const QString missing = m_folder->dataHome() + "/none/clip.MP4";
-        modTV::launchFeed(makeFeed(true, false, missing));
+        modTV::launchFeed(makeFeed(true, false, server.url("/clip.MP4")));
         QVERIFY(frmPlayerVideoQT::exists());
         frmPlayerVideoQT* window = frmPlayerVideoQT::instance();
         QCOMPARE(window->windowTitle(), QString("Chan"));
         QVERIFY(window->isVisible());
         QVERIFY(window->windowState() & Qt::WindowMaximized);
-        QCOMPARE(window->MoviePlayer1->movie(), QUrl::fromLocalFile(missing));
+        QCOMPARE(window->MoviePlayer1->movie(), QUrl(server.url("/clip.MP4")));
         QCOMPARE(host.videoOpen, QList<bool>{true});
         QCOMPARE(host.reports, QStringList{"7|3|View|"});
         QCOMPARE(host.markers, QStringList{"Chan=1"});
-        // A movie that cannot be opened leaves an empty player and is told, once.
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 10000);
-        QVERIFY(m_dialogs->messages[0].text.startsWith(movieFailed()));
-        QVERIFY(m_dialogs->messages[0].text.contains("clip.MP4"));
-        QCOMPARE(m_dialogs->messages[0].title, QString("Chan"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->MoviePlayer1->player()->position() > 0, 20000);
 
-        modTV::launchFeed(makeFeed(true, false, m_folder->dataHome() + "/b.mov", "Other"));
+        // A second movie plays in the same window, which is not opened again.
+        window->showNormal();
+        modTV::launchFeed(makeFeed(true, false, server.url("/clip.MP4?2"), "Other"));
         QCOMPARE(frmPlayerVideoQT::instance(), window);
         QCOMPARE(window->windowTitle(), QString("Other"));
+        QVERIFY(!(window->windowState() & Qt::WindowMaximized));
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
 
         window->close();
         QCOMPARE(host.videoOpen, (QList<bool>{true, true, false}));
@@ -143,7 +110,7 @@ private slots:
     {
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        server.route("/clip.mov", 200, makeTestMovie(50), {{"Content-Type", "video/x-yuv4mpegpipe"}});
+        server.route("/clip.mov", 200, makeTestMovie(50), {{"Content-Type", "video/x-msvideo"}});
         modTV::launchFeed(makeFeed(true, false, server.url("/clip.mov"), "Movie"));
         MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
         QMediaPlayer* player = movie->player();
@@ -166,7 +133,7 @@ private slots:
 
         movie->findChild<QToolButton*>("play")->click();
         QTRY_COMPARE_WITH_TIMEOUT(player->mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
-        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
         QVERIFY(server.requestCount("/clip.mov") >= 1);
     }
 
@@ -174,12 +141,12 @@ private slots:
     {
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        server.route("/radio.pls", 200, "[playlist]\nNumberOfEntries=1\nFile1=/stream/live.y4m\n");
-        server.route("/stream/live.y4m", 200, makeTestMovie(10));
+        server.route("/radio.pls", 200, "[playlist]\nNumberOfEntries=1\nFile1=/stream/live.avi\n");
+        server.route("/stream/live.avi", 200, makeTestMovie(10));
         modTV::launchFeed(makeFeed(true, false, server.url("/radio.pls"), "Radio"));
-        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/stream/live.y4m") >= 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/stream/live.avi") >= 1, 20000);
         MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
-        QCOMPARE(movie->movie(), QUrl(server.url("/stream/live.y4m")));
+        QCOMPARE(movie->movie(), QUrl(server.url("/stream/live.avi")));
         QCOMPARE(movie->requestedMovie(), QUrl(server.url("/radio.pls")));
     }
 
@@ -208,12 +175,12 @@ private slots:
         server.route("/empty.pls", 200, "[playlist]\n");
         const QString address = path.isEmpty() ? QString("http://127.0.0.1:1/clip.mp4") : server.url(path);
         modTV::launchFeed(makeFeed(true, false, address, "Chan"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
-        QVERIFY2(m_dialogs->messages[0].text.startsWith(modLanguages::getCaption(messageKey)),
-                 qPrintable(m_dialogs->messages[0].text));
-        QVERIFY(m_dialogs->messages[0].text.contains(address));
+        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+        QVERIFY2(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption(messageKey)),
+                 qPrintable(m_scene->dialogs.messages[0].text));
+        QVERIFY(m_scene->dialogs.messages[0].text.contains(address));
         QTest::qWait(200);
-        QCOMPARE(m_dialogs->messages.size(), 1);
+        QCOMPARE(m_scene->dialogs.messages.size(), 1);
     }
 
     void unreachablePageIsTold()
@@ -226,9 +193,9 @@ private slots:
         auto feed = makeFeed(false, true, QString("http://127.0.0.1:%1/page").arg(port), "Page");
         feed->NoEmbed = true;
         modTV::launchFeed(feed);
-        QTRY_COMPARE_WITH_TIMEOUT(m_dialogs->messages.size(), 1, 20000);
-        QVERIFY(m_dialogs->messages[0].text.startsWith(modLanguages::getCaption("MSG_PLAY04")));
-        QCOMPARE(m_dialogs->messages[0].title, QString("Page"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+        QVERIFY(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption("MSG_PLAY04")));
+        QCOMPARE(m_scene->dialogs.messages[0].title, QString("Page"));
     }
 
     void pageWithoutObjectEndsInWebWindow()
