@@ -81,7 +81,7 @@ private slots:
     {
         const QString local = modProgramSpecific::setMessagesLocal();
         const QStringList pieces = local.split('\n');
-        QCOMPARE(pieces.size(), 84);
+        QCOMPARE(pieces.size(), 85);
         QCOMPARE(pieces.last(), QString());
         QCOMPARE(pieces.first(), QStringLiteral("<MSG_TY01>Thank you.  We received your suggestion and will try to add it.</MSG_TY01>"));
         QCOMPARE(pieces[76], QStringLiteral("<MSG_EPISODES02>No videos found</MSG_EPISODES02>"));
