@@ -88,7 +88,7 @@ private slots:
         QVERIFY(pieces[77].startsWith(QStringLiteral("<MSG_EPISODES03>")));
 
         const QStringList table = modLanguages::aMessages();
-        QCOMPARE(table.size(), 20 + 84);
+        QCOMPARE(table.size(), 20 + 85);
         QVERIFY(table.last().isEmpty());
         QSet<QString> keys;
         for (const QString& e : table) {
