@@ -99,7 +99,7 @@ private slots:
             keys.insert(k);
             QVERIFY(!e.section('|', 1).contains('|'));
         }
-        QCOMPARE(keys.size(), 103);
+        QCOMPARE(keys.size(), 104);
 
         QCOMPARE(modLanguages::getMessage("msg_tessaly04"),
                  QStringLiteral("Unable to create a preferences database.  Your preferences will not be saved."));
