@@ -1,4 +1,5 @@
 #include "PlayerWindow.h"
+#include "EscapeKey.h"
 #include "app/modTessaly.h"
 
 #include <QElapsedTimer>
@@ -52,6 +53,16 @@ void openPlayerWindow(QWidget* window)
     QTimer::singleShot(kWindowSystemGraceMs, window, [guard] {
         if (guard && guard->isVisible() && !reachedWantedSize(guard))
             guard->setGeometry(wantedGeometry(guard));
+    });
+}
+
+void closeOnEscape(QWidget* window)
+{
+    QObject::connect(EscapeKey::instance(), &EscapeKey::pressed, window, [window] {
+        // A window already closed by this press (one press reaches the filter once per widget
+        // it passes) is closed only once.
+        if (window->isVisible())
+            window->close();
     });
 }
 

@@ -1,5 +1,4 @@
 #include "frmPlayerWeb.h"
-#include "EscapeKey.h"
 #include "PlaybackHost.h"
 #include "PlayerWindow.h"
 #include "app/MenuBarEmpty.h"
@@ -57,12 +56,7 @@ frmPlayerWeb::frmPlayerWeb()
 
     connect(HTMLViewer1->page(), &QWebEnginePage::loadingChanged, this, &frmPlayerWeb::loadingChanged);
 
-    playback::watchEscapeKey();
-    timClose = new QTimer(this);
-    timClose->setObjectName(QStringLiteral("timClose"));
-    timClose->setInterval(10);
-    connect(timClose, &QTimer::timeout, this, &frmPlayerWeb::timClose_Action);
-    timClose->start();
+    playback::closeOnEscape(this);
 
     timLoad = new QTimer(this);
     timLoad->setObjectName(QStringLiteral("timLoad"));
@@ -144,12 +138,6 @@ void frmPlayerWeb::loadingChanged(const QWebEngineLoadingInfo& info)
     });
 }
 
-void frmPlayerWeb::timClose_Action()
-{
-    if (playback::escapeKeyDown())
-        close();
-}
-
 void frmPlayerWeb::timLoad_Action()
 {
     // Some pages are stored with blanks in their address; the first load shows them as given.
@@ -159,7 +147,6 @@ void frmPlayerWeb::timLoad_Action()
 
 void frmPlayerWeb::closeEvent(QCloseEvent* event)
 {
-    timClose->stop();
     timLoad->stop();
     playback::host().setPlayerWebOpen(false);
     event->accept();
