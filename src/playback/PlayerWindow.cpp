@@ -51,8 +51,12 @@ void openPlayerWindow(QWidget* window)
         window->showFullScreen();
     QPointer<QWidget> guard(window);
     QTimer::singleShot(kWindowSystemGraceMs, window, [guard] {
-        if (guard && guard->isVisible() && !reachedWantedSize(guard))
+        if (guard && guard->isVisible() && !reachedWantedSize(guard)) {
+            // Taking a size by hand drops the window's state; it stays maximised or full screen.
+            const Qt::WindowStates state = guard->windowState();
             guard->setGeometry(wantedGeometry(guard));
+            guard->setWindowState(state);
+        }
     });
 }
 
