@@ -148,6 +148,10 @@ void frmPlayerWeb::timLoad_Action()
 void frmPlayerWeb::closeEvent(QCloseEvent* event)
 {
     timLoad->stop();
+    // The window goes at the next turn of the event loop: the page stops loading now, and no
+    // media check of it runs any more.
+    ++m_pageSerial;
+    HTMLViewer1->stop();
     playback::host().setPlayerWebOpen(false);
     event->accept();
 }
