@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
@@ -32,11 +33,14 @@ clsFeedPtr webFeed(const QString& url, const QString& name = "Chan")
     return feed;
 }
 
-// A short tap, as the window system delivers it: press and release in one go, to whichever
-// widget of the window has the focus.
+// A short tap: press and release reach the window's focus widget in one go, as the window system
+// hands over a quick tap, with no timer running in between.
 void tapEscape(QWidget* window)
 {
-    QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::sendPostedEvents(target);
 }
 
 // The web player once its page has been drawn: the page's own focus widget exists then.
