@@ -1,6 +1,7 @@
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
+#include "PlayerTestSetup.h"
 #include "TempProgramFolder.h"
 #include "TestMovie.h"
 #include "TestRegistry.h"
@@ -33,8 +34,8 @@ clsFeedPtr makeFeed(bool video, bool web, const QString& url, const QString& nam
 class tst_Players : public QObject {
     Q_OBJECT
 
+    PlayerTestSetup* m_setup = nullptr;
     testsupport::TempProgramFolder* m_folder = nullptr;
-    // Alive until the windows are gone: a player tells its failures a moment after they happen.
     testsupport::DialogRecorder* m_dialogs = nullptr;
 
     static QString movieFailed() { return modLanguages::getCaption("MSG_PLAY01"); }
@@ -42,20 +43,11 @@ class tst_Players : public QObject {
 private slots:
     void init()
     {
-        m_folder = new testsupport::TempProgramFolder;
-        modTessaly::setDBPaths();
-        modTessaly::createDatabase();
-        m_dialogs = new testsupport::DialogRecorder;
+        m_setup = new PlayerTestSetup;
+        m_folder = &m_setup->folder;
+        m_dialogs = &m_setup->dialogs;
     }
-    void cleanup()
-    {
-        if (frmPlayerWeb::exists())
-            delete frmPlayerWeb::instance();
-        if (frmPlayerVideoQT::exists())
-            delete frmPlayerVideoQT::instance();
-        delete m_dialogs;
-        delete m_folder;
-    }
+    void cleanup() { delete m_setup; }
 
     void movieOpensTitledAndReported()
     {

@@ -1,7 +1,6 @@
-#include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
-#include "TempProgramFolder.h"
+#include "PlayerTestSetup.h"
 #include "TestMovie.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
@@ -14,9 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -78,26 +75,14 @@ private:
 class tst_WebPlayerWindow : public QObject {
     Q_OBJECT
 
-    testsupport::TempProgramFolder* m_folder = nullptr;
-    testsupport::DialogRecorder* m_dialogs = nullptr;
+    PlayerTestSetup* m_setup = nullptr;
 
 private slots:
-    void init()
-    {
-        m_folder = new testsupport::TempProgramFolder;
-        modTessaly::setDBPaths();
-        modTessaly::createDatabase();
-        m_dialogs = new testsupport::DialogRecorder;
-    }
+    void init() { m_setup = new PlayerTestSetup; }
     void cleanup()
     {
-        if (frmPlayerWeb::exists())
-            delete frmPlayerWeb::instance();
-        if (frmPlayerVideoQT::exists())
-            delete frmPlayerVideoQT::instance();
         QTRY_VERIFY(!frmHTMLViewer::exists());
-        delete m_dialogs;
-        delete m_folder;
+        delete m_setup;
     }
 
     void escapeEndsTheSearchOfASilentPage()
