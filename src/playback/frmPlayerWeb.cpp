@@ -66,6 +66,18 @@ frmPlayerWeb::frmPlayerWeb()
     timLoad->start();
 }
 
+frmPlayerWeb::~frmPlayerWeb()
+{
+    // The page answers its pending media checks while it is destroyed. The view goes first, while
+    // the window is still whole, its signals no longer reach the window, and every answer finds
+    // that its page is no longer shown.
+    ++m_pageSerial;
+    HTMLViewer1->page()->disconnect(this);
+    HTMLViewer1->disconnect(this);
+    delete HTMLViewer1;
+    HTMLViewer1 = nullptr;
+}
+
 void frmPlayerWeb::Event_Open()
 {
     playback::openPlayerWindow(this);

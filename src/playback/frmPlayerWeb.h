@@ -14,6 +14,7 @@ class frmPlayerWeb : public QMainWindow, public platform::SingleWindow<frmPlayer
     Q_OBJECT
 public:
     frmPlayerWeb();
+    ~frmPlayerWeb() override;
 
     HTMLViewer* HTMLViewer1;
     QTimer* timLoad; // one reload with escaped blanks, a second after creation
