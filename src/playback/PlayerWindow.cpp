@@ -46,9 +46,11 @@ bool reachedWantedSize(const QWidget* window)
 
 void openPlayerWindow(QWidget* window)
 {
-    window->showMaximized();
-    if (fullScreenWanted())
-        window->showFullScreen();
+    // Both states are asked for before the window is shown: once it is on screen, a change of
+    // state is only a request to the window manager, and where there is none the window would
+    // stay maximised. Leaving full screen returns it to maximised.
+    window->setWindowState(fullScreenWanted() ? Qt::WindowMaximized | Qt::WindowFullScreen : Qt::WindowMaximized);
+    window->show();
     QPointer<QWidget> guard(window);
     QTimer::singleShot(kWindowSystemGraceMs, window, [guard] {
         if (guard && guard->isVisible() && !reachedWantedSize(guard)) {

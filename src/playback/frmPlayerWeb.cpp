@@ -49,6 +49,10 @@ frmPlayerWeb::frmPlayerWeb()
     HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
     HTMLViewer1->page()->setBackgroundColor(Qt::black);
     setCentralWidget(HTMLViewer1);
+    // The view's first load adds the widget the page is drawn in, and the window system window is
+    // made anew to draw it; under a window manager the new one forgets the maximised or full-screen
+    // state asked for. Loaded now, before the window is shown, the window is made once.
+    HTMLViewer1->load(QUrl(QStringLiteral("about:blank")));
     connect(HTMLViewer1, &QWebEngineView::loadFinished, this, [this](bool) {
         if (HTMLViewer1->showsLocalPage() && !m_fallback.isEmpty())
             checkEmbeddedMedia(m_pageSerial, kMediaChecks);

@@ -51,6 +51,23 @@ frmPlayerWeb* loadedWebPlayer()
     return window;
 }
 
+// Counts the window system windows made for web player windows while it lives.
+class WindowSystemWindows : public QObject {
+public:
+    WindowSystemWindows() { qApp->installEventFilter(this); }
+    ~WindowSystemWindows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WinIdChange && qobject_cast<frmPlayerWeb*>(watched) &&
+            static_cast<QWidget*>(watched)->internalWinId())
+            ++count;
+        return false;
+    }
+};
+
 // The longest stretch between ticks of a 10 ms timer on the GUI thread while it lives.
 class GuiTicks : public QObject {
 public:
@@ -260,12 +277,15 @@ private slots:
         } else {
             feed = webFeed(server.url("/episode"));
         }
+        WindowSystemWindows made;
         modTV::launchFeed(feed);
         frmPlayerWeb* window = loadedWebPlayer();
         QVERIFY(window);
         // Drawn pages have come and gone: the window keeps the whole screen.
         QTest::qWait(700);
         QVERIFY(window->isFullScreen());
+        // Made once: a window made anew after it was shown loses its state under a window manager.
+        QCOMPARE(made.count, 1);
         const QRect screen = window->screen()->geometry();
         QCOMPARE(window->frameGeometry().size(), screen.size());
         QCOMPARE(window->HTMLViewer1->height(), window->height());
