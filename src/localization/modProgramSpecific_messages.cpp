@@ -86,6 +86,7 @@ const char* const kMessages[][2] = {
     {"MSG_EPISODES01", "No videos could be loaded.  Check back later or perform an update.  We will monitor this channel and remove it if the videos are removed permanently."},
     {"MSG_EPISODES02", "No videos found"},
     {"MSG_EPISODES03", "The page of this source could not be loaded.  Check your connection and try again later."},
+    {"MSG_FIND01", "Looking for the video... Press Esc to stop."},
     {"MSG_PLAY01", "This video could not be played. The address may be wrong, the server may not answer, or the format is not supported."},
     {"MSG_PLAY02", "The playlist could not be loaded."},
     {"MSG_PLAY03", "The playlist holds no address that can be played."},

@@ -1,6 +1,8 @@
 #include "PlaybackHost.h"
 #include "mainwindow/frmMain.h"
 
+#include <QLabel>
+
 namespace playback {
 namespace {
 
@@ -49,6 +51,14 @@ Host defaultHost()
             w->htmlViewerSource = text;
         else
             slot = text;
+    };
+    h.statusText = [] {
+        frmMain* w = mainWindow();
+        return w ? w->txtStatus->text() : QString();
+    };
+    h.setStatusText = [](const QString& text) {
+        if (frmMain* w = mainWindow())
+            w->txtStatus->setText(text);
     };
     return h;
 }

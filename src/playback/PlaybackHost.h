@@ -1,6 +1,7 @@
 #pragma once
 // What playback needs of the main window: the selected channel, the usage report, the seen marker,
-// the channel database's values, the two player-open flags and the renderer's hand-over slot.
+// the channel database's values, the two player-open flags, the renderer's hand-over slot and the
+// status line.
 // The program points these at frmMain; tests replace them with recorders.
 #include "channeldb/clsVideo.h"
 
@@ -19,6 +20,8 @@ struct Host {
     std::function<void(bool)> setPlayerVideoQTOpen;
     std::function<QString()> htmlViewerSource;
     std::function<void(const QString&)> setHtmlViewerSource;
+    std::function<QString()> statusText;
+    std::function<void(const QString&)> setStatusText;
 };
 
 // The host in use; every member is set (the defaults reach the main window).

@@ -1,4 +1,5 @@
 #include "PlayerWindow.h"
+#include "EscapeKey.h"
 #include "app/modTessaly.h"
 
 #include <QElapsedTimer>
@@ -45,13 +46,29 @@ bool reachedWantedSize(const QWidget* window)
 
 void openPlayerWindow(QWidget* window)
 {
-    window->showMaximized();
-    if (fullScreenWanted())
-        window->showFullScreen();
+    // Both states are asked for before the window is shown: once it is on screen, a change of
+    // state is only a request to the window manager, and where there is none the window would
+    // stay maximised. Leaving full screen returns it to maximised.
+    window->setWindowState(fullScreenWanted() ? Qt::WindowMaximized | Qt::WindowFullScreen : Qt::WindowMaximized);
+    window->show();
     QPointer<QWidget> guard(window);
     QTimer::singleShot(kWindowSystemGraceMs, window, [guard] {
-        if (guard && guard->isVisible() && !reachedWantedSize(guard))
+        if (guard && guard->isVisible() && !reachedWantedSize(guard)) {
+            // Taking a size by hand drops the window's state; it stays maximised or full screen.
+            const Qt::WindowStates state = guard->windowState();
             guard->setGeometry(wantedGeometry(guard));
+            guard->setWindowState(state);
+        }
+    });
+}
+
+void closeOnEscape(QWidget* window)
+{
+    QObject::connect(EscapeKey::instance(), &EscapeKey::pressed, window, [window] {
+        // A window already closed by this press (one press reaches the filter once per widget
+        // it passes) is closed only once.
+        if (window->isVisible())
+            window->close();
     });
 }
 

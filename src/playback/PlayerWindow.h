@@ -1,6 +1,6 @@
 #pragma once
-// What both player windows do when they open: maximised, or full screen when the preferences ask
-// for it, also where no window manager carries that out.
+// What both player windows do: open maximised, or full screen when the preferences ask for it, also
+// where no window manager carries that out; close at every press of Escape.
 class QWidget;
 
 namespace playback {
@@ -10,6 +10,8 @@ bool fullScreenWanted();
 // Shows the window maximised, then full screen when wanted. When the window system has not given
 // it that size shortly afterwards (no window manager), the window takes the screen's size itself.
 void openPlayerWindow(QWidget* window);
+// Closes the window whenever Escape is pressed in any of the program's windows.
+void closeOnEscape(QWidget* window);
 // Whether the window has the size it asked for (or near it: a frame and panels take some).
 bool reachedWantedSize(const QWidget* window);
 // Lets events run (no user input) until the window is on screen at the size it will keep, at most

@@ -1,5 +1,4 @@
 #include "frmPlayerVideoQT.h"
-#include "EscapeKey.h"
 #include "PlaybackHost.h"
 #include "PlayerWindow.h"
 #include "app/MenuBarEmpty.h"
@@ -7,7 +6,6 @@
 
 #include <QCloseEvent>
 #include <QMediaPlayer>
-#include <QTimer>
 
 frmPlayerVideoQT::frmPlayerVideoQT()
 {
@@ -30,12 +28,7 @@ frmPlayerVideoQT::frmPlayerVideoQT()
         platform::msgBox(text, title);
     });
 
-    playback::watchEscapeKey();
-    timClose = new QTimer(this);
-    timClose->setObjectName(QStringLiteral("timClose"));
-    timClose->setInterval(10);
-    connect(timClose, &QTimer::timeout, this, &frmPlayerVideoQT::timClose_Action);
-    timClose->start();
+    playback::closeOnEscape(this);
 }
 
 void frmPlayerVideoQT::Event_Open()
@@ -43,15 +36,8 @@ void frmPlayerVideoQT::Event_Open()
     playback::openPlayerWindow(this);
 }
 
-void frmPlayerVideoQT::timClose_Action()
-{
-    if (playback::escapeKeyDown())
-        close();
-}
-
 void frmPlayerVideoQT::closeEvent(QCloseEvent* event)
 {
-    timClose->stop();
     MoviePlayer1->player()->stop();
     playback::host().setPlayerVideoQTOpen(false);
     event->accept();

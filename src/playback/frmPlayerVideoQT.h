@@ -5,18 +5,14 @@
 
 #include <QMainWindow>
 
-class QTimer;
-
 class frmPlayerVideoQT : public QMainWindow, public platform::SingleWindow<frmPlayerVideoQT> {
     Q_OBJECT
 public:
     frmPlayerVideoQT();
 
     MoviePlayer* MoviePlayer1;
-    QTimer* timClose; // Escape closes the window
 
     void Event_Open();
-    void timClose_Action();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,5 +1,4 @@
 #include "frmPlayerWeb.h"
-#include "EscapeKey.h"
 #include "PlaybackHost.h"
 #include "PlayerWindow.h"
 #include "app/MenuBarEmpty.h"
@@ -50,6 +49,10 @@ frmPlayerWeb::frmPlayerWeb()
     HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
     HTMLViewer1->page()->setBackgroundColor(Qt::black);
     setCentralWidget(HTMLViewer1);
+    // The view's first load adds the widget the page is drawn in, and the window system window is
+    // made anew to draw it; under a window manager the new one forgets the maximised or full-screen
+    // state asked for. Loaded now, before the window is shown, the window is made once.
+    HTMLViewer1->load(QUrl(QStringLiteral("about:blank")));
     connect(HTMLViewer1, &QWebEngineView::loadFinished, this, [this](bool) {
         if (HTMLViewer1->showsLocalPage() && !m_fallback.isEmpty())
             checkEmbeddedMedia(m_pageSerial, kMediaChecks);
@@ -57,12 +60,7 @@ frmPlayerWeb::frmPlayerWeb()
 
     connect(HTMLViewer1->page(), &QWebEnginePage::loadingChanged, this, &frmPlayerWeb::loadingChanged);
 
-    playback::watchEscapeKey();
-    timClose = new QTimer(this);
-    timClose->setObjectName(QStringLiteral("timClose"));
-    timClose->setInterval(10);
-    connect(timClose, &QTimer::timeout, this, &frmPlayerWeb::timClose_Action);
-    timClose->start();
+    playback::closeOnEscape(this);
 
     timLoad = new QTimer(this);
     timLoad->setObjectName(QStringLiteral("timLoad"));
@@ -70,6 +68,18 @@ frmPlayerWeb::frmPlayerWeb()
     timLoad->setInterval(1000);
     connect(timLoad, &QTimer::timeout, this, &frmPlayerWeb::timLoad_Action);
     timLoad->start();
+}
+
+frmPlayerWeb::~frmPlayerWeb()
+{
+    // The page answers its pending media checks while it is destroyed. The view goes first, while
+    // the window is still whole, its signals no longer reach the window, and every answer finds
+    // that its page is no longer shown.
+    ++m_pageSerial;
+    HTMLViewer1->page()->disconnect(this);
+    HTMLViewer1->disconnect(this);
+    delete HTMLViewer1;
+    HTMLViewer1 = nullptr;
 }
 
 void frmPlayerWeb::Event_Open()
@@ -144,12 +154,6 @@ void frmPlayerWeb::loadingChanged(const QWebEngineLoadingInfo& info)
     });
 }
 
-void frmPlayerWeb::timClose_Action()
-{
-    if (playback::escapeKeyDown())
-        close();
-}
-
 void frmPlayerWeb::timLoad_Action()
 {
     // Some pages are stored with blanks in their address; the first load shows them as given.
@@ -159,8 +163,11 @@ void frmPlayerWeb::timLoad_Action()
 
 void frmPlayerWeb::closeEvent(QCloseEvent* event)
 {
-    timClose->stop();
     timLoad->stop();
+    // The window goes at the next turn of the event loop: the page stops loading now, and no
+    // media check of it runs any more.
+    ++m_pageSerial;
+    HTMLViewer1->stop();
     playback::host().setPlayerWebOpen(false);
     event->accept();
 }

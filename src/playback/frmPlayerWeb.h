@@ -14,16 +14,15 @@ class frmPlayerWeb : public QMainWindow, public platform::SingleWindow<frmPlayer
     Q_OBJECT
 public:
     frmPlayerWeb();
+    ~frmPlayerWeb() override;
 
     HTMLViewer* HTMLViewer1;
-    QTimer* timClose; // Escape closes the window
-    QTimer* timLoad;  // one reload with escaped blanks, a second after creation
+    QTimer* timLoad; // one reload with escaped blanks, a second after creation
 
     // The source whose address was loaded directly; null while the Embedded Media page shows.
     clsFeedPtr tempFeed;
 
     void Event_Open();
-    void timClose_Action();
     void timLoad_Action();
 
     // Lets the window system give a new window its final size before anything is sized to it.

@@ -8,6 +8,7 @@
 #include "net/modUsefulFunctions.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QSaveFile>
 
 namespace modTV {
@@ -113,7 +114,8 @@ void CreateAndLoadPage(const QString& content, bool flash, const QString& title,
         media = absoluteMediaAddresses(media, QStringLiteral("https:"));
 
     const bool opening = !frmPlayerWeb::exists();
-    frmPlayerWeb* window = frmPlayerWeb::instance();
+    // Events run while a new window settles, and a window closed meanwhile is gone with its view.
+    QPointer<frmPlayerWeb> window = frmPlayerWeb::instance();
     window->tempFeed.reset();
     showWindow(window);
     playback::host().setPlayerWebOpen(true);
@@ -121,6 +123,8 @@ void CreateAndLoadPage(const QString& content, bool flash, const QString& title,
     // the media is sized for that size, not for the first one.
     if (opening)
         window->waitForFinalSize();
+    if (!window || !window->isVisible())
+        return;
 
     media = sizeContent(media, window->HTMLViewer1->height());
     // The viewer is given the page in hand: where the file cannot be written (a read-only folder,

@@ -1,9 +1,12 @@
 // The search for a page's media object: first in the downloaded text, then in the page as the
 // hidden renderer loaded it.
+#include "EscapeKey.h"
 #include "PlaybackHost.h"
 #include "frmHTMLViewer.h"
+#include "localization/modLanguages.h"
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Job.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -11,6 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <functional>
+#include <memory>
 
 namespace modTV {
 namespace muf = modUsefulFunctions;
@@ -18,6 +23,9 @@ namespace muf = modUsefulFunctions;
 namespace {
 
 int s_waitTimeoutMs = 20000;
+// The download waits no longer than this in all, redirects included (the fetch's own time-out
+// starts again with every request it makes).
+constexpr int kDownloadTimeoutSec = 30;
 bool s_waiting = false;
 
 ObjectSearch tryKind(const QString& text, const QString& kind, const QString& pageUrl, const QString& badList,
@@ -58,20 +66,57 @@ bool belongsToModal(QObject* watched)
     return false;
 }
 
-// While it lives, the program's windows take no clicks, keys or wheel turns but Escape; the
-// cursor shows that the program is busy.
-class InputHold : public QObject {
+// The finder's download runs here, so the window keeps painting and Escape is heard meanwhile.
+platform::Job& downloadJob()
+{
+    static QPointer<platform::Job> job;
+    if (!job)
+        job = new platform::Job(qApp);
+    return *job;
+}
+
+// While it lives: the program's windows take no clicks, keys or wheel turns, so nothing re-enters
+// a play; the cursor shows that the program is busy and the status line says what it looks for.
+// Escape, in any window, ends the search.
+class SearchWait : public QObject {
 public:
-    InputHold()
+    SearchWait()
     {
         qApp->installEventFilter(this);
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        playback::Host& host = playback::host();
+        m_before = host.statusText();
+        m_shown = modLanguages::getCaption(QStringLiteral("MSG_FIND01"));
+        host.setStatusText(m_shown);
+        connect(playback::EscapeKey::instance(), &playback::EscapeKey::pressed, this, [this] {
+            m_cancelled = true;
+            m_loop.quit();
+        });
+        m_deadline.setSingleShot(true);
+        connect(&m_deadline, &QTimer::timeout, &m_loop, &QEventLoop::quit);
     }
-    ~InputHold() override
+    ~SearchWait() override
     {
+        // A loader that wrote the status line meanwhile keeps its text.
+        playback::Host& host = playback::host();
+        if (host.statusText() == m_shown)
+            host.setStatusText(m_before);
         QGuiApplication::restoreOverrideCursor();
         qApp->removeEventFilter(this);
     }
+
+    // Lets the program run until done() holds (checked whenever wake() is called), Escape is
+    // pressed or timeoutMs have passed. False once Escape has ended the search.
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+    {
+        m_deadline.start(timeoutMs);
+        while (!m_cancelled && !done() && m_deadline.isActive())
+            m_loop.exec();
+        m_deadline.stop();
+        return !m_cancelled;
+    }
+    void wake() { m_loop.quit(); }
+    bool cancelled() const { return m_cancelled; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -97,7 +142,64 @@ protected:
             return QObject::eventFilter(watched, event);
         }
     }
+
+private:
+    QEventLoop m_loop;
+    QTimer m_deadline;
+    bool m_cancelled = false;
+    QString m_before; // the status line before the search
+    QString m_shown;
 };
+
+// The page as downloaded, or an empty text when Escape ended the wait.
+QString downloadPage(const QString& url, SearchWait& wait)
+{
+    struct Arrival {
+        bool done = false;
+        QString text;
+    };
+    auto arrival = std::make_shared<Arrival>();
+    QPointer<SearchWait> waiting(&wait);
+    platform::Job& job = downloadJob();
+    job.start([url, arrival, waiting](platform::JobContext& ctx) {
+        const QString text = muf::getURLSource(url, nullptr, 0, kDownloadTimeoutSec);
+        ctx.post([arrival, waiting, text] {
+            arrival->done = true;
+            arrival->text = text;
+            if (waiting)
+                waiting->wake();
+        });
+    });
+    wait.waitUntil([arrival] { return arrival->done; }, kDownloadTimeoutSec * 1000);
+    // Whatever has not arrived by now is abandoned; the worker lets go of it on its own.
+    job.kill();
+    if (wait.cancelled())
+        return QString();
+    return arrival->done ? arrival->text : QStringLiteral("Connection Error");
+}
+
+// The page's source as the hidden renderer hands it over: "ERROR" when it gives none in time, an
+// empty text when Escape ended the wait.
+QString renderedSource(const QString& url, SearchWait& wait)
+{
+    playback::Host& host = playback::host();
+    host.setHtmlViewerSource(QString());
+    QPointer<frmHTMLViewer> viewer = frmHTMLViewer::instance();
+    if (viewer->HTMLViewer1->LoadURL(url)) {
+        QObject::connect(viewer, &frmHTMLViewer::sourceHandedOver, &wait, &SearchWait::wake);
+        QObject::connect(viewer, &QObject::destroyed, &wait, &SearchWait::wake);
+        wait.waitUntil([&host, &viewer] { return !viewer || !host.htmlViewerSource().isEmpty(); }, s_waitTimeoutMs);
+    }
+    if (viewer) {
+        viewer->finish();
+        delete viewer.data(); // the next search starts with a fresh renderer
+    }
+    if (wait.cancelled())
+        return QString();
+    if (host.htmlViewerSource().isEmpty())
+        host.setHtmlViewerSource(QStringLiteral("ERROR"));
+    return host.htmlViewerSource();
+}
 
 } // namespace
 
@@ -147,45 +249,40 @@ void setObjectWaitTimeout(int ms)
     s_waitTimeoutMs = ms;
 }
 
-bool TryToLoadObject(const QString& url, const QString& title)
+FindOutcome findObject(const QString& url, const QString& title)
 {
-    const QString downloaded = muf::getURLSource(url, nullptr, 0, 30);
-    ObjectSearch found = searchStaticPage(downloaded, url, badFlashList());
-
-    if (found.outcome == ObjectSearch::Render) {
-        // One search at a time owns the renderer and the hand-over slot; a play asked for while
-        // one waits gets the whole page.
-        if (s_waiting)
-            return false;
-        s_waiting = true;
-        playback::Host& host = playback::host();
-        host.setHtmlViewerSource(QString());
-        QPointer<frmHTMLViewer> viewer = frmHTMLViewer::instance();
-        if (viewer->HTMLViewer1->LoadURL(url) && host.htmlViewerSource().isEmpty()) {
-            // The renderer works through events. Clicks and keys are held off, so nothing
-            // re-enters a play, except Escape, which still closes an open player.
-            InputHold hold;
-            QEventLoop loop;
-            QObject::connect(viewer, &frmHTMLViewer::sourceHandedOver, &loop, &QEventLoop::quit);
-            QObject::connect(viewer, &QObject::destroyed, &loop, &QEventLoop::quit);
-            QTimer::singleShot(s_waitTimeoutMs, &loop, &QEventLoop::quit);
-            loop.exec();
+    // One search at a time owns the renderer and the hand-over slot; a play asked for while one
+    // waits gets the whole page.
+    if (s_waiting)
+        return FindOutcome::NothingFound;
+    s_waiting = true;
+    ObjectSearch found;
+    bool cancelled = false;
+    {
+        SearchWait wait;
+        const QString downloaded = downloadPage(url, wait);
+        if (!wait.cancelled())
+            found = searchStaticPage(downloaded, url, badFlashList());
+        if (found.outcome == ObjectSearch::Render) {
+            const QString delivered = renderedSource(url, wait);
+            if (!wait.cancelled())
+                found = searchRenderedPage(delivered, url, badFlashList());
         }
-        if (host.htmlViewerSource().isEmpty())
-            host.setHtmlViewerSource(QStringLiteral("ERROR"));
-        const QString delivered = host.htmlViewerSource();
-        if (viewer) {
-            viewer->finish();
-            delete viewer.data(); // the next search starts with a fresh renderer
-        }
-        s_waiting = false;
-        found = searchRenderedPage(delivered, url, badFlashList());
+        cancelled = wait.cancelled();
     }
+    s_waiting = false;
+    if (cancelled)
+        return FindOutcome::Cancelled;
 
     if (found.outcome != ObjectSearch::Play)
-        return false;
+        return FindOutcome::NothingFound;
     CreateAndLoadPage(found.tag, false, title, false, url);
-    return true;
+    return FindOutcome::Played;
+}
+
+bool TryToLoadObject(const QString& url, const QString& title)
+{
+    return findObject(url, title) == FindOutcome::Played;
 }
 
 } // namespace modTV

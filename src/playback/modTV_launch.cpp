@@ -112,8 +112,15 @@ void launchFeed(const clsFeedPtr& feed)
         loadInWebWindow(feed);
         break;
     case Player::FindObject:
-        if (!TryToLoadObject(feed->URL, feed->Name))
+        switch (findObject(feed->URL, feed->Name)) {
+        case FindOutcome::Played:
+            break;
+        case FindOutcome::NothingFound:
             loadInWebWindow(feed);
+            break;
+        case FindOutcome::Cancelled:
+            return; // the viewer called the play off: nothing was watched
+        }
         break;
     case Player::None:
         break;

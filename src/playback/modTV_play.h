@@ -86,7 +86,11 @@ ObjectSearch searchStaticPage(const QString& text, const QString& pageUrl, const
 // The search of the text the hidden renderer delivered (never Render).
 ObjectSearch searchRenderedPage(const QString& text, const QString& pageUrl, const QString& badList);
 
-// Looks for the page's media object and plays it; false when nothing was played.
+// Looks for the page's media object and plays it. The search waits for the download and the hidden
+// renderer with the window responsive; Escape ends it and nothing is played.
+enum class FindOutcome { Played, NothingFound, Cancelled };
+FindOutcome findObject(const QString& url, const QString& title);
+// findObject's answer as the system asks it: false when nothing was played.
 bool TryToLoadObject(const QString& url, const QString& title);
 // Longest wait for the hidden renderer, in milliseconds.
 int objectWaitTimeout();

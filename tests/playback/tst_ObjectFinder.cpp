@@ -8,6 +8,7 @@
 #include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -184,7 +185,7 @@ private slots:
         QVERIFY(!viewer->isVisible());
     }
 
-    void escapeStillClosesAPlayerWhileTheFinderWaits()
+    void escapeEndsTheRenderersWaitAndClosesAPlayer()
     {
         testsupport::TempProgramFolder folder;
         modTessaly::setDBPaths();
@@ -200,16 +201,25 @@ private slots:
         other.show();
         bool clicked = false;
         connect(&other, &QPushButton::clicked, [&clicked] { clicked = true; });
-        bool openDuringWait = true;
-        QTimer::singleShot(300, [&other] {
+        // Once the renderer has the page: a click, then Escape.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&other, &watch] {
+            if (!frmHTMLViewer::exists())
+                return;
+            watch.stop();
             QTest::mouseClick(&other, Qt::LeftButton);
             QTest::keyPress(&other, Qt::Key_Escape);
         });
-        QTimer::singleShot(1500, [&openDuringWait] { openDuringWait = frmPlayerWeb::exists(); });
-        modTV::setObjectWaitTimeout(2500);
-        QVERIFY(!modTV::TryToLoadObject(server.url("/page"), "Chan"));
+        watch.start(20);
+        modTV::setObjectWaitTimeout(20000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(modTV::findObject(server.url("/page"), "Chan"), modTV::FindOutcome::Cancelled);
+        QVERIFY(clock.elapsed() < 10000);
         QTest::keyRelease(&other, Qt::Key_Escape);
-        QVERIFY(!openDuringWait);
+        QVERIFY(!watch.isActive());
+        QVERIFY(!frmHTMLViewer::exists());
+        QTRY_VERIFY(!frmPlayerWeb::exists());
         QVERIFY(!clicked); // the click waited out the search, as the user's other input did
     }
 

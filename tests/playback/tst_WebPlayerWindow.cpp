@@ -1,0 +1,296 @@
+#include "FakeHttpServer.h"
+#include "HostRecorder.h"
+#include "PlayerScene.h"
+#include "TestMovie.h"
+#include "TestRegistry.h"
+#include "app/modTessaly.h"
+#include "localization/modLanguages.h"
+#include "playback/frmHTMLViewer.h"
+#include "playback/frmPlayerVideoQT.h"
+#include "playback/frmPlayerWeb.h"
+#include "playback/modTV_play.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+namespace {
+
+clsFeedPtr webFeed(const QString& url, const QString& name = "Chan")
+{
+    auto feed = std::make_shared<clsFeed>();
+    feed->Web = true;
+    feed->URL = url;
+    feed->Name = name;
+    feed->id = 5;
+    return feed;
+}
+
+// A short tap: press and release reach the window's focus widget in one go, as the window system
+// hands over a quick tap, with no timer running in between.
+void tapEscape(QWidget* window)
+{
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::sendPostedEvents(target);
+}
+
+// The web player once its page has been drawn: the page's own focus widget exists then.
+frmPlayerWeb* loadedWebPlayer()
+{
+    if (!frmPlayerWeb::exists())
+        return nullptr;
+    frmPlayerWeb* window = frmPlayerWeb::instance();
+    if (!QTest::qWaitFor([window] { return window->HTMLViewer1->focusProxy() != nullptr; }, 20000))
+        return nullptr;
+    return window;
+}
+
+// Counts the window system windows made for web player windows while it lives.
+class WindowSystemWindows : public QObject {
+public:
+    WindowSystemWindows() { qApp->installEventFilter(this); }
+    ~WindowSystemWindows() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::WinIdChange && qobject_cast<frmPlayerWeb*>(watched) &&
+            static_cast<QWidget*>(watched)->internalWinId())
+            ++count;
+        return false;
+    }
+};
+
+// The longest stretch between ticks of a 10 ms timer on the GUI thread while it lives.
+class GuiTicks : public QObject {
+public:
+    GuiTicks()
+    {
+        m_clock.start();
+        connect(&m_timer, &QTimer::timeout, this, [this] { m_longest = qMax(m_longest, m_clock.restart()); });
+        m_timer.start(10);
+    }
+    qint64 longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+// The web player window around its waits: the finder's search on a slow page, Escape wherever the
+// focus is, windows opened and closed in quick turns, and the full-screen preference.
+class tst_WebPlayerWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PlayerScene> m_scene;
+
+private slots:
+    void init() { m_scene = std::make_unique<PlayerScene>(); }
+    void cleanup()
+    {
+        QTRY_VERIFY(!frmHTMLViewer::exists());
+        m_scene.reset();
+    }
+
+    void escapeEndsTheSearchOfASilentPage()
+    {
+        HostRecorder host;
+        QString status = "Ready";
+        QStringList shown;
+        playback::host().statusText = [&status] { return status; };
+        playback::host().setStatusText = [&status, &shown](const QString& text) {
+            status = text;
+            shown << text;
+        };
+        testsupport::FakeHttpServer server;
+        server.route("/episode", testsupport::FakeResponse::silent());
+        QWidget mainWindow; // where the viewer clicked play
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+
+        QElapsedTimer clock;
+        qint64 escapeAt = -1;
+        QString statusDuringWait;
+        QTimer::singleShot(1000, &mainWindow, [&] {
+            statusDuringWait = status;
+            escapeAt = clock.elapsed();
+            tapEscape(&mainWindow);
+        });
+        GuiTicks ticks;
+        clock.start();
+        modTV::launchFeed(webFeed(server.url("/episode")));
+        const qint64 ended = clock.elapsed();
+
+        QVERIFY(escapeAt >= 0);
+        // The budget is well under a second and 100 ms; the margins absorb a loaded machine.
+        QVERIFY2(ended - escapeAt < 2000, qPrintable(QString::number(ended - escapeAt)));
+        QVERIFY2(ticks.longest() < 500, qPrintable(QString::number(ticks.longest())));
+        QCOMPARE(statusDuringWait, modLanguages::getCaption("MSG_FIND01"));
+        QCOMPARE(status, QString("Ready"));
+        QCOMPARE(shown.size(), 2);
+        // Called off: nothing plays, nothing counts as watched, the page is not asked for again.
+        QVERIFY(!frmPlayerWeb::exists());
+        QVERIFY(!frmHTMLViewer::exists());
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+        QCOMPARE(server.requestCount("/episode"), 1);
+    }
+
+    void searchLeavesNewerStatusAlone()
+    {
+        HostRecorder host;
+        QString status = "Ready";
+        playback::host().statusText = [&status] { return status; };
+        playback::host().setStatusText = [&status](const QString& text) { status = text; };
+        testsupport::FakeHttpServer server;
+        server.route("/episode", testsupport::FakeResponse::delayed(300, "<html><video src='v.mp4'></video></html>"));
+        // The episode list finishes loading while the search waits.
+        QTimer::singleShot(100, [&status] { status = "12 videos"; });
+        modTV::launchFeed(webFeed(server.url("/episode")));
+        QVERIFY(frmPlayerWeb::exists());
+        QCOMPARE(status, QString("12 videos"));
+    }
+
+    void escapeClosesThePlayerWhereverItsFocusIs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("page, focus in the page") << "page";
+        QTest::newRow("embed page, focus in the page") << "embed";
+        QTest::newRow("movie window") << "movie";
+    }
+    void escapeClosesThePlayerWhereverItsFocusIs()
+    {
+        QFETCH(QString, kind);
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/page", 200, "<html><body><input id=field autofocus></body></html>");
+        QWidget* window = nullptr;
+        QWidget* focus = nullptr;
+        if (kind == "movie") {
+            server.route("/clip.mov", 200, makeTestMovie(50), {{"Content-Type", "video/x-yuv4mpegpipe"}});
+            auto feed = webFeed(server.url("/clip.mov"));
+            feed->Web = false;
+            feed->Video = true;
+            modTV::launchFeed(feed);
+            window = frmPlayerVideoQT::instance();
+        } else {
+            auto feed = webFeed(kind == "page" ? server.url("/page") : "<video src='x.mp4'></video>");
+            feed->NoEmbed = kind == "page";
+            feed->Embed = kind == "embed";
+            modTV::launchFeed(feed);
+            frmPlayerWeb* web = loadedWebPlayer();
+            QVERIFY(web);
+            window = web;
+            focus = web->HTMLViewer1->focusProxy();
+        }
+        window->activateWindow();
+        if (focus) {
+            focus->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), focus);
+        }
+
+        tapEscape(window);
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY(!frmPlayerWeb::exists() && !frmPlayerVideoQT::exists());
+    }
+
+    void quickOpenAndEscapeRounds()
+    {
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        // An episode page whose video is missing: the embed page plays it, then falls back to the
+        // whole page, so each round may close a window while either page still loads.
+        server.route("/episode", 200, "<html><body><video src='clip.mp4' autoplay></video></body></html>");
+        server.route("/blank", 200, "<html><body>no video here</body></html>");
+        QWidget mainWindow;
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+
+        // How long after the play Escape comes (negative: a timer taps it while the play still
+        // runs), and how long the next play waits after it.
+        const QList<int> escapeAfter{-1, 0, 20, -30, 120, 400, -5, 60, 1000};
+        const QList<int> reopenAfter{0, 30, 0, 250, 0, 1000, 10};
+        for (int round = 0; round < 27; ++round) {
+            const int escape = escapeAfter[round % escapeAfter.size()];
+            const QString path = round % 5 == 3 ? "/blank" : "/episode";
+            if (escape < 0)
+                QTimer::singleShot(-escape, &mainWindow, [&mainWindow] { tapEscape(&mainWindow); });
+            modTV::launchFeed(webFeed(server.url(path), QString("Episode %1").arg(round)));
+            if (escape >= 0) {
+                QTest::qWait(escape);
+                // The page's focus widget when there is one by now, else the stand-in main window.
+                QWidget* target = frmPlayerWeb::exists() && frmPlayerWeb::instance()->HTMLViewer1->focusProxy()
+                                      ? static_cast<QWidget*>(frmPlayerWeb::instance())
+                                      : &mainWindow;
+                if (target != &mainWindow)
+                    frmPlayerWeb::instance()->HTMLViewer1->setFocus();
+                tapEscape(target);
+                QVERIFY(!frmPlayerWeb::exists() || !frmPlayerWeb::instance()->isVisible());
+            }
+            QTest::qWait(reopenAfter[round % reopenAfter.size()]);
+        }
+
+        // After all that, a play still shows its episode, and Escape still closes it.
+        QTest::qWait(300);
+        modTV::launchFeed(webFeed(server.url("/episode"), "Last"));
+        frmPlayerWeb* window = loadedWebPlayer();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QString("Last"));
+        QVERIFY(window->HTMLViewer1->showsLocalPage() ||
+                window->HTMLViewer1->requestedUrl() == QUrl(server.url("/episode")));
+        tapEscape(window);
+        QTRY_VERIFY(!frmPlayerWeb::exists());
+    }
+
+    void fullScreenOptionAppliesToTheWebPlayer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("page") << "page";
+        QTest::newRow("embed page") << "embed";
+        QTest::newRow("found video") << "found";
+    }
+    void fullScreenOptionAppliesToTheWebPlayer()
+    {
+        QFETCH(QString, kind);
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/page", 200, "<html><body style='background:#123'>a page</body></html>");
+        server.route("/episode", 200, "<html><video src='clip.mp4'></video></html>");
+        modTessaly::savePrefsData("chkFullScreen2", "True");
+
+        clsFeedPtr feed;
+        if (kind == "page") {
+            feed = webFeed(server.url("/page"));
+            feed->NoEmbed = true;
+        } else if (kind == "embed") {
+            feed = webFeed("<video src='x.mp4' width='10' height='10'></video>");
+            feed->Embed = true;
+        } else {
+            feed = webFeed(server.url("/episode"));
+        }
+        WindowSystemWindows made;
+        modTV::launchFeed(feed);
+        frmPlayerWeb* window = loadedWebPlayer();
+        QVERIFY(window);
+        // Drawn pages have come and gone: the window keeps the whole screen.
+        QTest::qWait(700);
+        QVERIFY(window->isFullScreen());
+        // Made once: a window made anew after it was shown loses its state under a window manager.
+        QCOMPARE(made.count, 1);
+        const QRect screen = window->screen()->geometry();
+        QCOMPARE(window->frameGeometry().size(), screen.size());
+        QCOMPARE(window->HTMLViewer1->height(), window->height());
+    }
+};
+
+CORVANE_TEST(tst_WebPlayerWindow)
+#include "tst_WebPlayerWindow.moc"
