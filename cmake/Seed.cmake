@@ -13,7 +13,19 @@ add_custom_command(
     COMMENT "Building the seed channel database"
     VERBATIM)
 set_source_files_properties(${CORVANE_SEED_FILE} PROPERTIES GENERATED TRUE)
+# One target builds the file; everything that reads it waits for that target. Were the command
+# attached to each reader, two of them could write the file at once in a parallel build.
+add_custom_target(corvane_seed_db DEPENDS ${CORVANE_SEED_FILE})
 qt_add_resources(corvane_logic corvane_seed
     PREFIX "/"
     BASE ${CORVANE_SEED_DIR}
-    FILES ${CORVANE_SEED_FILE})
+    FILES ${CORVANE_SEED_FILE}
+    OUTPUT_TARGETS seed_resource_targets)
+add_dependencies(corvane_logic corvane_seed_db)
+# Qt also lists resource files in a target of their own, which would build the file as well.
+foreach(t IN LISTS seed_resource_targets ITEMS corvane_logic_other_files)
+    if(NOT TARGET ${t})
+        continue()
+    endif()
+    add_dependencies(${t} corvane_seed_db)
+endforeach()
