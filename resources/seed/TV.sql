@@ -88,11 +88,11 @@ INSERT INTO tblFeeds (feed_id, channel_id, feed_url, feed_source, feed_offline, 
 
 -- Site definition "archiverss": the item lists of the Internet Archive's collection feeds.
 INSERT INTO tblData VALUES ('archiverss_videoURL', '');
-INSERT INTO tblData VALUES ('archiverss_fileIdent', 'tag=item|tagfirst=link|tagvalue=x|trim=x');
-INSERT INTO tblData VALUES ('archiverss_nameIdent', 'tag=item|tagfirst=title|tagvalue=x|trim=x');
+INSERT INTO tblData VALUES ('archiverss_fileIdent', 'item=item|tagfirst=link|tagvalue=x|trim=x');
+INSERT INTO tblData VALUES ('archiverss_nameIdent', 'item=item|tagfirst=title|tagvalue=x|trim=x');
 INSERT INTO tblData VALUES ('archiverss_pageType', 'rss');
-INSERT INTO tblData VALUES ('archiverss_descrIdent', 'tag=item|tagfirst=description|tagvalue=x|trim=x');
-INSERT INTO tblData VALUES ('archiverss_imageIdent', 'tag=item|tagfirst=media:thumbnail|var=url');
+INSERT INTO tblData VALUES ('archiverss_descrIdent', 'item=item|tagfirst=description|tagvalue=x|trim=x');
+INSERT INTO tblData VALUES ('archiverss_imageIdent', 'item=item|splitafter=<media:thumbnail|var=url');
 -- Display-name cleaning (text to replace, "," replacement; entries separated by "|").
 INSERT INTO tblData VALUES ('BADCHARS', '&amp;,&|&#39;,''|&quot;,"');
 INSERT INTO tblData VALUES ('BADFLASH', 'doubleclick.net,adserver');

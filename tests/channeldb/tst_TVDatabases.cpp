@@ -4,6 +4,7 @@
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 #include "channeldb/TVDatabases.h"
+#include "feeds/modScrape.h"
 #include "platform/SqlConnection.h"
 
 #include <QDir>
@@ -204,7 +205,23 @@ private slots:
                                                              "limit 1"))
                                   .toString();
         QVERIFY(!ident.isEmpty());
-        QVERIFY(!getData(dbTV, ident.toLower() + QStringLiteral("_nameIdent"), QString()).isEmpty());
+        // Its rules read the kind of list page the source points at.
+        const QString rss = QStringLiteral(
+            "<rss><channel><title>Collection</title><link>https://example.org/</link>\n"
+            "<item><title>First film</title><link>https://example.org/details/a</link>\n"
+            "<description>One</description><media:thumbnail url=\"https://example.org/a.jpg\"/></item>\n"
+            "<item><title> Second film </title><link>https://example.org/details/b</link>\n"
+            "<description>Two</description><media:thumbnail url=\"https://example.org/b.jpg\"/></item>\n"
+            "</channel></rss>");
+        const auto run = [&](const char* rule) {
+            return modScrape::returnHTMLRSSData(rss, getData(dbTV, ident.toLower() + QLatin1String(rule), QString()), 0,
+                                                QString());
+        };
+        QCOMPARE(run("_nameIdent"), (QStringList{"First film", "Second film"}));
+        QCOMPARE(run("_fileIdent"),
+                 (QStringList{"https://example.org/details/a", "https://example.org/details/b"}));
+        QCOMPARE(run("_descrIdent"), (QStringList{"One", "Two"}));
+        QCOMPARE(run("_imageIdent"), (QStringList{"https://example.org/a.jpg", "https://example.org/b.jpg"}));
         QVERIFY(sql.value(dbTV, QStringLiteral("select count(*) from tblFeeds f where not exists (select 1 from "
                                                "tblChannels c where c.channel_id=f.channel_id)"))
                     .toInt() == 0);
