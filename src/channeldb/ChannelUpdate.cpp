@@ -239,6 +239,10 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
         sinceProgress.start();
         int sinceCommitRecords = 0;
 
+        auto stored = [&result](int& counter) {
+            ++counter;
+            ++result.written;
+        };
         auto refuse = [&result](const QString& what, const QString& error) {
             ++result.failed;
             if (result.failures.size() < kMaxListedFailures)
@@ -257,45 +261,43 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
                 QString error;
                 const QStringList& f = rec->fields;
                 const QString what = f.first() + QLatin1Char(' ') + field(f, 1).left(40);
+                // The counters show what was stored; what was skipped or refused is counted apart.
                 switch (rec->kind) {
                 case UpdateRecord::Channel:
-                    ++result.counts.channels;
                     if (!rec->complete())
                         ++result.incomplete;
                     else if (!isRowId(f.at(1)))
                         ++result.refused;
                     else if (writer.writeChannel(channelFromRecord(f, settings.sqlAddDate), &error))
-                        ++result.written;
+                        stored(result.counts.channels);
                     else
                         refuse(what, error);
                     break;
                 case UpdateRecord::Feed:
-                    ++result.counts.feeds;
                     if (!rec->complete())
                         ++result.incomplete;
                     else if (!isRowId(f.at(1)) || !isRowId(f.at(2)))
                         ++result.refused;
                     else if (writer.writeFeed(feedFromRecord(f), &error))
-                        ++result.written;
+                        stored(result.counts.feeds);
                     else
                         refuse(what, error);
                     break;
                 case UpdateRecord::Date:
+                    // Taken now, stored at the end when the run is complete.
                     ++result.counts.other;
                     newStamp = f.at(1);
                     break;
                 case UpdateRecord::BadFlash:
                 case UpdateRecord::BadChars:
-                    ++result.counts.other;
                     if (writer.writeData(rec->kind == UpdateRecord::BadFlash ? QStringLiteral("BADFLASH")
                                                                              : QStringLiteral("BADCHARS"),
                                          f.at(1), &error))
-                        ++result.written;
+                        stored(result.counts.other);
                     else
                         refuse(what, error);
                     break;
                 case UpdateRecord::SiteDefinition: {
-                    ++result.counts.other;
                     if (!rec->complete()) {
                         ++result.incomplete;
                         break;
@@ -305,7 +307,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
                     for (int i = 0; i < keys.size() && ok; ++i)
                         ok = writer.writeData(keys.at(i), f.at(i + 1), &error);
                     if (ok)
-                        ++result.written;
+                        stored(result.counts.other);
                     else
                         refuse(what, error);
                     break;

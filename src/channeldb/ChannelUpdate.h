@@ -44,11 +44,12 @@ FeedRow feedFromRecord(const QStringList& fields);
 // The six tblData keys of a site definition, in field order.
 QStringList siteDefinitionKeys(const QString& tag);
 
+// Records stored (a DATE record counts when read; its stamp is stored at the end of a complete run).
 struct UpdateCounts {
     int channels = 0;
     int feeds = 0;
     int other = 0;
-    int downloaded = 0; // twice the reply's length in characters
+    int downloaded = 0; // twice the length in characters of the service's reply; 0 when none came
 };
 
 struct UpdateResult {

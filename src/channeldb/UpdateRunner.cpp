@@ -31,9 +31,18 @@ FetchReply realFetch(const QString& url)
     return reply;
 }
 
-bool hasRecords(const UpdateCounts& c)
+// Any record met, stored or not.
+bool hasRecords(const UpdateResult& r)
 {
-    return c.channels + c.feeds + c.other > 0;
+    return r.counts.channels + r.counts.feeds + r.counts.other + r.incomplete + r.refused + r.failed > 0;
+}
+
+// "%1 records" texts with their own wording for a single record.
+QString countedCaption(int count, const QString& key, const QString& english, const QString& englishOne)
+{
+    if (count == 1)
+        return caption(key + QStringLiteral("_ONE"), englishOne);
+    return caption(key, english).arg(count);
 }
 
 } // namespace
@@ -62,15 +71,18 @@ QString updateOutcomeText(const UpdateResult& r)
                            QStringLiteral("Updates successful!  You may now close this window."));
         QStringList lines;
         if (r.incomplete + r.refused > 0)
-            lines << caption(QStringLiteral("MSG_UPDATE05"),
-                             QStringLiteral("The update finished, but %1 records were skipped because they were "
-                                            "incomplete or invalid; the next update will fetch them again."))
-                         .arg(r.incomplete + r.refused);
+            lines << countedCaption(r.incomplete + r.refused, QStringLiteral("MSG_UPDATE05"),
+                                    QStringLiteral("The update finished, but %1 records were skipped because they "
+                                                   "were incomplete or invalid; the next update will fetch them "
+                                                   "again."),
+                                    QStringLiteral("The update finished, but 1 record was skipped because it was "
+                                                   "incomplete or invalid; the next update will fetch it again."));
         if (r.failed > 0)
-            lines << caption(QStringLiteral("MSG_UPDATE01"),
-                             QStringLiteral("The update finished, but %1 records could not be stored; the next "
-                                            "update will fetch them again."))
-                         .arg(r.failed)
+            lines << countedCaption(r.failed, QStringLiteral("MSG_UPDATE01"),
+                                    QStringLiteral("The update finished, but %1 records could not be stored; the "
+                                                   "next update will fetch them again."),
+                                    QStringLiteral("The update finished, but 1 record could not be stored; the "
+                                                   "next update will fetch it again."))
                   << r.failures.mid(0, 3);
         return lines.join(QLatin1Char('\n'));
     }
@@ -139,7 +151,9 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
         UpdateResult result;
         const QString stamp = getData(dbTV, settings.stampKey, QStringLiteral("2010-01-01"));
         const FetchReply reply = fetch(updateRequestUrl(address, stamp, saleID, variant, justDefs));
-        result.counts.downloaded = int(qMin<qint64>(qint64(reply.body.size()) * 2, INT_MAX));
+        // An error text or an error page is no download of the catalogue.
+        if (reply.ok)
+            result.counts.downloaded = int(qMin<qint64>(qint64(reply.body.size()) * 2, INT_MAX));
         if (stopRequested()) {
             result.status = UpdateResult::Cancelled;
         } else if (!reply.ok) {
@@ -150,10 +164,10 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
             result = applyUpdateReply(dbTV, reply.body, variant, stopRequested,
                                       [&show](const UpdateCounts& c) { show(c, false); });
             // An error page or any other text without a single record is no update.
-            if (result.status == UpdateResult::Complete && !hasRecords(result.counts) &&
-                !reply.body.trimmed().isEmpty()) {
+            if (result.status == UpdateResult::Complete && !hasRecords(result) && !reply.body.trimmed().isEmpty()) {
                 result.status = UpdateResult::DownloadFailed;
                 result.error = QStringLiteral("the reply holds no update records");
+                result.counts.downloaded = 0;
             }
         }
         // Channel rows the run wrote carry no favourite flag; the user's own flags come back here.

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <memory>
 #include <utility>
+#include <zlib.h>
 
 namespace modUsefulFunctions {
 
@@ -27,6 +28,9 @@ namespace {
 
 constexpr int kMaxRedirectDepth = 10;
 std::atomic<qint64> g_replyLimit{64LL * 1024 * 1024};
+// What the client may hold of a reply before we take it; with that much waiting it stops reading
+// the socket, so a fast server cannot pile a body up in memory ahead of the cap.
+constexpr qint64 kReadBufferSize = 1024 * 1024;
 
 // The error texts are looked up in the user's language; the English text stands in when the
 // lookup finds nothing, so an error never comes back as an empty text.
@@ -120,8 +124,9 @@ ProxyChoice chooseProxy(const QUrl& url)
 }
 
 // Reply: the whole reply arrived (any status). Cut: the head arrived but the body broke off
-// (connection closed or reset early, a chunked body that stopped, a body that would not unpack).
-// NoReply: nothing usable (no connection, time-out, cancel, a body beyond the limit).
+// (connection closed or reset early, a chunked body that stopped, a compressed body that stopped
+// before its end or would not unpack). NoReply: nothing usable (no connection, time-out, cancel, a
+// body beyond the limit).
 enum class Outcome { Reply, Cut, NoReply };
 
 struct RawReply {
@@ -133,22 +138,127 @@ struct RawReply {
     bool proxyAuth = false; // the proxy refused us (407)
 };
 
+// Unpacks a body as it arrives. We ask for no compression, but a server may send gzip or deflate
+// anyway; only a stream that reached its own end counts as whole, since a cut one still unpacks
+// into a plausible beginning.
+class BodyDecoder {
+public:
+    enum class Fed { Ok, Broken, TooBig };
+
+    BodyDecoder() = default;
+    BodyDecoder(const BodyDecoder&) = delete;
+    BodyDecoder& operator=(const BodyDecoder&) = delete;
+    ~BodyDecoder()
+    {
+        if (m_started)
+            inflateEnd(&m_zs);
+    }
+
+    // From the reply's Content-Encoding.
+    void setEncoding(const QByteArray& header)
+    {
+        const QByteArray name = header.trimmed().toLower();
+        if (name.isEmpty() || name == "identity")
+            m_kind = Kind::Identity;
+        else if (name == "gzip" || name == "x-gzip")
+            m_kind = Kind::Gzip;
+        else if (name == "deflate")
+            m_kind = Kind::Deflate;
+        else
+            m_kind = Kind::Unknown;
+    }
+
+    // Appends what data unpacks to out, never letting out pass limit.
+    Fed feed(const QByteArray& data, QByteArray& out, qint64 limit)
+    {
+        if (m_broken || (m_kind == Kind::Unknown && !data.isEmpty()))
+            return broken();
+        if (m_kind == Kind::Identity) {
+            if (out.size() + data.size() > limit)
+                return Fed::TooBig;
+            out += data;
+            return Fed::Ok;
+        }
+        qsizetype at = 0;
+        while (at < data.size()) {
+            if (m_ended) {
+                // Another gzip member may follow; whatever follows a deflate stream is padding.
+                if (m_kind != Kind::Gzip)
+                    return Fed::Ok;
+                inflateReset(&m_zs);
+                m_ended = false;
+            }
+            if (!m_started && !start(data.at(at)))
+                return broken();
+            m_zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData() + at));
+            m_zs.avail_in = uInt(qMin<qsizetype>(data.size() - at, 1 << 30));
+            const uInt offered = m_zs.avail_in;
+            int rc = Z_OK;
+            do {
+                char buffer[64 * 1024];
+                m_zs.next_out = reinterpret_cast<Bytef*>(buffer);
+                m_zs.avail_out = sizeof buffer;
+                rc = inflate(&m_zs, Z_NO_FLUSH);
+                if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                    return broken();
+                const qsizetype produced = qsizetype(sizeof buffer - m_zs.avail_out);
+                if (out.size() + produced > limit)
+                    return Fed::TooBig;
+                out.append(buffer, produced);
+            } while (rc == Z_OK && m_zs.avail_out == 0);
+            if (rc != Z_STREAM_END && m_zs.avail_in == offered)
+                return broken(); // took nothing in: it never will
+            at += offered - m_zs.avail_in;
+            m_ended = rc == Z_STREAM_END;
+        }
+        return Fed::Ok;
+    }
+
+    // Nothing broke, and a compressed stream reached its end (an empty body has nothing to end).
+    bool complete() const { return !m_broken && (m_kind == Kind::Identity || !m_started || m_ended); }
+
+private:
+    enum class Kind { Identity, Gzip, Deflate, Unknown };
+
+    bool start(char first)
+    {
+        // "deflate" should be a zlib stream; some servers send the bare deflate data instead.
+        int windowBits = 15 + 16;
+        if (m_kind == Kind::Deflate)
+            windowBits = (uchar(first) & 0x0f) == Z_DEFLATED ? 15 : -15;
+        m_started = inflateInit2(&m_zs, windowBits) == Z_OK;
+        return m_started;
+    }
+    Fed broken()
+    {
+        m_broken = true;
+        return Fed::Broken;
+    }
+
+    Kind m_kind = Kind::Identity;
+    z_stream m_zs{};
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_broken = false;
+};
+
 // The manager reports an HTTP error status (404, 500, ...) as an error of its own; those replies
 // are whole. Any other error once the head was in means the body did not arrive complete.
 bool isStatusError(QNetworkReply::NetworkError error, int status)
 {
     return status >= 400 &&
            ((error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError) ||
+            (error == QNetworkReply::ProxyAuthenticationRequiredError && status == 407));
 }
 
-bool bodyBrokeOff(const QNetworkReply& reply, int status, qint64 received)
+bool bodyBrokeOff(const QNetworkReply& reply, int status, qint64 received, const BodyDecoder& decoder)
 {
     const QNetworkReply::NetworkError error = reply.error();
-    if (error != QNetworkReply::NoError && !isStatusError(error, status))
+    if ((error != QNetworkReply::NoError && !isStatusError(error, status)) || !decoder.complete())
         return true;
-    // Fewer bytes than announced. The manager drops Content-Length when it unpacks a compressed
-    // body, so what stands here always counts the bytes we were handed.
+    // Fewer bytes than announced. We ask for the body as it is, so the manager unpacks nothing
+    // and keeps the length, which counts the bytes on the wire.
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
     return length.isValid() && received < length.toLongLong();
 }
@@ -167,6 +277,11 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Accept", "*/*");
     request.setRawHeader("Accept-Language", "en");
+    // Left to itself the manager asks for compression, unpacks it and drops the length, so a
+    // compressed reply cut short would pass for a whole one.
+    request.setRawHeader("Accept-Encoding", "identity");
+    // HTTP/1.1 only: that is where the client honours the read buffer's size.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // Sent with the first request to a plain-HTTP proxy, so an authenticating proxy needs no
     // extra round trip; through a tunnel (https) the manager answers the proxy's challenge itself
     // and the header never reaches the origin.
@@ -176,31 +291,42 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
                              "Basic " + (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64());
 
     std::unique_ptr<QNetworkReply> reply(nam->get(request));
+    reply->setReadBufferSize(kReadBufferSize);
     const qint64 limit = g_replyLimit.load();
     bool failed = false; // time-out, cancel or a body beyond the limit
+    qint64 received = 0; // bytes as they came, before unpacking
+    bool encodingKnown = false;
+    BodyDecoder decoder;
+
+    auto giveUp = [&] {
+        failed = true;
+        reply->abort();
+    };
+    // Taken as the bytes arrive, so the cap holds whether or not the server named a length.
+    auto take = [&] {
+        if (failed)
+            return;
+        if (!encodingKnown) {
+            encodingKnown = true;
+            decoder.setEncoding(reply->rawHeader("Content-Encoding"));
+        }
+        const QByteArray data = reply->readAll();
+        received += data.size();
+        if (received > limit || decoder.feed(data, out.body, limit) == BodyDecoder::Fed::TooBig)
+            giveUp();
+    };
 
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        failed = true;
-        reply->abort();
-    });
+    QObject::connect(&deadline, &QTimer::timeout, &loop, giveUp);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit) {
-            failed = true;
-            reply->abort();
-        }
+        if (length.isValid() && length.toLongLong() > limit)
+            giveUp();
     });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        out.body += reply->readAll();
-        if (out.body.size() > limit) {
-            failed = true;
-            reply->abort();
-        }
-    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     // The connection must be made within the time-out, and the whole reply arrive within the
     // time-out again once the request is on its way.
     if (timeoutSec > 0) {
@@ -211,10 +337,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
     QTimer cancelPoll;
     if (const platform::JobContext* job = platform::currentJob()) {
         QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&, job] {
-            if (job->cancelled()) {
-                failed = true;
-                reply->abort();
-            }
+            if (job->cancelled())
+                giveUp();
         });
         cancelPoll.start(50);
     }
@@ -223,21 +347,19 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
         loop.exec(onGuiThread() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     deadline.stop();
     cancelPoll.stop();
+    take(); // what arrived with the end
 
-    if (!failed)
-        out.body += reply->readAll();
-    if (out.body.size() > limit)
-        failed = true;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    out.proxyAuth = reply->error() == QNetworkReply::ProxyAuthenticationRequiredError;
+    // Without a proxy a 407 can only be the server's own error page.
+    out.proxyAuth =
+        reply->error() == QNetworkReply::ProxyAuthenticationRequiredError && proxy.type() != QNetworkProxy::NoProxy;
     if (failed || (!status.isValid() && !out.proxyAuth)) {
         out.outcome = Outcome::NoReply;
-        if (failed)
-            out.body.clear();
+        out.body.clear();
         return out;
     }
     out.status = out.proxyAuth ? 407 : status.toInt();
-    out.outcome = !out.proxyAuth && bodyBrokeOff(*reply, out.status, out.body.size()) ? Outcome::Cut : Outcome::Reply;
+    out.outcome = !out.proxyAuth && bodyBrokeOff(*reply, out.status, received, decoder) ? Outcome::Cut : Outcome::Reply;
     out.location = reply->rawHeader("Location");
     out.contentType = reply->rawHeader("Content-Type");
     return out;
@@ -338,7 +460,7 @@ FetchResult followChain(QString address, QPlainTextEdit* log, int depth, int tim
             return out;
         }
         out.status = reply.status;
-        if (reply.status == 407) {
+        if (reply.proxyAuth) {
             out.kind = FetchResult::ProxyAuth;
             out.credentialsRejected = proxy.credentialsSent;
             return out;

@@ -109,8 +109,9 @@ private slots:
         const UpdateResult r = applyUpdateReply(b.dbTV(), reply, UpdateVariant::Normal);
 
         QCOMPARE(r.status, UpdateResult::Complete);
-        QCOMPARE(r.counts.channels, 3);
-        QCOMPARE(r.counts.feeds, 2);
+        // The counters hold what was stored; the two short records are counted apart.
+        QCOMPARE(r.counts.channels, 2);
+        QCOMPARE(r.counts.feeds, 1);
         QCOMPARE(r.counts.other, 4);
         QCOMPARE(r.counts.downloaded, reply.size() * 2);
         QCOMPARE(r.incomplete, 2);

@@ -4,6 +4,7 @@
 #include "channeldb/TVDatabases.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
+#include "localization/LangText.h"
 #include "platform/Job.h"
 
 #include <QFile>
@@ -21,6 +22,14 @@ QString cannedReply(const QString& name)
     QFile f(QStringLiteral(":/test/data/") + name);
     f.open(QIODevice::ReadOnly);
     return QString::fromUtf8(f.readAll());
+}
+
+// The texts of one language group of the shipped language file, as if that language were chosen.
+void useShippedLanguage(const QString& group)
+{
+    using namespace modLanguages::detail;
+    const auto found = findGroup(QString::fromUtf8(bundleText(QStringLiteral("Localization1.txt"))), group);
+    setLangData(found ? splitLines(itemsPart(found->text)) : QStringList());
 }
 } // namespace
 
@@ -48,6 +57,7 @@ class tst_UpdateRun : public QObject {
 private slots:
     void cleanup()
     {
+        modLanguages::detail::setLangData({});
         UpdateRunner::instance().setFetcher({});
         if (frmUpdate::exists())
             frmUpdate::instance()->close();
@@ -103,17 +113,18 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("catalogue"); // the reply counts as downloaded bytes
         QTest::newRow("connection error") << false << "Connection Error"
                                           << ""
-                                          << "Connection Error";
+                                          << "Connection Error" << false;
         QTest::newRow("error page") << true << cannedReply(QStringLiteral("channeldb_error.html")) << ""
-                                    << "no update records";
+                                    << "no update records" << false;
         QTest::newRow("no database") << true << "DATE^x"
                                      << "drop"
-                                     << "channel database";
+                                     << "channel database" << true;
         QTest::newRow("refused records") << true << ChannelDbBuilder::generatedReply(3, 0, 1, QStringLiteral("new"))
                                          << "refuse"
-                                         << "3 records could not be stored";
+                                         << "3 records could not be stored" << true;
     }
     void failuresAreNeverShownAsSuccess()
     {
@@ -121,6 +132,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, setup);
         QFETCH(QString, shown);
+        QFETCH(bool, catalogue);
         const bool dropDatabase = setup == QLatin1String("drop");
         ChannelDbBuilder b;
         testsupport::DialogRecorder dialogs;
@@ -138,10 +150,61 @@ private slots:
         QVERIFY(window()->lblError->isVisibleTo(window()));
         QVERIFY2(window()->lblError->text().contains(shown), qPrintable(window()->lblError->text()));
         QCOMPARE(window()->cmdClose->text(), QStringLiteral("Close"));
+        QCOMPARE(window()->txtDL->text(), QString::number(catalogue ? body.size() * 2 : 0));
         QCOMPARE(calls.loadCams, 1);
         QVERIFY(!updateSucceeded(calls.finished.value(0)));
         if (!dropDatabase)
             QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
+    }
+
+    // The counters show what was stored; what was skipped or refused is told below them, a single
+    // record in the singular.
+    void windowCountsWhatWasStored_data()
+    {
+        QTest::addColumn<QString>("extra"); // pieces added to 3 channels, 6 sources, a site and the stamp
+        QTest::addColumn<bool>("refuseChannel2");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("counts");
+        QTest::addColumn<QString>("told");
+        const QStringList stored{"3", "6", "2"};
+        QTest::newRow("one skipped") << "CHANNEL^90^short" << false << "English - English" << stored
+                                     << "The update finished, but 1 record was skipped because it was incomplete or "
+                                        "invalid; the next update will fetch it again.";
+        QTest::newRow("three skipped") << "CHANNEL^90^short<BR>FEED^91^90<BR>ShortSite^a^b" << false
+                                       << "English - English" << stored
+                                       << "The update finished, but 3 records were skipped";
+        QTest::newRow("one skipped, German") << "CHANNEL^90^short" << false << "German - Deutsch" << stored
+                                             << "aber 1 Eintrag wurde übersprungen, weil er unvollständig";
+        QTest::newRow("one refused by the database")
+            << "" << true << "English - English" << QStringList{"2", "6", "2"}
+            << "The update finished, but 1 record could not be stored; the next update will fetch it again.";
+        QTest::newRow("one refused by the database, German")
+            << "" << true << "German - Deutsch" << QStringList{"2", "6", "2"}
+            << "aber 1 Eintrag konnte nicht gespeichert werden";
+    }
+    void windowCountsWhatWasStored()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, refuseChannel2);
+        QFETCH(QString, language);
+        QFETCH(QStringList, counts);
+        QFETCH(QString, told);
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        useShippedLanguage(language);
+        if (refuseChannel2)
+            b.exec(b.dbTV(),
+                   QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblChannels WHEN NEW.channel_id = 2 "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        const QString reply = ChannelDbBuilder::generatedReply(3, 1, 1, QStringLiteral("new")) + extra;
+        UpdateRunner::instance().setFetcher([&](const QString&) { return FetchReply{true, reply, {}}; });
+        Calls calls;
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        QVERIFY(UpdateRunner::instance().waitForFinished());
+        QCOMPARE((QStringList{window()->txtChannels->text(), window()->txtFeeds->text(), window()->txtOther->text()}),
+                 counts);
+        QVERIFY2(window()->lblError->text().contains(told), qPrintable(window()->lblError->text()));
+        QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), counts.at(0).toInt());
     }
 
     void cancelStopsTheRunAndIsReported()

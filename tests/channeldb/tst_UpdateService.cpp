@@ -1,4 +1,5 @@
 #include "ChannelDbBuilder.h"
+#include "Compression.h"
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "TempProgramFolder.h"
@@ -18,6 +19,8 @@ using namespace channeldb;
 using testsupport::ChannelDbBuilder;
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
+
+Q_DECLARE_METATYPE(testsupport::FakeResponse)
 
 namespace {
 QByteArray canned(const QString& name)
@@ -126,9 +129,10 @@ private slots:
         const UpdateResult r = run();
         QVERIFY(!updateSucceeded(r));
         QCOMPARE(r.incomplete, 4);
-        QCOMPARE(r.counts.channels, 3);
-        QCOMPARE(r.counts.feeds, 2);
-        QCOMPARE(r.counts.other, 2);
+        // What was stored: channel 101, feed 6000 and the stamp's record.
+        QCOMPARE(r.counts.channels, 1);
+        QCOMPARE(r.counts.feeds, 1);
+        QCOMPARE(r.counts.other, 1);
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id in (101, 102, 0)")).toInt(), 1);
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id=101")).toInt(), 1);
         QCOMPARE(one(QStringLiteral("select count(*) from tblFeeds where feed_id in (6000, 6001)")).toInt(), 1);
@@ -139,23 +143,52 @@ private slots:
         frmUpdate* w = frmUpdate::instance();
         QVERIFY(!w->lblSuccess->isVisibleTo(w));
         QVERIFY(w->lblError->text().contains(QStringLiteral("4 records were skipped")));
+        QCOMPARE(w->txtChannels->text(), QStringLiteral("1"));
         QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
     }
 
-    void replyCutShortIsAFailedDownload()
+    // A reply that broke off, packed or not, or no reply at all, applies nothing and keeps the stamp.
+    void failedDownloadAppliesNothing_data()
     {
+        const QByteArray whole =
+            ChannelDbBuilder::generatedReply(60, 2, 5000, QStringLiteral("2026-12-12 00:00:00")).toUtf8();
+        const QByteArray gzip = testsupport::gzipped(whole);
+        const QByteArray deflate = testsupport::deflated(whole);
+        const testsupport::RawHeaders gzipped{{"Content-Encoding", "gzip"}};
+        const testsupport::RawHeaders deflated{{"Content-Encoding", "deflate"}};
+        QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<bool>("serviceDown");
+        QTest::newRow("cut short") << FakeResponse::cutShort(whole.left(whole.size() / 3), whole.size()) << false;
+        QTest::newRow("gzip cut, close") << FakeResponse::cutShort(gzip.left(gzip.size() / 3), gzip.size(), 200,
+                                                                   gzipped)
+                                         << false;
+        QTest::newRow("gzip cut, reset") << FakeResponse::resetMidBody(gzip.left(gzip.size() / 3), gzip.size(), 200,
+                                                                       gzipped)
+                                         << false;
+        QTest::newRow("deflate cut, close")
+            << FakeResponse::cutShort(deflate.left(deflate.size() / 3), deflate.size(), 200, deflated) << false;
+        QTest::newRow("deflate cut, reset")
+            << FakeResponse::resetMidBody(deflate.left(deflate.size() / 3), deflate.size(), 200, deflated) << false;
+        QTest::newRow("service down") << FakeResponse() << true;
+    }
+    void failedDownloadAppliesNothing()
+    {
+        QFETCH(FakeResponse, response);
+        QFETCH(bool, serviceDown);
         testsupport::DialogRecorder dialogs;
-        const QByteArray whole = canned(QStringLiteral("channeldb_normal.txt"));
-        m_server->route(QStringLiteral("/asp/getupdate2.asp"),
-                        FakeResponse::cutShort(whole.left(whole.size() / 3), whole.size()));
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), response);
+        if (serviceDown)
+            modHalvern::hvChannelDBURL = QStringLiteral("http://127.0.0.1:1");
         const UpdateResult r = run();
         QCOMPARE(r.status, UpdateResult::DownloadFailed);
         frmUpdate* w = frmUpdate::instance();
         QVERIFY(!w->lblSuccess->isVisibleTo(w));
         QVERIFY(w->lblError->text().contains(QStringLiteral("Connection Error")));
+        QCOMPARE(w->txtDL->text(), QStringLiteral("0"));
+        QCOMPARE(w->txtChannels->text(), QStringLiteral("0"));
         QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
-        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_name='DW News English'")).toInt(),
-                 0);
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 0);
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("site0_videoURL"), QStringLiteral("none")), QStringLiteral("none"));
     }
 
     void errorStatusIsAFailedDownload()
@@ -168,6 +201,7 @@ private slots:
         frmUpdate* w = frmUpdate::instance();
         QVERIFY(!w->lblSuccess->isVisibleTo(w));
         QVERIFY(w->lblError->text().contains(QStringLiteral("HTTP 500")));
+        QCOMPARE(w->txtDL->text(), QStringLiteral("0"));
         QCOMPARE(one(QStringLiteral("select count(*) from tblData")).toInt(), before);
         QVERIFY(m_server->requests().first().target.startsWith("/asp/getupdateER.asp?sUpdateDate=2010-01-01"));
     }

@@ -1,3 +1,4 @@
+#include "Compression.h"
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "FakeProxy.h"
@@ -14,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <memory>
 
 using modUsefulFunctions::getPictureSource;
@@ -247,28 +250,87 @@ private slots:
         QCOMPARE(r.requestLine, QByteArray("GET /a%20b HTTP/1.1"));
         QCOMPARE(r.header("Accept"), QByteArray("*/*"));
         QCOMPARE(r.header("Accept-Language"), QByteArray("en"));
+        QCOMPARE(r.header("Accept-Encoding"), QByteArray("identity"));
         QVERIFY(!r.hasHeader("Cookie"));
     }
 
+    // The cap holds however the body is framed: by its length, in chunks, until the close, or
+    // packed small.
+    void bodyBeyondTheLimitIsRefused_data()
+    {
+        QTest::addColumn<FakeResponse>("small");
+        QTest::addColumn<FakeResponse>("big");
+        auto untilClose = [](const QByteArray& body) {
+            FakeResponse r;
+            r.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
+            return r;
+        };
+        auto gzip = [](const QByteArray& body) {
+            return FakeResponse(200, testsupport::gzipped(body)).header("Content-Encoding", "gzip");
+        };
+        QTest::newRow("Content-Length") << FakeResponse(200, QByteArray(1000, 'a'))
+                                        << FakeResponse(200, QByteArray(1001, 'a'));
+        QTest::newRow("chunked") << FakeResponse::streamed(1000) << FakeResponse::streamed(1001);
+        QTest::newRow("until the close") << untilClose(QByteArray(1000, 'a')) << untilClose(QByteArray(1001, 'a'));
+        QTest::newRow("gzip unpacking beyond it") << gzip(QByteArray(1000, 'a')) << gzip(QByteArray(1001, 'a'));
+    }
     void bodyBeyondTheLimitIsRefused()
     {
+        QFETCH(FakeResponse, small);
+        QFETCH(FakeResponse, big);
         modUsefulFunctions::setReplyLimit(1000);
-        m_server->route(QStringLiteral("/small"), 200, QByteArray(1000, 'a'));
-        m_server->route(QStringLiteral("/big"), 200, QByteArray(1001, 'a'));
-        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/small"))).size(), 1000);
-        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/big"))), QStringLiteral("Connection Error"));
+        m_server->route(QStringLiteral("/small"), small);
+        m_server->route(QStringLiteral("/big"), big);
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/small")), nullptr, 0, 5).size(), 1000);
+        QCOMPARE(modUsefulFunctions::fetch(m_server->url(QStringLiteral("/big")), nullptr, 0, 5).kind,
+                 modUsefulFunctions::FetchResult::Failed);
+    }
+
+    // The client takes no more of a body than it can hold: while the window's thread is busy
+    // elsewhere, the server cannot push a huge body into memory ahead of the cap.
+    void hugeBodyIsNotReadAheadOfTheCap()
+    {
+        modUsefulFunctions::setReplyLimit(1024 * 1024);
+        FakeResponse endless = FakeResponse::streamed(1024LL * 1024 * 1024);
+        endless.delayMs = 100;
+        m_server->route(QStringLiteral("/huge"), endless);
+        QTimer::singleShot(20, [] { QThread::msleep(600); });
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/huge")), nullptr, 0, 30),
+                 QStringLiteral("Connection Error"));
+        QVERIFY2(m_server->bytesStreamed() < 32 * 1024 * 1024, QByteArray::number(m_server->bytesStreamed()));
     }
 
     void bodyThatBreaksOffIsAConnectionError_data()
     {
         const QByteArray page = "<html>" + QByteArray(3000, 'x') + "</html>";
         QByteArray gzipHead("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+        // A third of a packed page still unpacks to the page's first part.
+        const QByteArray lines = testsupport::numberedLines(3000);
+        const QByteArray gzip = testsupport::gzipped(lines);
+        const QByteArray deflate = testsupport::deflated(lines);
+        const testsupport::RawHeaders gzipped{{"Content-Encoding", "gzip"}};
+        const testsupport::RawHeaders deflated{{"Content-Encoding", "deflate"}};
+        FakeResponse gzipUntilClose;
+        gzipUntilClose.raw =
+            "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n" + gzip.left(gzip.size() / 3);
         QTest::addColumn<FakeResponse>("response");
         QTest::newRow("a third of Content-Length") << FakeResponse::cutShort(page.left(1000), page.size());
         QTest::newRow("404 page cut") << FakeResponse::cutShort(page.left(1000), page.size(), 404);
         QTest::newRow("reset mid-body") << FakeResponse::resetMidBody(page.left(1000), page.size());
         QTest::newRow("gzip that does not unpack")
             << FakeResponse(200, gzipHead + QByteArray(200, '\xff')).header("Content-Encoding", "gzip");
+        QTest::newRow("gzip cut, close") << FakeResponse::cutShort(gzip.left(gzip.size() / 3), gzip.size(), 200,
+                                                                   gzipped);
+        QTest::newRow("gzip cut, reset") << FakeResponse::resetMidBody(gzip.left(gzip.size() / 3), gzip.size(), 200,
+                                                                       gzipped);
+        QTest::newRow("deflate cut, close")
+            << FakeResponse::cutShort(deflate.left(deflate.size() / 3), deflate.size(), 200, deflated);
+        QTest::newRow("deflate cut, reset")
+            << FakeResponse::resetMidBody(deflate.left(deflate.size() / 3), deflate.size(), 200, deflated);
+        // No length to fall short of: only the stream itself shows it did not end.
+        QTest::newRow("gzip cut, read until the close") << gzipUntilClose;
+        QTest::newRow("an encoding we cannot unpack")
+            << FakeResponse(200, QByteArray(200, '\x5b')).header("Content-Encoding", "br");
     }
     void bodyThatBreaksOffIsAConnectionError()
     {
@@ -289,12 +351,18 @@ private slots:
         untilClose.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nall of it";
         FakeResponse chunked;
         chunked.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nall \r\n5\r\nof it\r\n0\r\n\r\n";
-        const QByteArray packed = qCompress(QByteArray("all of it")); // zlib stream after a 4-byte length
+        // Packed although we asked for the body as it is: unpacked here.
+        const QByteArray text("all of it");
         m_server->route(QStringLiteral("/close"), untilClose);
         m_server->route(QStringLiteral("/chunked"), chunked);
         m_server->route(QStringLiteral("/deflate"),
-                        FakeResponse(200, packed.mid(4)).header("Content-Encoding", "deflate"));
-        for (const char* path : {"/close", "/chunked", "/deflate"})
+                        FakeResponse(200, testsupport::deflated(text)).header("Content-Encoding", "deflate"));
+        m_server->route(QStringLiteral("/bare-deflate"),
+                        FakeResponse(200, testsupport::deflated(text, true)).header("Content-Encoding", "deflate"));
+        m_server->route(QStringLiteral("/gzip"),
+                        FakeResponse(200, testsupport::gzipped("all ") + testsupport::gzipped("of it"))
+                            .header("Content-Encoding", "gzip"));
+        for (const char* path : {"/close", "/chunked", "/deflate", "/bare-deflate", "/gzip"})
             QCOMPARE(getURLSource(m_server->url(QLatin1String(path)), nullptr, 0, 5), QStringLiteral("all of it"));
     }
 
@@ -397,6 +465,34 @@ private slots:
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), nullptr, 0, 5), kAuthRequired);
         QCOMPARE(m_dialogs->texts(), QStringList{told});
         QCOMPARE(m_server->requestCount(), 0);
+    }
+
+    // Without a proxy a 407 can only be the web server's own error page: no proxy prompt.
+    void serverSending407WithoutAProxyIsAnErrorPage_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("challenge");
+        QTest::newRow("no proxy") << "0" << false;
+        QTest::newRow("no proxy, with a challenge") << "0" << true;
+        QTest::newRow("automatic, none for this machine") << "1" << true;
+    }
+    void serverSending407WithoutAProxyIsAnErrorPage()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, challenge);
+        setProxyPrefs(mode);
+        FakeResponse page(407, "<html>the server's own page</html>");
+        if (challenge)
+            page.header("Proxy-Authenticate", "Basic realm=\"x\"");
+        m_server->route(QStringLiteral("/x"), page);
+        const modUsefulFunctions::FetchResult r =
+            modUsefulFunctions::fetch(m_server->url(QStringLiteral("/x")), nullptr, 0, 5);
+        QCOMPARE(int(r.kind), int(modUsefulFunctions::FetchResult::Body));
+        QCOMPARE(r.status, 407);
+        QCOMPARE(r.text, QStringLiteral("<html>the server's own page</html>"));
+        QCoreApplication::processEvents();
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(!frmProxy::exists());
     }
 
     void routesMatchTargetBeforePath()

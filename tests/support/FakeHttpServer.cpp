@@ -82,18 +82,27 @@ FakeResponse FakeResponse::delayed(int delayMs, QByteArray body, int status)
     return r;
 }
 
-FakeResponse FakeResponse::cutShort(const QByteArray& sent, qint64 claimedLength, int status)
+FakeResponse FakeResponse::cutShort(const QByteArray& sent, qint64 claimedLength, int status, const RawHeaders& headers)
 {
-    FakeResponse r(status, sent);
+    FakeResponse r(status, sent, headers);
     r.header("Content-Length", QByteArray::number(claimedLength));
     r.raw = http::serialize(r, false);
     return r;
 }
 
-FakeResponse FakeResponse::resetMidBody(const QByteArray& sent, qint64 claimedLength, int status)
+FakeResponse FakeResponse::resetMidBody(const QByteArray& sent, qint64 claimedLength, int status,
+                                        const RawHeaders& headers)
 {
-    FakeResponse r = cutShort(sent, claimedLength, status);
+    FakeResponse r = cutShort(sent, claimedLength, status, headers);
     r.resetAfterRaw = true;
+    return r;
+}
+
+FakeResponse FakeResponse::streamed(qint64 size, bool chunked)
+{
+    FakeResponse r;
+    r.streamSize = size;
+    r.streamChunked = chunked;
     return r;
 }
 
@@ -367,7 +376,7 @@ protected:
                 return;
             }
             const bool keepAlive =
-                !resp.close && !resp.dropConnection && resp.raw.isEmpty() &&
+                !resp.close && !resp.dropConnection && resp.raw.isEmpty() && resp.streamSize < 0 &&
                 req.header("Connection").compare("close", Qt::CaseInsensitive) != 0 &&
                 (req.version == "HTTP/1.1" || req.header("Connection").compare("keep-alive", Qt::CaseInsensitive) == 0);
             if (resp.delayMs > 0) {
@@ -389,10 +398,14 @@ protected:
         }
     }
 
-    static void answer(QTcpSocket* s, const FakeResponse& resp, bool keepAlive)
+    void answer(QTcpSocket* s, const FakeResponse& resp, bool keepAlive)
     {
         if (resp.dropConnection) {
             s->abort();
+            return;
+        }
+        if (resp.streamSize >= 0) {
+            stream(s, resp);
             return;
         }
         if (!resp.raw.isEmpty()) {
@@ -416,6 +429,37 @@ protected:
         s->write(http::serialize(resp, keepAlive));
         if (!keepAlive)
             s->disconnectFromHost();
+    }
+
+    // Writes the body a piece at a time whenever the socket's queue runs low, then closes.
+    void stream(QTcpSocket* s, const FakeResponse& resp)
+    {
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' + http::reasonPhrase(resp.status) + "\r\n";
+        for (const auto& h : resp.headers)
+            head += h.first + ": " + h.second + "\r\n";
+        head += resp.streamChunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Connection: close\r\n\r\n";
+        s->write(head);
+        auto left = std::make_shared<qint64>(resp.streamSize);
+        const bool chunked = resp.streamChunked;
+        auto more = [this, s, left, chunked] {
+            constexpr qint64 kPiece = 64 * 1024;
+            while (*left > 0 && s->bytesToWrite() < 4 * kPiece) {
+                const qint64 n = qMin(*left, kPiece);
+                const QByteArray piece(n, 'x');
+                s->write(chunked ? QByteArray::number(n, 16) + "\r\n" + piece + "\r\n" : piece);
+                *left -= n;
+                m_owner->m_streamed.fetchAndAddRelaxed(n);
+            }
+            if (*left == 0 && s->bytesToWrite() == 0) {
+                *left = -1;
+                if (chunked)
+                    s->write("0\r\n\r\n");
+                s->disconnectFromHost();
+            }
+        };
+        connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
     }
 
     FakeHttpServer* m_owner;

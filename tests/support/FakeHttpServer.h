@@ -9,6 +9,7 @@
 //   server.route("/slow", testsupport::FakeResponse::silent());           // never answers
 //   server.handler("/echo", [](const testsupport::FakeRequest& r) { return testsupport::FakeResponse(200, r.target);
 //   }); getURLSource(server.url("/page"), ...); server.requests().last().header("Host");
+#include <QAtomicInteger>
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -56,6 +57,8 @@ struct FakeResponse {
     bool close = false;          // close the connection after the answer (else keep-alive as asked)
     QByteArray raw;              // when set: sent byte for byte instead of the answer, then the connection closes
     bool resetAfterRaw = false;  // ...with a reset (RST) a moment later instead of an orderly close
+    qint64 streamSize = -1;      // when set: a body of this many bytes, made up as the client takes it
+    bool streamChunked = true;   // ...sent chunked, else read until the connection closes
 
     FakeResponse() = default;
     FakeResponse(int status, QByteArray body, RawHeaders headers = {});
@@ -65,10 +68,15 @@ struct FakeResponse {
     static FakeResponse silent();  // neverAnswer
     static FakeResponse dropped(); // dropConnection
     static FakeResponse delayed(int delayMs, QByteArray body, int status = 200);
-    // Replies that break off: the head promises claimedLength bytes, sent arrive, then the
-    // connection closes (cutShort) or is reset (resetMidBody).
-    static FakeResponse cutShort(const QByteArray& sent, qint64 claimedLength, int status = 200);
-    static FakeResponse resetMidBody(const QByteArray& sent, qint64 claimedLength, int status = 200);
+    // Replies that break off: the head (status, headers) promises claimedLength bytes, sent
+    // arrive, then the connection closes (cutShort) or is reset (resetMidBody).
+    static FakeResponse cutShort(const QByteArray& sent, qint64 claimedLength, int status = 200,
+                                 const RawHeaders& headers = {});
+    static FakeResponse resetMidBody(const QByteArray& sent, qint64 claimedLength, int status = 200,
+                                     const RawHeaders& headers = {});
+    // A body of size bytes without Content-Length, written only as fast as the client reads it,
+    // so a huge one costs the server no memory; FakeHttpServer::bytesStreamed() counts what went.
+    static FakeResponse streamed(qint64 size, bool chunked = true);
     // A chunked body whose chunks arrive and whose closing zero-size chunk never does.
     static FakeResponse chunkedThenStop(const QList<QByteArray>& chunks, int status = 200);
 };
@@ -149,6 +157,7 @@ public:
     // All requests, or those of one path.
     int requestCount(const QString& path = QString()) const { return m_log.count(path); }
     int connectionCount() const; // TCP connections accepted so far
+    qint64 bytesStreamed() const { return m_streamed.loadRelaxed(); } // body bytes of streamed answers
     void clearLog() { m_log.clear(); }
     // Spins the caller's event loop until count requests have arrived in all; false on time-out.
     bool waitForRequests(int count, int timeoutMs = 5000) const { return m_log.waitFor(count, timeoutMs); }
@@ -163,6 +172,7 @@ private:
     FakeHandler m_fallback;
     RequestLog m_log;
     int m_connections = 0;
+    QAtomicInteger<qint64> m_streamed = 0;
     quint16 m_port = 0;
     std::unique_ptr<ListenerThread> m_listener;
 };
