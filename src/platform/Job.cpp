@@ -72,9 +72,11 @@ Job::~Job()
         allJobs().remove(this);
     }
     kill();
+    // A cancelled body's thread deletes itself later through the event loop; at the program's end
+    // that loop may not run again, so one that has ended goes now.
     for (const QPointer<QThread>& old : std::as_const(m_retired))
-        if (old)
-            old->wait(5000);
+        if (old && old->wait(5000))
+            delete old.data();
     if (m_thread) {
         if (!m_thread->wait(5000)) {
             // A body that ignores its cancel flag must not take the program down with it.

@@ -107,6 +107,27 @@ private slots:
         }
         QVERIFY(bodyReturned);
     }
+
+    // At the program's end the event loop may never run again: a cancelled body's thread, which
+    // otherwise deletes itself through that loop, must go with its job, and so must what its body
+    // holds.
+    void cancelledBodiesGoWithTheJob()
+    {
+        auto held = std::make_shared<int>(1);
+        std::weak_ptr<int> watch = held;
+        {
+            Job job;
+            job.start([held = std::move(held)](JobContext& ctx) {
+                while (!ctx.cancelled())
+                    QThread::msleep(1);
+            });
+            job.start([](JobContext& ctx) {
+                while (!ctx.cancelled())
+                    QThread::msleep(1);
+            });
+        }
+        QVERIFY(watch.expired());
+    }
 };
 
 CORVANE_TEST(tst_Job)
