@@ -97,6 +97,8 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QFrame(parent)
     connect(m_stepBack, &QToolButton::clicked, this, [this] { step(-1); });
     connect(m_stepForward, &QToolButton::clicked, this, [this] { step(1); });
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+        if (state != QMediaPlayer::PausedState)
+            m_stepTarget = -1;
         m_play->setIcon(
             style()->standardIcon(state == QMediaPlayer::PlayingState ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     });
@@ -113,7 +115,10 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QFrame(parent)
         if (frame.endTime() > frame.startTime() && frame.startTime() >= 0)
             m_frameUs = frame.endTime() - frame.startTime();
     });
-    connect(m_position, &QSlider::sliderMoved, m_player, [this](int ms) { m_player->setPosition(ms); });
+    connect(m_position, &QSlider::sliderMoved, m_player, [this](int ms) {
+        m_stepTarget = -1;
+        m_player->setPosition(ms);
+    });
     connect(m_volume, &QSlider::valueChanged, this, [this](int v) {
         if (m_audio)
             m_audio->setVolume(v / 100.0f);
@@ -172,6 +177,7 @@ void MoviePlayer::setMovie(const QString& address)
     ++m_movieSerial;
     m_failed = false;
     m_frameUs = 0;
+    m_stepTarget = -1;
     m_requested = movieAddress(address);
     m_player->setLoops(Looping ? QMediaPlayer::Infinite : 1);
     if (!m_requested.isEmpty() && !playback::isStreamAddress(m_requested)) {
@@ -264,7 +270,9 @@ void MoviePlayer::step(int direction)
 {
     if (!m_player->isSeekable() || m_player->duration() <= 0)
         return;
+    const bool paused = m_player->playbackState() == QMediaPlayer::PausedState;
     m_player->pause();
-    const qint64 target = m_player->position() + direction * frameDuration();
-    m_player->setPosition(qBound<qint64>(0, target, m_player->duration()));
+    const qint64 from = paused && m_stepTarget >= 0 ? m_stepTarget : m_player->position();
+    m_stepTarget = qBound<qint64>(0, from + direction * frameDuration(), m_player->duration());
+    m_player->setPosition(m_stepTarget);
 }
