@@ -62,10 +62,10 @@ private:
     QSlider* m_volume;
     platform::Job* m_resolver;
     QUrl m_requested;
-    qint64 m_frameUs = 0;  // length of the last frame shown, from its time stamps
+    qint64 m_frameUs = 0; // length of the last frame shown, from its time stamps
     // Where the last step went while paused: a seek takes a moment to show in position(), and a
     // second click in that moment must step on from there, not from the old frame.
     qint64 m_stepTarget = -1;
-    bool m_failed = false; // told once per movie
+    bool m_failed = false;     // told once per movie
     quint64 m_movieSerial = 0; // counts the movies given, so a late failure of an old one is not told
 };
