@@ -271,8 +271,10 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("word");
-        QTest::newRow("English") << "English - English" << "patient";
-        QTest::newRow("German") << "German - Deutsch" << "Geduld";
+        QTest::newRow("English") << "English - English"
+                                 << "patient";
+        QTest::newRow("German") << "German - Deutsch"
+                                << "Geduld";
     }
     void textLinesFitTheirTranslation()
     {
