@@ -63,6 +63,23 @@ frmUpdate::frmUpdate()
 void frmUpdate::Event_Open()
 {
     modLanguages::translateForm(this, QStringLiteral("frmUpdate"));
+    fitTextLine(lblDownload);
+    fitTextLine(lblSuccess);
+}
+
+void frmUpdate::fitTextLine(QLabel* label)
+{
+    // The design gives each of these texts one line; a translation that needs more would be cut
+    // off. The label grows instead, and everything below it moves down by as much.
+    const int extra = label->heightForWidth(label->width()) - label->height();
+    if (extra <= 0)
+        return;
+    const int below = label->geometry().bottom();
+    label->resize(label->width(), label->height() + extra);
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (control != label && control->y() > below)
+            control->move(control->x(), control->y() + extra);
+    resize(width(), height() + extra);
 }
 
 void frmUpdate::cmdClose_Action()

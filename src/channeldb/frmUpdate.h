@@ -39,4 +39,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void fitTextLine(QLabel* label);
 };

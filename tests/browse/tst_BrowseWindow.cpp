@@ -1,5 +1,6 @@
 #include "BrowseWindowFixture.h"
 #include "TestRegistry.h"
+#include "playback/frmPlayerVideoQT.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -130,6 +131,49 @@ private slots:
         QVERIFY(!f.w->picMain->isHidden());
         QCOMPARE(f.w->txtStatus->text(), status);
         QVERIFY(f.dialogs.messages.isEmpty());
+    }
+
+    // A viewer right after start: a home channel is chosen while the start-up browse load still
+    // runs, that load ends, and an item plays in the movie window, which Escape closes. The
+    // channel, its panes and its items are still on screen afterwards.
+    void channelStaysChosenThroughTheStartUpLoadAndAPlay()
+    {
+        Window f;
+        f.db->exec(f.db->dbTV(), "update tblFeeds set feed_video = 1, feed_url = ? where feed_id = 41",
+                   {f.folder.dataHome() + "/gone.mov"});
+        f.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.w));
+        f.click("tiHome");
+        QVERIFY(f.waitIdle());
+        LockedCopy locked(f);
+        f.w->dbTV = locked.path;
+        f.w->timStart_Action();
+        f.w->dbTV = f.db->dbTV();
+        const int row = f.rows().indexOf("Axe");
+        QVERIFY(row >= 0);
+        f.select(row);
+        QVERIFY(f.waitFor(f.w->ThreadFeed));
+        const clsVideoPtr cam = f.w->objCurrentCam;
+        QCOMPARE(cam->Name, QString("Axe"));
+        locked.release();
+        QVERIFY(f.waitIdle());
+
+        f.w->lstCamShows_CellClick(0, mainwindow::ItemColumn::Play, 0, 0);
+        QVERIFY(frmPlayerVideoQT::exists());
+        QTest::keyClick(frmPlayerVideoQT::instance(), Qt::Key_Escape);
+        QTRY_VERIFY(!frmPlayerVideoQT::instance()->isVisible());
+        f.w->activateWindow();
+        QTest::qWait(50);
+
+        const QModelIndexList selected = f.w->lstCams->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), row);
+        QCOMPARE(f.w->objCurrentCam, cam);
+        QVERIFY(!f.w->picControls->isHidden());
+        QVERIFY(!f.w->picMain->isHidden());
+        QCOMPARE(f.w->lstCamShowsModel->rowCount(), 1);
+        QCOMPARE(f.w->lblEpisode->text(), QString("Axe"));
+        delete frmPlayerVideoQT::instance();
     }
 
     void sameChannelOpensAgainAfterAHomeReload()

@@ -265,6 +265,31 @@ private slots:
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateER"), QString()), QStringLiteral("n"));
     }
 
+    // A translation longer than the design's one line wraps: the whole text is on screen and
+    // covers nothing below it.
+    void textLinesFitTheirTranslation_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("English") << "English - English"
+                                 << "patient";
+        QTest::newRow("German") << "German - Deutsch"
+                                << "Geduld";
+    }
+    void textLinesFitTheirTranslation()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, word);
+        useShippedLanguage(language);
+        frmUpdate* w = frmUpdate::instance();
+        QVERIFY(w->lblDownload->text().contains(word));
+        for (QLabel* label : {w->lblDownload, w->lblSuccess})
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        QVERIFY(w->lblDL->y() > w->lblDownload->geometry().bottom());
+        QVERIFY(w->cmdClose->y() > w->lblSuccess->geometry().bottom());
+        QVERIFY(w->rect().contains(w->cmdClose->geometry()));
+    }
+
     void escapeAndReturnDoNotPressTheButton()
     {
         frmUpdate* w = frmUpdate::instance();
