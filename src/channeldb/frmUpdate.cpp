@@ -69,7 +69,7 @@ void frmUpdate::Event_Open()
 
 void frmUpdate::fitTextLine(QLabel* label)
 {
-    // The design gives each of these texts one line; a translation that needs more would be cut
+    // The layout gives each of these texts one line; a translation that needs more would be cut
     // off. The label grows instead, and everything below it moves down by as much.
     const int extra = label->heightForWidth(label->width()) - label->height();
     if (extra <= 0)

@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateER"), QString()), QStringLiteral("n"));
     }
 
-    // A translation longer than the design's one line wraps: the whole text is on screen and
+    // A translation longer than its one line in the layout wraps: the whole text is on screen and
     // covers nothing below it.
     void textLinesFitTheirTranslation_data()
     {
