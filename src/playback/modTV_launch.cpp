@@ -8,6 +8,7 @@
 
 #include <QUrl>
 #include <initializer_list>
+#include <optional>
 
 namespace modTV {
 namespace muf = modUsefulFunctions;
@@ -44,6 +45,30 @@ bool isMovieFile(const QString& address)
         if (path.endsWith(ending, Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+// The play waiting for its player's word.
+struct PendingPlay {
+    OpenedIn player = OpenedIn::Web;
+    QString channelId; // empty: no channel was selected at launch
+    QString feedId;
+    QString feedName;
+};
+std::optional<PendingPlay>& pendingPlay()
+{
+    static std::optional<PendingPlay> pending;
+    return pending;
+}
+
+void expectOpened(OpenedIn player, const clsFeed& feed)
+{
+    PendingPlay play;
+    play.player = player;
+    if (const clsVideoPtr cam = playback::host().currentCam())
+        play.channelId = QString::number(cam->id);
+    play.feedId = QString::number(feed.id);
+    play.feedName = feed.Name;
+    pendingPlay() = std::move(play);
 }
 
 PlayHandler& playHandler()
@@ -97,21 +122,23 @@ void launchFeed(const clsFeedPtr& feed)
     }
     if (!feed)
         return;
+    pendingPlay().reset();
     switch (choosePlayer(*feed)) {
     case Player::Movie:
-        playMovie(*feed);
-        break;
-    case Player::WindowsMedia:
-        // The web engine has no Windows Media plug-in: FFmpeg plays these streams.
+    case Player::WindowsMedia: // the web engine has no Windows Media plug-in: FFmpeg plays these streams
+        expectOpened(OpenedIn::Movie, *feed);
         playMovie(*feed);
         break;
     case Player::EmbedPage:
+        expectOpened(OpenedIn::Web, *feed);
         CreateAndLoadPage(feed->URL, false, feed->Name, false);
         break;
     case Player::WebAddress:
+        expectOpened(OpenedIn::Web, *feed);
         loadInWebWindow(feed);
         break;
     case Player::FindObject:
+        expectOpened(OpenedIn::Web, *feed);
         switch (findObject(feed->URL, feed->Name)) {
         case FindOutcome::Played:
             break;
@@ -119,17 +146,33 @@ void launchFeed(const clsFeedPtr& feed)
             loadInWebWindow(feed);
             break;
         case FindOutcome::Cancelled:
-            return; // the viewer called the play off: nothing was watched
+            pendingPlay().reset(); // the viewer called the play off: nothing was watched
+            return;
         }
         break;
     case Player::None:
         break;
     }
+}
 
+void playOpened(OpenedIn player)
+{
+    std::optional<PendingPlay>& pending = pendingPlay();
+    if (!pending || pending->player != player)
+        return;
+    const PendingPlay play = std::move(*pending);
+    pending.reset();
     playback::Host& host = playback::host();
-    if (const clsVideoPtr cam = host.currentCam())
-        host.sendData(QString::number(cam->id), QString::number(feed->id), QStringLiteral("View"), QString());
-    host.saveTVUserData(feed->Name, QStringLiteral("1"));
+    if (!play.channelId.isEmpty())
+        host.sendData(play.channelId, play.feedId, QStringLiteral("View"), QString());
+    host.saveTVUserData(play.feedName, QStringLiteral("1"));
+}
+
+void playFailed(OpenedIn player)
+{
+    std::optional<PendingPlay>& pending = pendingPlay();
+    if (pending && pending->player == player)
+        pending.reset();
 }
 
 } // namespace modTV

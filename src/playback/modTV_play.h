@@ -21,9 +21,18 @@ enum class Player {
 };
 Player choosePlayer(const clsFeed& feed);
 
-// Plays the source in the chosen player, then reports the play for the selected channel and marks
-// the source's channel as seen. A null source does nothing.
+// Plays the source in the chosen player. The play is reported ("View" for the channel selected at
+// launch) and the source marked as seen only once that player says it opened the play (playOpened);
+// a play that shows nothing is neither reported nor marked. A null source does nothing.
 void launchFeed(const clsFeedPtr& feed);
+
+// The players' word on the play launchFeed handed them last. A player calls playOpened once what it
+// was given opened (the movie's media loaded, the page or Embedded Media page loaded); the first such
+// call for the pending play reports it, later ones and calls of the other player do nothing.
+// playFailed drops the pending play of that player (the player has told the user why).
+enum class OpenedIn { Movie, Web };
+void playOpened(OpenedIn player);
+void playFailed(OpenedIn player);
 
 // Test seam for every play: while a handler is set, launchFeed hands it the source (null included)
 // instead of opening a player or reporting the play. An empty handler restores the players.
