@@ -149,6 +149,24 @@ void frmMain::reloadCams()
     loadCams(mSearch, mCat);
 }
 
+void frmMain::userSwitched()
+{
+    // The pane shows the new user's marks at once, so a click before the list is back stores what
+    // the button offers; with no current channel nothing of the previous user's stays on it.
+    const clsVideoPtr cam = objCurrentCam;
+    if (cam) {
+        const channeldb::UserMarks marks = channeldb::readUserMarks(dbTVUSER, cam->id);
+        cam->Favorite = marks.favorite;
+        cam->MyRating = marks.rating;
+    }
+    toggleChannelFavorite(cam && cam->Favorite);
+    applyRating(cam ? std::clamp(cam->MyRating, 0, 5) : 0);
+    // Every other record and row on screen holds the previous user's marks: loaded again as after
+    // Reset DB.
+    killCamCache();
+    reloadCams();
+}
+
 void frmMain::deleteAllCams()
 {
     dropLater(std::exchange(aCams, {}));

@@ -141,7 +141,9 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
     auto cancel = m_cancel;
     auto state = m_state;
     const QString dbTV = hooks.dbTV;
-    const QString dbTVUSER = hooks.dbTVUSER;
+    m_marks = std::make_shared<MarksOwner>();
+    m_marks->current = hooks.dbTVUSER;
+    auto marks = m_marks;
 
     m_generation = m_job.start([=](platform::JobContext& ctx) {
         auto stopRequested = [&ctx, cancel] { return ctx.cancelled() || cancel->load(); };
@@ -171,11 +173,26 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
             }
         }
         // Channel rows the run wrote carry no favourite flag; the user's own flags come back here.
-        if (result.status != UpdateResult::DownloadFailed)
-            MarkFavorites(dbTVUSER, dbTV);
+        if (result.status != UpdateResult::DownloadFailed) {
+            QString user;
+            {
+                const QMutexLocker locked(&marks->lock);
+                user = marks->current;
+                marks->used = user;
+            }
+            MarkFavorites(user, dbTV);
+        }
         *state = result;
     });
     return true;
+}
+
+void UpdateRunner::setUserDatabase(const QString& dbTVUSER)
+{
+    if (!m_running || !m_marks)
+        return;
+    const QMutexLocker locked(&m_marks->lock);
+    m_marks->current = dbTVUSER;
 }
 
 void UpdateRunner::report(const UpdateCounts& c, bool force)
@@ -204,6 +221,13 @@ void UpdateRunner::onJobFinished(quint64 generation)
         return;
     m_running = false;
     m_lastResult = m_state ? *m_state : UpdateResult();
+    // A user switch after the worker took its user: the copy must be the new user's.
+    if (m_marks) {
+        const QMutexLocker locked(&m_marks->lock);
+        if (m_marks->used && *m_marks->used != m_marks->current)
+            MarkFavorites(m_marks->current, m_hooks.dbTV);
+    }
+    m_marks.reset();
 
     report(m_lastResult.counts, true);
     if (frmUpdate::exists())

@@ -6,12 +6,14 @@
 #include "channeldb/ChannelUpdate.h"
 #include "platform/Job.h"
 
+#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace channeldb {
 
@@ -55,6 +57,9 @@ public:
     // Waits until the current run has ended and its outcome was applied; false on time-out.
     bool waitForFinished(int msecs = 30000);
 
+    // The current user changed (GUI thread): a running update copies this user's marks at its end.
+    void setUserDatabase(const QString& dbTVUSER);
+
     // Tests and benchmarks replace the download; an empty fetcher restores the real one.
     void setFetcher(UpdateFetcher fetcher) { m_fetcher = std::move(fetcher); }
     const UpdateResult& lastResult() const { return m_lastResult; }
@@ -73,6 +78,13 @@ private:
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<UpdateResult> m_state;
     UpdateHooks m_hooks;
+    // Whose marks the run copies at its end: the current user then, not the one at its start.
+    struct MarksOwner {
+        QMutex lock;
+        QString current;             // set on the GUI thread
+        std::optional<QString> used; // set by the worker when it copied
+    };
+    std::shared_ptr<MarksOwner> m_marks;
     UpdateFetcher m_fetcher;
     UpdateResult m_lastResult;
 };

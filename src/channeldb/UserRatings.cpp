@@ -88,6 +88,24 @@ UserRowResult saveFavorite(const QString& dbTVUSER, int channelId, bool favorite
     return saveUserColumn(dbTVUSER, channelId, QStringLiteral("channel_favorite"), favorite ? 1 : 0);
 }
 
+UserMarks readUserMarks(const QString& dbTVUSER, int channelId)
+{
+    UserMarks marks;
+    if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
+        return marks;
+    platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
+        return marks;
+    QSqlQuery q(conn.database());
+    q.prepare(QStringLiteral("select channel_favorite, channel_myrating from tblChannels where channel_id=? limit 1"));
+    q.addBindValue(channelId);
+    if (q.exec() && q.next()) {
+        marks.favorite = sqlBool(q.value(0));
+        marks.rating = q.value(1).toInt();
+    }
+    return marks;
+}
+
 int GetRating(const QString& name)
 {
     bool ok = false;

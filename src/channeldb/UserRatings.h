@@ -23,6 +23,14 @@ struct UserRowResult {
 UserRowResult saveRating(const QString& dbTVUSER, int channelId, int myRating);
 UserRowResult saveFavorite(const QString& dbTVUSER, int channelId, bool favorite);
 
+// The user's two marks of a channel, from its first user row; none (false, 0) without a row or a
+// readable user database.
+struct UserMarks {
+    bool favorite = false;
+    int rating = 0;
+};
+UserMarks readUserMarks(const QString& dbTVUSER, int channelId);
+
 // The preference "CamRating" + name as a number (0 when missing or not numeric). Nothing writes
 // such a preference; it is kept for brands that set one by hand.
 int GetRating(const QString& name);

@@ -262,6 +262,9 @@ public:
     void threadLoad_Run(platform::JobContext& ctx, const browse::BrowseRequest& request); // worker
     // Loads again what the list shows (after an update).
     void reloadCams();
+    // The current user changed (dbTVUSER and the channel database's marks are the new user's): the
+    // current channel's marks are read anew and the list is loaded again.
+    void userSwitched();
     void deleteAllCams();
     QList<QImage> favoriteImages; // appended by addFavoriteImage; nothing reads it
     void deleteAllFavoriteImages();

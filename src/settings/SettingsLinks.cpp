@@ -2,6 +2,7 @@
 
 #include "app/showWindow.h"
 #include "channeldb/TVDatabases.h"
+#include "channeldb/UpdateRunner.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/modProgramSpecific_main.h"
 #include "playback/modTV_play.h"
@@ -40,8 +41,12 @@ void switchUser(const QString& user)
 {
     channeldb::TVDatabases& db = databases();
     db.dbCreateDBTVUser(user);
-    // The channel lists read the marks from the channel database: from now on they are this user's.
+    // The channel lists read the marks from the channel database: from now on they are this user's,
+    // also when an update running now ends.
     db.MarkFavorites();
+    channeldb::UpdateRunner::instance().setUserDatabase(db.dbTVUSER);
+    if (frmMain::exists())
+        frmMain::instance()->userSwitched();
 }
 
 QString channelDatabase()

@@ -12,7 +12,8 @@ void showMainWindow();
 // Empties the main window's channel snapshot (only when the main window exists).
 void killCamCache();
 // Makes user the main window's current user: its database file is located and created, and its
-// favourites and own ratings become the ones the channel lists show.
+// favourites and own ratings become the ones the channel lists show (also after an update that is
+// running now) and the ones on screen: the main window loads its list again.
 void switchUser(const QString& user);
 // The main window's channel database and current user database.
 QString channelDatabase();

@@ -5,8 +5,10 @@
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 
+#include "app/Resources.h"
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
+#include "channeldb/UserRatings.h"
 #include "localization/LangText.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/frmMain.h"
@@ -112,6 +114,72 @@ private slots:
         settingsLinks::switchUser(QStringLiteral("Bob"));
         QCOMPARE(ratings(), (QStringList{"0", "2", "0"}));
         QCOMPARE(favourites(), QStringList());
+        QVERIFY(f.dialogs.messages.isEmpty());
+    }
+
+    // What the window shows right after a switch is the new user's: the pane of the current channel
+    // at once, the list once it is loaded again, and the favourite button stores what it offers.
+    void screenFollowsASwitch()
+    {
+        Window f;
+        settingsLinks::switchUser(QStringLiteral("Default"));
+        QVERIFY(f.waitIdle());
+        const auto stars = [&f] {
+            int filled = 0;
+            for (int i = 1; i <= 5; ++i)
+                filled += f.w->star(i)->backdrop().cacheKey() == v_1_05011().cacheKey() ? 1 : 0;
+            return filled;
+        };
+        const QString add = QStringLiteral("Add to Favorites"), remove = QStringLiteral("Remove Favorite");
+        QVERIFY(f.load(QString(), QString())); // Alpha, Aqua, Axe
+        f.select(0);
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QVERIFY(!f.w->star_MouseDown(4, 0, 0));
+
+        // The Favorites list.
+        QVERIFY(f.load(QString(), QStringLiteral("Favorites")));
+        QCOMPARE(f.rows(), QStringList{"Alpha"});
+        f.select(0);
+        QCOMPARE(f.w->cmdFav->text(), remove);
+        QCOMPARE(stars(), 4);
+        settingsLinks::switchUser(QStringLiteral("Bob"));
+        QCOMPARE(f.w->cmdFav->text(), add);
+        QCOMPARE(stars(), 0);
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList());
+        settingsLinks::switchUser(QStringLiteral("Default"));
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList{"Alpha"});
+
+        // The channel list's My Rating cell, and Bob's first click on the favourite button.
+        QVERIFY(f.load(QString(), QString()));
+        QCOMPARE(f.w->lstCamsModel->cellText(0, 6), QStringLiteral("4"));
+        f.select(0);
+        settingsLinks::switchUser(QStringLiteral("Bob"));
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.w->lstCamsModel->cellText(0, 6), QStringLiteral("0"));
+        f.select(0);
+        QCOMPARE(f.w->cmdFav->text(), add);
+        QCOMPARE(stars(), 0);
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QCOMPARE(f.w->cmdFav->text(), remove);
+        QVERIFY(channeldb::readUserMarks(f.w->dbTVUSER, 1).favorite);
+
+        // In the home view the channel stays current until the list is back: a click meanwhile
+        // stores the opposite of the new user's mark, which is what the button offered.
+        f.w->bHome = true;
+        f.w->runThreadLoadLoading();
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), (QStringList{"Alpha", "Axe"}));
+        f.select(0);
+        QCOMPARE(f.w->cmdFav->text(), remove); // Bob's favourite
+        settingsLinks::switchUser(QStringLiteral("Carl"));
+        QVERIFY(f.w->objCurrentCam && f.w->objCurrentCam->id == 1);
+        QCOMPARE(f.w->cmdFav->text(), add);
+        f.w->cmdFav_Action();
+        QVERIFY(channeldb::readUserMarks(f.w->dbTVUSER, 1).favorite);
+        QVERIFY(f.w->dbTVUSER.endsWith(QLatin1String("/USERCarl.DAT")));
+        QVERIFY(f.waitIdle());
         QVERIFY(f.dialogs.messages.isEmpty());
     }
 };

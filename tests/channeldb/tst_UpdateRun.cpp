@@ -7,10 +7,12 @@
 #include "localization/LangText.h"
 #include "platform/Job.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 
 using namespace channeldb;
@@ -105,6 +107,38 @@ private slots:
         // Close now only closes.
         QTest::mouseClick(window()->cmdClose, Qt::LeftButton);
         QTRY_VERIFY(!frmUpdate::exists());
+    }
+
+    // The user changes after the run's worker took its user for the closing copy, and the switch's
+    // own copy came first: the end of the run still leaves the new user's marks.
+    void switchAfterTheClosingCopyTookItsUserWins()
+    {
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        b.addUserRow(3, 1, 5); // Default's favourite, rated 5
+        const QString bob = b.folder() + QStringLiteral("/USERBob.DAT");
+        QVERIFY(QFile::copy(b.dbTVUSER(), bob));
+        QVERIFY(b.exec(bob, QStringLiteral("delete from tblChannels")));
+        QVERIFY(b.exec(bob, QStringLiteral("insert into tblChannels (channel_id, channel_myrating) values (4, 2)")));
+        const QString reply = ChannelDbBuilder::generatedReply(5, 0, 1, QStringLiteral("2011-05-06 10:20:30"));
+        UpdateRunner::instance().setFetcher([&](const QString&) { return FetchReply{true, reply, {}}; });
+        Calls calls;
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        // No events run here, so the run cannot end: wait until its closing copy (Default's) is in.
+        const auto marks = [&] {
+            return b.column(b.dbTV(), QStringLiteral("select coalesce(channel_favorite, 0) || '/' || "
+                                                     "coalesce(channel_myrating, 0) from tblChannels where "
+                                                     "channel_id in (3, 4) order by channel_id"));
+        };
+        QElapsedTimer t;
+        t.start();
+        while (marks() != QVariantList{"1/5", "0/0"} && t.elapsed() < 10000)
+            QThread::msleep(5);
+        QCOMPARE(marks(), (QVariantList{"1/5", "0/0"}));
+        UpdateRunner::instance().setUserDatabase(bob);
+        QVERIFY(UpdateRunner::instance().waitForFinished());
+        QCOMPARE(marks(), (QVariantList{"0/0", "0/2"}));
+        QCOMPARE(calls.loadCams, 1);
     }
 
     void failuresAreNeverShownAsSuccess_data()
