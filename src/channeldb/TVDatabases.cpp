@@ -8,6 +8,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -117,10 +118,35 @@ bool isRefusedChar(char32_t c)
     return QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Surrogate;
 }
 
-// Zero-width joiners, soft hyphens and the like: a name holding one looks like the name without it.
+// Zero-width joiners, soft hyphens, variation selectors, fillers and the like: a name holding one
+// looks like the name without it. Format characters (category Cf) and Unicode's
+// Default_Ignorable_Code_Point set, which Qt has no property for (DerivedCoreProperties.txt).
 bool isInvisibleFormat(char32_t c)
 {
+    static constexpr char32_t kIgnorable[][2] = {
+        {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160}, {0x17B4, 0x17B5},
+        {0x180B, 0x180F},   {0x200B, 0x200F},   {0x202A, 0x202E}, {0x2060, 0x206F}, {0x3164, 0x3164},
+        {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto& range : kIgnorable)
+        if (c >= range[0] && c <= range[1])
+            return true;
     return QChar::category(c) == QChar::Other_Format;
+}
+
+// Blanks, and symbols that draw nothing without being ignorable (the Hangul fillers are, see
+// above): at either end of a name they make it look like the name without them.
+bool isBlankLooking(char32_t c)
+{
+    switch (c) {
+    case 0x2800:  // braille pattern blank
+    case 0x16FE4: // Khitan small script filler
+    case 0x1D159: // musical symbol null notehead
+        return true;
+    default:
+        return QChar::isSpace(c);
+    }
 }
 
 enum class NameProblem { None, Blank, Dots, Characters, TooLong, EdgeBlanks, Invisible };
@@ -143,11 +169,11 @@ NameProblem nameProblem(const QString& user, UserNameSource source)
     // A look-alike is no danger to the files: a name stored before keeps its favourites and ratings.
     if (source == UserNameSource::Stored)
         return NameProblem::None;
-    if (user.trimmed().size() != user.size())
-        return NameProblem::EdgeBlanks;
     for (const char32_t c : codes)
         if (isInvisibleFormat(c))
             return NameProblem::Invisible;
+    if (isBlankLooking(codes.first()) || isBlankLooking(codes.last()))
+        return NameProblem::EdgeBlanks;
     return NameProblem::None;
 }
 
@@ -383,6 +409,36 @@ void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
             cannotWrite();
         return;
     }
+}
+
+RetiredUser retireUserDatabase(const QString& user)
+{
+    RetiredUser out;
+    const QString name = userDatabaseFileName(user);
+    const QString folder = modTessaly::programFolder();
+    if (name.isEmpty() || isDefaultUser(userOrDefault(user)) || folder.isEmpty())
+        return out;
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!QFileInfo::exists(path))
+        return out;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".deleted-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".deleted-%1-%2").arg(stamp).arg(n);
+    QFile file(path);
+    if (!file.rename(target)) {
+        out.ok = false;
+        out.error = file.errorString();
+        return out;
+    }
+    out.keptAs = target;
+    // A journal left under the old name would be played into the next user's new database.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString companion = path + QLatin1String(suffix);
+        if (QFileInfo::exists(companion) && !QFile::rename(companion, target + QLatin1String(suffix)))
+            QFile::remove(companion);
+    }
+    return out;
 }
 
 QString fixTVData(const QString& sKey)

@@ -52,6 +52,18 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB);
 // written.
 void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER);
 
+// What became of a user's database when it was set aside.
+struct RetiredUser {
+    bool ok = true; // no file is left under the user's name
+    QString keptAs; // where the old file went (empty when there was none)
+    QString error;  // why it could not be moved, when !ok
+};
+// Sets the database of a deleted user aside, so a user added later under the same name starts
+// without marks while nothing of the old one is lost: "USER<name>.DAT" and its journals become
+// "USER<name>.DAT.deleted-<date>-<time>" (numbered when taken). The default user's file (also for
+// an extra user named "Default") and refused names are never touched.
+RetiredUser retireUserDatabase(const QString& user);
+
 // Key cleaning of tblData: apostrophes, blanks, double quotes, semicolons, "#" and colons go.
 QString fixTVData(const QString& sKey);
 // tblData of the database at path: the value of the key, sDefault without a row, empty when the

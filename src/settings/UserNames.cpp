@@ -1,6 +1,10 @@
 #include "UserNames.h"
 
+#include "app/modTessaly.h"
 #include "channeldb/TVDatabases.h"
+#include "localization/modLanguages.h"
+
+#include <QDir>
 
 namespace userNames {
 
@@ -31,6 +35,20 @@ QString refusal(const QString& name, const QStringList& stored)
 {
     return channeldb::userNameRefusal(name, stored.contains(name) ? channeldb::UserNameSource::Stored
                                                                   : channeldb::UserNameSource::New);
+}
+
+QString setAsideUserData(const QString& name, const QString& currentUser, const QStringList& listed)
+{
+    if (name.compare(currentUser, Qt::CaseInsensitive) == 0 || listed.contains(name, Qt::CaseInsensitive))
+        return QString();
+    const channeldb::RetiredUser retired = channeldb::retireUserDatabase(name);
+    if (retired.ok)
+        return QString();
+    const QString file = modTessaly::programFolder() + QLatin1Char('/') + channeldb::userDatabaseFileName(name);
+    return modLanguages::captionOr(QStringLiteral("MSG_USERNAME07"),
+                                   QStringLiteral("The user \"%1\" cannot be added: the data an earlier user of that "
+                                                  "name left in \"%2\" could not be set aside (%3)."))
+        .arg(name, QDir::toNativeSeparators(file), retired.error);
 }
 
 } // namespace userNames

@@ -16,4 +16,10 @@ QString storedList(const QStringList& rows, const QString& defaultCaption);
 // (exactly) is checked as a stored name, which keeps a look-alike stored before usable.
 QString refusal(const QString& name, const QStringList& stored = {});
 
+// Sets aside the database a user of this name left behind (channeldb::retireUserDatabase), so a user
+// added or deleted under it leaves nothing a later user of that name would find, unless the file is
+// still in use: by the current user or by one of the rows still listed (letter case ignored, as a
+// file system may). Empty, or why the old file could not be moved, in the user's language.
+QString setAsideUserData(const QString& name, const QString& currentUser, const QStringList& listed);
+
 } // namespace userNames

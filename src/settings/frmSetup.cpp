@@ -319,10 +319,21 @@ void frmSetup::cmdOK_Action()
     if (!refusal.isEmpty()) {
         platform::msgBox(refusal);
     } else {
+        // Composed and decomposed accents look the same: such a name is the listed one.
+        const QString composed = name.normalized(QString::NormalizationForm_C);
         bool listed = false;
-        for (int i = 0; i < cmbUser->count() && !listed; ++i)
-            listed = cmbUser->itemText(i).compare(name, Qt::CaseInsensitive) == 0;
-        if (!listed) {
+        QStringList rows;
+        for (int i = 0; i < cmbUser->count(); ++i) {
+            rows << cmbUser->itemText(i);
+            listed = listed ||
+                     rows.last().normalized(QString::NormalizationForm_C).compare(composed, Qt::CaseInsensitive) == 0;
+        }
+        // A new user starts without marks: what an earlier user of this name left is set aside.
+        const QString blocked =
+            listed ? QString() : userNames::setAsideUserData(name, pref("currUser", "Default"), rows);
+        if (!blocked.isEmpty()) {
+            platform::msgBox(blocked);
+        } else if (!listed) {
             const QSignalBlocker quiet(cmbUser); // adding a row chooses no user
             const QString shown = cmbUser->currentText();
             const int index = cmbUser->currentIndex();
@@ -354,7 +365,8 @@ void frmSetup::cmdOK1_Action()
                                       shown + QLatin1Char('?'),
                                   QString(), modLanguages::getCaption(QStringLiteral("MSG_CANCEL"))))
         return;
-    const bool wasCurrent = pref("currUser", "Default").compare(cmbUser->itemText(row), Qt::CaseInsensitive) == 0;
+    const QString deleted = cmbUser->itemText(row);
+    const bool wasCurrent = pref("currUser", "Default").compare(deleted, Qt::CaseInsensitive) == 0;
     {
         // Qt would choose the next row, silently making another user current.
         const QSignalBlocker quiet(cmbUser);
@@ -368,11 +380,18 @@ void frmSetup::cmdOK1_Action()
             cmbUser->setCurrentIndex(0);
         }
         cmbUser_Change();
+    } else {
+        showCurrentUser();
+    }
+    // Kept aside, not reused: a user added later under this name starts without these marks. Should
+    // the file not move, adding that name again tries once more and says why it cannot.
+    QStringList rows;
+    for (int i = 0; i < cmbUser->count(); ++i)
+        rows << cmbUser->itemText(i);
+    userNames::setAsideUserData(deleted, pref("currUser", "Default"), rows);
+    if (wasCurrent)
         platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_DEFAULTUSER4"),
                                                  QStringLiteral("The default user is now the current user.")));
-        return;
-    }
-    showCurrentUser();
 }
 
 // The combo box shows the current user again: its row, or its name when it has none.

@@ -130,6 +130,25 @@ private slots:
         QTest::newRow("byte order mark") << QStringLiteral("Bob\uFEFF") << true << false << "invisible";
         QTest::newRow("text-direction mark") << QStringLiteral("a\u200Fb") << true << true << "text-direction";
         QTest::newRow("blank default user") << " Default" << true << false << "blank";
+        // Default-ignorable code points outside Cf, and symbols that draw nothing at either end.
+        QTest::newRow("variation selector") << QStringLiteral("Anna\uFE0F") << true << false << "invisible";
+        QTest::newRow("grapheme joiner") << QStringLiteral("An\u034Fna") << true << false << "invisible";
+        QTest::newRow("Hangul filler") << QStringLiteral("Anna\u3164") << true << false << "invisible";
+        QTest::newRow("halfwidth Hangul filler") << QStringLiteral("\uFFA0Anna") << true << false << "invisible";
+        QTest::newRow("choseong filler") << QStringLiteral("Anna\u115F") << true << false << "invisible";
+        QTest::newRow("Mongolian vowel separator") << QStringLiteral("An\u180Ena") << true << false << "invisible";
+        QTest::newRow("tag character") << QString(QStringLiteral("Anna") + QString::fromUcs4(U"\U000E0041")) << true
+                                       << false << "invisible";
+        QTest::newRow("variation selector supplement")
+            << QString(QStringLiteral("Anna") + QString::fromUcs4(U"\U000E0100")) << true << false << "invisible";
+        QTest::newRow("braille blank at the end") << QStringLiteral("Anna\u2800") << true << false << "blank";
+        QTest::newRow("braille blank at the start") << QStringLiteral("\u2800Anna") << true << false << "blank";
+        QTest::newRow("ideographic space at the end") << QStringLiteral("Anna\u3000") << true << false << "blank";
+        // Inside a name a braille pattern is a visible part of it; so are letters of any script.
+        QTest::newRow("braille blank inside") << QStringLiteral("An\u2800na") << false << false << "";
+        QTest::newRow("Korean") << QStringLiteral("\uD55C\uAE00") << false << false << "";
+        QTest::newRow("emoji") << QString(QStringLiteral("Anna ") + QString::fromUcs4(U"\U0001F600")) << false << false
+                               << "";
     }
     void lookAlikeNamesAreRefusedOnlyWhenNew()
     {
@@ -167,6 +186,41 @@ private slots:
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.texts().first().contains(QStringLiteral("too long")));
         QCOMPARE(QDir(folder.programFolder()).entryList(QDir::Files), QStringList());
+    }
+
+    // A deleted user's file is kept under a name of its own; a user added later under the old name
+    // starts with a new, empty database.
+    void retiredUserDatabaseIsKeptAsideNotReused()
+    {
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        const QString dir = folder.programFolder();
+        for (int round = 0; round < 2; ++round) {
+            QString dbTVUSER;
+            dbCreateDBTVUser(QStringLiteral("Anna"), dbTVUSER);
+            QCOMPARE(getData(dbTVUSER, QStringLiteral("Seen"), QStringLiteral("0")), QStringLiteral("0"));
+            saveData(dbTVUSER, QStringLiteral("Seen"), QString::number(round + 1));
+            writeFile(dbTVUSER + QStringLiteral("-journal"), "stale");
+            const RetiredUser retired = retireUserDatabase(QStringLiteral("Anna"));
+            QVERIFY(retired.ok);
+            QVERIFY(!QFile::exists(dbTVUSER) && !QFile::exists(dbTVUSER + QStringLiteral("-journal")));
+            QVERIFY(retired.keptAs.startsWith(dbTVUSER + QStringLiteral(".deleted-")));
+            QCOMPARE(readAll(retired.keptAs + QStringLiteral("-journal")), QByteArray("stale"));
+            QFile::remove(retired.keptAs + QStringLiteral("-journal"));
+            QCOMPARE(getData(retired.keptAs, QStringLiteral("Seen"), QString()), QString::number(round + 1));
+        }
+        // Both earlier databases are kept, each under its own name (also within the same second).
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("USERAnna.DAT.deleted-*")}, QDir::Files).size(), 2);
+        // Nothing to move is no failure; the default user's file is never moved, whatever the name.
+        QVERIFY(retireUserDatabase(QStringLiteral("Nobody")).ok);
+        QString defaults;
+        dbCreateDBTVUser(QStringLiteral("Default"), defaults);
+        for (const char* name : {"Default", "DEFAULT", ""}) {
+            const RetiredUser kept = retireUserDatabase(QLatin1String(name));
+            QVERIFY(kept.ok && kept.keptAs.isEmpty());
+        }
+        QVERIFY(QFile::exists(defaults));
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     void userDatabaseIsCreatedWithItsTables()

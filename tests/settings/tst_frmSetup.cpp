@@ -2,12 +2,15 @@
 #include "TestRegistry.h"
 
 #include "app/Resources.h"
+#include "channeldb/UserRatings.h"
 #include "settings/frmLocation.h"
 #include "settings/frmSetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -374,6 +377,9 @@ private slots:
         QTest::newRow("list without bar is lost") << "Anna"
                                                   << "Carl"
                                                   << "Carl|";
+        // The same letters, one accent composed and one decomposed.
+        QTest::newRow("same name other accent form")
+            << QStringLiteral("Zo\u00EB|") << QStringLiteral("Zoe\u0308") << QStringLiteral("Zo\u00EB|");
     }
 
     void addingUsers()
@@ -409,8 +415,12 @@ private slots:
         QTest::newRow("file name too long") << QString(240, QLatin1Char('n')) << QString(40, QLatin1Char('n'));
         QTest::newRow("blank") << "   "
                                << "";
-        // Looks like "Anna" in every list.
+        // Each looks like "Anna" in every list.
         QTest::newRow("zero-width joiner") << QStringLiteral("An\u200Dna") << QStringLiteral("An\uFFFDna");
+        QTest::newRow("variation selector") << QStringLiteral("Anna\uFE0F") << QStringLiteral("Anna\uFFFD");
+        QTest::newRow("grapheme joiner") << QStringLiteral("Anna\u034F") << QStringLiteral("Anna\uFFFD");
+        QTest::newRow("Hangul filler") << QStringLiteral("Anna\u3164") << QStringLiteral("Anna\uFFFD");
+        QTest::newRow("braille blank") << QStringLiteral("Anna\u2800") << QStringLiteral("begins or ends with a blank");
     }
 
     void namesThatCannotBeFilesOrListEntriesAreRefused()
@@ -489,6 +499,59 @@ private slots:
                                                       QStringLiteral("The default user is now the current user.")}));
         QCOMPARE(pref("Users"), QStringLiteral("Bob|")); // the user named in the question is the one removed
         QCOMPARE(pref("currUser"), QStringLiteral("Default"));
+    }
+
+    // Anna is deleted and added again: the new Anna starts without the old one's marks, which are
+    // kept aside. So does a name whose file an older version left behind after a delete.
+    void reAddedUserStartsEmpty_data()
+    {
+        QTest::addColumn<bool>("current"); // Anna is the current user when she is deleted
+        QTest::newRow("another user") << false;
+        QTest::newRow("the current user") << true;
+    }
+    void reAddedUserStartsEmpty()
+    {
+        QFETCH(bool, current);
+        save("Users", QStringLiteral("Anna|Bob|"));
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        const auto choose = [w](const QString& name) {
+            w->cmbUser->setCurrentIndex(w->cmbUser->findText(name));
+            return settingsLinks::userDatabase();
+        };
+        const QString anna = choose(QStringLiteral("Anna"));
+        QVERIFY(channeldb::saveFavorite(anna, 7, true).stored);
+        QVERIFY(channeldb::saveRating(anna, 8, 4).stored);
+        settingsLinks::standInDatabases().saveTVUserData(QStringLiteral("Seen Channel"), QStringLiteral("1"));
+        if (!current) {
+            choose(QStringLiteral("Bob"));
+            w->cmbUser->lineEdit()->selectAll();
+            QTest::keyClicks(w->cmbUser->lineEdit(), QStringLiteral("Anna")); // shown, not chosen
+        }
+        click(w->cmdOK1);
+        QCOMPARE(pref("currUser"), current ? QStringLiteral("Default") : QStringLiteral("Bob"));
+        QCOMPARE(pref("Users"), QStringLiteral("Bob|"));
+        QVERIFY(!QFile::exists(anna));
+        const QStringList kept =
+            QDir(QFileInfo(anna).path()).entryList({QStringLiteral("USERAnna.DAT.deleted-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString keptPath = QFileInfo(anna).path() + QLatin1Char('/') + kept.first();
+        QCOMPARE(channeldb::readUserMarks(keptPath, 7).favorite, true);
+
+        addUser(w, QStringLiteral("Anna"));
+        QCOMPARE(choose(QStringLiteral("Anna")), anna);
+        QCOMPARE(channeldb::readUserMarks(anna, 7).favorite, false);
+        QCOMPARE(channeldb::readUserMarks(anna, 8).rating, 0);
+        QCOMPARE(settingsLinks::standInDatabases().getTVUserData(QStringLiteral("Seen Channel"), QStringLiteral("0")),
+                 QStringLiteral("0"));
+
+        // A file left by a user deleted before files were set aside is set aside when the name is added.
+        const QString carl = QFileInfo(anna).path() + QStringLiteral("/USERCarl.DAT");
+        QVERIFY(QFile::copy(keptPath, carl));
+        addUser(w, QStringLiteral("Carl"));
+        QVERIFY(!QFile::exists(carl));
+        QCOMPARE(channeldb::readUserMarks(choose(QStringLiteral("Carl")), 7).favorite, false);
+        QCOMPARE(pref("Users"), QStringLiteral("Bob|Anna|Carl|"));
     }
 
     void choosingAUserSwitchesItsDatabase()
