@@ -7,12 +7,12 @@
 #include "feeds/EpisodeLoader.h"
 #include "feeds/FeedSources.h"
 #include "feeds/PictureCache.h"
-#include "playback/modTV_play.h"
 #include "feeds/modNameCleaning.h"
 #include "feeds/modScrape.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/Toolbar1.h"
 #include "net/modUsefulFunctions.h"
+#include "playback/modTV_play.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -326,13 +326,7 @@ bool frmMain::PopulateFeeds(const clsVideoPtr& channel)
 {
     // A channel's sources are read when it is selected: the previous channel's listing ends here,
     // also when this channel has no source to list.
-    if (ThreadFeed.isRunning()) {
-        ThreadFeed.kill();
-        if (!bLoading) {
-            resetProgressBar(false);
-            txtStatus->clear();
-        }
-    }
+    stopFeedListing();
     if (channel &&
         feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()}))
         channel->CurrentIndex = 0; // fresh records: the selection lists entry 0
@@ -396,6 +390,17 @@ void startFeedListing(frmMain& w, qint32 index, bool flag, const QString& page, 
 
 } // namespace
 
+void frmMain::stopFeedListing()
+{
+    if (!ThreadFeed.isRunning())
+        return;
+    ThreadFeed.kill();
+    if (!bLoading) {
+        resetProgressBar(false);
+        txtStatus->clear();
+    }
+}
+
 void frmMain::displayFeed(qint32 index, bool flag)
 {
     startFeedListing(*this, index, flag, QString(), false);
@@ -450,7 +455,8 @@ void frmMain::loadFeedNoThread()
     startFeedListing(*this, mFeedi, mBSearch, QString(), true);
     const quint64 generation = ThreadFeed.generation();
     QEventLoop loop;
-    const QMetaObject::Connection done = connect(&ThreadFeed, &platform::Job::finished, &loop, [&loop] { loop.quit(); });
+    const QMetaObject::Connection done =
+        connect(&ThreadFeed, &platform::Job::finished, &loop, [&loop] { loop.quit(); });
     QTimer poll;
     connect(&poll, &QTimer::timeout, &loop, [&] {
         if (!ThreadFeed.isRunning() || ThreadFeed.generation() != generation)
@@ -520,9 +526,14 @@ bool frmMain::lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, 
     if (text.isEmpty())
         return true;
     g.setPen(Qt::black);
-    const QRect area = cell.adjusted(4, 2, -4, -2);
+    const QRect area = itemTextArea(cell);
     g.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
     return true;
+}
+
+QRect frmMain::itemTextArea(const QRect& cell)
+{
+    return cell.adjusted(4, 2, -4, -2);
 }
 
 bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)

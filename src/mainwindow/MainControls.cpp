@@ -2,13 +2,18 @@
 
 #include "browse/ChannelListRows.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QFont>
-#include <algorithm>
-#include <cmath>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
 
 namespace mainwindow {
 
@@ -96,6 +101,24 @@ void Canvas::setBackdrop(const QPixmap& picture)
     update();
 }
 
+void Canvas::setBackdropKeepsAspect(bool keepAspect)
+{
+    m_keepAspect = keepAspect;
+    update();
+}
+
+QRect Canvas::backdropRect() const
+{
+    if (m_backdrop.isNull())
+        return QRect();
+    if (!m_keepAspect)
+        return rect();
+    QSize drawn = m_backdrop.deviceIndependentSize().toSize();
+    if (drawn.width() > width() || drawn.height() > height())
+        drawn.scale(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint(0, 0), drawn);
+}
+
 void Canvas::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -109,7 +132,7 @@ void Canvas::paintEvent(QPaintEvent* event)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(rect(), m_backdrop);
+    p.drawPixmap(backdropRect(), m_backdrop);
 }
 
 void Canvas::mousePressEvent(QMouseEvent* event)
@@ -128,6 +151,116 @@ void Canvas::leaveEvent(QEvent* event)
 {
     emit mouseExit();
     QWidget::leaveEvent(event);
+}
+
+// --- FittingButton
+
+void FittingButton::fitCaption() const
+{
+    const QString caption = text();
+    if (caption == m_fittedFor && size() == m_fittedSize && font() == m_fittedFont && !m_room.isNull())
+        return;
+    m_fittedFor = caption;
+    m_fittedSize = size();
+    m_fittedFont = font();
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    m_room = style()->subElementRect(QStyle::SE_PushButtonContents, &opt, this).adjusted(2, 0, -2, 0);
+    if (!icon().isNull())
+        m_room.setLeft(m_room.left() + iconSize().width() + 4);
+    m_font = font();
+    m_shown = caption;
+    m_elided = false;
+    const int room = qMax(0, m_room.width());
+    auto fits = [&](const QFont& f) { return QFontMetrics(f).horizontalAdvance(caption) <= room; };
+    if (!fits(m_font)) {
+        // A smaller font first, down to three quarters of the size (never below 6 points).
+        const qreal base = m_font.pointSizeF() > 0 ? m_font.pointSizeF() : 9.0;
+        const qreal floor = qMax<qreal>(6.0, base * 0.75);
+        QFont smaller = m_font;
+        for (qreal size = base - 0.5; size >= floor; size -= 0.5) {
+            smaller.setPointSizeF(size);
+            if (fits(smaller))
+                break;
+        }
+        m_font = smaller;
+        if (!fits(m_font)) {
+            m_shown = QFontMetrics(m_font).elidedText(caption, Qt::ElideRight, room);
+            m_elided = true;
+        }
+    }
+    auto* self = const_cast<FittingButton*>(this);
+    if (m_elided) {
+        self->setToolTip(caption);
+        m_ownTip = true;
+    } else if (m_ownTip) {
+        self->setToolTip(QString());
+        m_ownTip = false;
+    }
+}
+
+QString FittingButton::shownCaption() const
+{
+    fitCaption();
+    return m_shown;
+}
+
+QFont FittingButton::captionFont() const
+{
+    fitCaption();
+    return m_font;
+}
+
+QRect FittingButton::captionRect() const
+{
+    fitCaption();
+    return m_room;
+}
+
+bool FittingButton::captionElided() const
+{
+    fitCaption();
+    return m_elided;
+}
+
+void FittingButton::paintEvent(QPaintEvent*)
+{
+    fitCaption();
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.text = m_shown;
+    opt.fontMetrics = QFontMetrics(m_font);
+    p.setFont(m_font);
+    p.drawControl(QStyle::CE_PushButton, opt);
+}
+
+bool FittingButton::event(QEvent* event)
+{
+    // The caption may have changed since the last paint (a translation): the tooltip follows it.
+    if (event->type() == QEvent::ToolTip)
+        fitCaption();
+    return QPushButton::event(event);
+}
+
+// --- ElidedTipDelegate
+
+bool ElidedTipDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    if (!text.isEmpty() && opt.fontMetrics.horizontalAdvance(text) > option.rect.width() - 2 * margin) {
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 // --- Splitter
@@ -182,7 +315,8 @@ void Splitter::containerLaidOut(const QSize& oldSize, const QSize& newSize)
         m_share = double(m_horizontal ? y() : x()) / room;
     }
     const int lowest = MinBeforeArea;
-    const int highest = (m_horizontal ? newSize.height() : newSize.width()) - MinAfterArea - (m_horizontal ? height() : width());
+    const int highest =
+        (m_horizontal ? newSize.height() : newSize.width()) - MinAfterArea - (m_horizontal ? height() : width());
     moveTo(std::clamp(int(std::lround(m_share * span(newSize))), lowest, std::max(lowest, highest)));
 }
 

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 class QButtonGroup;
@@ -39,9 +41,14 @@ public:
     // Sets the geometry and lays the children out at once, hidden or not.
     void setGeometryNow(const QRect& rect);
 
-    // A picture drawn as the background, stretched to fit.
+    // A picture drawn as the background, stretched to fit; with keepAspect it keeps its
+    // proportions instead: drawn from the top left at its own size, made smaller to fit when the
+    // canvas is smaller than the picture, never larger.
     void setBackdrop(const QPixmap& picture);
     QPixmap backdrop() const { return m_backdrop; }
+    void setBackdropKeepsAspect(bool keepAspect);
+    // Where the backdrop is drawn, in the canvas's coordinates (empty without one).
+    QRect backdropRect() const;
 
 signals:
     void mouseDown(int x, int y);
@@ -60,6 +67,7 @@ protected:
 private:
     QSize m_laidOut;
     QPixmap m_backdrop;
+    bool m_keepAspect = false;
 };
 
 // Sets a control's geometry; a Canvas lays its own children out at once.
@@ -149,6 +157,45 @@ private:
     int m_step = 0;
 };
 
+// A push button whose caption fits its design size: a caption too long for it is drawn in a
+// smaller font, down to a floor, and beyond that cut with an ellipsis, the whole caption then
+// being its tooltip. text() keeps the whole caption.
+class FittingButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    // The caption as drawn, its font and the room it is drawn in (as of the last fitting).
+    QString shownCaption() const;
+    QFont captionFont() const;
+    QRect captionRect() const;
+    bool captionElided() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void fitCaption() const;
+
+    mutable QString m_fittedFor; // the caption, size and font the fitting was made for
+    mutable QSize m_fittedSize;
+    mutable QFont m_fittedFont;
+    mutable QString m_shown;
+    mutable QFont m_font;
+    mutable QRect m_room;
+    mutable bool m_elided = false;
+    mutable bool m_ownTip = false;
+};
+
+// Item views: a cell whose text is cut shows the whole text as its tooltip.
+class ElidedTipDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+};
+
 // The picture well of the banner: a label that reports a mouse press.
 class ImageWell : public QLabel {
     Q_OBJECT
@@ -167,8 +214,7 @@ QList<int> columnWidths(const QString& spec, int totalWidth);
 
 // A table of rows that each hold one text per column, with settable headings. Rows arrive in
 // batches so a long list costs one view update per batch, not one per row.
-template <class RowT, int Columns>
-class RowTableModel : public QAbstractTableModel {
+template <class RowT, int Columns> class RowTableModel : public QAbstractTableModel {
 public:
     static constexpr int kColumns = Columns;
     using Row = RowT;
@@ -179,7 +225,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumns)
+        // A heading cut to its column's width can still be read whole.
+        if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole) && section >= 0 &&
+            section < kColumns)
             return m_headings.at(section);
         return QAbstractTableModel::headerData(section, orientation, role);
     }
@@ -221,9 +269,9 @@ protected:
 
 struct ChannelListRow {
     clsVideoPtr cam;
-    int tag = 0;       // the channel's index in the array the row was filled from
-    QStringList cells; // texts that stand in for the record's own (given whole or by setCell); usually empty
-    bool bold = false; // not yet seen
+    int tag = 0;              // the channel's index in the array the row was filled from
+    QStringList cells;        // texts that stand in for the record's own (given whole or by setCell); usually empty
+    bool bold = false;        // not yet seen
     QString name = QString(); // cell 0 as displayed (the cleaned name); null shows the record's Name
 };
 
@@ -267,7 +315,7 @@ struct ItemListRow {
     QImage thumbnail;
     QStringList cells; // one text per column
     int tag = 0;
-    clsFeedPtr source; // set on a row that plays a whole source as it stands, not an item of the listed one
+    clsFeedPtr source;    // set on a row that plays a whole source as it stands, not an item of the listed one
     bool message = false; // the row says the list is empty ("No videos found"); it plays nothing
 };
 

@@ -27,9 +27,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -39,6 +40,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -69,6 +71,24 @@ public:
         if (!background && !text)
             QStyledItemDelegate::paint(painter, option, index);
     }
+    // A text the row's height cuts off can be read whole as the cell's tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (!event || !view || event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect area = frmMain::itemTextArea(option.rect);
+        const QRect needed = option.fontMetrics.boundingRect(QRect(area.topLeft(), QSize(area.width(), 100000)),
+                                                             Qt::AlignLeft | Qt::TextWordWrap, text);
+        if (!text.isEmpty() && (needed.height() > area.height() || needed.width() > area.width())) {
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
 
 private:
     frmMain* m_window;
@@ -84,7 +104,8 @@ QLabel* makeLabel(QWidget* parent, const char* name, const char* text, Qt::Align
 
 QPushButton* makeButton(QWidget* parent, const char* name, const char* caption)
 {
-    auto* b = new QPushButton(QLatin1String(caption), parent);
+    // Captions in other languages can be longer than the design's buttons.
+    auto* b = new FittingButton(QLatin1String(caption), parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;
@@ -125,6 +146,10 @@ QTreeView* makeListView(QWidget* parent, const char* name, QAbstractItemModel* m
     v->header()->setStretchLastSection(false);
     v->header()->setSectionResizeMode(QHeaderView::Interactive);
     v->header()->setMinimumSectionSize(0);
+    // A heading or cell longer than its column is cut with an ellipsis; its tooltip holds it whole.
+    v->header()->setTextElideMode(Qt::ElideRight);
+    v->setTextElideMode(Qt::ElideRight);
+    v->setItemDelegate(new ElidedTipDelegate(v));
     return v;
 }
 
@@ -350,6 +375,9 @@ void frmMain::_CreateControls0()
     place(StaticText1, 9, 358, 70, 20, LockNone);
 
     imgShow = makeCanvas(picControls, "imgShow");
+    // The channel picture was fitted to the pane when it came; a splitter move or a resize must not
+    // distort it.
+    imgShow->setBackdropKeepsAspect(true);
     place(imgShow, 9, 476, 215, 164, LockLeft | LockTop | LockRight | LockBottom);
 
     lblName = makeLabel(picControls, "lblName", "Show Name");
@@ -431,7 +459,9 @@ void frmMain::_CreateControls1()
 
     adminPanel = new QGroupBox(QStringLiteral("AdminPanel"), Frame1);
     adminPanel->setObjectName(QStringLiteral("adminPanel"));
-    place(adminPanel, 9, 523, 215, 105, LockLeft | LockTop);
+    // It stays at the foot of the channel pane, whatever the window's height (Event_Open makes
+    // room for it there).
+    place(adminPanel, 9, 523, 215, 105, LockLeft | LockBottom);
     adminPanel->hide();
 
     struct AdminButton {
@@ -579,6 +609,7 @@ void frmMain::Event_Open()
     QFile marker(adminMarkerPath());
     if (marker.exists() && marker.open(QIODevice::ReadOnly)) {
         adminPanel->show();
+        makeRoomForAdminPanel();
         lstCams->resize(lstCams->width(), lstCams->height() - adminPanel->height());
         adminpass = channeldb::moderationPassword(marker);
     } else {
@@ -616,6 +647,31 @@ void frmMain::Event_Open()
     }
     timStart->setSingleShot(true);
     timStart->start();
+}
+
+void frmMain::makeRoomForAdminPanel()
+{
+    // The panel lies at the foot of the channel pane: the picture ends above it, the pane's own
+    // buttons and some of the picture stay above it however far the splitter is dragged, and it is
+    // never wider than the pane.
+    constexpr int gap = 4;
+    constexpr int leastPicture = 40;
+    const int paneBottom = picControls->y() + picControls->height();
+    const int pictureBottom = adminPanel->y() - gap - picControls->y();
+    QRect picture = imgShow->geometry();
+    picture.setBottom(qMax(picture.top(), pictureBottom - 1));
+    setGeometryOf(imgShow, picture);
+    const int barToPane = picControls->y() - (WindowSplitter1->y() + WindowSplitter1->height());
+    const int above = qMax(cmdInactive->geometry().bottom() + 1, imgShow->y() + leastPicture);
+    WindowSplitter1->MinAfterArea =
+        qMax(WindowSplitter1->MinAfterArea, barToPane + above + gap + (paneBottom - adminPanel->y()));
+    const int designWidth = adminPanel->width();
+    auto fitWidth = [this, designWidth] {
+        const int room = picControls->x() + picControls->width() - adminPanel->x() - 7;
+        adminPanel->resize(qBound(0, room, designWidth), adminPanel->height());
+    };
+    connect(picControls, &Canvas::laidOut, adminPanel, fitWidth);
+    fitWidth();
 }
 
 void frmMain::Event_Close()
@@ -827,6 +883,8 @@ void frmMain::toggleSplitterControls()
 
 void frmMain::resetCamDisplay()
 {
+    // A listing still running would fill the emptied list again.
+    stopFeedListing();
     cmdFav1->setEnabled(false);
     lblEpisode->clear();
     lstCamShowsModel->clear();
@@ -865,6 +923,11 @@ void frmMain::toggleChannelControls(bool visible, const QString& name, const QSt
 {
     picControls->setVisible(visible);
     if (!visible) {
+        // No channel is shown any more: nothing may act on it or its sources, and its listing
+        // must not write into the window or make its source current again.
+        objCurrentCam.reset();
+        objCurrentFeed.reset();
+        stopFeedListing();
         imgShow->setBackdrop(QPixmap());
         cmdInactive->setText(modLanguages::getCaption(QStringLiteral("MSG_REPORT")));
         cmdInactive->setEnabled(true);
@@ -896,6 +959,9 @@ void frmMain::toggleFeedControls(bool visible, const QString& description, bool 
     toggleCat(hasCategories);
     toggleSearch(hasSearch);
     if (!visible) {
+        // The source is no longer shown: the moderation buttons and a late listing leave it alone.
+        objCurrentFeed.reset();
+        stopFeedListing();
         cmbCat->clear();
         taDesc->clear();
     } else {

@@ -225,6 +225,7 @@ private:
     void layoutListColumns();
     // The marker file whose presence turns the moderation panel on.
     static QString adminMarkerPath();
+    void makeRoomForAdminPanel();
 
 public:
     // ======== src/mainwindow/frmMain_admin.cpp: the channel-database update and moderation
@@ -301,12 +302,17 @@ public:
     bool PopulateFeeds(const clsVideoPtr& channel);
     void displayFeedSources(const clsVideoPtr& channel);
     void displayFeed(qint32 index, bool flag);
+    // Ends a running episode listing (what it still posts is dropped); the status line and the
+    // progress bar are cleared unless the channel-list loader owns them.
+    void stopFeedListing();
     bool mBSearch = false; // the second argument of the last displayFeed
     // What one episode listing hands its worker.
     struct FeedRun;
     void ThreadFeed_Run(platform::JobContext& ctx, const FeedRun& run); // worker
     bool lstCamShows_CellBackgroundPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
     bool lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
+    // Where an episode list cell's text is drawn.
+    static QRect itemTextArea(const QRect& cell);
     bool lstCamShows_CellClick(qint32 row, qint32 column, qint32 x, qint32 y);
     void lstCamShows_MouseMove(qint32 x, qint32 y);
     void lstCamShows_MouseEnter();

@@ -12,6 +12,8 @@
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPointer>
@@ -187,9 +189,21 @@ void frmMain::cmdAdminDB_Action()
                                                           "has finished.")));
         return;
     }
-    // When the file cannot be deleted the old database stays in use and is listed again. A missing
-    // file is simply made anew.
-    channeldb::resetChannelDatabase(dbTV);
+    // A file that cannot be deleted (locked, read-only folder) stays in use as it is: nothing was
+    // reset, and the moderator is told so. A missing file is simply made anew.
+    if (!channeldb::resetChannelDatabase(dbTV) && QFile::exists(dbTV)) {
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADMIN02"),
+                                                 QStringLiteral("The channel database %1 could not be deleted, so "
+                                                                "nothing was reset.  It may be in use by another "
+                                                                "program, or its folder may be read-only."))
+                             .arg(QDir::toNativeSeparators(dbTV)));
+        return;
+    }
+    // The channel and sources on screen are gone with the old file: the panes close at once, so no
+    // moderation button acts on them while the list loads again.
+    toggleChannelControls(false, QString(), QString(), false, false, 0);
+    toggleFeedControls(false, QString(), false, false, QString(), false);
+    resetCamDisplay();
     dbCreateDBTV(true);
     // What the screen shows is read again from the new file, as after an update: the home rows and
     // the browse list of the view, letter and search on screen.

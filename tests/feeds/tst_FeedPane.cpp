@@ -8,9 +8,9 @@
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -172,6 +172,46 @@ private slots:
         QTest::qWait(1200); // the page of the earlier channel has come and gone
         QVERIFY(!f.w->objCurrentFeed);
         QCOMPARE(f.w->lstCamShowsModel->rowCount(), 0);
+        QVERIFY(f.w->pbLoading->isHidden());
+        QVERIFY(f.reports().isEmpty());
+    }
+
+    // A channel-list load that clears the current channel ends its listing: nothing of that listing
+    // reaches the window afterwards, and its source never becomes current again.
+    void listLoadEndsTheListingOfTheChannelItClears_data()
+    {
+        QTest::addColumn<bool>("home");
+        QTest::addColumn<FakeResponse>("page");
+        const FakeResponse late = FakeResponse::delayed(800, "<n>One</n><n>Two</n><u>/a</u><u>/b</u>");
+        QTest::newRow("browse view, page comes late") << false << late;
+        QTest::newRow("browse view, page never answers") << false << FakeResponse::silent();
+        QTest::newRow("home view, page comes late") << true << late;
+    }
+    void listLoadEndsTheListingOfTheChannelItClears()
+    {
+        QFETCH(bool, home);
+        QFETCH(FakeResponse, page);
+        Fixture f;
+        f.server.route(QStringLiteral("/page"), page);
+        f.selectChannel();
+        QVERIFY(f.server.waitForRequests(1, 5000));
+        QVERIFY(!f.idle());
+        f.w->bHome = home;
+        if (home)
+            f.w->runThreadLoadLoading();
+        else
+            f.w->loadCams(QString(), QStringLiteral("Radio"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->threadLoad.isRunning() && !f.w->threadLoadLoading.isRunning(), 10000);
+        const QString status = f.w->txtStatus->text();
+        QCOMPARE(status, QStringLiteral("Loaded 0 Channels"));
+        QVERIFY(f.idle());
+        // Whatever the listing still posts once its body has returned arrives now, and must change nothing.
+        QVERIFY(f.w->ThreadFeed.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.w->txtStatus->text(), status);
+        QCOMPARE(f.w->lstCamShowsModel->rowCount(), 0);
+        QVERIFY(!f.w->objCurrentCam);
+        QVERIFY(!f.w->objCurrentFeed);
         QVERIFY(f.w->pbLoading->isHidden());
         QVERIFY(f.reports().isEmpty());
     }

@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.08", "English - English", "63ac68d1a221da7fdb74f54bf2825b724fe3a36c905806ce94d8a8a7405fb658"},
-    {"Localization1.txt", "1.08", "German - Deutsch", "7527e12472ee72fdbf9c8bae3a4558434f3a45febf540b9187821db2178928b6"},
+    {"Localization1.txt", "1.08", "English - English", "53999b618b72eb69d98fc45f660870492d39bf3288c2e8f026b371af89a3f61d"},
+    {"Localization1.txt", "1.08", "German - Deutsch", "50494fa689f61a1a0f93ef6f561a1d0b39d081f4fcba00b8e3185e5c4fc4849c"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

@@ -1,19 +1,25 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "ReadOnlyFolder.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "channeldb/Moderation.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
+#include "localization/LangText.h"
 #include "localization/modLanguages.h"
+#include "mainwindow/MainControls.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/modMainForm.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -87,6 +93,21 @@ class tst_AdminPanel : public QObject {
     {
         const QModelIndexList rows = w->lstCams->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : w->lstCamsModel->rowAt(rows.first().row())->tag;
+    }
+    // A channel and its source on screen, as a selection leaves them (no listing runs).
+    static clsFeedPtr showChannel(frmMain* w, int feedId)
+    {
+        const clsVideoPtr cam = channel(90, {QStringLiteral("Site")});
+        const clsFeedPtr feed = cam->feedAt(0);
+        feed->id = feedId;
+        w->objCurrentCam = cam;
+        w->objCurrentFeed = feed;
+        w->toggleChannelControls(true, cam->Name, QString(), false, false, 0);
+        w->toggleFeedControls(true, QString(), false, false, QString(), true);
+        w->displayFeedSources(cam);
+        w->lstSource->setCurrentItem(w->lstSource->topLevelItem(0));
+        w->objCurrentFeed = feed;
+        return feed;
     }
     QList<QByteArray> targets(const char* path) const
     {
@@ -294,6 +315,133 @@ private slots:
         QVERIFY(m_dialogs->messages.isEmpty());
     }
 
+    // Once the panes no longer show a channel, the moderation buttons have no channel or source to
+    // act on: nothing of the one shown before reaches the service.
+    void moderationLeavesWhatIsNoLongerShownAlone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Reset DB") << "reset";
+        QTest::newRow("to a browse view") << "tiRadio";
+        QTest::newRow("to the home view") << "tiHome";
+    }
+    void moderationLeavesWhatIsNoLongerShownAlone()
+    {
+        QFETCH(QString, how);
+        frmMain* w = open();
+        const auto idle = [w] { return !w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning(); };
+        showChannel(w, 44);
+        w->cmdAdminVF->click(); // shown: it acts
+        QCOMPARE(targets("/asp/validatefeed.asp").size(), 1);
+        m_server->clearLog();
+
+        if (how == QLatin1String("reset")) {
+            w->cmdAdminDB->click();
+            QVERIFY(!w->objCurrentFeed); // at once, not only once the list has loaded again
+        } else {
+            modMainForm::handleTbMainClickGlobal(how);
+        }
+        QVERIFY(QTest::qWaitFor(idle, 10000));
+        QVERIFY(w->picMain->isHidden());
+        QVERIFY(!w->objCurrentCam);
+        QVERIFY(!w->objCurrentFeed);
+        for (QPushButton* b : {w->cmdAdminVF, w->cmdAdminDF, w->cmdAdminVF1, w->cmdAdminVC1, w->cmdAdminVC11})
+            b->click();
+        QCOMPARE(m_server->requestCount(), 0);
+        QVERIFY(m_dialogs->messages.isEmpty());
+    }
+
+    // A database file that cannot be deleted is not reset: the moderator is told, the old database
+    // stays whole and in use, and the screen keeps what it showed.
+    void resetThatCannotDeleteTheFileSaysSo()
+    {
+        frmMain* w = open();
+        testsupport::ChannelDbBuilder sql;
+        const int seeded = sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt();
+        QVERIFY(seeded > 0);
+        const QString dbTV = w->dbTV;
+        const clsFeedPtr feed = showChannel(w, 44);
+        {
+            testsupport::ReadOnlyFolder readOnly(QFileInfo(dbTV).absolutePath());
+            if (!readOnly.active())
+                QSKIP(qPrintable(readOnly.whyInactive()));
+            w->cmdAdminDB->click();
+        }
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        QVERIFY(m_dialogs->texts().first().contains(QStringLiteral("nothing was reset")));
+        QVERIFY(m_dialogs->texts().first().contains(QDir::toNativeSeparators(dbTV)));
+        QCOMPARE(w->dbTV, dbTV);
+        QCOMPARE(sql.value(dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), seeded);
+        QVERIFY(!w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning());
+        QCOMPARE(w->objCurrentFeed, feed);
+        QVERIFY(!w->picMain->isHidden());
+    }
+
+    // In German the panel keeps its design: no button lies over the channel picture or the pane's
+    // own buttons, and each caption either fits or is cut with the whole text as its tooltip.
+    void germanPanelNeitherOverlapsNorCutsUnseen()
+    {
+        frmMain* w = open();
+        // The language loaded here must not outlast the test.
+        struct LanguageBack {
+            QString lang = modLanguages::strLang;
+            QStringList list = modLanguages::aLangList;
+            ~LanguageBack()
+            {
+                modLanguages::detail::setLangData({});
+                modLanguages::strLang = lang;
+                modLanguages::aLangList = list;
+                modLanguages::setMessages();
+            }
+        } languageBack;
+        modLanguages::createLanguageFiles();
+        modLanguages::aLangList = modLanguages::ListLangs();
+        modLanguages::LoadLang(QStringLiteral("German - Deutsch"));
+        modLanguages::translateForm(w, QStringLiteral("FRMMAIN"));
+        QCOMPARE(w->lstCamsModel->headerData(6, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                 QStringLiteral("Meine Bewertung"));
+        QCOMPARE(w->lstCamShowsModel->headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(),
+                 QStringLiteral("Abspielen"));
+        QCOMPARE(w->lstCams->header()->textElideMode(), Qt::ElideRight);
+        showChannel(w, 1);
+
+        const auto inWindow = [w](QWidget* c) { return QRect(c->mapTo(w, QPoint(0, 0)), c->size()); };
+        const auto check = [&](const char* when) {
+            const QRect picture = inWindow(w->imgShow);
+            QVERIFY2(picture.height() > 0, when);
+            const QRect panel = inWindow(w->adminPanel);
+            for (QWidget* paneControl :
+                 std::initializer_list<QWidget*>{w->imgShow, w->cmdFav, w->cmdFav1, w->cmdInactive, w->WindowSplitter2})
+                QVERIFY2(!panel.intersects(inWindow(paneControl)),
+                         qPrintable(QStringLiteral("%1: the panel covers %2").arg(when, paneControl->objectName())));
+            const QList<QPushButton*> buttons = w->adminPanel->findChildren<QPushButton*>();
+            QCOMPARE(buttons.size(), 13);
+            for (QPushButton* b : buttons) {
+                QVERIFY2(!inWindow(b).intersects(picture), qPrintable(b->objectName()));
+                auto* fitting = qobject_cast<mainwindow::FittingButton*>(b);
+                QVERIFY(fitting);
+                const QString shown = fitting->shownCaption();
+                QVERIFY2(QFontMetrics(fitting->captionFont()).horizontalAdvance(shown) <=
+                             fitting->captionRect().width(),
+                         qPrintable(b->objectName()));
+                if (shown != b->text()) {
+                    QVERIFY2(fitting->captionElided() && shown.endsWith(QChar(0x2026)), qPrintable(b->objectName()));
+                    QCOMPARE(b->toolTip(), b->text());
+                } else {
+                    QVERIFY(b->toolTip().isEmpty());
+                }
+            }
+        };
+        check("as opened");
+        w->showNormal();
+        w->resize(1108, 700);
+        QCoreApplication::processEvents();
+        check("design size");
+        w->WindowSplitter1->moveBy(1000); // the lower panes as small as they go
+        check("lower panes smallest");
+        w->WindowSplitter2->moveBy(-150); // a narrow channel pane
+        check("narrow channel pane");
+    }
+
     void resetIsRefusedWhileTheDatabaseIsInUse_data()
     {
         QTest::addColumn<QString>("busy");
@@ -332,8 +480,8 @@ private slots:
         QVERIFY(channeldb::UpdateRunner::instance().waitForFinished());
         channeldb::UpdateRunner::instance().setFetcher({});
         // The update's end reloads the list on screen (the home list in the home view).
-        QVERIFY(QTest::qWaitFor(
-            [w] { return !w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning(); }, 10000));
+        QVERIFY(
+            QTest::qWaitFor([w] { return !w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning(); }, 10000));
         if (frmUpdate::exists())
             frmUpdate::instance()->close();
         w->cmdAdminDB->click(); // free again

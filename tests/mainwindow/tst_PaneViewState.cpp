@@ -85,6 +85,37 @@ private slots:
         QCOMPARE(w->star(3)->backdrop().cacheKey(), v_1_05011().cacheKey());
     }
 
+    // The channel picture, fitted to the pane when it came, keeps its proportions when a splitter or
+    // the window changes the pane's size: smaller to fit, never stretched.
+    void channelPictureKeepsItsProportions()
+    {
+        w->toggleChannelControls(true, QStringLiteral("Chan"), QString(), false, false, 0);
+        w->toggleFeedControls(true, QString(), false, false, QString(), false);
+        w->imgShow->resize(200, 150);
+        QPixmap picture(200, 50); // as a 400 x 100 picture is fitted to a 200 x 150 well
+        picture.fill(Qt::red);
+        w->imgShow->setBackdrop(picture);
+        const auto drawn = [this] {
+            const QImage shot = w->imgShow->grab().toImage();
+            QRect red;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if (shot.pixelColor(x, y) == QColor(Qt::red))
+                        red |= QRect(x, y, 1, 1);
+            return red;
+        };
+        QCOMPARE(drawn(), QRect(0, 0, 200, 50));
+        w->WindowSplitter2->moveBy(-100); // a narrower channel pane
+        QCOMPARE(w->imgShow->width(), 100);
+        QCOMPARE(drawn(), QRect(0, 0, 100, 25));
+        w->WindowSplitter2->moveBy(300); // wider than the picture: it keeps its own size
+        w->show();
+        w->resize(w->width() + 300, w->height() + 200);
+        QCoreApplication::processEvents();
+        QVERIFY(w->imgShow->width() > 200 && w->imgShow->height() > 150);
+        QCOMPARE(drawn(), QRect(0, 0, 200, 50));
+    }
+
     void favouriteCaptions()
     {
         w->toggleChannelFavorite(true);
