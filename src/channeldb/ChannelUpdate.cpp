@@ -6,8 +6,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIODevice>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QStringDecoder>
 #include <QUrl>
 #include <limits>
 
@@ -20,6 +22,43 @@ constexpr int kMaxListedFailures = 10;
 constexpr int kCommitEveryRecords = 5000;
 constexpr qint64 kCommitEveryMs = 250;
 constexpr qint64 kProgressEveryMs = 50;
+constexpr qint64 kReadBlock = 1024 * 1024;
+
+// Errors of the database file itself rather than of one record: every further write would fail
+// the same way (read-only, no room, busy, damaged), so the run stops at the first.
+bool fileLevelError(const QString& error)
+{
+    static const QLatin1String prefix("Error ");
+    if (!error.startsWith(prefix))
+        return false;
+    const qsizetype colon = error.indexOf(QLatin1Char(':'), prefix.size());
+    bool ok = false;
+    const int code = error.mid(prefix.size(), colon - prefix.size()).toInt(&ok) & 0xff; // extended codes too
+    if (!ok)
+        return false;
+    switch (code) {
+    case 3:  // SQLITE_PERM
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+    case 8:  // SQLITE_READONLY
+    case 10: // SQLITE_IOERR
+    case 11: // SQLITE_CORRUPT
+    case 13: // SQLITE_FULL
+    case 14: // SQLITE_CANTOPEN
+    case 26: // SQLITE_NOTADB
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isBlank(QStringView text)
+{
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return false;
+    return true;
+}
 
 // The SQL date-time form read without the time-zone machinery of a local QDateTime, which costs a
 // file lookup per call; any other text goes through the shared conversion.
@@ -142,6 +181,118 @@ QStringList splitUpdateReply(const QString& reply)
     return reply.split(kSeparator, Qt::KeepEmptyParts, Qt::CaseInsensitive);
 }
 
+// A decoder that can tell whether the bytes so far ended inside a character.
+struct UpdateReplyReader::Decoder : QStringDecoder {
+    using QStringDecoder::QStringDecoder;
+    bool midCharacter() const { return state.remainingChars != 0; }
+};
+
+UpdateReplyReader::UpdateReplyReader(const QString& reply)
+    : m_text(reply), m_end(true), m_length(reply.size()), m_blank(isBlank(reply))
+{
+}
+
+UpdateReplyReader::UpdateReplyReader(QIODevice* device, const QByteArray& charset) : m_device(device)
+{
+    // Which decoding reads the whole reply without an error, and how long it is then.
+    QList<QByteArray> names;
+    if (!charset.isEmpty())
+        names << charset;
+    names << QByteArrayLiteral("UTF-8");
+    for (const QByteArray& name : names) {
+        Decoder decoder(name.constData());
+        if (!decoder.isValid() || !device->seek(0))
+            continue;
+        qint64 length = 0;
+        bool blank = true;
+        bool readFailed = false;
+        while (!decoder.hasError()) {
+            const QByteArray block = device->read(kReadBlock);
+            if (block.isEmpty()) {
+                readFailed = !device->atEnd();
+                break;
+            }
+            const QString text = decoder.decode(block);
+            length += text.size();
+            blank = blank && isBlank(text);
+        }
+        if (readFailed) {
+            m_error = device->errorString();
+            return;
+        }
+        if (!decoder.hasError() && !decoder.midCharacter()) {
+            m_decoder = new Decoder(name.constData());
+            m_length = length;
+            m_blank = blank;
+            break;
+        }
+    }
+    if (!m_decoder) {
+        // Latin-1 keeps every byte: one character each.
+        m_decoder = new Decoder(QStringDecoder::Latin1);
+        m_length = device->size();
+        m_blank = false;
+        if (device->seek(0)) {
+            m_blank = true;
+            for (QByteArray block = device->read(kReadBlock); !block.isEmpty() && m_blank;
+                 block = device->read(kReadBlock))
+                m_blank = isBlank(QString::fromLatin1(block));
+        }
+    }
+    if (!device->seek(0))
+        m_error = device->errorString();
+}
+
+UpdateReplyReader::~UpdateReplyReader()
+{
+    delete m_decoder;
+}
+
+bool UpdateReplyReader::readMore()
+{
+    if (m_end || !m_device)
+        return false;
+    const QByteArray block = m_device->read(kReadBlock);
+    if (block.isEmpty()) {
+        m_end = true;
+        if (!m_device->atEnd() && m_error.isEmpty())
+            m_error = m_device->errorString();
+        return false;
+    }
+    // Keep only what is not handed out yet, so the text in hand stays about one block.
+    if (m_pos > 0) {
+        m_text.remove(0, m_pos);
+        m_searchFrom -= m_pos;
+        m_pos = 0;
+    }
+    m_text += m_decoder->decode(block);
+    return true;
+}
+
+bool UpdateReplyReader::next(QString* piece)
+{
+    if (m_done)
+        return false;
+    for (;;) {
+        const qsizetype at = m_text.indexOf(kSeparator, qMax(m_pos, m_searchFrom), Qt::CaseInsensitive);
+        if (at >= 0) {
+            *piece = m_text.mid(m_pos, at - m_pos);
+            m_pos = at + kSeparator.size();
+            m_searchFrom = m_pos;
+            return true;
+        }
+        // A separator may begin in the last few characters and end in the next block.
+        m_searchFrom = qMax(m_pos, m_text.size() - (kSeparator.size() - 1));
+        if (!readMore())
+            break;
+    }
+    *piece = m_text.mid(m_pos);
+    m_text.clear();
+    m_pos = m_searchFrom = 0;
+    m_done = true;
+    return true;
+}
+
 ChannelRow channelFromRecord(const QStringList& f, bool sqlAddDate)
 {
     using modUsefulFunctions::cInt;
@@ -206,13 +357,21 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
                               const std::function<bool()>& cancelled,
                               const std::function<void(const UpdateCounts&)>& progress)
 {
+    UpdateReplyReader reader(reply);
+    return applyUpdateReply(dbTV, reader, variant, cancelled, progress);
+}
+
+UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, UpdateVariant variant,
+                              const std::function<bool()>& cancelled,
+                              const std::function<void(const UpdateCounts&)>& progress)
+{
     const UpdateSettings settings = updateSettings(variant);
     UpdateResult result;
-    result.counts.downloaded = int(qMin<qint64>(qint64(reply.size()) * 2, std::numeric_limits<int>::max()));
+    result.counts.downloaded = int(qMin<qint64>(reply.length() * 2, std::numeric_limits<int>::max()));
 
     if (dbTV.isEmpty() || !QFile::exists(dbTV)) {
         result.status = UpdateResult::DatabaseFailed;
-        result.error = QStringLiteral("no channel database");
+        result.reason = UpdateResult::NoChannelDatabase;
         return result;
     }
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
@@ -232,6 +391,10 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
     std::optional<QString> newStamp;
     bool stopped = false;
     bool commitFailed = false;
+    QString fileError; // the database file refused a write, or the reply could not be read back
+    // What the last commit made lasting: a batch that cannot be committed is not counted.
+    UpdateCounts committedCounts;
+    int committedWritten = 0;
     {
         RowWriter writer(db);
         QElapsedTimer sinceCommit, sinceProgress;
@@ -243,19 +406,19 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
             ++counter;
             ++result.written;
         };
-        auto refuse = [&result](const QString& what, const QString& error) {
+        auto refuse = [&result, &fileError](const QString& what, const QString& error) {
+            if (fileLevelError(error)) {
+                fileError = error;
+                return;
+            }
             ++result.failed;
             if (result.failures.size() < kMaxListedFailures)
                 result.failures << what + QStringLiteral(": ") + error;
         };
 
-        qsizetype from = 0;
-        while (from <= reply.size()) {
-            qsizetype to = reply.indexOf(kSeparator, from, Qt::CaseInsensitive);
-            if (to < 0)
-                to = reply.size();
-            const std::optional<UpdateRecord> rec = parseUpdatePiece(reply.mid(from, to - from));
-            from = to + kSeparator.size();
+        QString piece;
+        while (reply.next(&piece)) {
+            const std::optional<UpdateRecord> rec = parseUpdatePiece(piece);
 
             if (rec) {
                 QString error;
@@ -284,8 +447,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
                         refuse(what, error);
                     break;
                 case UpdateRecord::Date:
-                    // Taken now, stored at the end when the run is complete.
-                    ++result.counts.other;
+                    // Taken now, stored (and counted) at the end when the run is complete.
                     newStamp = f.at(1);
                     break;
                 case UpdateRecord::BadFlash:
@@ -316,13 +478,21 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
                 ++sinceCommitRecords;
             }
 
+            if (!fileError.isEmpty())
+                break;
             if (cancelled && cancelled()) {
                 stopped = true;
                 break;
             }
             // Commit in batches so the loaders can read between them and a cancel keeps its work.
             if (sinceCommitRecords >= kCommitEveryRecords || sinceCommit.elapsed() >= kCommitEveryMs) {
-                if (!db.commit() || !db.transaction()) {
+                if (!db.commit()) {
+                    commitFailed = true;
+                    break;
+                }
+                committedCounts = result.counts;
+                committedWritten = result.written;
+                if (!db.transaction()) {
                     commitFailed = true;
                     break;
                 }
@@ -335,20 +505,38 @@ UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateV
             }
         }
 
-        if (!stopped && !commitFailed && result.failed == 0 && result.incomplete == 0 && result.refused == 0 &&
-            newStamp) {
+        if (reply.failed() && fileError.isEmpty())
+            fileError = reply.error();
+        if (!stopped && !commitFailed && fileError.isEmpty() && result.failed == 0 && result.incomplete == 0 &&
+            result.refused == 0 && newStamp) {
             QString error;
             result.stampSaved = writer.writeData(settings.stampKey, *newStamp, &error);
-            if (!result.stampSaved)
+            if (result.stampSaved)
+                ++result.counts.other;
+            else
                 refuse(settings.stampKey, error);
         }
     }
     if (newStamp)
         result.stamp = *newStamp;
-    if (commitFailed || !db.commit()) {
-        result.error = db.lastError().text();
+    auto undoBatch = [&] {
         db.rollback();
+        result.counts.channels = committedCounts.channels;
+        result.counts.feeds = committedCounts.feeds;
+        result.counts.other = committedCounts.other;
+        result.written = committedWritten;
         result.stampSaved = false;
+    };
+    if (!fileError.isEmpty()) {
+        // The run stops here; what was stored before it is kept, the stamp does not move.
+        if (!db.commit())
+            undoBatch();
+        result.stampSaved = false;
+        result.error = fileError;
+        result.status = UpdateResult::DatabaseFailed;
+    } else if (commitFailed || !db.commit()) {
+        result.error = db.lastError().text();
+        undoBatch();
         result.status = UpdateResult::DatabaseFailed;
     } else if (stopped) {
         result.status = UpdateResult::Cancelled;

@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QString>
+
+class QIODevice;
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -39,12 +41,52 @@ std::optional<UpdateRecord> parseUpdatePiece(const QString& piece);
 // The pieces of a reply ("<BR>" matched ignoring letter case).
 QStringList splitUpdateReply(const QString& reply);
 
+// Hands out the pieces of a reply one at a time, from a text or from the reply's bytes in a file,
+// so that a catalogue of any size is never held in memory whole: what is held is one block of the
+// file and the piece in hand.
+class UpdateReplyReader {
+public:
+    explicit UpdateReplyReader(const QString& reply);
+    // The bytes of device from its start, decoded by charset when the platform knows it and the
+    // bytes are valid in it, else as UTF-8 when they are valid UTF-8, else as Latin-1 (as the
+    // fetch decodes a body). Reads the device once here to choose and to count.
+    UpdateReplyReader(QIODevice* device, const QByteArray& charset);
+    ~UpdateReplyReader();
+    UpdateReplyReader(const UpdateReplyReader&) = delete;
+    UpdateReplyReader& operator=(const UpdateReplyReader&) = delete;
+
+    // The device could not be read; error() says why.
+    bool failed() const { return !m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    // The reply's length in characters (UTF-16 units, as a QString counts them).
+    qint64 length() const { return m_length; }
+    // The reply holds nothing but white space.
+    bool blank() const { return m_blank; }
+    // The next piece; false after the last one (the text after the last "<BR>", possibly empty).
+    bool next(QString* piece);
+
+private:
+    bool readMore();
+
+    QString m_text; // the undelivered part (a text reply), or the decoded blocks in hand
+    qsizetype m_pos = 0;
+    qsizetype m_searchFrom = 0;
+    bool m_done = false;
+    bool m_end = false; // nothing more to decode
+    QIODevice* m_device = nullptr;
+    struct Decoder;
+    Decoder* m_decoder = nullptr;
+    QString m_error;
+    qint64 m_length = 0;
+    bool m_blank = true;
+};
+
 ChannelRow channelFromRecord(const QStringList& fields, bool sqlAddDate);
 FeedRow feedFromRecord(const QStringList& fields);
 // The six tblData keys of a site definition, in field order.
 QStringList siteDefinitionKeys(const QString& tag);
 
-// Records stored (a DATE record counts when read; its stamp is stored at the end of a complete run).
+// Records stored (a DATE record counts once its stamp is stored, at the end of a complete run).
 struct UpdateCounts {
     int channels = 0;
     int feeds = 0;
@@ -56,12 +98,16 @@ struct UpdateResult {
     enum Status { Complete, Cancelled, DownloadFailed, DatabaseFailed };
     Status status = Complete;
     UpdateCounts counts;
-    int written = 0;         // records stored
-    int incomplete = 0;      // records too short to store, skipped
-    int refused = 0;         // CHANNEL/FEED records whose ids are not positive whole numbers, skipped
-    int failed = 0;          // records the database refused
-    QStringList failures;    // the first few refusals, "Error <code>: <message>"
-    QString error;           // download or database failure, for the user
+    int written = 0;      // records stored
+    int incomplete = 0;   // records too short to store, skipped
+    int refused = 0;      // CHANNEL/FEED records whose ids are not positive whole numbers, skipped
+    int failed = 0;       // records the database refused
+    QStringList failures; // the first few refusals, "Error <code>: <message>"
+    QString error;        // download or database failure, for the user (see reason)
+    // Why it failed, when it is a reason of our own (told in the user's language; error then holds
+    // its detail, if any), else Detail: error is the text from outside (the fetch's, the database's).
+    enum Reason { Detail, NoRecords, NoChannelDatabase, NotKeptOnDisk };
+    Reason reason = Detail;
     bool stampSaved = false; // the run ended complete and stored the service's new stamp
     QString stamp;           // the DATE record's value, when one was met
 };
@@ -70,6 +116,11 @@ struct UpdateResult {
 // batched commits. cancelled() is checked after every record; progress() is called now and then
 // (force: at the end). The variant's stamp is stored only when the run ends complete with every
 // record stored, so the records an interrupted or partial run missed are fetched again next time.
+// A write the database file itself refuses (read-only, full, locked, damaged) ends the run as
+// DatabaseFailed; a record the database refuses for its values is counted and the run goes on.
+UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, UpdateVariant variant,
+                              const std::function<bool()>& cancelled = {},
+                              const std::function<void(const UpdateCounts&)>& progress = {});
 UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateVariant variant,
                               const std::function<bool()>& cancelled = {},
                               const std::function<void(const UpdateCounts&)>& progress = {});

@@ -8,33 +8,46 @@
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTimer>
+#include <atomic>
+#include <climits>
+#include <optional>
 
 namespace channeldb {
 
 namespace {
 
-FetchReply realFetch(const QString& url)
+std::atomic<qint64> g_updateReplyLimit{8LL * 1024 * 1024 * 1024};
+
+std::unique_ptr<QTemporaryFile> openTemporaryFile(const QString& folder, QString* error)
 {
-    FetchReply reply;
-    using modUsefulFunctions::FetchResult;
-    const FetchResult r = modUsefulFunctions::fetch(url, nullptr, 0, 30);
-    reply.body = r.text;
-    // Only a 2xx body is the service's reply; anything else is a failed download, told by the
-    // fetch's own text, or by its status when a whole page came back.
-    if (!r.succeeded()) {
-        reply.ok = false;
-        reply.error = r.kind == FetchResult::Body ? QStringLiteral("HTTP %1").arg(r.status) : r.text;
+    QStringList templates;
+    if (!folder.isEmpty())
+        templates << folder + QStringLiteral("/update-XXXXXX.tmp");
+    // An empty path: the system's temporary folder does not exist.
+    if (const QString temp = QDir::tempPath(); !temp.isEmpty())
+        templates << temp + QStringLiteral("/") + QCoreApplication::applicationName() +
+                         QStringLiteral("-update-XXXXXX.tmp");
+    *error = folder; // told only when there is no folder at all to try
+    for (const QString& name : templates) {
+        auto file = std::make_unique<QTemporaryFile>(name);
+        if (file->open())
+            return file;
+        *error = file->errorString();
     }
-    return reply;
+    return nullptr;
 }
 
-// Any record met, stored or not.
+// Any record met, stored or not (a DATE record counts only once stored).
 bool hasRecords(const UpdateResult& r)
 {
-    return r.counts.channels + r.counts.feeds + r.counts.other + r.incomplete + r.refused + r.failed > 0;
+    return r.counts.channels + r.counts.feeds + r.counts.other + r.incomplete + r.refused + r.failed > 0 ||
+           !r.stamp.isEmpty();
 }
 
 // "%1 records" texts with their own wording for a single record.
@@ -46,6 +59,84 @@ QString countedCaption(int count, const QString& key, const QString& english, co
 }
 
 } // namespace
+
+qint64 updateReplyLimit()
+{
+    return g_updateReplyLimit.load();
+}
+
+void setUpdateReplyLimit(qint64 bytes)
+{
+    g_updateReplyLimit = bytes;
+}
+
+FetchReply fetchUpdateReply(const QString& url, const QString& folder)
+{
+    FetchReply reply;
+    QString why;
+    std::shared_ptr<QTemporaryFile> file = openTemporaryFile(folder, &why);
+    if (!file) {
+        reply.ok = false;
+        reply.notKept = true;
+        reply.error = why;
+        return reply;
+    }
+    using modUsefulFunctions::FetchResult;
+    const FetchResult r = modUsefulFunctions::fetchToDevice(url, file.get(), updateReplyLimit(), nullptr, 0, 30);
+    // Only a 2xx body is the service's reply; anything else is a failed download, told by the
+    // fetch's own text, or by its status when a whole page came back.
+    if (r.deviceFailed || (r.succeeded() && !file->flush())) {
+        reply.ok = false;
+        reply.notKept = true;
+        reply.error = file->errorString();
+    } else if (!r.succeeded()) {
+        reply.ok = false;
+        reply.error = r.kind == FetchResult::Body ? QStringLiteral("HTTP %1").arg(r.status) : r.text;
+    } else {
+        reply.file = file;
+        reply.charset = modUsefulFunctions::charsetOf(r.contentType);
+    }
+    return reply;
+}
+
+UpdateResult downloadAndApply(const QString& dbTV, UpdateVariant variant, const QString& justDefs,
+                              const UpdateFetcher& fetch, const std::function<bool()>& stopRequested,
+                              const std::function<void(const UpdateCounts&, bool force)>& show)
+{
+    const UpdateSettings settings = updateSettings(variant);
+    UpdateResult result;
+    const QString stamp = getData(dbTV, settings.stampKey, QStringLiteral("2010-01-01"));
+    const FetchReply reply =
+        fetch(updateRequestUrl(channelDbServiceAddress() + settings.path, stamp, channelDbSaleID(), variant, justDefs));
+    std::optional<UpdateReplyReader> reader;
+    if (reply.ok) {
+        if (reply.file)
+            reader.emplace(reply.file.get(), reply.charset);
+        else
+            reader.emplace(reply.body);
+    }
+    if (stopRequested()) {
+        result.status = UpdateResult::Cancelled;
+    } else if (!reply.ok || reader->failed()) {
+        result.status = UpdateResult::DownloadFailed;
+        result.error = reply.ok ? reader->error() : reply.error;
+        if (reply.notKept || reply.ok)
+            result.reason = UpdateResult::NotKeptOnDisk;
+    } else {
+        // An error text or an error page is no download of the catalogue: only now is it one.
+        result.counts.downloaded = int(qMin<qint64>(reader->length() * 2, INT_MAX));
+        show(result.counts, true);
+        result =
+            applyUpdateReply(dbTV, *reader, variant, stopRequested, [&show](const UpdateCounts& c) { show(c, false); });
+        // An error page or any other text without a single record is no update.
+        if (result.status == UpdateResult::Complete && !hasRecords(result) && !reader->blank()) {
+            result.status = UpdateResult::DownloadFailed;
+            result.reason = UpdateResult::NoRecords;
+            result.counts.downloaded = 0;
+        }
+    }
+    return result;
+}
 
 QString channelDbServiceAddress()
 {
@@ -91,11 +182,26 @@ QString updateOutcomeText(const UpdateResult& r)
                        QStringLiteral("The update was cancelled. The records applied so far are kept; the next "
                                       "update fetches the rest."));
     case UpdateResult::DownloadFailed:
+        // Whole sentences for our own reasons: a looked-up fragment would come with a capital.
+        if (r.reason == UpdateResult::NoRecords)
+            return caption(QStringLiteral("MSG_UPDATE06"),
+                           QStringLiteral("The update could not be downloaded: the reply holds no update records. "
+                                          "Nothing was changed; please try again later."));
+        if (r.reason == UpdateResult::NotKeptOnDisk)
+            return caption(QStringLiteral("MSG_UPDATE08"),
+                           QStringLiteral("The update could not be downloaded because it could not be kept in a "
+                                          "temporary file (%1). Nothing was changed; please make room on the disk "
+                                          "and try again."))
+                .arg(r.error);
         return caption(QStringLiteral("MSG_UPDATE03"),
                        QStringLiteral("The update could not be downloaded (%1). Nothing was changed; please try "
                                       "again later."))
             .arg(r.error);
     case UpdateResult::DatabaseFailed:
+        if (r.reason == UpdateResult::NoChannelDatabase)
+            return caption(QStringLiteral("MSG_UPDATE07"),
+                           QStringLiteral("The update could not be stored because the channel database is missing. "
+                                          "Please restart the program to set it up again, then run the update."));
         return caption(QStringLiteral("MSG_UPDATE04"),
                        QStringLiteral("The update could not be stored in the channel database (%1). The next update "
                                       "will try again."))
@@ -134,10 +240,9 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
 
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_state = std::make_shared<UpdateResult>();
-    const UpdateSettings settings = updateSettings(variant);
-    const QString address = channelDbServiceAddress() + settings.path;
-    const int saleID = channelDbSaleID();
-    UpdateFetcher fetch = m_fetcher ? m_fetcher : UpdateFetcher(realFetch);
+    const QString folder = hooks.dbTV.isEmpty() ? QString() : QFileInfo(hooks.dbTV).absolutePath();
+    UpdateFetcher fetch =
+        m_fetcher ? m_fetcher : UpdateFetcher([folder](const QString& url) { return fetchUpdateReply(url, folder); });
     auto cancel = m_cancel;
     auto state = m_state;
     const QString dbTV = hooks.dbTV;
@@ -150,28 +255,7 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
         auto show = [&ctx](const UpdateCounts& c, bool force) {
             ctx.post([c, force] { UpdateRunner::instance().report(c, force); });
         };
-        UpdateResult result;
-        const QString stamp = getData(dbTV, settings.stampKey, QStringLiteral("2010-01-01"));
-        const FetchReply reply = fetch(updateRequestUrl(address, stamp, saleID, variant, justDefs));
-        // An error text or an error page is no download of the catalogue.
-        if (reply.ok)
-            result.counts.downloaded = int(qMin<qint64>(qint64(reply.body.size()) * 2, INT_MAX));
-        if (stopRequested()) {
-            result.status = UpdateResult::Cancelled;
-        } else if (!reply.ok) {
-            result.status = UpdateResult::DownloadFailed;
-            result.error = reply.error;
-        } else {
-            show(result.counts, true);
-            result = applyUpdateReply(dbTV, reply.body, variant, stopRequested,
-                                      [&show](const UpdateCounts& c) { show(c, false); });
-            // An error page or any other text without a single record is no update.
-            if (result.status == UpdateResult::Complete && !hasRecords(result) && !reply.body.trimmed().isEmpty()) {
-                result.status = UpdateResult::DownloadFailed;
-                result.error = QStringLiteral("the reply holds no update records");
-                result.counts.downloaded = 0;
-            }
-        }
+        UpdateResult result = downloadAndApply(dbTV, variant, justDefs, fetch, stopRequested, show);
         // Channel rows the run wrote carry no favourite flag; the user's own flags come back here.
         if (result.status != UpdateResult::DownloadFailed) {
             QString user;

@@ -6,6 +6,7 @@
 #include "channeldb/ChannelUpdate.h"
 #include "platform/Job.h"
 
+#include <QIODevice>
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace channeldb {
 
@@ -31,13 +33,33 @@ struct UpdateHooks {
     std::function<void(const UpdateCounts&, bool force)> progress;
 };
 
-// The body of a download, as the worker sees it.
+// The body of a download, as the worker sees it: a text, or the reply's bytes in a file (a
+// catalogue may be far larger than what is sensible to hold in memory).
 struct FetchReply {
+    FetchReply() = default;
+    FetchReply(bool ok, QString body, QString error) : ok(ok), body(std::move(body)), error(std::move(error)) {}
+
     bool ok = true;
     QString body;
-    QString error; // for the user, when !ok
+    QString error;                   // for the user, when !ok
+    std::shared_ptr<QIODevice> file; // when set, the reply's bytes in place of body
+    QByteArray charset;              // ...named by the reply
+    bool notKept = false;            // !ok: the download could not be kept on disk (error: why)
 };
 using UpdateFetcher = std::function<FetchReply(const QString& url)>;
+
+// Largest reply the update takes, in bytes (far beyond a catalogue of a million channels with
+// several sources each); the download goes to a temporary file, never into memory whole.
+qint64 updateReplyLimit();
+void setUpdateReplyLimit(qint64 bytes);
+// The download of the service's reply into a temporary file (unique name, in folder when it
+// can be written there, else in the system's temporary folder), removed when the reply goes.
+FetchReply fetchUpdateReply(const QString& url, const QString& folder);
+// One run's work on the worker, without the window: read the stamp, download, apply. The update
+// job runs it, and so does the benchmark.
+UpdateResult downloadAndApply(const QString& dbTV, UpdateVariant variant, const QString& justDefs,
+                              const UpdateFetcher& fetch, const std::function<bool()>& stopRequested,
+                              const std::function<void(const UpdateCounts&, bool force)>& show);
 
 // The service address (no trailing "/") and the sale id sent with every request.
 QString channelDbServiceAddress();

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QIODevice;
 class QPlainTextEdit;
 class QWidget;
 
@@ -26,12 +27,13 @@ struct FetchResult {
         ProxyAuth,    // the proxy wants credentials (or refused ours)
     };
     Kind kind = Failed;
-    int status = 0;         // HTTP status of the last reply; 0 unless it arrived whole (Failed, Cut)
-    QByteArray body;        // the last reply's body as received (Body only)
-    QByteArray contentType; // its Content-Type
-    QString text;           // the body decoded (Body), else the error text getURLSource gives
-    int levels = 1;         // requests in the chain
+    int status = 0;                   // HTTP status of the last reply; 0 unless it arrived whole (Failed, Cut)
+    QByteArray body;                  // the last reply's body as received (Body only)
+    QByteArray contentType;           // its Content-Type
+    QString text;                     // the body decoded (Body), else the error text getURLSource gives
+    int levels = 1;                   // requests in the chain
     bool credentialsRejected = false; // ProxyAuth: credentials were sent and refused
+    bool deviceFailed = false;        // fetchToDevice: the device refused a write (Failed)
 
     // A whole reply arrived with an HTTP status (any), rather than a failure of the fetch.
     bool replied() const { return kind != Failed && kind != Cut; }
@@ -45,10 +47,23 @@ struct FetchResult {
 // a reply decide on kind and status, never on the text.
 FetchResult fetch(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
 
+// As fetch, for a body too large to hold in memory: the final reply's body, unpacked, is written to
+// device as it arrives, up to limit bytes (in place of replyLimit()); a redirect's body is not.
+// For a Body, body and text stay empty and the device holds the bytes; the caller decodes them by
+// charsetOf(contentType). A write the device refuses ends the fetch (Failed, deviceFailed). While
+// bytes keep coming the download may take longer than timeout, which then bounds the connection
+// and every silence.
+FetchResult fetchToDevice(const QString& url, QIODevice* device, qint64 limit, QPlainTextEdit* log = nullptr,
+                          int depth = 0, int timeout = 30);
+// The charset a Content-Type names ("text/html; charset=UTF-8" gives "UTF-8"), or nothing. A body
+// is decoded by it when it names one the platform knows, else as UTF-8 when it is valid UTF-8,
+// else as Latin-1.
+QByteArray charsetOf(const QByteArray& contentType);
+
 // Blocking HTTP GET on the calling thread, through the proxy of the preferences. Returns the body
 // as text whatever the status, or an error text: "Connection Error" (no reply, time-out, a body
-// beyond replyLimit(), a body that broke off before it was complete, a scheme other than
-// http/https, a cancelled job), the texts of
+// beyond replyLimit(), a body that broke off before it was complete, Content-Length headers that
+// disagree or are no whole number, a scheme other than http/https, a cancelled job), the texts of
 // MSG_CONNECTION01/02 (too many / infinite redirects) or MSG_CONNECTION04 (proxy authentication;
 // the user is then told once and the connection settings are shown, on the GUI thread).
 // Redirects (301, 302, 303, 307, 308) are followed.

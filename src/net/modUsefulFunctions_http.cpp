@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -135,7 +136,14 @@ struct RawReply {
     QByteArray body;
     QByteArray location;
     QByteArray contentType;
-    bool proxyAuth = false; // the proxy refused us (407)
+    bool proxyAuth = false;    // the proxy refused us (407)
+    bool deviceFailed = false; // the body's device refused a write
+};
+
+// Where a body goes: into memory up to replyLimit(), or into a device up to its own limit.
+struct BodyTarget {
+    QIODevice* device = nullptr;
+    qint64 limit = 0;
 };
 
 // Unpacks a body as it arrives. We ask for no compression, but a server may send gzip or deflate
@@ -263,7 +271,38 @@ bool bodyBrokeOff(const QNetworkReply& reply, int status, qint64 received, const
     return length.isValid() && received < length.toLongLong();
 }
 
-RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Every Content-Length the reply names must be the same whole number. Two that differ, or one
+// that is negative or no number, leave the body's end unknown: such a reply is broken, whatever
+// the client made of it.
+bool lengthHeaderSound(const QNetworkReply& reply)
+{
+    QByteArray first;
+    for (const QNetworkReply::RawHeaderPair& header : reply.rawHeaderPairs()) {
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            continue;
+        // The client joins repeated headers with ", ".
+        for (const QByteArray& part : header.second.split(',')) {
+            const QByteArray value = part.trimmed();
+            if (value.isEmpty() || value.size() > 18)
+                return false;
+            for (const char c : value)
+                if (c < '0' || c > '9')
+                    return false;
+            if (first.isEmpty())
+                first = value;
+            else if (value.toLongLong() != first.toLongLong())
+                return false;
+        }
+    }
+    return true;
+}
+
+RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, const BodyTarget& target)
 {
     RawReply out;
     QNetworkAccessManager* nam = threadManager();
@@ -292,9 +331,11 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
 
     std::unique_ptr<QNetworkReply> reply(nam->get(request));
     reply->setReadBufferSize(kReadBufferSize);
-    const qint64 limit = g_replyLimit.load();
-    bool failed = false; // time-out, cancel or a body beyond the limit
-    qint64 received = 0; // bytes as they came, before unpacking
+    const qint64 limit = target.device ? target.limit : g_replyLimit.load();
+    bool failed = false;    // time-out, cancel or a body beyond the limit
+    bool badLength = false; // the reply's Content-Length headers disagree or are no number
+    qint64 received = 0;    // bytes as they came, before unpacking
+    qint64 written = 0;     // unpacked bytes handed to the device
     bool encodingKnown = false;
     BodyDecoder decoder;
 
@@ -302,9 +343,15 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
         failed = true;
         reply->abort();
     };
+    auto checkLength = [&] {
+        if (!badLength && !failed && !lengthHeaderSound(*reply)) {
+            badLength = true;
+            reply->abort();
+        }
+    };
     // Taken as the bytes arrive, so the cap holds whether or not the server named a length.
     auto take = [&] {
-        if (failed)
+        if (failed || badLength)
             return;
         if (!encodingKnown) {
             encodingKnown = true;
@@ -312,8 +359,26 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
         }
         const QByteArray data = reply->readAll();
         received += data.size();
-        if (received > limit || decoder.feed(data, out.body, limit) == BodyDecoder::Fed::TooBig)
+        if (received > limit) {
             giveUp();
+            return;
+        }
+        // A redirect's own body is never used, so only the final reply's reaches the device.
+        if (target.device && !isRedirect(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
+            QByteArray unpacked;
+            if (decoder.feed(data, unpacked, limit - written) == BodyDecoder::Fed::TooBig) {
+                giveUp();
+                return;
+            }
+            if (!unpacked.isEmpty() && target.device->write(unpacked) != unpacked.size()) {
+                out.deviceFailed = true;
+                giveUp();
+                return;
+            }
+            written += unpacked.size();
+        } else if (decoder.feed(data, out.body, limit) == BodyDecoder::Fed::TooBig) {
+            giveUp();
+        }
     };
 
     QEventLoop loop;
@@ -322,16 +387,23 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
     QObject::connect(&deadline, &QTimer::timeout, &loop, giveUp);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        checkLength();
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit)
             giveUp();
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
     // The connection must be made within the time-out, and the whole reply arrive within the
-    // time-out again once the request is on its way.
+    // time-out again once the request is on its way. A body written to a device may be far too
+    // large for any fixed bound: there the time-out bounds each silence while bytes keep coming.
     if (timeoutSec > 0) {
         deadline.start(timeoutSec * 1000);
         QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, [&] { deadline.start(timeoutSec * 1000); });
+        if (target.device)
+            QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+                if (!failed)
+                    deadline.start(timeoutSec * 1000);
+            });
     }
     // A killed job's download is abandoned at once.
     QTimer cancelPoll;
@@ -347,8 +419,14 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
         loop.exec(onGuiThread() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
     deadline.stop();
     cancelPoll.stop();
+    checkLength();
     take(); // what arrived with the end
 
+    if (badLength && !failed) {
+        out.outcome = Outcome::Cut;
+        out.body.clear();
+        return out;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Without a proxy a 407 can only be the server's own error page.
     out.proxyAuth =
@@ -369,13 +447,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec)
 // Latin-1, which keeps every byte.
 QString bodyText(const QByteArray& body, const QByteArray& contentType)
 {
-    const int at = contentType.toLower().indexOf("charset=");
-    if (at >= 0) {
-        QByteArray name = contentType.mid(at + 8).trimmed();
-        const int end = name.indexOf(';');
-        if (end >= 0)
-            name = name.left(end);
-        name.replace('"', "").replace('\'', "");
+    const QByteArray name = charsetOf(contentType);
+    if (!name.isEmpty()) {
         QStringDecoder named(name.constData());
         if (named.isValid()) {
             const QString text = named.decode(body);
@@ -428,14 +501,10 @@ bool fetchableScheme(const QUrl& url)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // GET address and follow redirects, at most kMaxRedirectDepth in all counted from depth. Every hop
 // writes its proxy lines to log; the closing lines are the caller's.
-FetchResult followChain(QString address, QPlainTextEdit* log, int depth, int timeout, bool escapeBlanks)
+FetchResult followChain(QString address, QPlainTextEdit* log, int depth, int timeout, bool escapeBlanks,
+                        const BodyTarget& target = {})
 {
     FetchResult out;
     for (;; ++depth) {
@@ -451,7 +520,8 @@ FetchResult followChain(QString address, QPlainTextEdit* log, int depth, int tim
         if (!url.isValid() || !fetchableScheme(url))
             return out;
 
-        const RawReply reply = fetchOnce(url, proxy.proxy, timeout);
+        const RawReply reply = fetchOnce(url, proxy.proxy, timeout, target);
+        out.deviceFailed = reply.deviceFailed;
         if (reply.outcome == Outcome::NoReply)
             return out;
         // A redirect's own body is never used: only a body we hand on must be whole.
@@ -528,6 +598,18 @@ void closingLog(const QString& last, const QString& outer, int levels, QPlainTex
 
 } // namespace
 
+QByteArray charsetOf(const QByteArray& contentType)
+{
+    const int at = contentType.toLower().indexOf("charset=");
+    if (at < 0)
+        return QByteArray();
+    QByteArray name = contentType.mid(at + 8).trimmed();
+    const int end = name.indexOf(';');
+    if (end >= 0)
+        name = name.left(end);
+    return name.replace('"', "").replace('\'', "").trimmed();
+}
+
 qint64 replyLimit()
 {
     return g_replyLimit.load();
@@ -571,6 +653,16 @@ FetchResult fetch(const QString& url, QPlainTextEdit* log, int depth, int timeou
     FetchResult r = followChain(url, log, depth, timeout, true);
     tellProxyDemand(r);
     r.text = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
+    closingLog(r.text, r.text, r.levels, log);
+    return r;
+}
+
+FetchResult fetchToDevice(const QString& url, QIODevice* device, qint64 limit, QPlainTextEdit* log, int depth,
+                          int timeout)
+{
+    FetchResult r = followChain(url, log, depth, timeout, true, BodyTarget{device, limit});
+    tellProxyDemand(r);
+    r.text = r.kind == FetchResult::Body ? QString() : errorText(r);
     closingLog(r.text, r.text, r.levels, log);
     return r;
 }

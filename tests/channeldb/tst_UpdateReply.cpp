@@ -2,7 +2,12 @@
 #include "TestRegistry.h"
 #include "channeldb/ChannelUpdate.h"
 #include "channeldb/TVDatabases.h"
+#include "channeldb/UpdateRunner.h"
 
+#include "ReadOnlyFolder.h"
+
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 using namespace channeldb;
@@ -109,10 +114,11 @@ private slots:
         const UpdateResult r = applyUpdateReply(b.dbTV(), reply, UpdateVariant::Normal);
 
         QCOMPARE(r.status, UpdateResult::Complete);
-        // The counters hold what was stored; the two short records are counted apart.
+        // The counters hold what was stored; the two short records are counted apart, and the DATE
+        // record is not stored (see below).
         QCOMPARE(r.counts.channels, 2);
         QCOMPARE(r.counts.feeds, 1);
-        QCOMPARE(r.counts.other, 4);
+        QCOMPARE(r.counts.other, 3);
         QCOMPARE(r.counts.downloaded, reply.size() * 2);
         QCOMPARE(r.incomplete, 2);
         // The two short records were skipped: the stamp stays, so the next update asks for them again.
@@ -183,7 +189,8 @@ private slots:
     void variantsKeepTheirOwnStamps()
     {
         ChannelDbBuilder b;
-        applyUpdateReply(b.dbTV(), QStringLiteral("DATE^er-stamp"), UpdateVariant::ER);
+        // A stored stamp counts as a record stored.
+        QCOMPARE(applyUpdateReply(b.dbTV(), QStringLiteral("DATE^er-stamp"), UpdateVariant::ER).counts.other, 1);
         applyUpdateReply(b.dbTV(), QStringLiteral("DATE^be-stamp"), UpdateVariant::BE);
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateER"), QString()), QStringLiteral("er-stamp"));
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateBE"), QString()), QStringLiteral("be-stamp"));
@@ -226,13 +233,76 @@ private slots:
         QCOMPARE(b.value(b.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 30);
     }
 
+    // A database the file system will not let us write: the run stops at the first write and
+    // says that nothing was stored, rather than finishing with every record refused.
+    void readOnlyFolderStoresNothingAndSaysSo()
+    {
+        ChannelDbBuilder b;
+        saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
+        testsupport::ReadOnlyFolder readOnly(b.folder());
+        if (!readOnly.active())
+            QSKIP(qPrintable(readOnly.whyInactive()));
+        const UpdateResult r = applyUpdateReply(
+            b.dbTV(), ChannelDbBuilder::generatedReply(50, 1, 1, QStringLiteral("new")), UpdateVariant::Normal);
+        QCOMPARE(r.status, UpdateResult::DatabaseFailed);
+        QCOMPARE(r.written, 0);
+        QCOMPARE(r.counts.channels + r.counts.feeds + r.counts.other, 0);
+        QCOMPARE(r.failed, 0);
+        QVERIFY(!r.stampSaved);
+        const QString told = updateOutcomeText(r);
+        QVERIFY2(told.contains(QStringLiteral("could not be stored in the channel database")), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("finished")), qPrintable(told));
+        QVERIFY(!updateSucceeded(r));
+    }
+
     void missingDatabaseIsAFailure()
     {
         QTemporaryDir dir;
         const UpdateResult r =
             applyUpdateReply(dir.path() + QStringLiteral("/none.DAT"), QStringLiteral("DATE^x"), UpdateVariant::Normal);
         QCOMPARE(r.status, UpdateResult::DatabaseFailed);
-        QVERIFY(!r.error.isEmpty());
+        QCOMPARE(r.reason, UpdateResult::NoChannelDatabase);
+    }
+
+    // A reply read back from a file gives the same pieces as the text, however the blocks of the
+    // file cut through a separator or a character, in whichever encoding the reply came.
+    void fileReaderGivesThePiecesOfTheText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<QString>("text");
+        const qsizetype block = 1024 * 1024;
+        // Separators and two-byte characters across the first two block boundaries.
+        QString text = QString(block - 2, QLatin1Char('a')) + QStringLiteral("<bR>CHANNEL^1^M\u00fcnchen");
+        text += QString(2 * block - 1 - text.toUtf8().size(), QLatin1Char('b')) + QStringLiteral("\u00fc<BR><br>");
+        text += QStringLiteral("DATE^x<Br>\u20ac^z");
+        QTest::newRow("UTF-8 across the blocks") << text.toUtf8() << QByteArray() << text;
+        QTest::newRow("named UTF-8") << text.toUtf8() << QByteArray("utf-8") << text;
+        // Not UTF-8 and no charset named: every byte is a Latin-1 character.
+        const QString latin = QString(block - 1, QLatin1Char('c')) + QStringLiteral("<BR>na\u00efve^1<BR>");
+        QTest::newRow("Latin-1 by fallback") << latin.toLatin1() << QByteArray() << latin;
+        QTest::newRow("named Latin-1") << latin.toLatin1() << QByteArray("ISO-8859-1") << latin;
+        QTest::newRow("named charset the bytes break") << latin.toLatin1() << QByteArray("utf-8") << latin;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << QString();
+        QTest::newRow("cut inside a character")
+            << QByteArray("DATE^a<BR>x\xc3") << QByteArray() << QStringLiteral("DATE^a<BR>x\u00c3");
+    }
+    void fileReaderGivesThePiecesOfTheText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, charset);
+        QFETCH(QString, text);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write(bytes), bytes.size());
+        UpdateReplyReader reader(&file, charset);
+        QVERIFY(!reader.failed());
+        QCOMPARE(reader.length(), text.size());
+        QCOMPARE(reader.blank(), text.trimmed().isEmpty());
+        QStringList pieces;
+        for (QString piece; reader.next(&piece);)
+            pieces << piece;
+        QCOMPARE(pieces, splitUpdateReply(text));
     }
 
     void unreadableAddDateIsStoredEmpty()

@@ -5,6 +5,7 @@
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
 #include "localization/LangText.h"
+#include "localization/modLanguages.h"
 #include "platform/Job.h"
 
 #include <QElapsedTimer>
@@ -148,17 +149,25 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("catalogue"); // the reply counts as downloaded bytes
+        QTest::addColumn<QString>("language");
+        const QString english = QStringLiteral("English - English");
+        const QString german = QStringLiteral("German - Deutsch");
         QTest::newRow("connection error") << false << "Connection Error"
                                           << ""
-                                          << "Connection Error" << false;
+                                          << "Connection Error" << false << english;
         QTest::newRow("error page") << true << cannedReply(QStringLiteral("channeldb_error.html")) << ""
-                                    << "no update records" << false;
+                                    << "the reply holds no update records" << false << english;
+        QTest::newRow("error page, German") << true << cannedReply(QStringLiteral("channeldb_error.html")) << ""
+                                            << "Die Antwort enthält keine Aktualisierungseinträge" << false << german;
         QTest::newRow("no database") << true << "DATE^x"
                                      << "drop"
-                                     << "channel database" << true;
+                                     << "the channel database is missing" << true << english;
+        QTest::newRow("no database, German") << true << "DATE^x"
+                                             << "drop"
+                                             << "weil die Senderdatenbank fehlt" << true << german;
         QTest::newRow("refused records") << true << ChannelDbBuilder::generatedReply(3, 0, 1, QStringLiteral("new"))
                                          << "refuse"
-                                         << "3 records could not be stored" << true;
+                                         << "3 records could not be stored" << true << english;
     }
     void failuresAreNeverShownAsSuccess()
     {
@@ -167,9 +176,11 @@ private slots:
         QFETCH(QString, setup);
         QFETCH(QString, shown);
         QFETCH(bool, catalogue);
+        QFETCH(QString, language);
         const bool dropDatabase = setup == QLatin1String("drop");
         ChannelDbBuilder b;
         testsupport::DialogRecorder dialogs;
+        useShippedLanguage(language);
         saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
         if (dropDatabase)
             QFile::remove(b.dbTV());
@@ -183,7 +194,11 @@ private slots:
         QVERIFY(!window()->lblSuccess->isVisibleTo(window()));
         QVERIFY(window()->lblError->isVisibleTo(window()));
         QVERIFY2(window()->lblError->text().contains(shown), qPrintable(window()->lblError->text()));
-        QCOMPARE(window()->cmdClose->text(), QStringLiteral("Close"));
+        // No English reason inside a translated line.
+        if (language != QLatin1String("English - English"))
+            QVERIFY2(!window()->lblError->text().contains(QStringLiteral("the ")),
+                     qPrintable(window()->lblError->text()));
+        QCOMPARE(window()->cmdClose->text(), modLanguages::captionOr(QStringLiteral("MSG_CLOSE"), QString()));
         QCOMPARE(window()->txtDL->text(), QString::number(catalogue ? body.size() * 2 : 0));
         QCOMPARE(calls.loadCams, 1);
         QVERIFY(!updateSucceeded(calls.finished.value(0)));
@@ -200,7 +215,8 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QStringList>("counts");
         QTest::addColumn<QString>("told");
-        const QStringList stored{"3", "6", "2"};
+        // Three channels, six sources and the site; the stamp is not stored, so not counted.
+        const QStringList stored{"3", "6", "1"};
         QTest::newRow("one skipped") << "CHANNEL^90^short" << false << "English - English" << stored
                                      << "The update finished, but 1 record was skipped because it was incomplete or "
                                         "invalid; the next update will fetch it again.";
@@ -210,10 +226,10 @@ private slots:
         QTest::newRow("one skipped, German") << "CHANNEL^90^short" << false << "German - Deutsch" << stored
                                              << "aber 1 Eintrag wurde übersprungen, weil er unvollständig";
         QTest::newRow("one refused by the database")
-            << "" << true << "English - English" << QStringList{"2", "6", "2"}
+            << "" << true << "English - English" << QStringList{"2", "6", "1"}
             << "The update finished, but 1 record could not be stored; the next update will fetch it again.";
         QTest::newRow("one refused by the database, German")
-            << "" << true << "German - Deutsch" << QStringList{"2", "6", "2"}
+            << "" << true << "German - Deutsch" << QStringList{"2", "6", "1"}
             << "aber 1 Eintrag konnte nicht gespeichert werden";
     }
     void windowCountsWhatWasStored()

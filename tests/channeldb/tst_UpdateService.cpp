@@ -9,8 +9,11 @@
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
 #include "channeldb/modTV_db.h"
+#include "net/modUsefulFunctions.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -70,6 +73,8 @@ private slots:
     }
     void cleanup()
     {
+        modUsefulFunctions::setReplyLimit(64LL * 1024 * 1024);
+        setUpdateReplyLimit(8LL * 1024 * 1024 * 1024);
         if (frmUpdate::exists())
             frmUpdate::instance()->close();
         QTRY_VERIFY(!frmUpdate::exists());
@@ -129,10 +134,10 @@ private slots:
         const UpdateResult r = run();
         QVERIFY(!updateSucceeded(r));
         QCOMPARE(r.incomplete, 4);
-        // What was stored: channel 101, feed 6000 and the stamp's record.
+        // What was stored: channel 101 and feed 6000; the stamp's record was not stored.
         QCOMPARE(r.counts.channels, 1);
         QCOMPARE(r.counts.feeds, 1);
-        QCOMPARE(r.counts.other, 1);
+        QCOMPARE(r.counts.other, 0);
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id in (101, 102, 0)")).toInt(), 1);
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id=101")).toInt(), 1);
         QCOMPARE(one(QStringLiteral("select count(*) from tblFeeds where feed_id in (6000, 6001)")).toInt(), 1);
@@ -170,6 +175,14 @@ private slots:
         QTest::newRow("deflate cut, reset")
             << FakeResponse::resetMidBody(deflate.left(deflate.size() / 3), deflate.size(), 200, deflated) << false;
         QTest::newRow("service down") << FakeResponse() << true;
+        FakeResponse twoLengths;
+        twoLengths.raw = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(whole.size() / 2) +
+                         "\r\nContent-Length: " + QByteArray::number(whole.size()) + "\r\nConnection: close\r\n\r\n" +
+                         whole;
+        QTest::newRow("two lengths") << twoLengths << false;
+        FakeResponse negative;
+        negative.raw = "HTTP/1.1 200 OK\r\nContent-Length: -1\r\nConnection: close\r\n\r\n" + whole;
+        QTest::newRow("negative length") << negative << false;
     }
     void failedDownloadAppliesNothing()
     {
@@ -189,6 +202,59 @@ private slots:
         QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 0);
         QCOMPARE(m_db.getTVDBData(QStringLiteral("site0_videoURL"), QStringLiteral("none")), QStringLiteral("none"));
+    }
+
+    // The update's reply goes to a temporary file with a bound of its own, far beyond the cap of a
+    // reply held in memory, and the file is gone afterwards whatever happened.
+    void largeReplyTakesItsOwnBound()
+    {
+        testsupport::DialogRecorder dialogs;
+        const QByteArray reply =
+            ChannelDbBuilder::generatedReply(400, 2, 5000, QStringLiteral("2026-12-12 00:00:00")).toUtf8();
+        modUsefulFunctions::setReplyLimit(reply.size() / 4);
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), 200, reply);
+        const UpdateResult r = run();
+        QVERIFY(updateSucceeded(r));
+        QCOMPARE(r.counts.channels, 400);
+        QCOMPARE(r.counts.feeds, 800);
+        QCOMPARE(r.counts.downloaded, QString::fromUtf8(reply).size() * 2);
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 400);
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QString()), QStringLiteral("2026-12-12 00:00:00"));
+
+        // Beyond the update's own bound: nothing applied, the stamp kept.
+        m_db.saveTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("old"));
+        setUpdateReplyLimit(reply.size() - 1);
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), FakeResponse::streamed(reply.size()));
+        const UpdateResult refused = run();
+        QCOMPARE(refused.status, UpdateResult::DownloadFailed);
+        QVERIFY(updateOutcomeText(refused).contains(QStringLiteral("Connection Error")));
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
+
+        const QStringList left =
+            QDir(QFileInfo(m_db.dbTV).absolutePath()).entryList({QStringLiteral("*.tmp")}, QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // Nowhere to keep the download: told as such, nothing changed.
+    void downloadThatCannotBeKeptIsTold()
+    {
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), 200,
+                        ChannelDbBuilder::generatedReply(3, 0, 5000, QStringLiteral("new")).toUtf8());
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", "/nonexistent-folder/tmp");
+        const UpdateResult r = downloadAndApply(
+            m_db.dbTV, UpdateVariant::Normal, QString(),
+            [](const QString& url) { return fetchUpdateReply(url, QStringLiteral("/nonexistent-folder")); },
+            [] { return false; }, [](const UpdateCounts&, bool) {});
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+        QCOMPARE(r.status, UpdateResult::DownloadFailed);
+        QCOMPARE(r.reason, UpdateResult::NotKeptOnDisk);
+        QVERIFY(updateOutcomeText(r).contains(QStringLiteral("temporary file")));
+        QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 0);
     }
 
     void errorStatusIsAFailedDownload()

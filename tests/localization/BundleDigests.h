@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.08", "English - English", "53999b618b72eb69d98fc45f660870492d39bf3288c2e8f026b371af89a3f61d"},
-    {"Localization1.txt", "1.08", "German - Deutsch", "50494fa689f61a1a0f93ef6f561a1d0b39d081f4fcba00b8e3185e5c4fc4849c"},
+    {"Localization1.txt", "1.08", "English - English", "84e527d92b2499a5953b091dee2d265c4fb58520fa6c15c71781ca7066b398c9"},
+    {"Localization1.txt", "1.08", "German - Deutsch", "d3506468d63a7b86f8ff4424af99d15e3a7193f358109b54daf37a4350a65635"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

@@ -11,7 +11,9 @@
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -199,14 +201,13 @@ private slots:
         QTest::newRow("404 page") << "/missing" << 0 << false << int(R::Body) << 404 << true << false << "no such";
         QTest::newRow("no answer") << "/drop" << 0 << false << int(R::Failed) << 0 << false << false
                                    << "Connection Error";
-        QTest::newRow("cut short") << "/cut" << 0 << false << int(R::Cut) << 0 << false << false
-                                   << "Connection Error";
-        QTest::newRow("redirect to itself") << "/self" << 0 << false << int(R::SelfRedirect) << 302 << true << false
-                                            << kInfinite;
-        QTest::newRow("one redirect too many") << "/moved" << 10 << false << int(R::TooDeep) << 301 << true << false
-                                               << kTooMany;
-        QTest::newRow("proxy wants credentials") << "/ok" << 0 << true << int(R::ProxyAuth) << 407 << true << false
-                                                 << kAuthRequired;
+        QTest::newRow("cut short") << "/cut" << 0 << false << int(R::Cut) << 0 << false << false << "Connection Error";
+        QTest::newRow("redirect to itself")
+            << "/self" << 0 << false << int(R::SelfRedirect) << 302 << true << false << kInfinite;
+        QTest::newRow("one redirect too many")
+            << "/moved" << 10 << false << int(R::TooDeep) << 301 << true << false << kTooMany;
+        QTest::newRow("proxy wants credentials")
+            << "/ok" << 0 << true << int(R::ProxyAuth) << 407 << true << false << kAuthRequired;
     }
     void resultKindsTellReplyFromFailure()
     {
@@ -342,6 +343,101 @@ private slots:
             QStringLiteral("Connection Error"));
         QCOMPARE(status, 0);
         QVERIFY(getPictureSource(m_server->url(QStringLiteral("/page")), nullptr, 0, 5).isNull());
+    }
+
+    // Content-Length headers that leave the body's end unknown make a broken reply, whatever the
+    // client made of them; the same length named twice is fine.
+    void contradictoryLengthIsABrokenReply_data()
+    {
+        QTest::addColumn<QByteArray>("lengthHeaders");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("two that differ") << QByteArray("Content-Length: 5\r\nContent-Length: 9\r\n") << false;
+        QTest::newRow("two that differ, the longer first")
+            << QByteArray("Content-Length: 9\r\nContent-Length: 5\r\n") << false;
+        QTest::newRow("a list that differs") << QByteArray("Content-Length: 5, 9\r\n") << false;
+        QTest::newRow("negative") << QByteArray("Content-Length: -5\r\n") << false;
+        QTest::newRow("no number") << QByteArray("Content-Length: five\r\n") << false;
+        QTest::newRow("the same twice") << QByteArray("Content-Length: 5\r\nContent-Length: 5\r\n") << true;
+        QTest::newRow("one") << QByteArray("Content-Length: 5\r\n") << true;
+    }
+    void contradictoryLengthIsABrokenReply()
+    {
+        QFETCH(QByteArray, lengthHeaders);
+        QFETCH(bool, whole);
+        FakeResponse r;
+        r.raw = "HTTP/1.1 200 OK\r\n" + lengthHeaders + "Connection: close\r\n\r\nhello";
+        m_server->route(QStringLiteral("/page"), r);
+        const auto got = modUsefulFunctions::fetch(m_server->url(QStringLiteral("/page")), nullptr, 0, 5);
+        QCOMPARE(got.kind, whole ? modUsefulFunctions::FetchResult::Body : modUsefulFunctions::FetchResult::Cut);
+        QCOMPARE(got.text, whole ? QStringLiteral("hello") : QStringLiteral("Connection Error"));
+        QCOMPARE(got.status, whole ? 200 : 0);
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        QCOMPARE(modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/page")), &device, 100, nullptr, 0, 5)
+                     .succeeded(),
+                 whole);
+    }
+
+    // A body written to a device has its own cap instead of the one for bodies held in memory;
+    // only the final reply's body reaches the device, unpacked, and a broken one is still broken.
+    void bodyIntoADevice()
+    {
+        modUsefulFunctions::setReplyLimit(1000);
+        const QByteArray lines = testsupport::numberedLines(2000);
+        QVERIFY(lines.size() > 5000);
+        m_server->route(QStringLiteral("/plain"), 200, lines);
+        m_server->route(QStringLiteral("/gzip"),
+                        FakeResponse(200, testsupport::gzipped(lines)).header("Content-Encoding", "gzip"));
+        FakeResponse movedWithBody = FakeResponse::redirect(302, QStringLiteral("/plain"));
+        movedWithBody.body = "the redirect's own page";
+        m_server->route(QStringLiteral("/moved"), movedWithBody);
+        m_server->route(QStringLiteral("/streamed"), FakeResponse::streamed(lines.size() + 1));
+        const QByteArray gzip = testsupport::gzipped(lines);
+        m_server->route(QStringLiteral("/cut"), FakeResponse::cutShort(gzip.left(gzip.size() / 3), gzip.size(), 200,
+                                                                       {{"Content-Encoding", "gzip"}}));
+        m_server->route(QStringLiteral("/missing"), 404, "no such page");
+
+        const struct {
+            const char* path;
+            modUsefulFunctions::FetchResult::Kind kind;
+            int status;
+            QByteArray held;
+        } cases[] = {
+            {"/plain", modUsefulFunctions::FetchResult::Body, 200, lines},
+            {"/gzip", modUsefulFunctions::FetchResult::Body, 200, lines},
+            {"/moved", modUsefulFunctions::FetchResult::Body, 200, lines},
+            {"/streamed", modUsefulFunctions::FetchResult::Failed, 0, QByteArray()},
+            {"/cut", modUsefulFunctions::FetchResult::Cut, 0, QByteArray()},
+            {"/missing", modUsefulFunctions::FetchResult::Body, 404, "no such page"},
+        };
+        for (const auto& c : cases) {
+            QBuffer device;
+            device.open(QIODevice::WriteOnly);
+            const auto got = modUsefulFunctions::fetchToDevice(m_server->url(QLatin1String(c.path)), &device,
+                                                               lines.size(), nullptr, 0, 5);
+            QCOMPARE(got.kind, c.kind);
+            QCOMPARE(got.status, c.status);
+            QVERIFY(got.body.isEmpty());
+            QVERIFY(!got.deviceFailed);
+            if (c.kind == modUsefulFunctions::FetchResult::Body)
+                QCOMPARE(device.data(), c.held);
+        }
+        // The cap for memory is untouched by it.
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/plain")), nullptr, 0, 5),
+                 QStringLiteral("Connection Error"));
+    }
+
+    void deviceThatRefusesWritesEndsTheFetch()
+    {
+        m_server->route(QStringLiteral("/plain"), 200, testsupport::numberedLines(2000));
+        QFile full(QStringLiteral("/dev/full"));
+        if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            QSKIP("no /dev/full here");
+        const auto got =
+            modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/plain")), &full, 1 << 20, nullptr, 0, 5);
+        QCOMPARE(got.kind, modUsefulFunctions::FetchResult::Failed);
+        QVERIFY(got.deviceFailed);
+        QCOMPARE(got.text, QStringLiteral("Connection Error"));
     }
 
     void wholeBodiesWithoutLengthOrCompressedArrive()
