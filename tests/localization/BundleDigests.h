@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.07", "English - English", "0edf58ebdf3611dbd380a2df7f3ea2d90d472e8ac9537ea7eaea2e8a876b8477"},
-    {"Localization1.txt", "1.07", "German - Deutsch", "e8716fbbcd180978b7f457d1b2c8ee20ac5fc361af2144b01085ded7bb6af330"},
+    {"Localization1.txt", "1.08", "English - English", "60d2be6e1c695b739171bb4ab5623f1ba919e09bf500159e45f8af2bb8a4ec0f"},
+    {"Localization1.txt", "1.08", "German - Deutsch", "d8ef231d4f6bdb5c00443719a5ae124ffb84fa49aa4c4e22a3c1d545a0c94f99"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };
