@@ -149,7 +149,8 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
     m_pageClock->stop();
     m_settled = false;
-    m_checksLeft = 0;
+    m_checksLeft = kMediaChecks;
+    m_failedOnce = false;
     m_embedShown.start();
     HTMLViewer1->LoadPage(file, QUrl(m_fallback), html);
     // Asked from now on, whatever the view reports meanwhile: only the page's own answer counts, and
@@ -181,8 +182,6 @@ void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
             return;
         }
     } else {
-        if (m_checksLeft == 0)
-            m_checksLeft = kMediaChecks;
         --m_checksLeft;
     }
 
@@ -190,7 +189,11 @@ void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
         settle(true);
         return;
     }
-    if (state == QLatin1String("failed")) {
+    // A media element that has just been parsed shows "no source" for a moment, before it starts
+    // loading its source: only a second "failed" in a row is an element that gave up.
+    const bool failedBefore = m_failedOnce;
+    m_failedOnce = state == QLatin1String("failed");
+    if (m_failedOnce && failedBefore) {
         if (!m_fallback.isEmpty()) {
             // The page the media came from is shown whole instead; its own load decides the play.
             const QString page = m_fallback;
@@ -205,7 +208,7 @@ void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
         }
         return;
     }
-    if (state == QLatin1String("wait") && m_checksLeft == 0) {
+    if (m_checksLeft <= 0) {
         // Still trying after all this time (a slow stream): the player is on screen and may yet
         // start, so the play counts as opened and the page stays.
         settle(true);

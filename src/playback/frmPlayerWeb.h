@@ -60,6 +60,7 @@ private:
     quint64 m_pageSerial = 0;
     // The Embedded Media page: checks left once it has loaded, and the clock of the checks before.
     int m_checksLeft = 0;
+    bool m_failedOnce = false; // the last answer was "failed"
     QElapsedTimer m_embedShown;
     // A web page: its load has started (the one asked for, not an older one still settling).
     bool m_pageStarted = false;
