@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QColor>
-#include <QImage>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTest>
