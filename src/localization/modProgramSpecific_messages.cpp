@@ -92,6 +92,7 @@ const char* const kMessages[][2] = {
     {"MSG_PLAY03", "The playlist holds no address that can be played."},
     {"MSG_PLAY04", "This page could not be opened. The address may be wrong or the server may not answer."},
     {"MSG_PLAY05", "This address cannot be played here. Only web and stream addresses (http, https, rtsp, rtmp, mms) are opened."},
+    {"MSG_NOPLAYER01", "This source cannot be played: it is marked neither as a video nor as a web page."},
     {"MSG_EXPORT02", "The channel database %1 could not be read, so nothing was exported."},
 };
 } // namespace

@@ -38,6 +38,8 @@ bool HTMLViewer::LoadURL(const QString& address)
         return false;
     m_requested = url;
     m_base = QUrl();
+    page()->setBackgroundColor(Qt::white);
+    emit LoadRequested();
     load(url);
     return true;
 }
@@ -54,5 +56,7 @@ void HTMLViewer::LoadPage(const QString& file, const QUrl& base, const QString& 
     m_requested = QUrl::fromLocalFile(file);
     // Only a web page lends its address; anything else leaves the page an opaque origin.
     m_base = webAddress(base.toString()).scheme().startsWith(QLatin1String("http")) ? base : QUrl();
+    page()->setBackgroundColor(m_localBackground);
+    emit LoadRequested();
     setHtml(html, m_base);
 }

@@ -2,6 +2,7 @@
 // The HTML viewer control of the player windows and of the hidden renderer: a web view that loads
 // web addresses and local page files, and reports each completed document with its address.
 // Pages it shows get no access to local files.
+#include <QColor>
 #include <QString>
 #include <QWebEngineView>
 
@@ -32,11 +33,17 @@ public:
     // The base the last local file was shown with.
     QUrl pageBase() const { return m_base; }
     bool showsLocalPage() const { return m_requested.isLocalFile(); }
+    // What a local page that sets no background of its own is shown on. A web page is always shown
+    // on white, as every browser shows it: a page without a background of its own stays readable.
+    void setLocalPageBackground(const QColor& color) { m_localBackground = color; }
 
 signals:
     void DocumentComplete(const QString& address);
+    // A load was asked for (LoadURL or LoadPage), before any of it has happened.
+    void LoadRequested();
 
 private:
     QUrl m_requested;
     QUrl m_base;
+    QColor m_localBackground = Qt::white;
 };

@@ -2,6 +2,8 @@
 #include "EscapeKey.h"
 #include "app/modTessaly.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -9,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <limits>
 
 namespace playback {
 namespace {
@@ -75,26 +78,42 @@ void closeOnEscape(QWidget* window)
 void waitForFinalSize(QWidget* window, int maxMs)
 {
     QPointer<QWidget> guard(window);
-    QElapsedTimer total;
-    total.start();
+    const QDeadlineTimer total(maxMs);
     QElapsedTimer still;
     still.start();
     QSize last = window->size();
-    while (guard && total.elapsed() < maxMs) {
+    QEventLoop loop;
+    while (guard && !total.hasExpired()) {
         const bool exposed = guard->windowHandle() && guard->windowHandle()->isExposed();
         if (exposed && reachedWantedSize(guard))
             break;
         // A window manager that settles on another size (a tiling one) is left its choice.
         if (exposed && still.elapsed() > kWindowSystemGraceMs + 100)
             break;
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!waitTurn(loop, QDeadlineTimer(qMin<qint64>(20, total.remainingTime())),
+                      QEventLoop::ExcludeUserInputEvents))
+            break;
         if (guard && guard->size() != last) {
             last = guard->size();
             still.restart();
         }
     }
+}
+
+bool waitTurn(QEventLoop& loop, const QDeadlineTimer& deadline, QEventLoop::ProcessEventsFlags flags)
+{
+    if (QCoreApplication::closingDown())
+        return false;
+    if (deadline.hasExpired())
+        return true;
+    QTimer wake;
+    wake.setSingleShot(true);
+    QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (!deadline.isForever())
+        wake.start(int(qMin<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
+    // After quit() exec() answers -1 at once, without running a single event: the wait that called
+    // it would turn for ever. The turn quit() itself ended answers the exit code; the next one tells.
+    return loop.exec(flags) >= 0;
 }
 
 } // namespace playback

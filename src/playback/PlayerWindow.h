@@ -1,6 +1,10 @@
 #pragma once
 // What both player windows do: open maximised, or full screen when the preferences ask for it, also
-// where no window manager carries that out; close at every press of Escape.
+// where no window manager carries that out; close at every press of Escape. And the turn of a
+// nested wait that every wait of playback takes.
+#include <QEventLoop>
+
+class QDeadlineTimer;
 class QWidget;
 
 namespace playback {
@@ -17,5 +21,11 @@ bool reachedWantedSize(const QWidget* window);
 // Lets events run (no user input) until the window is on screen at the size it will keep, at most
 // maxMs; the embed page is sized after this.
 void waitForFinalSize(QWidget* window, int maxMs = 2000);
+
+// One turn of a nested wait: runs loop until it is quit or the deadline passes. False once the
+// application is quitting: every exec() returns at once from then on, so the wait must end instead
+// of turning again.
+bool waitTurn(QEventLoop& loop, const QDeadlineTimer& deadline,
+              QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
 } // namespace playback

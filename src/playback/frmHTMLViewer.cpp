@@ -1,12 +1,34 @@
 #include "frmHTMLViewer.h"
 #include "PlaybackHost.h"
-#include "net/modUsefulFunctions.h"
-#include "platform/Job.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+
+namespace {
+
+// The main document as the viewer holds it (what its scripts made of it, without inner frames), in
+// a script world of its own so the page cannot change the answer. A page that shows nothing yet
+// (no text, no element but scripts and styles) answers with its body's text alone, white space or
+// empty.
+const char kDocumentSource[] = R"((function () {
+    var root = document.documentElement;
+    if (!root) return '';
+    var body = document.body;
+    if (body) {
+        var shown = Array.prototype.filter.call(body.children, function (e) {
+            return !/^(SCRIPT|STYLE|NOSCRIPT|TEMPLATE|LINK|META)$/.test(e.tagName);
+        });
+        var text = body.innerText || '';
+        if (!shown.length && !text.trim()) return text;
+    }
+    var type = document.doctype ? new XMLSerializer().serializeToString(document.doctype) + '\n' : '';
+    return type + root.outerHTML;
+})())";
+
+} // namespace
 
 frmHTMLViewer::frmHTMLViewer()
 {
@@ -30,13 +52,11 @@ frmHTMLViewer::frmHTMLViewer()
     Timer1->setSingleShot(true);
     Timer1->setInterval(5000);
     connect(Timer1, &QTimer::timeout, this, &frmHTMLViewer::Timer1_Action);
-
-    m_reader = new platform::Job(this);
 }
 
 frmHTMLViewer::~frmHTMLViewer()
 {
-    m_reader->kill();
+    m_finished = true;
     // The page goes before its profile does.
     delete HTMLViewer1;
     HTMLViewer1 = nullptr;
@@ -52,13 +72,6 @@ frmHTMLViewer::Completion frmHTMLViewer::onDocumentComplete(const QString& addre
 QString frmHTMLViewer::sourceOrError(const QString& text)
 {
     return text.isEmpty() ? QStringLiteral("ERROR") : text;
-}
-
-QString frmHTMLViewer::fetchSource(const QString& address)
-{
-    const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(address, nullptr, 0, 30);
-    // No reply at all is no source; a reply's body is the source, whatever its status.
-    return sourceOrError(reply.replied() ? reply.text : QString());
 }
 
 void frmHTMLViewer::HTMLViewer1_DocumentComplete(const QString& address)
@@ -77,30 +90,31 @@ void frmHTMLViewer::Timer1_Action()
 
 void frmHTMLViewer::readSource(const QString& address, bool fromTimer)
 {
-    // The download runs on a worker, so the program (and Escape) stays responsive meanwhile.
+    // The answer comes a moment later; a newer read, a finish or the window's end makes it void.
+    const quint64 read = ++m_reads;
     QPointer<frmHTMLViewer> self(this);
-    m_reader->start([self, address, fromTimer](platform::JobContext& job) {
-        const QString source = fetchSource(address);
-        job.post([self, address, source, fromTimer] {
-            if (!self || self->m_finished)
-                return;
-            if (fromTimer) {
-                self->handOver(source);
-                return;
-            }
-            switch (onDocumentComplete(address, source)) {
-            case Completion::Ignore:
-                break;
-            case Completion::WaitAndRetry:
-                self->Timer1->start();
-                break;
-            case Completion::HandOver:
-                self->handOver(source);
-                self->HTMLViewer1->LoadURL(QStringLiteral("about:blank"));
-                break;
-            }
-        });
-    });
+    auto answered = [self, read, address, fromTimer](const QVariant& answer) {
+        if (!self || self->m_finished || read != self->m_reads)
+            return;
+        const QString source = answer.toString();
+        if (fromTimer) {
+            self->handOver(sourceOrError(source));
+            return;
+        }
+        switch (onDocumentComplete(address, source)) {
+        case Completion::Ignore:
+            break;
+        case Completion::WaitAndRetry:
+            self->Timer1->start();
+            break;
+        case Completion::HandOver:
+            self->handOver(source);
+            self->HTMLViewer1->LoadURL(QStringLiteral("about:blank"));
+            break;
+        }
+    };
+    HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kDocumentSource), QWebEngineScript::ApplicationWorld,
+                                       answered);
 }
 
 void frmHTMLViewer::handOver(const QString& source)
@@ -113,7 +127,6 @@ void frmHTMLViewer::finish()
 {
     m_finished = true;
     Timer1->stop();
-    m_reader->kill();
     HTMLViewer1->stop();
     close();
 }

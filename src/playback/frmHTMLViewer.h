@@ -1,7 +1,7 @@
 #pragma once
-// The hidden page renderer: loads a page out of sight and hands the source of the document it
-// ended on, as the server sends it, to the object finder through the main window's hand-over slot
-// (playback::Host::setHtmlViewerSource).
+// The hidden page renderer: loads a page out of sight and hands the document it ended on, as its
+// viewer holds it once the page's scripts have run, to the object finder through the main window's
+// hand-over slot (playback::Host::setHtmlViewerSource).
 #include "HTMLViewer.h"
 #include "platform/SingleWindow.h"
 
@@ -9,9 +9,6 @@
 
 class QTimer;
 class QWebEngineProfile;
-namespace platform {
-class Job;
-}
 
 class frmHTMLViewer : public QWidget, public platform::SingleWindow<frmHTMLViewer> {
     Q_OBJECT
@@ -20,16 +17,14 @@ public:
     ~frmHTMLViewer() override;
 
     HTMLViewer* HTMLViewer1;
-    QTimer* Timer1; // second look at a page that came back as white space only
+    QTimer* Timer1; // second look at a page that came back with nothing in it
 
-    // What a completed document leads to.
+    // What a completed document leads to. A document with nothing in it (read as empty or white
+    // space) gets a second look: its scripts may still fill it.
     enum class Completion { Ignore, HandOver, WaitAndRetry };
     static Completion onDocumentComplete(const QString& address, const QString& source);
-    // The source as read: the text, or "ERROR" when it is empty.
+    // The source as handed over: the text, or "ERROR" when it is empty.
     static QString sourceOrError(const QString& text);
-    // The main document's source as the server sends it: a second download of the address
-    // through the program's own fetch (blocking: a worker calls it); "ERROR" when none came.
-    static QString fetchSource(const QString& address);
 
     void HTMLViewer1_DocumentComplete(const QString& address);
     void Timer1_Action();
@@ -45,7 +40,7 @@ private:
     void handOver(const QString& source);
 
     QWebEngineProfile* m_profile; // off the record: the page leaves nothing behind
-    platform::Job* m_reader;
-    QString m_address; // the document that completed last
+    QString m_address;            // the document that completed last
+    quint64 m_reads = 0;          // counts source reads, so only the newest answer counts
     bool m_finished = false;
 };

@@ -3,25 +3,37 @@
 #include "PlayerWindow.h"
 #include "app/MenuBarEmpty.h"
 #include "localization/modLanguages.h"
+#include "modTV_play.h"
 #include "platform/Dialogs.h"
 
 #include <QCloseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
 namespace {
 
-// How often, and how many times, the Embedded Media page is asked whether its media plays.
+// How often the Embedded Media page is asked whether its media plays, and how many times once it
+// has loaded.
 constexpr int kMediaCheckMs = 500;
 constexpr int kMediaChecks = 30;
 
-// Run in a world of its own, so the page's scripts can neither see nor change the answer: "ok"
-// when a video or audio element has media, "failed" when every one has given up, "wait" while one
-// still tries, "none" when the page has no such element (frames and objects are not judged).
-const char kMediaState[] = R"((function () {
+int s_pageTimeoutMs = 30000;
+
+// Run in a world of its own, so the page's scripts can neither see nor change the answer. A check
+// runs in whatever document the view holds at that moment: the one shown before (about:blank, an
+// earlier page) until the new one has come. So the first check that finds a loaded Embedded Media
+// page claims it for its page number, and any other document answers "elsewhere". On the claimed
+// page: "ok" when a video or audio element has media, "failed" when every one has given up, "wait"
+// while one still tries, "none" when the page has no such element (frames and objects are not
+// judged).
+const char kMediaState[] = R"((function (serial) {
+    if (document.title !== 'Embedded Media' || document.readyState === 'loading') return 'elsewhere';
+    if (window.corvanePage === undefined) window.corvanePage = serial;
+    if (window.corvanePage !== serial) return 'elsewhere';
     var media = document.querySelectorAll('video, audio');
     if (!media.length) return 'none';
     var trying = false;
@@ -31,9 +43,36 @@ const char kMediaState[] = R"((function () {
         if (!m.error && m.networkState !== 3) trying = true;
     }
     return trying ? 'wait' : 'failed';
-})())";
+})(%1))";
+
+bool sameAddress(const QUrl& a, const QUrl& b)
+{
+    const auto plain = QUrl::StripTrailingSlash | QUrl::NormalizePathSegments | QUrl::RemoveFragment;
+    return a.adjusted(plain) == b.adjusted(plain);
+}
+
+QString pageNotOpened(const QUrl& address, const QString& detail)
+{
+    QString text = modLanguages::captionOr(
+        QStringLiteral("MSG_PLAY04"),
+        QStringLiteral("This page could not be opened. The address may be wrong or the server may not answer."));
+    text += QStringLiteral("\n\n") + address.toDisplayString();
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    return text;
+}
 
 } // namespace
+
+int frmPlayerWeb::pageTimeout()
+{
+    return s_pageTimeoutMs;
+}
+
+void frmPlayerWeb::setPageTimeout(int ms)
+{
+    s_pageTimeoutMs = ms;
+}
 
 frmPlayerWeb::frmPlayerWeb()
 {
@@ -47,18 +86,30 @@ frmPlayerWeb::frmPlayerWeb()
 
     HTMLViewer1 = new HTMLViewer(this);
     HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
+    // Black is the window's and the Embedded Media page's; a web page without a background of its
+    // own is shown on white (the viewer sets that for every page it loads by address).
     HTMLViewer1->page()->setBackgroundColor(Qt::black);
+    HTMLViewer1->setLocalPageBackground(Qt::black);
     setCentralWidget(HTMLViewer1);
     // The view's first load adds the widget the page is drawn in, and the window system window is
     // made anew to draw it; under a window manager the new one forgets the maximised or full-screen
     // state asked for. Loaded now, before the window is shown, the window is made once.
     HTMLViewer1->load(QUrl(QStringLiteral("about:blank")));
-    connect(HTMLViewer1, &QWebEngineView::loadFinished, this, [this](bool) {
-        if (HTMLViewer1->showsLocalPage() && !m_fallback.isEmpty())
-            checkEmbeddedMedia(m_pageSerial, kMediaChecks);
-    });
 
     connect(HTMLViewer1->page(), &QWebEnginePage::loadingChanged, this, &frmPlayerWeb::loadingChanged);
+    connect(HTMLViewer1, &HTMLViewer::LoadRequested, this, [this] {
+        if (HTMLViewer1->showsLocalPage())
+            return; // showEmbedPage follows its own page
+        // A web page: followed from now on, until it has come or pageTimeout() has passed.
+        ++m_pageSerial;
+        m_pageStarted = false;
+        m_settled = false;
+        m_pageClock->start(s_pageTimeoutMs);
+    });
+
+    m_pageClock = new QTimer(this);
+    m_pageClock->setSingleShot(true);
+    connect(m_pageClock, &QTimer::timeout, this, &frmPlayerWeb::pageTimedOut);
 
     playback::closeOnEscape(this);
 
@@ -96,61 +147,154 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
 {
     ++m_pageSerial;
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
+    m_pageClock->stop();
+    m_settled = false;
+    m_checksLeft = kMediaChecks;
+    m_failedOnce = false;
+    m_embedShown.start();
     HTMLViewer1->LoadPage(file, QUrl(m_fallback), html);
+    // Asked from now on, whatever the view reports meanwhile: only the page's own answer counts, and
+    // its load finishing before or after an older one's makes no difference.
+    checkEmbeddedMedia(m_pageSerial);
 }
 
-void frmPlayerWeb::checkEmbeddedMedia(quint64 serial, int triesLeft)
+void frmPlayerWeb::checkEmbeddedMedia(quint64 serial)
 {
     QPointer<frmPlayerWeb> self(this);
-    auto answered = [self, serial, triesLeft](const QVariant& answer) {
+    auto answered = [self, serial](const QVariant& answer) {
         if (self)
-            self->embeddedMediaState(serial, triesLeft, answer.toString());
+            self->embeddedMediaState(serial, answer.toString());
     };
-    HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kMediaState), QWebEngineScript::ApplicationWorld, answered);
+    HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kMediaState).arg(serial), QWebEngineScript::ApplicationWorld,
+                                       answered);
 }
 
-void frmPlayerWeb::embeddedMediaState(quint64 serial, int triesLeft, const QString& state)
+void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
 {
     // Another page came meanwhile: this answer is about a page no longer shown.
-    if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage() || m_fallback.isEmpty())
+    if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage())
         return;
-    if (state == QLatin1String("failed")) {
-        const QString page = m_fallback;
-        m_fallback.clear();
-        HTMLViewer1->LoadURL(page);
-        emit fellBackToPage(page);
-    } else if (state == QLatin1String("wait") && triesLeft > 1) {
-        QTimer::singleShot(kMediaCheckMs, this,
-                           [this, serial, triesLeft] { checkEmbeddedMedia(serial, triesLeft - 1); });
+    if (state == QLatin1String("elsewhere")) {
+        // The page has not come yet. A local page that does not come at all is told like a web
+        // page that does not.
+        if (m_embedShown.elapsed() >= s_pageTimeoutMs) {
+            settle(false, pageNotOpened(HTMLViewer1->requestedUrl(), QString()));
+            return;
+        }
+    } else {
+        --m_checksLeft;
     }
+
+    if (state == QLatin1String("ok") || state == QLatin1String("none")) {
+        settle(true);
+        return;
+    }
+    // A media element that has just been parsed shows "no source" for a moment, before it starts
+    // loading its source: only a second "failed" in a row is an element that gave up.
+    const bool failedBefore = m_failedOnce;
+    m_failedOnce = state == QLatin1String("failed");
+    if (m_failedOnce && failedBefore) {
+        if (!m_fallback.isEmpty()) {
+            // The page the media came from is shown whole instead; its own load decides the play.
+            const QString page = m_fallback;
+            m_fallback.clear();
+            HTMLViewer1->LoadURL(page);
+            emit fellBackToPage(page);
+        } else {
+            settle(false, modLanguages::captionOr(QStringLiteral("MSG_PLAY01"),
+                                                  QStringLiteral("This video could not be played. The address may be "
+                                                                 "wrong, the server may not answer, or the format is "
+                                                                 "not supported.")));
+        }
+        return;
+    }
+    if (m_checksLeft <= 0) {
+        // Still trying after all this time (a slow stream): the player is on screen and may yet
+        // start, so the play counts as opened and the page stays.
+        settle(true);
+        return;
+    }
+    QTimer::singleShot(kMediaCheckMs, this, [this, serial] {
+        if (serial == m_pageSerial)
+            checkEmbeddedMedia(serial);
+    });
 }
 
 void frmPlayerWeb::loadingChanged(const QWebEngineLoadingInfo& info)
 {
-    // A page the server never sent (no such host, refused, a broken certificate) is told; a page
-    // the server sent, an error page of its own included, speaks for itself.
-    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || HTMLViewer1->showsLocalPage())
+    if (HTMLViewer1->showsLocalPage())
+        return;
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        // An older load (about:blank of a new window, a page asked for before) may still report;
+        // only the one asked for last is followed.
+        if (!sameAddress(info.url(), HTMLViewer1->requestedUrl()))
+            return;
+        m_pageStarted = true;
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        if (m_pageStarted)
+            settle(true);
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        break;
+    }
+    if (!m_pageStarted)
         return;
     switch (info.errorDomain()) {
     case QWebEngineLoadingInfo::ConnectionErrorDomain:
     case QWebEngineLoadingInfo::DnsErrorDomain:
     case QWebEngineLoadingInfo::CertificateErrorDomain:
     case QWebEngineLoadingInfo::HttpErrorDomain: // the network's, not a status the server sent
-        break;
+        // A page the server never sent (no such host, refused, a broken certificate) is told.
+        settle(false, pageNotOpened(info.url(), info.errorString()));
+        return;
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+        // The server sent a page: shown, it speaks for itself. An error status (a missing episode)
+        // is no play; any other is.
+        settle(info.errorCode() < 400);
+        return;
     default:
+        // Stopped by a newer load or by the window's close.
         return;
     }
-    QString text = modLanguages::captionOr(
-        QStringLiteral("MSG_PLAY04"),
-        QStringLiteral("This page could not be opened. The address may be wrong or the server may not answer."));
-    text += QStringLiteral("\n\n") + info.url().toDisplayString();
-    if (!info.errorString().isEmpty())
-        text += QLatin1Char('\n') + info.errorString();
+}
+
+void frmPlayerWeb::pageTimedOut()
+{
+    if (m_settled || HTMLViewer1->showsLocalPage())
+        return;
+    const QUrl address = HTMLViewer1->requestedUrl();
+    // The server has answered (the page is shown) and only parts of it are late: it opened.
+    if (sameAddress(HTMLViewer1->page()->url(), address) && HTMLViewer1->page()->history()->currentItemIndex() >= 0 &&
+        sameAddress(HTMLViewer1->page()->history()->currentItem().url(), address)) {
+        settle(true);
+        return;
+    }
+    HTMLViewer1->stop();
+    settle(false, pageNotOpened(address, QString()));
+}
+
+void frmPlayerWeb::settle(bool opened, const QString& failure)
+{
+    m_pageClock->stop();
+    if (m_settled)
+        return;
+    m_settled = true;
+    if (opened) {
+        modTV::playOpened(modTV::OpenedIn::Web);
+        return;
+    }
+    modTV::playFailed(modTV::OpenedIn::Web);
+    if (failure.isEmpty())
+        return;
     // Told once the viewer's own signal has returned.
     QPointer<frmPlayerWeb> self(this);
-    QTimer::singleShot(0, this, [self, text] {
+    QTimer::singleShot(0, this, [self, failure] {
         if (self)
-            platform::msgBox(text, self->windowTitle());
+            platform::msgBox(failure, self->windowTitle());
     });
 }
 
@@ -164,6 +308,12 @@ void frmPlayerWeb::timLoad_Action()
 void frmPlayerWeb::closeEvent(QCloseEvent* event)
 {
     timLoad->stop();
+    m_pageClock->stop();
+    // Closed before its page came: nothing was watched.
+    if (!m_settled) {
+        m_settled = true;
+        modTV::playFailed(modTV::OpenedIn::Web);
+    }
     // The window goes at the next turn of the event loop: the page stops loading now, and no
     // media check of it runs any more.
     ++m_pageSerial;

@@ -5,6 +5,7 @@
 #include "channeldb/clsFeed.h"
 #include "platform/SingleWindow.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
 class QTimer;
@@ -27,6 +28,9 @@ public:
 
     // Lets the window system give a new window its final size before anything is sized to it.
     void waitForFinalSize();
+    // How long a page may take to come before the window stops it and says it could not be opened.
+    static int pageTimeout();
+    static void setPageTimeout(int ms);
     // Shows the Embedded Media page html, the text of file. With the address of the page its
     // media was cut from, the page is shown as part of that page, and the page itself is shown
     // instead when the media turns out not to play.
@@ -43,10 +47,24 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void checkEmbeddedMedia(quint64 serial, int triesLeft);
-    void embeddedMediaState(quint64 serial, int triesLeft, const QString& state);
+    void checkEmbeddedMedia(quint64 serial);
+    void embeddedMediaState(quint64 serial, const QString& state);
     void loadingChanged(const QWebEngineLoadingInfo& info);
+    void pageTimedOut();
+    // What became of the play shown: opened, or not (told to the user where the page does not
+    // speak for itself).
+    void settle(bool opened, const QString& failure = QString());
 
     QString m_fallback;
-    quint64 m_pageSerial = 0; // counts local pages shown, so an old check leaves a new page alone
+    // Counts pages shown, so an answer about an old page leaves a new one alone.
+    quint64 m_pageSerial = 0;
+    // The Embedded Media page: checks left once it has loaded, and the clock of the checks before.
+    int m_checksLeft = 0;
+    bool m_failedOnce = false; // the last answer was "failed"
+    QElapsedTimer m_embedShown;
+    // A web page: its load has started (the one asked for, not an older one still settling).
+    bool m_pageStarted = false;
+    // Whether the page shown has had its outcome told to the play.
+    bool m_settled = true;
+    QTimer* m_pageClock; // a page that does not come within pageTimeout()
 };

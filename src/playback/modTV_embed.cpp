@@ -123,8 +123,10 @@ void CreateAndLoadPage(const QString& content, bool flash, const QString& title,
     // the media is sized for that size, not for the first one.
     if (opening)
         window->waitForFinalSize();
-    if (!window || !window->isVisible())
+    if (!window || !window->isVisible()) {
+        playFailed(OpenedIn::Web); // closed before anything showed: nothing was watched
         return;
+    }
 
     media = sizeContent(media, window->HTMLViewer1->height());
     // The viewer is given the page in hand: where the file cannot be written (a read-only folder,

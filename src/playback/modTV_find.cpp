@@ -2,6 +2,7 @@
 // hidden renderer loaded it.
 #include "EscapeKey.h"
 #include "PlaybackHost.h"
+#include "PlayerWindow.h"
 #include "frmHTMLViewer.h"
 #include "localization/modLanguages.h"
 #include "modTV_play.h"
@@ -9,6 +10,7 @@
 #include "platform/Job.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
@@ -76,8 +78,10 @@ platform::Job& downloadJob()
 }
 
 // While it lives: the program's windows take no clicks, keys or wheel turns, so nothing re-enters
-// a play; the cursor shows that the program is busy and the status line says what it looks for.
-// Escape, in any window, ends the search.
+// a play; they are dropped, not kept for later, since a click or key meant for the program as it
+// looked before would act on whatever the search has opened by then. The cursor shows that the
+// program is busy and the status line says what it looks for. Escape, in any window, ends the
+// search, and so does the program's end.
 class SearchWait : public QObject {
 public:
     SearchWait()
@@ -92,8 +96,6 @@ public:
             m_cancelled = true;
             m_loop.quit();
         });
-        m_deadline.setSingleShot(true);
-        connect(&m_deadline, &QTimer::timeout, &m_loop, &QEventLoop::quit);
     }
     ~SearchWait() override
     {
@@ -106,13 +108,14 @@ public:
     }
 
     // Lets the program run until done() holds (checked whenever wake() is called), Escape is
-    // pressed or timeoutMs have passed. False once Escape has ended the search.
+    // pressed, the program quits or timeoutMs have passed. False once Escape or the program's end
+    // has ended the search.
     bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     {
-        m_deadline.start(timeoutMs);
-        while (!m_cancelled && !done() && m_deadline.isActive())
-            m_loop.exec();
-        m_deadline.stop();
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!m_cancelled && !done() && !deadline.hasExpired())
+            if (!playback::waitTurn(m_loop, deadline))
+                m_cancelled = true;
         return !m_cancelled;
     }
     void wake() { m_loop.quit(); }
@@ -145,7 +148,6 @@ protected:
 
 private:
     QEventLoop m_loop;
-    QTimer m_deadline;
     bool m_cancelled = false;
     QString m_before; // the status line before the search
     QString m_shown;

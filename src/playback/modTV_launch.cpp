@@ -3,8 +3,10 @@
 #include "app/showWindow.h"
 #include "frmPlayerVideoQT.h"
 #include "frmPlayerWeb.h"
+#include "localization/modLanguages.h"
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
 
 #include <QUrl>
 #include <initializer_list>
@@ -23,8 +25,24 @@ bool containsAny(const QString& text, std::initializer_list<const char16_t*> mar
     return false;
 }
 
+// The play cannot open: the user is told why, and nothing counts as watched.
+void refusePlay(const QString& text, const clsFeed& feed)
+{
+    playFailed(OpenedIn::Web);
+    platform::msgBox(text, feed.Name);
+}
+
 void loadInWebWindow(const clsFeedPtr& feed)
 {
+    // The web window shows web pages only; a local file or another scheme would leave it black.
+    if (HTMLViewer::webAddress(feed->URL).isEmpty()) {
+        refusePlay(modLanguages::captionOr(QStringLiteral("MSG_PLAY05"),
+                                           QStringLiteral("This address cannot be played here. Only web and stream "
+                                                          "addresses (http, https, rtsp, rtmp, mms) are opened.")) +
+                       QStringLiteral("\n\n") + feed->URL,
+                   *feed);
+        return;
+    }
     frmPlayerWeb* window = frmPlayerWeb::instance();
     window->setWindowTitle(feed->Name);
     window->tempFeed = feed;
@@ -151,6 +169,12 @@ void launchFeed(const clsFeedPtr& feed)
         }
         break;
     case Player::None:
+        // Stored without either kind, the source names no player: saying nothing would look like a
+        // play that broke.
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_NOPLAYER01"),
+                                                 QStringLiteral("This source cannot be played: it is marked neither "
+                                                                "as a video nor as a web page.")),
+                         feed->Name);
         break;
     }
 }

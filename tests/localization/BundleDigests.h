@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.08", "English - English", "84e527d92b2499a5953b091dee2d265c4fb58520fa6c15c71781ca7066b398c9"},
-    {"Localization1.txt", "1.08", "German - Deutsch", "d3506468d63a7b86f8ff4424af99d15e3a7193f358109b54daf37a4350a65635"},
+    {"Localization1.txt", "1.08", "English - English", "9071da3748af4d794cafd265bca7c17da17994fe22bef37e7175b1447586fbff"},
+    {"Localization1.txt", "1.08", "German - Deutsch", "fced3ac33d8768383de01f80a03e430af79b03258c5eb084e7e1026723484885"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

@@ -1,4 +1,5 @@
 #include "DialogRecorder.h"
+#include "FakeHttpServer.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
@@ -27,12 +28,16 @@ private slots:
         QVERIFY(!modTV::valFlashVideo("<embed src='ads.swf'>"));
         QVERIFY(modTV::valFlashVideo("<embed src='show.swf'>"));
 
+        testsupport::FakeHttpServer server;
+        server.route("/page", 200, "<html><body>a page</body></html>");
         auto feed = std::make_shared<clsFeed>();
         feed->Name = "Linked";
-        modTV::launchFeed(feed);
-        QCOMPARE(w->getTVUserData("Linked", ""), QString("1"));
-
         feed->Video = true;
+        feed->URL = server.url("/page");
+        modTV::launchFeed(feed);
+        QTRY_COMPARE_WITH_TIMEOUT(w->getTVUserData("Linked", ""), QString("1"), 20000);
+        frmPlayerWeb::instance()->close();
+
         feed->URL = folder.dataHome() + "/none.mov";
         modTV::launchFeed(feed);
         QVERIFY(w->bPlayerVideoQTOpen);

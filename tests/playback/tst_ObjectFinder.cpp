@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -124,10 +125,13 @@ private slots:
                                      << "<html>" << int(C::Ignore);
         QTest::newRow("ABOUT:BLANK") << "ABOUT:BLANK"
                                      << "<html>" << int(C::Ignore);
-        QTest::newRow("empty reads as ERROR") << "http://h/" << frmHTMLViewer::sourceOrError("") << int(C::HandOver);
+        QTest::newRow("nothing in it: a second look") << "http://h/"
+                                                      << "" << int(C::WaitAndRetry);
         QTest::newRow("white space only") << "http://h/"
                                           << " \t\r\n"
                                           << int(C::WaitAndRetry);
+        QTest::newRow("nothing after the second look reads as ERROR")
+            << "http://h/" << frmHTMLViewer::sourceOrError("") << int(C::HandOver);
     }
     void rendererHandOverRules()
     {
@@ -159,20 +163,36 @@ private slots:
         QCOMPARE(window->windowTitle(), QString("Chan"));
     }
 
-    void rendererHandsOverTheSourceAsSent()
+    void rendererHandsOverTheDocumentItsScriptsMade()
     {
         testsupport::TempProgramFolder folder;
         modTessaly::setDBPaths();
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        // The tag exists only once the page's script ran: the source as sent holds none.
-        const QByteArray body =
-            "  <html><body><script>document.write('<em' + 'bed src=\"a.mp4\">');</script></body></html>\n";
-        server.route("/page", 200, body);
-        QVERIFY(!modTV::TryToLoadObject(server.url("/page"), "Chan"));
-        QCOMPARE(host.slot, QString::fromUtf8(body));
+        // The tag exists only once the page's script ran: the text as sent holds none.
+        server.route("/page", 200,
+                     "<html><body><script>document.write('<vi' + 'deo src=\\'clip.mp4\\'></vi' + "
+                     "'deo>');</script></body></html>");
+        QVERIFY(modTV::TryToLoadObject(server.url("/page"), "Chan"));
+        QVERIFY2(host.slot.contains("<video src=\"clip.mp4\"></video>"), qPrintable(host.slot));
+        QVERIFY(pageFile().contains("src=\"" + server.url("/clip.mp4") + "\""));
+        // Downloaded once, rendered once: what the renderer hands over is what its view holds.
+        QCOMPARE(server.requestCount("/page"), 2);
         QVERIFY(!frmHTMLViewer::exists());
-        QVERIFY(!frmPlayerWeb::exists());
+    }
+
+    void rendererLooksAgainAtAPageThatCameEmpty()
+    {
+        testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        // Its body stays empty until a script fills it a while after the load.
+        server.route("/page", 200,
+                     "<html><body><script>setTimeout(function () { document.body.innerHTML = "
+                     "'<em' + 'bed src=\\'late.mp4\\'>'; }, 1500);</script></body></html>");
+        QVERIFY(modTV::TryToLoadObject(server.url("/page"), "Chan"));
+        QVERIFY2(host.slot.contains("late.mp4"), qPrintable(host.slot));
     }
 
     void rendererIsPrivateAndSilent()
@@ -220,7 +240,73 @@ private slots:
         QVERIFY(!watch.isActive());
         QVERIFY(!frmHTMLViewer::exists());
         QTRY_VERIFY(!frmPlayerWeb::exists());
-        QVERIFY(!clicked); // the click waited out the search, as the user's other input did
+        // The click was dropped, not kept for later: it meant the program as it was before.
+        QTest::qWait(200);
+        QVERIFY(!clicked);
+    }
+
+    void quittingEndsTheSearch_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("during the download") << "/page";
+        QTest::newRow("during the renderer's wait") << "/rendered";
+    }
+    void quittingEndsTheSearch()
+    {
+        QFETCH(QString, path);
+        // The program's end runs once per process: a process of its own quits.
+        if (!qEnvironmentVariableIsSet("CORVANE_QUIT_DURING_SEARCH")) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("CORVANE_QUIT_DURING_SEARCH", "1");
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {"tst_ObjectFinder", "--", QString("quittingEndsTheSearch:") + QTest::currentDataTag()});
+            QVERIFY(child.waitForFinished(120000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll().constData());
+            return;
+        }
+        testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/page", testsupport::FakeResponse::silent());
+        std::atomic<int> served = 0;
+        server.handler("/rendered", [&served](const testsupport::FakeRequest&) {
+            return served++ == 0 ? testsupport::FakeResponse(200, "<html>nothing</html>")
+                                 : testsupport::FakeResponse::silent();
+        });
+        // The program's own loop runs the play, and the main window closes while it waits.
+        modTV::FindOutcome outcome = modTV::FindOutcome::Played;
+        QElapsedTimer clock;
+        QTimer play;
+        play.setSingleShot(true);
+        connect(&play, &QTimer::timeout, [&] { outcome = modTV::findObject(server.url(path), "Chan"); });
+        // Quit once the search waits where the row says: for the page, or for the renderer.
+        QTimer quit;
+        connect(&quit, &QTimer::timeout, qApp, [&] {
+            const bool waiting = path == "/page" ? server.requestCount("/page") >= 1 && !frmHTMLViewer::exists()
+                                                 : served >= 2 && frmHTMLViewer::exists();
+            if (!waiting)
+                return;
+            quit.stop();
+            QTimer::singleShot(300, qApp, [&clock] {
+                clock.start();
+                QCoreApplication::quit();
+            });
+        });
+        QTimer stuck; // the wait did not end
+        stuck.setSingleShot(true);
+        connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        play.start(0);
+        quit.start(20);
+        stuck.start(60000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        // Ended within a few seconds of the quit, not at its own time-out.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(outcome, modTV::FindOutcome::Cancelled);
+        QVERIFY(!frmHTMLViewer::exists());
     }
 
     void rendererThatNeverDeliversGivesUp()

@@ -54,26 +54,6 @@ private slots:
         QCOMPARE(host.videoOpen, (QList<bool>{true, true, false}));
     }
 
-    void reportAndMarkerRules()
-    {
-        HostRecorder host;
-        modTV::launchFeed(nullptr);
-        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
-
-        // Neither flag: nothing opens, the play still counts.
-        host.cam = std::make_shared<clsVideo>();
-        host.cam->id = 9;
-        modTV::launchFeed(makeFeed(false, false, "rtsp://h/x", "Quiet", 0));
-        QVERIFY(!frmPlayerWeb::exists() && !frmPlayerVideoQT::exists());
-        QCOMPARE(host.reports, QStringList{"9|0|View|"});
-
-        // No channel selected: no report, the marker all the same.
-        host.cam.reset();
-        modTV::launchFeed(makeFeed(false, false, "x", "Quiet"));
-        QCOMPARE(host.reports.size(), 1);
-        QCOMPARE(host.markers, (QStringList{"Quiet=1", "Quiet=1"}));
-    }
-
     void webAddressesReuseOneWindow()
     {
         HostRecorder host;

@@ -11,7 +11,9 @@
 #include "playback/modTV_play.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTest>
@@ -249,6 +251,39 @@ private slots:
                 window->HTMLViewer1->requestedUrl() == QUrl(server.url("/episode")));
         tapEscape(window);
         QTRY_VERIFY(!frmPlayerWeb::exists());
+    }
+
+    void pageIsShownOnItsOwnBackground_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QColor>("background"); // what the page is drawn on
+        QTest::newRow("a page that sets none: white, as in any browser") << "page" << QColor(Qt::white);
+        QTest::newRow("the server's own 404 page") << "missing" << QColor(Qt::white);
+        QTest::newRow("a page of its own colour") << "own" << QColor(0x11, 0x22, 0x33);
+        QTest::newRow("the Embedded Media page: black") << "embed" << QColor(Qt::black);
+    }
+    void pageIsShownOnItsOwnBackground()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QColor, background);
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/page", 200, "<html><body><p>Some text</p></body></html>");
+        server.route("/missing", 404, "<html><body><h1>Not Found</h1></body></html>");
+        server.route("/own", 200, "<html><body style='background:#123'><p>Some text</p></body></html>");
+        auto feed = webFeed(kind == "embed" ? QString("<iframe src='about:blank' width='1' height='1'></iframe>")
+                                            : server.url("/" + kind));
+        feed->NoEmbed = kind != "embed";
+        feed->Embed = kind == "embed";
+        modTV::launchFeed(feed);
+        frmPlayerWeb* window = loadedWebPlayer();
+        QVERIFY(window);
+        // The corner of the page, away from its text: what a reader sees the text on.
+        auto corner = [window] {
+            const QImage shot = window->HTMLViewer1->grab().toImage();
+            return shot.isNull() ? QColor() : shot.pixelColor(shot.width() - 5, shot.height() - 5);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(corner(), background, 20000);
     }
 
     void fullScreenOptionAppliesToTheWebPlayer_data()

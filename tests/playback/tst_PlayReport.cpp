@@ -1,0 +1,130 @@
+#include "FakeHttpServer.h"
+#include "HostRecorder.h"
+#include "PlayerScene.h"
+#include "TestRegistry.h"
+#include "localization/modLanguages.h"
+#include "playback/frmPlayerWeb.h"
+#include "playback/modTV_play.h"
+
+#include <QTest>
+
+// A play counts ("View" for the selected channel, the seen marker) only once its page opened; a
+// play that shows nothing says why.
+class tst_PlayReport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PlayerScene> m_scene;
+
+private slots:
+    void init() { m_scene = std::make_unique<PlayerScene>(); }
+    void cleanup()
+    {
+        m_scene.reset();
+        frmPlayerWeb::setPageTimeout(30000);
+    }
+
+    void webPlayCountsOnceItsPageCame_data()
+    {
+        QTest::addColumn<QString>("kind");    // how the source is played
+        QTest::addColumn<QString>("url");     // the route played, or embed HTML
+        QTest::addColumn<bool>("counted");    // "View" and the marker
+        QTest::addColumn<QString>("message"); // the key told, or empty
+        QTest::newRow("page") << "page"
+                              << "/ok" << true << "";
+        QTest::newRow("the server's own 404 page: shown, not counted") << "page"
+                                                                       << "/missing" << false << "";
+        QTest::newRow("nobody listens") << "page"
+                                        << "http://127.0.0.1:1/x" << false << "MSG_PLAY04";
+        QTest::newRow("a page that never comes") << "page"
+                                                 << "/silent" << false << "MSG_PLAY04";
+        QTest::newRow("a local file") << "page"
+                                      << "file:///etc/hostname" << false << "MSG_PLAY05";
+        QTest::newRow("found video missing: the page instead") << "find"
+                                                               << "/episode" << true << "";
+        QTest::newRow("embed HTML of a frame") << "embed"
+                                               << "<iframe src='about:blank'></iframe>" << true << "";
+        QTest::newRow("embed HTML whose video is missing")
+            << "embed"
+            << "<video src='/nothing.mp4'></video>" << false << "MSG_PLAY01";
+        QTest::newRow("neither video nor web") << "none"
+                                               << "/ok" << false << "MSG_NOPLAYER01";
+    }
+    void webPlayCountsOnceItsPageCame()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, url);
+        QFETCH(bool, counted);
+        QFETCH(QString, message);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        server.route("/ok", 200, "<html><body>a page</body></html>");
+        server.route("/missing", 404, "<html><body>No such episode</body></html>");
+        server.route("/silent", testsupport::FakeResponse::silent());
+        server.route("/episode", 200, "<html><body><video src='clip.mp4'></video></body></html>");
+        frmPlayerWeb::setPageTimeout(1500);
+
+        const QString address = url.startsWith('/') ? server.url(url) : url;
+        auto feed = makeFeed(false, kind != "none", address, "Chan", 5);
+        feed->NoEmbed = kind == "page";
+        feed->Embed = kind == "embed";
+        modTV::launchFeed(feed);
+        // Nothing counts before the player says so.
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+
+        if (counted) {
+            QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|5|View|"}, 20000);
+            QCOMPARE(host.markers, QStringList{"Chan=1"});
+            QTest::qWait(300); // a later word of the player counts nothing twice
+            QCOMPARE(host.reports.size(), 1);
+            QVERIFY(m_scene->dialogs.messages.isEmpty());
+            return;
+        }
+        if (!message.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+            QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption(message)),
+                     qPrintable(m_scene->dialogs.messages.first().text));
+            QCOMPARE(m_scene->dialogs.messages.first().title, QString("Chan"));
+        } else {
+            // The server's page is shown and says what it has to say.
+            QVERIFY(frmPlayerWeb::exists());
+            QTRY_VERIFY_WITH_TIMEOUT(frmPlayerWeb::instance()->HTMLViewer1->page()->url() == QUrl(address), 20000);
+            QTest::qWait(500);
+            QVERIFY(m_scene->dialogs.messages.isEmpty());
+        }
+        QVERIFY(host.reports.isEmpty());
+        QVERIFY(host.markers.isEmpty());
+    }
+
+    void noChannelSelectedStillMarksTheSource()
+    {
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/ok", 200, "<html><body>a page</body></html>");
+        auto feed = makeFeed(true, false, server.url("/ok"), "Seen");
+        modTV::launchFeed(feed);
+        QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Seen=1"}, 20000);
+        QVERIFY(host.reports.isEmpty());
+        modTV::launchFeed(nullptr);
+        QCOMPARE(host.markers.size(), 1);
+    }
+
+    void closedBeforeThePageCameCountsNothing()
+    {
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        testsupport::FakeHttpServer server;
+        server.route("/silent", testsupport::FakeResponse::silent());
+        auto feed = makeFeed(true, false, server.url("/silent"));
+        modTV::launchFeed(feed);
+        frmPlayerWeb::instance()->close();
+        // A page the user left before it came is not told either.
+        QTest::qWait(500);
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
+    }
+};
+
+CORVANE_TEST(tst_PlayReport)
+#include "tst_PlayReport.moc"
