@@ -92,6 +92,9 @@ const char* const kMessages[][2] = {
     {"MSG_PLAY03", "The playlist holds no address that can be played."},
     {"MSG_PLAY04", "This page could not be opened. The address may be wrong or the server may not answer."},
     {"MSG_PLAY05", "This address cannot be played here. Only web and stream addresses (http, https, rtsp, rtmp, mms) are opened."},
+    {"MSG_MOVIE01", "The video's server did not answer in time. Please try again later."},
+    {"MSG_MOVIE02", "Connecting to the video... Press Esc to stop."},
+    {"MSG_MOVIE03", "This source has sound only, and this computer has no sound output. Connect speakers or headphones and try again."},
     {"MSG_EXPORT02", "The channel database %1 could not be read, so nothing was exported."},
 };
 } // namespace
