@@ -12,6 +12,7 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSlider>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -118,37 +119,46 @@ private slots:
     {
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        server.route("/clip.mov", 200, makeTestMovie(50), {{"Content-Type", "video/x-msvideo"}});
+        server.route("/clip.mov", 200, makeTestMovie(100), {{"Content-Type", "video/x-msvideo"}});
         modTV::launchFeed(makeFeed(true, false, server.url("/clip.mov"), "Movie"));
         MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
         QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0, 20000);
         QCOMPARE(movie->frameDuration(), 40);
 
-        // A step pauses and moves by one frame, either way.
+        // Paused, then dragged to a frame of its own.
+        auto* play = movie->findChild<QToolButton*>("play");
+        play->click();
+        QCOMPARE(movie->playbackState(), QMediaPlayer::PausedState);
+        auto* slider = movie->findChild<QSlider*>("position");
+        slider->setSliderDown(true);
+        slider->setSliderPosition(1000);
+        slider->setSliderDown(false);
+        QTRY_COMPARE_WITH_TIMEOUT(movie->position(), 1000, 5000);
+
+        // A step moves by one frame, either way; quick clicks each count, and the window ends on
+        // the frame asked for, however the backend's seeks overlap.
         auto* forward = movie->findChild<QToolButton*>("stepForward");
         auto* back = movie->findChild<QToolButton*>("stepBack");
         QVERIFY(forward->isEnabled() && back->isEnabled());
         forward->click();
-        QCOMPARE(movie->playbackState(), QMediaPlayer::PausedState);
-        QTest::qWait(300); // the first step's seek settles
-        const qint64 paused = movie->position();
-        forward->click();
-        QTRY_COMPARE_WITH_TIMEOUT(movie->position(), paused + 40, 5000);
-        // Quick clicks each count, and the window ends on the frame asked for, however the
-        // backend's seeks overlap.
+        QTRY_COMPARE_WITH_TIMEOUT(movie->position(), 1040, 5000);
         for (int round = 0; round < 5; ++round) {
-            const qint64 from = movie->position();
             back->click();
             back->click();
-            QTRY_COMPARE_WITH_TIMEOUT(movie->position(), from - 80, 5000);
-            QTest::qWait(100); // nothing moves it afterwards
-            QCOMPARE(movie->position(), from - 80);
+            QTRY_COMPARE_WITH_TIMEOUT(movie->position(), 960, 5000);
             forward->click();
             forward->click();
-            QTRY_COMPARE_WITH_TIMEOUT(movie->position(), from, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(movie->position(), 1040, 5000);
         }
+        QCOMPARE(movie->playbackState(), QMediaPlayer::PausedState);
 
-        movie->findChild<QToolButton*>("play")->click();
+        // From playing, a step pauses first.
+        play->click();
+        QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 1100, 5000);
+        forward->click();
+        QCOMPARE(movie->playbackState(), QMediaPlayer::PausedState);
+
+        play->click();
         QTRY_COMPARE_WITH_TIMEOUT(movie->mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
         QVERIFY(m_scene->dialogs.messages.isEmpty());
         QVERIFY(server.requestCount("/clip.mov") >= 1);
@@ -179,8 +189,9 @@ private slots:
         testsupport::FakeHttpServer server;
         server.route("/silent.mp4", testsupport::FakeResponse::silent());
         server.route("/silent.pls", 200, "[playlist]\nFile1=/silent.mp4\n");
-        server.route("/slow.mp4", testsupport::FakeResponse::delayed(1500, makeTestMovie(25))
-                                      .header("Content-Type", "video/x-msvideo"));
+        server.route(
+            "/slow.mp4",
+            testsupport::FakeResponse::delayed(1500, makeTestMovie(25)).header("Content-Type", "video/x-msvideo"));
         const int oldTimeout = MoviePlayer::openTimeout();
         MoviePlayer::setOpenTimeout(ending == "timeout" ? 2000 : 20000);
         auto restore = qScopeGuard([oldTimeout] { MoviePlayer::setOpenTimeout(oldTimeout); });
@@ -190,9 +201,7 @@ private slots:
         qint64 longestGap = 0;
         QTimer ticker;
         ticker.setInterval(10);
-        connect(&ticker, &QTimer::timeout, [&] {
-            longestGap = qMax(longestGap, sinceTick.restart());
-        });
+        connect(&ticker, &QTimer::timeout, [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
         sinceTick.start();
         ticker.start();
 
