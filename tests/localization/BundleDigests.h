@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.07", "English - English", "0edf58ebdf3611dbd380a2df7f3ea2d90d472e8ac9537ea7eaea2e8a876b8477"},
-    {"Localization1.txt", "1.07", "German - Deutsch", "e8716fbbcd180978b7f457d1b2c8ee20ac5fc361af2144b01085ded7bb6af330"},
+    {"Localization1.txt", "1.08", "English - English", "e8f224c0785086dcbe5e957385efca1d2f4101efd131703c004cfc450a4037f0"},
+    {"Localization1.txt", "1.08", "German - Deutsch", "d7fab4200e409d9c9d1476fd55651c1f6fac048728d18e197dcb49b1b29d84f4"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };
