@@ -99,7 +99,7 @@ private slots:
             keys.insert(k);
             QVERIFY(!e.section('|', 1).contains('|'));
         }
-        QCOMPARE(keys.size(), 105);
+        QCOMPARE(keys.size(), 108);
 
         QCOMPARE(modLanguages::getMessage("msg_tessaly04"),
                  QStringLiteral("Unable to create a preferences database.  Your preferences will not be saved."));
