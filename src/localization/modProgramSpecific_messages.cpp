@@ -93,6 +93,9 @@ const char* const kMessages[][2] = {
     {"MSG_PLAY04", "This page could not be opened. The address may be wrong or the server may not answer."},
     {"MSG_PLAY05", "This address cannot be played here. Only web and stream addresses (http, https, rtsp, rtmp, mms) are opened."},
     {"MSG_NOPLAYER01", "This source cannot be played: it is marked neither as a video nor as a web page."},
+    {"MSG_MOVIE01", "The video's server did not answer in time. Please try again later."},
+    {"MSG_MOVIE02", "Connecting to the video... Press Esc to stop."},
+    {"MSG_MOVIE03", "This source has sound only, and this computer has no sound output. Connect speakers or headphones and try again."},
     {"MSG_EXPORT02", "The channel database %1 could not be read, so nothing was exported."},
 };
 } // namespace

@@ -2,10 +2,10 @@
 #include "PlaybackHost.h"
 #include "PlayerWindow.h"
 #include "app/MenuBarEmpty.h"
+#include "modTV_play.h"
 #include "platform/Dialogs.h"
 
 #include <QCloseEvent>
-#include <QMediaPlayer>
 
 frmPlayerVideoQT::frmPlayerVideoQT()
 {
@@ -20,7 +20,10 @@ frmPlayerVideoQT::frmPlayerVideoQT()
     MoviePlayer1 = new MoviePlayer(this);
     MoviePlayer1->setObjectName(QStringLiteral("MoviePlayer1"));
     setCentralWidget(MoviePlayer1);
+    connect(MoviePlayer1, &MoviePlayer::opened, this, [] { modTV::playOpened(modTV::OpenedIn::Movie); });
     connect(MoviePlayer1, &MoviePlayer::playFailed, this, [this](const QString& text) {
+        // Dropped before the box: a play started while the box is up is not this one.
+        modTV::playFailed(modTV::OpenedIn::Movie);
         // An empty player is of no use: the window goes, and the message is shown over the window
         // the user came from (a black full-screen player would hide it).
         const QString title = windowTitle();
@@ -38,7 +41,7 @@ void frmPlayerVideoQT::Event_Open()
 
 void frmPlayerVideoQT::closeEvent(QCloseEvent* event)
 {
-    MoviePlayer1->player()->stop();
+    MoviePlayer1->stop();
     playback::host().setPlayerVideoQTOpen(false);
     event->accept();
 }

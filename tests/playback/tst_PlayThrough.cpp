@@ -61,15 +61,14 @@ private slots:
         clock.start();
         modTV::launchFeed(makeFeed(true, false, server.url(path), "Movie"));
         MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
-        QMediaPlayer* player = movie->player();
         // Sound goes out only where there is somewhere to play it; the picture plays either way.
         const bool device = !QMediaDevices::audioOutputs().isEmpty();
-        QCOMPARE(player->audioOutput() != nullptr, device);
+        QCOMPARE(movie->hasAudioOutput(), device);
         QCOMPARE(movie->findChild<QSlider*>("volume")->isEnabled(), device);
 
-        QTRY_COMPARE_WITH_TIMEOUT(player->mediaStatus(), QMediaPlayer::EndOfMedia, 30000);
-        QVERIFY(player->hasAudio());
-        QCOMPARE(player->duration(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(movie->mediaStatus(), QMediaPlayer::EndOfMedia, 30000);
+        QVERIFY(movie->hasAudio());
+        QCOMPARE(movie->duration(), 2000);
         // Played at its own pace, not raced through for want of a sound clock.
         QVERIFY2(clock.elapsed() >= 1600, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(m_scene->dialogs.messages.isEmpty());
@@ -102,6 +101,8 @@ private slots:
         QFETCH(bool, fullScreen);
         QFETCH(bool, fetched);
         HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
         testsupport::FakeHttpServer server;
         if (fullScreen)
             modTessaly::savePrefsData("chkFullScreen2", "True");
@@ -115,6 +116,39 @@ private slots:
         QCOMPARE(host.videoOpen, (QList<bool>{true, false}));
         QVERIFY(!frmPlayerWeb::exists());
         QCOMPARE(server.requestCount() > 0, fetched);
+        // Nothing was watched: no "View", no seen marker.
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+    }
+
+    // Sound alone without a sound output would "play" without getting anywhere: the user is told.
+    void soundOnlyPlaysOrIsTold_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("sound file") << "/tone.wav";
+        QTest::newRow("playlist of a sound file") << "/radio.pls";
+    }
+    void soundOnlyPlaysOrIsTold()
+    {
+        QFETCH(QString, path);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        server.route("/tone.wav", 200, makeTestSound(1500), {{"Content-Type", "audio/wav"}});
+        server.route("/radio.pls", 200, "[playlist]\nNumberOfEntries=1\nFile1=/tone.wav\n");
+        // ".mov" sends the source to the movie window whatever its entry is.
+        modTV::launchFeed(makeFeed(true, false, server.url(path + "?.mov"), "Radio"));
+        if (QMediaDevices::audioOutputs().isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+            QVERIFY2(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption("MSG_MOVIE03")),
+                     qPrintable(m_scene->dialogs.messages[0].text));
+            QTRY_VERIFY_WITH_TIMEOUT(!frmPlayerVideoQT::exists(), 5000);
+            QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+        } else {
+            MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
+            QTRY_COMPARE_WITH_TIMEOUT(movie->mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
+            QCOMPARE(host.reports, QStringList{"7|3|View|"});
+        }
     }
 
     void foundVideoPlaysByItself()

@@ -7,7 +7,12 @@
 #include "localization/modLanguages.h"
 #include "playback/modTV_play.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMediaPlayer>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSlider>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -38,9 +43,11 @@ private slots:
         QVERIFY(window->windowState() & Qt::WindowMaximized);
         QCOMPARE(window->MoviePlayer1->movie(), QUrl(server.url("/clip.MP4")));
         QCOMPARE(host.videoOpen, QList<bool>{true});
-        QCOMPARE(host.reports, QStringList{"7|3|View|"});
+        // Counted once the movie opened, not when it was asked for.
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|3|View|"}, 20000);
         QCOMPARE(host.markers, QStringList{"Chan=1"});
-        QTRY_VERIFY_WITH_TIMEOUT(window->MoviePlayer1->player()->position() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->MoviePlayer1->position() > 0, 20000);
 
         // A second movie plays in the same window, which is not opened again.
         window->showNormal();
@@ -52,6 +59,28 @@ private slots:
 
         window->close();
         QCOMPARE(host.videoOpen, (QList<bool>{true, true, false}));
+    }
+
+    void reportAndMarkerRules()
+    {
+        HostRecorder host;
+        modTV::launchFeed(nullptr);
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+
+        // Neither flag: nothing opens, and nothing was watched.
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 9;
+        modTV::launchFeed(makeFeed(false, false, "rtsp://h/x", "Quiet", 0));
+        QVERIFY(!frmPlayerWeb::exists() && !frmPlayerVideoQT::exists());
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+
+        // No channel selected: a movie that opened gets its marker, without a report.
+        host.cam.reset();
+        testsupport::FakeHttpServer server;
+        server.route("/clip.mov", 200, makeTestMovie(25), {{"Content-Type", "video/x-msvideo"}});
+        modTV::launchFeed(makeFeed(true, false, server.url("/clip.mov"), "Quiet"));
+        QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Quiet=1"}, 20000);
+        QVERIFY(host.reports.isEmpty());
     }
 
     void webAddressesReuseOneWindow()
@@ -90,31 +119,124 @@ private slots:
     {
         HostRecorder host;
         testsupport::FakeHttpServer server;
-        server.route("/clip.mov", 200, makeTestMovie(50), {{"Content-Type", "video/x-msvideo"}});
+        server.route("/clip.mov", 200, makeTestMovie(100), {{"Content-Type", "video/x-msvideo"}});
         modTV::launchFeed(makeFeed(true, false, server.url("/clip.mov"), "Movie"));
         MoviePlayer* movie = frmPlayerVideoQT::instance()->MoviePlayer1;
-        QMediaPlayer* player = movie->player();
-        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 0, 20000);
         QCOMPARE(movie->frameDuration(), 40);
 
-        // A step pauses and moves by one frame, either way.
+        // Paused, then dragged to a frame of its own.
+        auto* play = movie->findChild<QToolButton*>("play");
+        play->click();
+        QCOMPARE(movie->playbackState(), QMediaPlayer::PausedState);
+        auto* slider = movie->findChild<QSlider*>("position");
+        slider->setSliderDown(true);
+        slider->setSliderPosition(1000);
+        slider->setSliderDown(false);
+        QTRY_COMPARE_WITH_TIMEOUT(movie->position(), 1000, 5000);
+
+        // A step moves by one frame, either way; quick clicks each count, and the window ends on
+        // the frame asked for, however the backend's seeks overlap.
         auto* forward = movie->findChild<QToolButton*>("stepForward");
         auto* back = movie->findChild<QToolButton*>("stepBack");
         QVERIFY(forward->isEnabled() && back->isEnabled());
         forward->click();
-        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
-        QTest::qWait(300); // the first step's seek settles
-        const qint64 paused = player->position();
-        forward->click();
-        QTRY_COMPARE_WITH_TIMEOUT(player->position(), paused + 40, 5000);
-        back->click();
-        back->click();
-        QTRY_COMPARE_WITH_TIMEOUT(player->position(), paused - 40, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(movie->position(), 1040, 5000);
+        for (int round = 0; round < 5; ++round) {
+            back->click();
+            back->click();
+            QTRY_COMPARE_WITH_TIMEOUT(movie->position(), 960, 5000);
+            forward->click();
+            forward->click();
+            QTRY_COMPARE_WITH_TIMEOUT(movie->position(), 1040, 5000);
+        }
+        QCOMPARE(movie->playbackState(), QMediaPlayer::PausedState);
 
-        movie->findChild<QToolButton*>("play")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(player->mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
+        // From playing, a step pauses first.
+        play->click();
+        QTRY_VERIFY_WITH_TIMEOUT(movie->position() > 1100, 5000);
+        forward->click();
+        QCOMPARE(movie->playbackState(), QMediaPlayer::PausedState);
+
+        play->click();
+        QTRY_COMPARE_WITH_TIMEOUT(movie->mediaStatus(), QMediaPlayer::EndOfMedia, 20000);
         QVERIFY(m_scene->dialogs.messages.isEmpty());
         QVERIFY(server.requestCount("/clip.mov") >= 1);
+    }
+
+    // A host that never answers, or answers late, holds only the movie's own player: the window
+    // paints all along, Escape closes it at once, and the wait ends with a message.
+    void waitingForTheHostLeavesTheWindowAnswering_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("ending"); // "escape", "timeout" or "plays"
+        QTest::newRow("silent host, Escape") << "/silent.mp4"
+                                             << "escape";
+        QTest::newRow("silent host, the wait ends") << "/silent.mp4"
+                                                    << "timeout";
+        QTest::newRow("silent playlist entry, the wait ends") << "/silent.pls"
+                                                              << "timeout";
+        QTest::newRow("slow host") << "/slow.mp4"
+                                   << "plays";
+    }
+    void waitingForTheHostLeavesTheWindowAnswering()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, ending);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        server.route("/silent.mp4", testsupport::FakeResponse::silent());
+        server.route("/silent.pls", 200, "[playlist]\nFile1=/silent.mp4\n");
+        server.route(
+            "/slow.mp4",
+            testsupport::FakeResponse::delayed(1500, makeTestMovie(25)).header("Content-Type", "video/x-msvideo"));
+        const int oldTimeout = MoviePlayer::openTimeout();
+        MoviePlayer::setOpenTimeout(ending == "timeout" ? 2000 : 20000);
+        auto restore = qScopeGuard([oldTimeout] { MoviePlayer::setOpenTimeout(oldTimeout); });
+
+        // The longest stretch in which the window's thread did not get round to a timer.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        connect(&ticker, &QTimer::timeout, [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        ticker.start();
+
+        modTV::launchFeed(makeFeed(true, false, server.url(path), "Chan"));
+        QPointer<frmPlayerVideoQT> window = frmPlayerVideoQT::instance();
+        QCOMPARE(window->windowTitle(), QString("Chan"));
+        auto* status = window->findChild<QLabel*>("lblStatus");
+        QVERIFY(status->isVisible());
+        QVERIFY(status->text().startsWith(modLanguages::captionOr("MSG_MOVIE02", "")));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(path.endsWith(".pls") ? "/silent.mp4" : path) >= 1, 10000);
+        QTest::qWait(300); // the player is inside its open now
+
+        if (ending == "escape") {
+            QTest::keyPress(window.data(), Qt::Key_Escape);
+            QVERIFY(!window || !window->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!frmPlayerVideoQT::exists(), 1000);
+            QTest::qWait(100);
+            QVERIFY(m_scene->dialogs.messages.isEmpty());
+            QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+        } else if (ending == "timeout") {
+            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 10000);
+            QVERIFY2(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption("MSG_MOVIE01")),
+                     qPrintable(m_scene->dialogs.messages[0].text));
+            QCOMPARE(m_scene->dialogs.messages[0].title, QString("Chan"));
+            QTRY_VERIFY_WITH_TIMEOUT(!frmPlayerVideoQT::exists(), 1000);
+            QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(window->MoviePlayer1->isOpened(), 20000);
+            QVERIFY(!status->isVisible());
+            QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|3|View|"}, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(window->MoviePlayer1->position() > 0, 20000);
+            QVERIFY(m_scene->dialogs.messages.isEmpty());
+        }
+        ticker.stop();
+        QVERIFY2(longestGap < 250, qPrintable(QString::number(longestGap)));
     }
 
     void playlistEntryIsPlayed()
