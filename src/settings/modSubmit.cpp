@@ -146,15 +146,16 @@ QString refusalText(const modUsefulFunctions::FetchResult& reply)
         return head + captionOr(QStringLiteral("MSG_TY10"), QStringLiteral("The entry is too long for the server. "
                                                                            "Please shorten it and try again."));
     if (reply.status < 200 || reply.status > 299) {
-        QString text = head + captionOr(QStringLiteral("MSG_TY09"), QStringLiteral("The server answered with error %1."))
-                                  .arg(reply.status);
+        QString text =
+            head + captionOr(QStringLiteral("MSG_TY09"), QStringLiteral("The server answered with error %1."))
+                       .arg(reply.status);
         if (!page && !reply.text.trimmed().isEmpty())
             text += QLatin1String("\n") + returned + shortened(reply.text);
         return text;
     }
     if (page)
-        return head +
-               captionOr(QStringLiteral("MSG_TY08"), QStringLiteral("The server sent a web page instead of its answer."));
+        return head + captionOr(QStringLiteral("MSG_TY08"),
+                                QStringLiteral("The server sent a web page instead of its answer."));
     return head + returned + shortened(reply.text);
 }
 

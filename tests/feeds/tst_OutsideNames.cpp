@@ -20,16 +20,16 @@ private slots:
         QTest::newRow("local picture") << QStringLiteral("<img src=\"file:///etc/hostname\">seen");
         QTest::newRow("heading") << QStringLiteral("<h1 style=\"color:red\">big</h1>");
         // Laid out as rich text, 30 nested tables hold the window for most of a minute.
-        QTest::newRow("30 nested tables")
-            << QStringLiteral("<table><tr><td>").repeated(30) + QStringLiteral("deep") +
-                   QStringLiteral("</td></tr></table>").repeated(30);
+        QTest::newRow("30 nested tables") << QStringLiteral("<table><tr><td>").repeated(30) + QStringLiteral("deep") +
+                                                 QStringLiteral("</td></tr></table>").repeated(30);
     }
 
     void namesShowTheirMarkupAsText()
     {
         QFETCH(QString, name);
         Fixture f;
-        f.server.route(QStringLiteral("/page"), 200, (QStringLiteral("<n>") + name + QStringLiteral("</n><u>/e1</u>")).toUtf8());
+        f.server.route(QStringLiteral("/page"), 200,
+                       (QStringLiteral("<n>") + name + QStringLiteral("</n><u>/e1</u>")).toUtf8());
         f.selectChannel();
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
         QCOMPARE(f.names(), QStringList{name});

@@ -4,12 +4,12 @@
 #include "TestRegistry.h"
 
 #include "channeldb/TVDatabases.h"
-#include "feeds/modNameCleaning.h"
 #include "feeds/EpisodeLoader.h"
 #include "feeds/FeedSources.h"
+#include "feeds/modNameCleaning.h"
 #include "feeds/modScrape.h"
-#include "playback/modTV_play.h"
 #include "platform/SqlConnection.h"
+#include "playback/modTV_play.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -66,28 +66,41 @@ private slots:
                "<description>One</description>\n"
                "<enclosure url=\"http://archive.example/download/a/a.mp4\" length=\"9\" type=\"video/mp4\"/>\n"
                "<media:thumbnail url=\"http://archive.example/a.jpg\"/></item>"
-            << "First film" << "http://archive.example/download/a/a.mp4" << "One" << "http://archive.example/a.jpg";
+            << "First film"
+            << "http://archive.example/download/a/a.mp4"
+            << "One"
+            << "http://archive.example/a.jpg";
         QTest::newRow("movie without thumbnail")
             << "<item><title>Second</title><link>http://archive.example/details/b</link>"
                "<enclosure url=\"http://archive.example/download/b/b.mp4\" type=\"video/mp4\"/></item>"
-            << "Second" << "http://archive.example/download/b/b.mp4" << "" << "";
+            << "Second"
+            << "http://archive.example/download/b/b.mp4"
+            << ""
+            << "";
         QTest::newRow("page without movie")
             << "<item><title>Third</title>\n<link>\n  http://archive.example/details/c?x=1&amp;y=2\n</link>"
                "<media:thumbnail url=\"http://archive.example/c.jpg?s=1&amp;t=2\"/></item>"
-            << "Third" << "http://archive.example/details/c?x=1&y=2" << "" << "http://archive.example/c.jpg?s=1&t=2";
+            << "Third"
+            << "http://archive.example/details/c?x=1&y=2"
+            << ""
+            << "http://archive.example/c.jpg?s=1&t=2";
         QTest::newRow("CDATA")
             << "<item><title><![CDATA[Tom & Jerry <i>in</i> colour]]></title>"
                "<link><![CDATA[http://archive.example/details/d]]></link>"
                "<description><![CDATA[<img width=\"160\" src=\"http://archive.example/d.png\"/><p>A cat.</p>"
                "<p>A mouse.</p>]]></description></item>"
-            << "Tom & Jerry in colour" << "http://archive.example/details/d" << "A cat. A mouse."
+            << "Tom & Jerry in colour"
+            << "http://archive.example/details/d"
+            << "A cat. A mouse."
             << "http://archive.example/d.png";
         QTest::newRow("escaped description")
             << "<item><title>Rock &amp; Roll &lt;1956&gt;</title><link>http://archive.example/details/e</link>"
                "<description>&lt;img style=&quot;float:left&quot; src=&quot;http://archive.example/e.jpg&quot;/&gt;"
                "Live &amp;amp; loud&lt;br/&gt;1956</description>"
                "<enclosure url=\"http://archive.example/download/e/e.mp4\"/></item>"
-            << "Rock & Roll <1956>" << "http://archive.example/download/e/e.mp4" << "Live & loud 1956"
+            << "Rock & Roll <1956>"
+            << "http://archive.example/download/e/e.mp4"
+            << "Live & loud 1956"
             << "http://archive.example/e.jpg";
     }
 

@@ -8,11 +8,11 @@
 #include "settings/frmAdd.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -275,7 +275,8 @@ private slots:
                                                 "</body></html>")
                                   << "The server sent a web page instead of its answer.";
         QTest::newRow("error page") << 500 << QByteArray("<h1>oops</h1>") << "The server answered with error 500.";
-        QTest::newRow("error with words") << 503 << QByteArray("busy") << "The server answered with error 503.\nReturned: busy";
+        QTest::newRow("error with words")
+            << 503 << QByteArray("busy") << "The server answered with error 503.\nReturned: busy";
         QTest::newRow("entry too long") << 414 << QByteArray("<html><body>Request-URI Too Long</body></html>")
                                         << "The entry is too long for the server. Please shorten it and try again.";
     }
@@ -434,9 +435,12 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("told");
-        QTest::newRow("test first") << "cmdTest" << "";
-        QTest::newRow("send") << "cmdSend" << "Thank you.  We received your suggestion and will try to add it.";
-        QTest::newRow("save") << "cmdSave" << "Thank you.  The channel has been added to your Favorites.";
+        QTest::newRow("test first") << "cmdTest"
+                                    << "";
+        QTest::newRow("send") << "cmdSend"
+                              << "Thank you.  We received your suggestion and will try to add it.";
+        QTest::newRow("save") << "cmdSave"
+                              << "Thank you.  The channel has been added to your Favorites.";
     }
     void closingDuringAWaitLeavesNothingDangling()
     {
@@ -486,7 +490,8 @@ private slots:
         if (button == QLatin1String("cmdTest"))
             QCOMPARE(played, QStringLiteral("http://tv.example/live%20page"));
         if (button == QLatin1String("cmdSave"))
-            QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds where feed_id = 42")).toInt(), 1);
+            QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds where feed_id = 42")).toInt(),
+                     1);
     }
 
     // What the local databases refuse is named; the thanks come only when everything was stored.
