@@ -32,9 +32,7 @@ private slots:
         });
         poll.start(10);
         platform::setMsgHandler({}); // the runner's guard stands in for the real box
-        platform::installWidgetBoxes();
         platform::msgBox(text);
-        platform::setWidgetBoxes({});
         testsupport::installDialogGuard();
         QVERIFY(seen);
         QCOMPARE(format, Qt::PlainText);
