@@ -54,6 +54,7 @@ frmAgreement::frmAgreement()
     imgBanner->setPixmap(programbanner());
     // The heading lies on the banner; its position is given in window coordinates.
     txtAgree = makeControl<QLabel>(imgBanner, "txtAgree", 31 - 20, 20 - 14, 461, 61);
+    txtAgree->setTextFormat(Qt::PlainText);
     txtAgree->setText(QStringLiteral("User Agreement"));
     QFont heading = txtAgree->font();
     heading.setPointSize(20);

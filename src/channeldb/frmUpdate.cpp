@@ -13,6 +13,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, const 
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, bool wrap = false)
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText); // lines can carry the service's words
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     label->setAlignment(align);

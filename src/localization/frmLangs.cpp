@@ -43,6 +43,7 @@ frmLangs::frmLangs()
 
     lblLanguage = new QLabel(QStringLiteral("Language:"), this);
     lblLanguage->setObjectName(QStringLiteral("lblLanguage"));
+    lblLanguage->setTextFormat(Qt::PlainText);
     lblLanguage->setGeometry(20, 85, 81, 20);
     lblLanguage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
@@ -64,6 +65,7 @@ frmLangs::frmLangs()
     imgBanner->setProperty("picture", true);
     txtProgramName = new QLabel(QStringLiteral("Untitled"), imgBanner);
     txtProgramName->setObjectName(QStringLiteral("txtProgramName"));
+    txtProgramName->setTextFormat(Qt::PlainText);
     txtProgramName->setGeometry(20, 0, 461, 73);
     QFont big = txtProgramName->font();
     big.setPointSize(20);
@@ -74,6 +76,7 @@ frmLangs::frmLangs()
     PushButton2 = button(this, "PushButton2", "List Langs", {20, 173, 141, 22}, false);
     lblSource = new QLabel(QStringLiteral("Translation Source: Human"), this);
     lblSource->setObjectName(QStringLiteral("lblSource"));
+    lblSource->setTextFormat(Qt::PlainText); // names what a downloaded language file says
     lblSource->setGeometry(113, 110, 195, 20);
     lblSource->setVisible(false);
 

@@ -15,6 +15,7 @@ namespace {
 QLabel* makeLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text = QString())
 {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     label->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -97,6 +97,7 @@ private:
 QLabel* makeLabel(QWidget* parent, const char* name, const char* text, Qt::Alignment align = Qt::AlignLeft)
 {
     auto* l = new QLabel(QLatin1String(text), parent);
+    l->setTextFormat(Qt::PlainText); // channel and episode names come from the catalogue and pages
     l->setObjectName(QLatin1String(name));
     l->setAlignment(align | Qt::AlignVCenter);
     return l;

@@ -62,6 +62,7 @@ QLineEdit* field(QWidget* parent, const char* name)
 QLabel* label(QWidget* parent, const char* name, const QString& text)
 {
     auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QLatin1String(name));
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
@@ -121,6 +122,7 @@ frmProxy::frmProxy()
 
     txtStatus = new QLabel(QStringLiteral("Proxy Status"), grpProxy);
     txtStatus->setObjectName(QStringLiteral("txtStatus"));
+    txtStatus->setTextFormat(Qt::PlainText); // shows the desktop's proxy address
     txtStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* proxyLayout = new QVBoxLayout(grpProxy);

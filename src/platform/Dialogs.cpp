@@ -11,6 +11,8 @@ MsgResult showWidgetBox(const MsgRequest& request)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
+    // Boxes pass on server replies, page and catalogue names: never run them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     const bool withCancel = request.buttons == MsgButtons::OkCancel;
     box.setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);

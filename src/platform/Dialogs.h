@@ -21,6 +21,7 @@ struct MsgRequest {
     QString cancelText;
 };
 
+// The box shows its text as plain text (texts often carry what servers and pages sent).
 // One button; returns when the user has closed the box.
 void msgBox(const QString& text, const QString& title = QString());
 // OK and Cancel; true for OK.

@@ -59,7 +59,7 @@ QString userDatabase()
     return databases().dbTVUSER;
 }
 
-void launchFeed(const clsFeedPtr& feed)
+void launchFeed(clsFeedPtr feed)
 {
     modTV::launchFeed(feed);
 }

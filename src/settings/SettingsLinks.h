@@ -18,8 +18,9 @@ void switchUser(const QString& user);
 // The main window's channel database and current user database.
 QString channelDatabase();
 QString userDatabase();
-// Plays a source in the player its flags choose.
-void launchFeed(const clsFeedPtr& feed);
+// Plays a source in the player its flags choose. Taken by value: a play may wait while the window
+// that holds the caller's pointer is closed.
+void launchFeed(clsFeedPtr feed);
 // Opens a media component's page ("mnuFlash", "mnuFlip", "mnuQuicktime", "mnuWMP") or shows the
 // preferences window ("mnuSetup"); other commands do nothing.
 void handleMenu(const QString& command);

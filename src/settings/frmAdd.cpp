@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -37,6 +38,7 @@ QRect in(QWidget* group, int left, int top, int width, int height)
 QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry, bool right = true)
 {
     QLabel* l = make<QLabel>(parent, name, geometry);
+    l->setTextFormat(Qt::PlainText); // translations come from the translation service
     l->setText(text);
     l->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     return l;
@@ -62,11 +64,6 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& cue, QRect ge
 QString caption(const char* key)
 {
     return modLanguages::getCaption(QLatin1String(key));
-}
-
-QString failureText(const QString& reply)
-{
-    return caption("MSG_TY02") + QLatin1String("\n\n") + caption("MSG_TY03") + QLatin1String(": ") + reply;
 }
 
 } // namespace
@@ -236,17 +233,21 @@ void frmAdd::cmdCancel_Action()
 
 void frmAdd::cmdSend_Action()
 {
-    const QString reply = modUsefulFunctions::getURLSource(
+    // The window can be closed while the request waits; what was typed is read before.
+    const QPointer<frmAdd> self(this);
+    const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(
         modSubmit::suggestionAddress(modHalvern::hvChannelDBURL, txtURLSend->text(), taDesc->toPlainText()), nullptr, 0,
         30);
-    if (modSubmit::isAccepted(reply)) {
-        platform::msgBox(caption("MSG_TY01"));
-        txtURLSend->clear();
-        taDesc->clear();
-        checkEnable1();
-    } else {
-        platform::msgBox(failureText(reply));
+    if (!modSubmit::isAccepted(reply)) {
+        platform::msgBox(modSubmit::refusalText(reply));
+        return;
     }
+    platform::msgBox(caption("MSG_TY01"));
+    if (!self)
+        return;
+    txtURLSend->clear();
+    taDesc->clear();
+    checkEnable1();
 }
 
 void frmAdd::cmdTest_Action()
@@ -262,8 +263,12 @@ void frmAdd::cmdTest_Action()
     if (chosenKind() != 3)
         feed->URL.replace(QLatin1Char(' '), QLatin1String("%20"));
     tempFeed = feed;
-    settingsLinks::launchFeed(tempFeed);
-    cmdSave->setEnabled(true);
+    // The play may wait (the finder looks for the page's video) while the window is closed and gone:
+    // the play holds its own reference to the source, and the window is touched only if it is still there.
+    const QPointer<frmAdd> self(this);
+    settingsLinks::launchFeed(feed);
+    if (self)
+        cmdSave->setEnabled(true);
 }
 
 void frmAdd::cmdSave_Action()
@@ -284,13 +289,14 @@ void frmAdd::cmdSave_Action()
     c.image = txtImage->text();
     c.url = txtURL->text();
 
-    const QString reply =
-        modUsefulFunctions::getURLSource(modSubmit::channelAddress(modHalvern::hvChannelDBURL, c), nullptr, 0, 30);
+    // From here on only copies are read: the window may be closed while the request waits.
+    const modUsefulFunctions::FetchResult reply =
+        modUsefulFunctions::fetch(modSubmit::channelAddress(modHalvern::hvChannelDBURL, c), nullptr, 0, 30);
     int channelId = 0;
     int feedId = 0;
     // Rows are written only under the ids the service gave; a reply without them stores nothing.
-    if (!modSubmit::isAccepted(reply) || !modSubmit::replyIds(reply, &channelId, &feedId)) {
-        platform::msgBox(failureText(reply));
+    if (!modSubmit::isAccepted(reply) || !modSubmit::replyIds(reply.text, &channelId, &feedId)) {
+        platform::msgBox(modSubmit::refusalText(reply));
         return;
     }
     channeldb::ChannelRow channel;

@@ -40,6 +40,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geom
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     QLabel* l = make<QLabel>(parent, name, geometry);
+    l->setTextFormat(Qt::PlainText); // translations come from the translation service
     l->setText(text);
     l->setWordWrap(wrap);
     l->setAlignment(wrap ? Qt::AlignLeft | Qt::AlignTop : align);

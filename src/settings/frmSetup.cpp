@@ -57,6 +57,7 @@ QLabel* label(QWidget* page, const char* name, const QString& text, QRect geomet
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
     QLabel* l = make<QLabel>(page, name, geometry);
+    l->setTextFormat(Qt::PlainText); // translations come from the translation service
     l->setText(text);
     l->setWordWrap(wrap);
     l->setAlignment(wrap ? (align | Qt::AlignTop) & ~Qt::AlignVCenter : align);

@@ -102,6 +102,63 @@ bool isAccepted(const QString& reply)
            reply.section(QLatin1Char('|'), 0, 0).compare(QLatin1String("success"), Qt::CaseInsensitive) == 0;
 }
 
+bool isAccepted(const modUsefulFunctions::FetchResult& reply)
+{
+    return reply.succeeded() && isAccepted(reply.text);
+}
+
+namespace {
+
+// A web page rather than the service's few words: markup at its start or a document's own tags.
+bool looksLikePage(const QString& reply)
+{
+    const QString t = reply.trimmed();
+    if (t.startsWith(QLatin1Char('<')))
+        return true;
+    for (const char* tag : {"<html", "<body", "<head", "<!doctype"})
+        if (t.contains(QLatin1String(tag), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString shortened(const QString& reply)
+{
+    if (reply.size() <= kShownReplyLength)
+        return reply;
+    qsizetype cut = kShownReplyLength;
+    if (reply.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return reply.left(cut) + QChar(0x2026);
+}
+
+} // namespace
+
+QString refusalText(const modUsefulFunctions::FetchResult& reply)
+{
+    using modLanguages::captionOr;
+    using modLanguages::getCaption;
+    const QString head = getCaption(QStringLiteral("MSG_TY02")) + QLatin1String("\n\n");
+    const QString returned = getCaption(QStringLiteral("MSG_TY03")) + QLatin1String(": ");
+    if (reply.kind != modUsefulFunctions::FetchResult::Body)
+        return head + returned + reply.text; // the fetch's own words ("Connection Error" and the rest)
+    const bool page = looksLikePage(reply.text);
+    if (reply.status == 413 || reply.status == 414)
+        return head + captionOr(QStringLiteral("MSG_TY10"), QStringLiteral("The entry is too long for the server. "
+                                                                           "Please shorten it and try again."));
+    if (reply.status < 200 || reply.status > 299) {
+        QString text =
+            head + captionOr(QStringLiteral("MSG_TY09"), QStringLiteral("The server answered with error %1."))
+                       .arg(reply.status);
+        if (!page && !reply.text.trimmed().isEmpty())
+            text += QLatin1String("\n") + returned + shortened(reply.text);
+        return text;
+    }
+    if (page)
+        return head + captionOr(QStringLiteral("MSG_TY08"),
+                                QStringLiteral("The server sent a web page instead of its answer."));
+    return head + returned + shortened(reply.text);
+}
+
 bool replyIds(const QString& reply, int* channelId, int* feedId)
 {
     const QStringList fields = reply.split(QLatin1Char('|'));

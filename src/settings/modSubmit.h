@@ -1,6 +1,8 @@
 #pragma once
 // The two requests the add-content window sends to the channel-database service: a page
 // suggestion and a channel submission, their value escaping and the reply they get.
+#include "net/modUsefulFunctions.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -48,6 +50,15 @@ QString channelAddress(const QString& base, const ChannelSubmission& channel);
 
 // A submission reply: accepted when it holds "|" and its first field is "success" (any case).
 bool isAccepted(const QString& reply);
+// The same for a fetch: only a whole 2xx reply can be the service's yes.
+bool isAccepted(const modUsefulFunctions::FetchResult& reply);
+// Longest part of the service's reply that a refusal message shows.
+inline constexpr int kShownReplyLength = 200;
+// What a request that was not accepted tells the user, in their language: the failure line, then the
+// fetch's own error text, or the service's answer (cut to kShownReplyLength characters). A reply that
+// is not the service's answer (an error status, a web page such as a server's error page) is named
+// instead of shown. Plain text, for a box that shows it as such.
+QString refusalText(const modUsefulFunctions::FetchResult& reply);
 // The new channel and feed ids of an accepted channel reply (fields 2 and 3); false when either is
 // not a positive whole number.
 bool replyIds(const QString& reply, int* channelId, int* feedId);

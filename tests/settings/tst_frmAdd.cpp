@@ -8,13 +8,17 @@
 #include "settings/frmAdd.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
+#include <QTimer>
 #include <QUrlQuery>
 
 using namespace settingstest;
@@ -254,22 +258,34 @@ private slots:
         QVERIFY(!w->cmdSend->isEnabled());
     }
 
+    // What follows the failure line: the service's own answer (cut when long), or what the reply was
+    // when it was not the service's answer at all.
     void refusedSuggestion_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("shownReply");
-        QTest::newRow("word without bar") << 200 << QByteArray("success") << "success";
-        QTest::newRow("other word") << 200 << QByteArray("error|bad url") << "error|bad url";
-        QTest::newRow("error page") << 500 << QByteArray("<h1>oops</h1>") << "<h1>oops</h1>";
-        QTest::newRow("empty") << 200 << QByteArray() << "";
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("word without bar") << 200 << QByteArray("success") << "Returned: success";
+        QTest::newRow("other word") << 200 << QByteArray("error|bad url") << "Returned: error|bad url";
+        QTest::newRow("empty") << 200 << QByteArray() << "Returned: ";
+        QTest::newRow("long answer") << 200 << QByteArray(500, 'x')
+                                     << QStringLiteral("Returned: ") + QString(200, QLatin1Char('x')) + QChar(0x2026);
+        QTest::newRow("web page") << 200
+                                  << QByteArray("<!DOCTYPE html><html><body><h1>Welcome</h1>" + QByteArray(9000, 'p') +
+                                                "</body></html>")
+                                  << "The server sent a web page instead of its answer.";
+        QTest::newRow("error page") << 500 << QByteArray("<h1>oops</h1>") << "The server answered with error 500.";
+        QTest::newRow("error with words")
+            << 503 << QByteArray("busy") << "The server answered with error 503.\nReturned: busy";
+        QTest::newRow("entry too long") << 414 << QByteArray("<html><body>Request-URI Too Long</body></html>")
+                                        << "The entry is too long for the server. Please shorten it and try again.";
     }
 
     void refusedSuggestion()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(QString, shownReply);
+        QFETCH(QString, shown);
         m_server->route(QStringLiteral("/asp/sendSuggestion.asp"), status, body);
         frmAdd* w = open();
         type(w->txtURLSend, QStringLiteral("u"));
@@ -277,8 +293,8 @@ private slots:
         click(w->cmdSend);
         QCOMPARE(m_env->dialogs.texts(),
                  QStringList{QStringLiteral("There was a problem communicating with our server.  Please check your "
-                                            "internet connection and try again, or wait a few minutes.\n\nReturned: ") +
-                             shownReply});
+                                            "internet connection and try again, or wait a few minutes.\n\n") +
+                             shown});
         QCOMPARE(w->txtURLSend->text(), QStringLiteral("u"));
         QCOMPARE(w->taDesc->toPlainText(), QStringLiteral("d"));
         QVERIFY(w->cmdSend->isEnabled());
@@ -383,20 +399,23 @@ private slots:
 
     void refusedChannelStoresNothing_data()
     {
+        QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("refused") << QByteArray("failed|duplicate");
-        QTest::newRow("no bar") << QByteArray("success");
-        QTest::newRow("accepted without ids") << QByteArray("success|");
-        QTest::newRow("ids not numbers") << QByteArray("success|x|y");
+        QTest::newRow("refused") << 200 << QByteArray("failed|duplicate");
+        QTest::newRow("no bar") << 200 << QByteArray("success");
+        QTest::newRow("accepted without ids") << 200 << QByteArray("success|");
+        QTest::newRow("ids not numbers") << 200 << QByteArray("success|x|y");
+        QTest::newRow("yes with an error status") << 500 << QByteArray("success|17|42");
     }
 
     void refusedChannelStoresNothing()
     {
+        QFETCH(int, status);
         QFETCH(QByteArray, body);
         testsupport::ChannelDbBuilder db;
         settingsLinks::standInDatabases().dbTV = db.dbTV();
         settingsLinks::standInDatabases().dbTVUSER = db.dbTVUSER();
-        m_server->route(QStringLiteral("/asp/sendChannelsUser.asp"), 200, body);
+        m_server->route(QStringLiteral("/asp/sendChannelsUser.asp"), status, body);
         frmAdd* w = open();
         describe(w, 3, QStringLiteral("Embed"), QStringLiteral("<video src=\"x.mp4\"></video>"));
         click(w->cmdTest);
@@ -408,6 +427,71 @@ private slots:
         QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 0);
         QCOMPARE(db.value(db.dbTVUSER(), QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
         QVERIFY(w->cmdSave->isEnabled());
+    }
+
+    // The viewer closes the window while a button waits (the play's search, the service's reply):
+    // the wait ends normally, what it started is finished, and nothing of the window is touched.
+    void closingDuringAWaitLeavesNothingDangling_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("test first") << "cmdTest"
+                                    << "";
+        QTest::newRow("send") << "cmdSend"
+                              << "Thank you.  We received your suggestion and will try to add it.";
+        QTest::newRow("save") << "cmdSave"
+                              << "Thank you.  The channel has been added to your Favorites.";
+    }
+    void closingDuringAWaitLeavesNothingDangling()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, told);
+        testsupport::ChannelDbBuilder db;
+        settingsLinks::standInDatabases().dbTV = db.dbTV();
+        settingsLinks::standInDatabases().dbTVUSER = db.dbTVUSER();
+        frmAdd* w = open();
+        type(w->txtURLSend, QStringLiteral("http://a.example/"));
+        type(w->taDesc, QStringLiteral("d"));
+        describe(w, 0);
+        click(w->cmdTest);
+        QVERIFY(w->cmdSave->isEnabled());
+        const QPointer<frmAdd> window(w);
+        const auto closeWindow = [window] {
+            if (window)
+                window->close();
+        };
+
+        // The service is asked, the viewer closes the window, and only then the answer comes.
+        QSemaphore closed;
+        connect(w, &QObject::destroyed, this, [&closed] { closed.release(); });
+        const auto answerWhenClosed = [&closed, closeWindow](QByteArray body) {
+            return [&closed, closeWindow, body](const testsupport::FakeRequest&) {
+                QMetaObject::invokeMethod(qApp, closeWindow, Qt::QueuedConnection);
+                closed.tryAcquire(1, 10000);
+                return testsupport::FakeResponse(200, body);
+            };
+        };
+        m_server->handler(QStringLiteral("/asp/sendSuggestion.asp"), answerWhenClosed("success|"));
+        m_server->handler(QStringLiteral("/asp/sendChannelsUser.asp"), answerWhenClosed("success|17|42"));
+        // The play waits as the finder does, in a loop of its own, and the window is closed meanwhile.
+        QString played;
+        modTV::setPlayHandler([&](const clsFeedPtr& feed) {
+            QEventLoop search;
+            QTimer::singleShot(10000, &search, &QEventLoop::quit);
+            connect(window, &QObject::destroyed, &search, &QEventLoop::quit);
+            QTimer::singleShot(0, &search, closeWindow);
+            search.exec();
+            played = feed->URL;
+        });
+        click(w->findChild<QPushButton*>(button));
+
+        QVERIFY(window.isNull());
+        QCOMPARE(m_env->dialogs.texts(), told.isEmpty() ? QStringList() : QStringList{told});
+        if (button == QLatin1String("cmdTest"))
+            QCOMPARE(played, QStringLiteral("http://tv.example/live%20page"));
+        if (button == QLatin1String("cmdSave"))
+            QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds where feed_id = 42")).toInt(),
+                     1);
     }
 
     // What the local databases refuse is named; the thanks come only when everything was stored.
