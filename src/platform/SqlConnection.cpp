@@ -126,8 +126,10 @@ SqlConnection::SqlConnection(const QString& path, Mode mode, int busyTimeoutMs)
     }
     const QString key = storeKey(path);
     if (busyTimeoutMs == kThreadDefault) {
-        // A store already found locked is not waited for again by the window, only tried.
-        busyTimeoutMs = !onGuiThread() ? kWorkerBusyTimeoutMs : isMarkedBusy(key) ? 0 : kGuiBusyTimeoutMs;
+        // A store already found locked is only tried by the window, and workers wait for it briefly.
+        const bool known = isMarkedBusy(key);
+        busyTimeoutMs =
+            onGuiThread() ? (known ? 0 : kGuiBusyTimeoutMs) : (known ? kGuiBusyTimeoutMs : kWorkerBusyTimeoutMs);
     }
     open(path, QString(), busyTimeoutMs);
     if (!isOpen())

@@ -14,7 +14,8 @@ public:
     enum Mode { CreateOrOpen, OpenExisting };
     // How long a statement waits for a lock another connection holds. The window's thread waits
     // briefly (kGuiBusyTimeoutMs), so a store locked by another program never freezes it; workers
-    // wait kWorkerBusyTimeoutMs.
+    // wait kWorkerBusyTimeoutMs. Once a store was found locked, the window only tries it and
+    // workers wait kGuiBusyTimeoutMs, until a connection finds it free again.
     static constexpr int kThreadDefault = -1;
     static constexpr int kGuiBusyTimeoutMs = 250;
     static constexpr int kWorkerBusyTimeoutMs = 5000;
