@@ -6,8 +6,13 @@
 //   browse_growth             200,000 channels against 20,000 (about 10 when linear)
 //   browse_bytes_per_channel  resident memory the 200,000-channel list adds, per listed channel
 //                             (measured in a fresh process, so no earlier run's freed memory hides it)
+//   browse_click_stall        a star click (its rating write and the copy into the channel
+//                             database) made while that load reads: the longest GUI stretch of the
+//                             load with the click / the longest stretch of the same load without it
+#include "app/StoreCheck.h"
 #include "browse/ChannelLoaders.h"
 #include "channeldb/TVDatabases.h"
+#include "channeldb/UserRatings.h"
 #include "mainwindow/MainControls.h"
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
@@ -23,6 +28,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeView>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
@@ -88,6 +94,9 @@ Dbs makeDatabases(const QString& dir, int channels)
         }
         db.commit();
     }
+    // As the program keeps its stores.
+    storeCheck::useWal(d.tv);
+    storeCheck::useWal(d.user);
     return d;
 }
 
@@ -138,10 +147,12 @@ struct LoadTiming {
     double totalNs = 0;
     double longestBusyNs = 0; // longest gap between two ticks of a 1 ms timer on the GUI thread
     qsizetype rows = 0;
+    double clickNs = -1; // how long `click` took on the GUI thread; -1 when it did not run
 };
 
 // One browse load of every channel as the window runs it, until the view has painted the rows.
-LoadTiming loadAsWindow(const Dbs& d, ListWindow& w)
+// `click` runs once on the GUI thread while the load reads the channel rows.
+LoadTiming loadAsWindow(const Dbs& d, ListWindow& w, const std::function<void()>& click = {})
 {
     w.empty();
     PaintWatch watch;
@@ -152,10 +163,16 @@ LoadTiming loadAsWindow(const Dbs& d, ListWindow& w)
     QTimer ticks;
     ticks.setTimerType(Qt::PreciseTimer);
     ticks.setInterval(1);
+    std::atomic<bool> reading{false};
+    qint64 clickNs = -1;
     QObject::connect(&ticks, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - lastTick);
         lastTick = now;
+        if (click && clickNs < 0 && reading.load(std::memory_order_relaxed)) {
+            click();
+            clickNs = clock.nsecsElapsed() - now; // the next tick's gap holds it too
+        }
     });
 
     platform::Job job;
@@ -164,9 +181,11 @@ LoadTiming loadAsWindow(const Dbs& d, ListWindow& w)
     const browse::BrowseRequest request{d.tv, d.user, QString(), QString(), QStringLiteral("All"),
                                         true, QStringLiteral("US")};
     job.start(
-        [&w, &watch, request](platform::JobContext& ctx) {
-            auto out = std::make_shared<browse::LoadResult>(
-                browse::loadBrowseList(request, [&ctx] { return ctx.cancelled(); }));
+        [&w, &watch, &reading, request](platform::JobContext& ctx) {
+            auto out = std::make_shared<browse::LoadResult>(browse::loadBrowseList(request, [&ctx, &reading] {
+                reading.store(true, std::memory_order_relaxed); // asked once per row read
+                return ctx.cancelled();
+            }));
             ctx.post([&w, &watch, out] {
                 std::swap(w.aCams, out->cams);
                 w.model.setRows(std::move(out->rows));
@@ -184,6 +203,7 @@ LoadTiming loadAsWindow(const Dbs& d, ListWindow& w)
     t.totalNs = double(paintedAt);
     t.longestBusyNs = double(longest);
     t.rows = w.model.rowCount();
+    t.clickNs = double(clickNs);
     w.view.viewport()->removeEventFilter(&watch);
     job.wait();
     return t;
@@ -303,6 +323,31 @@ int main(int argc, char** argv)
         }
         return t.totalNs;
     });
+    // A star click while the list is read: what the window does for it, on its own thread.
+    int rating = 0;
+    const auto starClick = [&large, &rating] {
+        rating = rating % 5 + 1;
+        channeldb::saveRating(large.user, 4242, rating);
+        channeldb::copyChannelMarks(large.user, large.tv, 4242);
+    };
+    double plainStall = 1e300, clickStall = 1e300, clickTime = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        plainStall = std::min(plainStall, loadAsWindow(large, w).longestBusyNs);
+        const LoadTiming t = loadAsWindow(large, w, starClick);
+        if (t.clickNs >= 0) {
+            clickStall = std::min(clickStall, t.longestBusyNs);
+            clickTime = std::min(clickTime, t.clickNs);
+        }
+    }
+    // The same click on stores that keep the rollback journal, where the load's read holds it up.
+    for (const QString& path : {large.tv, large.user}) {
+        platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
+        QSqlQuery(conn.database()).exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    const LoadTiming rollback = loadAsWindow(large, w, starClick);
+    storeCheck::useWal(large.tv);
+    storeCheck::useWal(large.user);
+
     w.empty();
     const double joinScan = bestOf(5, [&] { return bareRead(large, kJoinScan); });
     const double gatheredScan = bestOf(5, [&] { return bareRead(large, kGatheredScan); });
@@ -325,9 +370,15 @@ int main(int argc, char** argv)
                     memory.at(2).toDouble() / 1e6, memory.at(3).constData());
     std::printf("load / gathered read %.2f, load alone (no window) / gathered read %.2f\n", tLarge / gatheredScan,
                 loadAlone / gatheredScan);
+    std::printf("star click during the 200000-channel load: click %.1f ms, longest GUI stretch %.1f ms "
+                "(%.1f ms without the click)\n",
+                clickTime / 1e6, clickStall / 1e6, plainStall / 1e6);
+    std::printf("the same click with the rollback journal: click %.1f ms, longest GUI stretch %.1f ms\n",
+                rollback.clickNs / 1e6, rollback.longestBusyNs / 1e6);
     std::printf("ratio browse_vs_scan %.2f\n", tLarge / scan);
     std::printf("ratio browse_gui_stall_share %.3f\n", stallShare);
     std::printf("ratio browse_growth %.2f\n", tLarge / tSmall);
     std::printf("ratio browse_bytes_per_channel %.1f\n", memory.size() == 4 ? memory.at(0).toDouble() : -1.0);
+    std::printf("ratio browse_click_stall %.2f\n", clickTime < 1e300 ? clickStall / plainStall : -1.0);
     return 0;
 }

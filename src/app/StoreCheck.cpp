@@ -1,5 +1,7 @@
 #include "StoreCheck.h"
 
+#include "localization/modLanguages.h"
+#include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
 
 #include <QDateTime>
@@ -20,9 +22,7 @@ constexpr int kSqliteNotADb = 26;
 
 int primaryCode(const QSqlError& error)
 {
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? (code & 0xff) : -1;
+    return platform::sqlitePrimaryCode(error);
 }
 
 bool isDamage(const QSqlError& error)
@@ -30,9 +30,6 @@ bool isDamage(const QSqlError& error)
     const int code = primaryCode(error);
     return code == kSqliteCorrupt || code == kSqliteNotADb;
 }
-
-// Journal files SQLite keeps beside a database; they belong to it and move with it.
-const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
 } // namespace
 
 Health check(const QString& path, const QStringList& tables)
@@ -72,9 +69,9 @@ QString moveAside(const QString& path)
     if (!QFile::rename(path, target))
         return QString();
     // A journal left beside the new file would be played into it by SQLite.
-    for (const char* suffix : kCompanions) {
-        const QString companion = path + QLatin1String(suffix);
-        if (QFileInfo::exists(companion) && !QFile::rename(companion, target + QLatin1String(suffix)))
+    for (const QString& suffix : platform::sqliteCompanionSuffixes()) {
+        const QString companion = path + suffix;
+        if (QFileInfo::exists(companion) && !QFile::rename(companion, target + suffix))
             QFile::remove(companion);
     }
     return target;
@@ -95,6 +92,25 @@ bool canWrite(const QString& path)
     const int code = wrote ? 0 : primaryCode(q.lastError());
     q.exec(QStringLiteral("ROLLBACK"));
     return wrote || code == kSqliteBusy || code == kSqliteLocked;
+}
+
+bool useWal(const QString& path)
+{
+    platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
+    return conn.useWal();
+}
+
+void installBusyNotice()
+{
+    platform::setStoreBusyHandler([](const QString& path) {
+        platform::msgBox(modLanguages::captionOr(
+                             QStringLiteral("MSG_STOREBUSY01"),
+                             QStringLiteral("The file \"%1\" is locked by another program, so it cannot be read or "
+                                            "saved right now. Until that program lets go of it, settings, favorites "
+                                            "or ratings kept in it may not show, and changes to them may not be "
+                                            "saved."))
+                             .arg(shownName(path)));
+    });
 }
 
 QString shownName(const QString& path)

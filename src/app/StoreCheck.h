@@ -25,6 +25,14 @@ QString moveAside(const QString& path);
 // only busy (another connection writing) counts as writable.
 bool canWrite(const QString& path);
 
+// Switches the store to SQLite's write-ahead log (kept in the file), so the window's writes never
+// wait on a list that is being read. False when it could not (busy, read-only, not a database).
+bool useWal(const QString& path);
+
+// Tells the user, once per time it happens, that a store is locked by another program
+// (MSG_STOREBUSY01, naming the file).
+void installBusyNotice();
+
 // The file name with its folder, as the messages name it.
 QString shownName(const QString& path);
 

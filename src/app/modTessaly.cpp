@@ -74,6 +74,8 @@ void setDBPaths()
 {
     const QString folder = programFolder();
     DBPrefs = folder.isEmpty() ? QString() : folder + QStringLiteral("/prefs.rsd");
+    // From here on a store that another program holds locked is named once, not waited on.
+    storeCheck::installBusyNotice();
 }
 
 void createDatabase()
@@ -87,6 +89,7 @@ void createDatabase()
             // The query ends before its connection does.
             platform::SqlConnection db(DBPrefs);
             if (db.isOpen()) {
+                db.useWal();
                 QSqlQuery q(db.database());
                 created = q.exec(QStringLiteral("CREATE TABLE prefs ( Name TEXT, Value TEXT);"));
             }
@@ -119,8 +122,13 @@ bool checkDatabase()
 
 bool checkWritable()
 {
-    if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs) || storeCheck::canWrite(DBPrefs))
+    if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs))
         return false;
+    if (storeCheck::canWrite(DBPrefs)) {
+        // A store made by an earlier version keeps its rollback journal until now.
+        storeCheck::useWal(DBPrefs);
+        return false;
+    }
     tell("MSG_TESSALY07", "Your preferences file \"%1\" cannot be written. Your preferences will not be saved.",
          DBPrefs);
     return true;
@@ -150,40 +158,58 @@ bool getPrefsBool(const QString& key, bool defaultValue, Qt::CaseSensitivity cs)
     return getPrefsData(key, fallback).compare(QLatin1String("True"), cs) == 0;
 }
 
+namespace {
+bool writeRow(const QSqlDatabase& db, const QString& key, const QString& value)
+{
+    QSqlQuery find(db);
+    find.prepare(QStringLiteral("select count(*) from prefs where Name = ?"));
+    find.addBindValue(key);
+    if (!find.exec() || !find.next())
+        return false;
+    const bool exists = find.value(0).toInt() > 0;
+    find.finish();
+    QSqlQuery write(db);
+    write.prepare(exists ? QStringLiteral("update prefs set Value = ? where Name = ?")
+                         : QStringLiteral("insert into prefs (Value, Name) values (?, ?)"));
+    write.addBindValue(value);
+    write.addBindValue(key);
+    return write.exec();
+}
+} // namespace
+
 void savePrefsData(const QString& key, const QString& value)
 {
-    bool stored = false;
-    if (!DBPrefs.isEmpty() && QFile::exists(DBPrefs)) {
-        platform::SqlConnection db(DBPrefs, platform::SqlConnection::OpenExisting);
-        if (db.isOpen()) {
-            // One writer at a time, so two threads saving the same new key still leave one row.
-            QSqlQuery q(db.database());
-            if (q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-                QSqlQuery find(db.database());
-                find.prepare(QStringLiteral("select count(*) from prefs where Name = ?"));
-                find.addBindValue(key);
-                bool ok = find.exec() && find.next();
-                const bool exists = ok && find.value(0).toInt() > 0;
-                find.finish();
-                if (ok) {
-                    QSqlQuery write(db.database());
-                    write.prepare(exists ? QStringLiteral("update prefs set Value = ? where Name = ?")
-                                         : QStringLiteral("insert into prefs (Value, Name) values (?, ?)"));
-                    write.addBindValue(value);
-                    write.addBindValue(key);
-                    ok = write.exec();
-                }
-                stored = ok && q.exec(QStringLiteral("COMMIT"));
-                if (!stored)
-                    q.exec(QStringLiteral("ROLLBACK"));
-            }
-        }
-    }
-    if (stored) {
+    rememberValue(key, value);
+    if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs))
+        return;
+    platform::SqlConnection db(DBPrefs, platform::SqlConnection::OpenExisting);
+    if (!db.isOpen())
+        return;
+    // One writer at a time, so two threads saving the same new key still leave one row.
+    QSqlQuery q(db.database());
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return;
+    // Values kept in memory while the store was locked or refused them go along with this one,
+    // so a store that is free again ends up with every value of the run. Taken under the write
+    // lock: a saver that went first has taken its values out already.
+    QHash<QString, QString> pending;
+    {
         QMutexLocker lock(&memoryMutex());
-        memoryPrefs().remove(key);
-    } else {
-        rememberValue(key, value);
+        pending = memoryPrefs();
+    }
+    bool ok = true;
+    for (auto it = pending.cbegin(); ok && it != pending.cend(); ++it)
+        ok = writeRow(db.database(), it.key(), it.value());
+    if (!ok || !q.exec(QStringLiteral("COMMIT"))) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        return;
+    }
+    QMutexLocker lock(&memoryMutex());
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        // A newer value saved by another thread meanwhile stays for its own save.
+        const auto now = memoryPrefs().constFind(it.key());
+        if (now != memoryPrefs().cend() && now.value() == it.value())
+            memoryPrefs().remove(it.key());
     }
 }
 

@@ -480,19 +480,30 @@ void frmMain::cmdFav1_Action()
     }
     const int newId = next.id;
     modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
-    // Each write stands alone (one refused leaves the others); each error is told.
-    const QString errors[] = {
-        modTV::dbAddUpdateChannel(dbTV, newId, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0, now,
-                                  false, cam->Category, feed->descriptionAt(i), 0, cam->ImageURL, false, true),
-        modTV::dbAddUpdateFeed(dbTV, newId, newId, feed->VideoURL + feed->urlAt(i), QStringLiteral("User"), false,
-                               feed->Video, feed->Web, feed->Embed, false, QStringLiteral("0"), QString(), QString(),
-                               QString(), QString(), false, false, QString(), QString(), QString(), QString(),
-                               QString(), feed->imageURLAt(i), QStringLiteral("All"), false),
-        modTV::addFavorite(dbTVUSER, QString::number(newId))};
-    for (const QString& error : errors) {
-        if (!error.isEmpty())
-            platform::msgBox(error);
+    // The channel and its source are kept together or not at all; only a kept channel is marked.
+    channeldb::FeedRow source;
+    source.feed_id = newId;
+    source.channel_id = newId;
+    source.feed_url = feed->VideoURL + feed->urlAt(i);
+    source.feed_source = QStringLiteral("User");
+    source.feed_video = feed->Video;
+    source.feed_web = feed->Web;
+    source.feed_embed = feed->Embed;
+    source.feed_list_ident = QStringLiteral("0");
+    source.feed_imageIdent = feed->imageURLAt(i);
+    source.feed_locale = QStringLiteral("All");
+    const QString stored = modTV::dbAddUpdateChannelWithFeed(
+        dbTV,
+        channeldb::ChannelRow{newId, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0, now, false,
+                              cam->Category, feed->descriptionAt(i), 0, cam->ImageURL, false, true},
+        source);
+    if (!stored.isEmpty()) {
+        platform::msgBox(stored);
+        return;
     }
+    const QString marked = modTV::addFavorite(dbTVUSER, QString::number(newId));
+    if (!marked.isEmpty())
+        platform::msgBox(marked);
 }
 
 // ------------------------------------------------------------------ snapshot and collection

@@ -116,17 +116,20 @@ bool sqlBool(const QVariant& v)
 
 QString inTransaction(QSqlDatabase db, const std::function<bool(QString* error)>& body)
 {
-    const auto databaseError = [&db] {
-        return QStringLiteral("Error %1: %2").arg(db.lastError().nativeErrorCode(), db.lastError().databaseText());
-    };
-    if (!db.transaction())
-        return databaseError();
+    // Run as statements, so a refused begin or commit reports SQLite's own code. The write lock is
+    // taken first: a writer that cannot have it changes nothing.
+    QSqlQuery control(db);
+    if (!control.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return sqlErrorText(control);
     QString error;
-    if (body(&error) && db.commit())
-        return QString();
+    if (body(&error)) {
+        if (control.exec(QStringLiteral("COMMIT")))
+            return QString();
+        error = sqlErrorText(control);
+    }
     if (error.isEmpty())
-        error = databaseError();
-    db.rollback();
+        error = QStringLiteral("Error %1: %2").arg(db.lastError().nativeErrorCode(), db.lastError().databaseText());
+    QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     return error;
 }
 

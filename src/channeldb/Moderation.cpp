@@ -131,8 +131,8 @@ bool resetChannelDatabase(const QString& dbTV)
 {
     if (dbTV.isEmpty() || (QFile::exists(dbTV) && !QFile::remove(dbTV)))
         return false;
-    // A journal left behind by the old file would be rolled into the new one.
-    QFile::remove(dbTV + QStringLiteral("-journal"));
+    // A journal or log left behind by the old file would be rolled into the new one.
+    platform::removeSqliteCompanions(dbTV);
     createChannelDatabase(dbTV, true, QByteArray());
     return QFile::exists(dbTV);
 }

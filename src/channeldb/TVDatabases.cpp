@@ -8,13 +8,19 @@
 #include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <optional>
 
 namespace channeldb {
@@ -41,11 +47,21 @@ const char* const kUserSchema[] = {
     "CREATE TABLE tblData (name TEXT, value TEXT);",
 };
 
+// A journal or log left behind by a file that is gone would be played into the new one.
+void dropStaleCompanions(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        platform::removeSqliteCompanions(path);
+}
+
 template <size_t N> bool createWithSchema(const QString& path, const char* const (&statements)[N])
 {
+    dropStaleCompanions(path);
     platform::SqlConnection conn(path);
     if (!conn.isOpen())
         return false;
+    // Set before the first table, so the file is made in write-ahead-log mode.
+    conn.useWal();
     QSqlDatabase db = conn.database();
     db.transaction();
     QSqlQuery q(db);
@@ -279,6 +295,7 @@ bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& s
 {
     if (path.isEmpty() || QFile::exists(path))
         return false;
+    dropStaleCompanions(path);
     bool seeded = false;
     if (!bEmpty) {
         QSaveFile out(path);
@@ -297,6 +314,7 @@ bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& s
     if (QFile::exists(path)) {
         platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
         if (conn.isOpen()) {
+            conn.useWal(); // the seed itself keeps the rollback journal, as any SQLite file can read it
             QSqlDatabase db = conn.database();
             ensureChannelIndexes(db);
         }
@@ -338,6 +356,9 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
         }
         platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
         if (conn.isOpen()) {
+            // A file of an earlier run may still use the rollback journal, where a list being read
+            // holds up every write of the window.
+            conn.useWal();
             QSqlDatabase db = conn.database();
             ensureChannelIndexes(db);
         }
@@ -407,6 +428,8 @@ void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
     case storeCheck::Health::Unreadable:
         if (!storeCheck::canWrite(dbTVUSER))
             cannotWrite();
+        else
+            storeCheck::useWal(dbTVUSER);
         return;
     }
 }
@@ -512,21 +535,33 @@ void ensureChannelIndexes(QSqlDatabase& db)
 
 namespace {
 
+enum class CopyOutcome { Done, Busy, Failed };
+
+bool isBusy(const QSqlError& error)
+{
+    const int code = platform::sqlitePrimaryCode(error);
+    return code == 5 || code == 6; // SQLITE_BUSY, SQLITE_LOCKED
+}
+
 // The copy of the user's marks into the channel database, for every channel or for one (`only`).
-void copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> only)
+// Busy: a lock held elsewhere kept it from happening, and nothing was changed.
+CopyOutcome copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> only, int busyTimeoutMs)
 {
     if (dbTV.isEmpty() || !QFile::exists(dbTV))
-        return;
+        return CopyOutcome::Failed;
     struct UserRow {
         int id;
         bool favorite;
         int rating;
     };
     // The user's marks, first row of an id only (the one the writers change). A user database that
-    // is missing or cannot be read holds no marks of this user.
+    // is missing or cannot be read holds no marks of this user; one that is only locked for the
+    // moment does, so nothing is cleared then.
     QList<UserRow> rows;
     if (!dbTVUSER.isEmpty() && QFile::exists(dbTVUSER)) {
-        platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting);
+        platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting, busyTimeoutMs);
+        if (user.busy())
+            return CopyOutcome::Busy;
         if (user.isOpen()) {
             QSqlQuery q(user.database());
             q.setForwardOnly(true);
@@ -544,14 +579,20 @@ void copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> 
                     }
                 }
             }
+            if (isBusy(q.lastError()))
+                return CopyOutcome::Busy;
         }
     }
-    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting);
+    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting, busyTimeoutMs);
+    if (channels.busy())
+        return CopyOutcome::Busy;
     if (!channels.isOpen())
-        return;
+        return CopyOutcome::Failed;
     QSqlDatabase db = channels.database();
-    if (!db.transaction())
-        return;
+    // The write lock first: with it held, nothing below waits or is refused for a lock.
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return isBusy(begin.lastError()) ? CopyOutcome::Busy : CopyOutcome::Failed;
     // Whole or not at all: the lists never show one user's marks mixed with another's.
     QSqlQuery clear(db);
     if (only) {
@@ -563,6 +604,7 @@ void copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> 
                                      "coalesce(channel_favorite,0)<>0 or coalesce(channel_myrating,0)<>0"));
     }
     bool ok = clear.exec();
+    bool busy = !ok && isBusy(clear.lastError());
     // Only the first channel row with the id changes, as with every other writer of the table.
     QSqlQuery set(db);
     ok = ok && set.prepare(QStringLiteral("update tblChannels set channel_favorite=?, channel_myrating=? where "
@@ -575,21 +617,109 @@ void copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> 
         set.addBindValue(row.rating);
         set.addBindValue(row.id);
         ok = set.exec();
+        busy = !ok && isBusy(set.lastError());
     }
-    if (!ok || !db.commit())
-        db.rollback();
+    QSqlQuery end(db);
+    if (ok && end.exec(QStringLiteral("COMMIT")))
+        return CopyOutcome::Done;
+    busy = busy || isBusy(end.lastError());
+    end.exec(QStringLiteral("ROLLBACK"));
+    return busy ? CopyOutcome::Busy : CopyOutcome::Failed;
+}
+
+// Copies that a lock kept from happening, tried again on the GUI thread until they go through, so
+// the lists never keep marks the user changed. A copy of every channel stands for the single ones
+// of the same channel database.
+struct PendingCopy {
+    QString dbTVUSER;
+    QString dbTV;
+    std::optional<int> only;
+};
+
+constexpr int kRetryEveryMs = 500;
+
+QList<PendingCopy>& pendingCopies()
+{
+    static QList<PendingCopy> pending;
+    return pending;
+}
+
+void retryPending();
+
+void armRetry()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setSingleShot(true);
+        timer->setInterval(kRetryEveryMs);
+        QObject::connect(timer, &QTimer::timeout, retryPending);
+    }
+    if (!pendingCopies().isEmpty() && !timer->isActive())
+        timer->start();
+}
+
+// Notes the outcome of a copy (GUI thread).
+void settle(const PendingCopy& copy, CopyOutcome outcome)
+{
+    QList<PendingCopy>& pending = pendingCopies();
+    if (!copy.only) {
+        // A whole copy, made or not, supersedes everything waiting for this channel database.
+        pending.removeIf([&](const PendingCopy& p) { return p.dbTV == copy.dbTV; });
+        if (outcome == CopyOutcome::Busy)
+            pending.append(copy);
+    } else {
+        const auto whole = std::find_if(pending.begin(), pending.end(),
+                                        [&](const PendingCopy& p) { return p.dbTV == copy.dbTV && !p.only; });
+        if (whole != pending.end()) {
+            // The waiting whole copy covers this channel; it is made for the user of now.
+            whole->dbTVUSER = copy.dbTVUSER;
+        } else {
+            pending.removeIf([&](const PendingCopy& p) { return p.dbTV == copy.dbTV && p.only == copy.only; });
+            if (outcome == CopyOutcome::Busy)
+                pending.append(copy);
+        }
+    }
+    armRetry();
+}
+
+void retryPending()
+{
+    if (QCoreApplication::closingDown())
+        return;
+    const QList<PendingCopy> now = std::exchange(pendingCopies(), {});
+    for (const PendingCopy& copy : now) {
+        // Only tried: the window does not wait for a lock that is still held.
+        const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, 0);
+        if (outcome == CopyOutcome::Busy)
+            pendingCopies().append(copy);
+    }
+    armRetry();
+}
+
+void copyAndSettle(const PendingCopy& copy)
+{
+    const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, platform::SqlConnection::kThreadDefault);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() == app->thread())
+        settle(copy, outcome);
+    else
+        QMetaObject::invokeMethod(
+            app, [copy, outcome] { settle(copy, outcome); }, Qt::QueuedConnection);
 }
 
 } // namespace
 
 void MarkFavorites(const QString& dbTVUSER, const QString& dbTV)
 {
-    copyMarks(dbTVUSER, dbTV, std::nullopt);
+    copyAndSettle({dbTVUSER, dbTV, std::nullopt});
 }
 
 void copyChannelMarks(const QString& dbTVUSER, const QString& dbTV, int channelId)
 {
-    copyMarks(dbTVUSER, dbTV, channelId);
+    copyAndSettle({dbTVUSER, dbTV, channelId});
 }
 
 } // namespace channeldb

@@ -79,6 +79,9 @@ void ensureChannelIndexes(QSqlDatabase& db);
 // the current user, in one transaction: the channel rows of the user's rows take their values, every
 // other channel row is cleared, so no earlier user's marks stay behind. Without a readable user
 // database every channel is cleared. Nothing changes when the channel database cannot be written.
+// A copy that a lock keeps off (another writer, a store held by another program) changes nothing
+// and is made later on the GUI thread, retried until it goes through; a later whole copy for the
+// same channel database takes the place of the copies still waiting.
 void MarkFavorites(const QString& dbTVUSER, const QString& dbTV);
 // The same for one channel, after the current user changed its marks: the channel database already
 // holds this user's marks for the others, so the whole table need not be walked.

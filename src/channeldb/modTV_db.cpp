@@ -74,6 +74,14 @@ QString dbAddUpdateFeed(const QString& dbTV, int feed_id, int channel_id, const 
                                                     feed_descrIdent, feed_imageIdent,  feed_locale,   feed_noembed});
 }
 
+QString dbAddUpdateChannelWithFeed(const QString& dbTV, const channeldb::ChannelRow& channel,
+                                   const channeldb::FeedRow& feed)
+{
+    return writeOne(dbTV, [&](channeldb::RowWriter& w, QString* error) {
+        return w.writeChannel(channel, error) && w.writeFeed(feed, error);
+    });
+}
+
 QString addFavorite(const QString& dbTVUSER, const QString& id)
 {
     int channelId = 0;

@@ -30,6 +30,10 @@ QString dbAddUpdateFeed(const QString& dbTV, int feed_id, int channel_id, const 
                         const QString& feed_descrIdent, const QString& feed_imageIdent, const QString& feed_locale,
                         bool feed_noembed);
 
+// A channel and its source row together, in one transaction: both are kept, or neither.
+QString dbAddUpdateChannelWithFeed(const QString& dbTV, const channeldb::ChannelRow& channel,
+                                   const channeldb::FeedRow& feed);
+
 // Marks the channel (id as decimal text) as a favourite in the user database; keeps its rating.
 // An id text that is not a whole number changes nothing.
 QString addFavorite(const QString& dbTVUSER, const QString& id);

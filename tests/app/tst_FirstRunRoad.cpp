@@ -1,6 +1,7 @@
 #include "DialogRecorder.h"
 #include "ReadOnlyFolder.h"
 #include "RoadHelpers.h"
+#include "StoreLock.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 #include "app/Resources.h"
@@ -221,6 +222,42 @@ private slots:
         QVERIFY2(texts[0].contains(QStringLiteral("preferences")), qPrintable(texts[0]));
         QVERIFY2(texts[1].contains(channeldb::tvDatabaseFileName()), qPrintable(texts[1]));
         QVERIFY2(texts[2].contains(QStringLiteral("USER.DAT")), qPrintable(texts[2]));
+        road::closeAll();
+    }
+
+    // Another program holds a store locked at start: the road goes on after a short wait, and the
+    // user is told once which file it is.
+    void storeLockedByAnotherProgramIsNamedOnce_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("preferences") << "prefs.rsd";
+        QTest::newRow("channel list") << channeldb::tvDatabaseFileName();
+        QTest::newRow("user data") << "USER.DAT";
+    }
+    void storeLockedByAnotherProgramIsNamedOnce()
+    {
+        QFETCH(QString, file);
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+        startProgram(); // a first start makes every store
+        frmMain::instance();
+        road::closeAll();
+        QVERIFY(rec.messages.isEmpty());
+
+        testsupport::StoreLock lock(folder.programFolder() + QLatin1Char('/') + file,
+                                    testsupport::StoreLock::Exclusive);
+        QVERIFY(lock.held());
+        modTessaly::forgetUnsavedValues(); // a new run of the program
+        startProgram();
+        frmMain::instance();
+        QTRY_COMPARE(rec.messages.size(), 1);
+        QVERIFY2(rec.texts().first().contains(QLatin1Char('/') + file + QLatin1Char('"')),
+                 qPrintable(rec.texts().first()));
+        QVERIFY(!road::visibleWindows().isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(quits.count, 0);
         road::closeAll();
     }
 

@@ -1,4 +1,5 @@
 #include "DialogRecorder.h"
+#include "StoreLock.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -22,6 +24,13 @@ QList<QPair<QString, QString>> storedRows(const QString& path)
     while (q.next())
         rows.append({q.value(0).toString(), q.value(1).toString()});
     return rows;
+}
+
+QString journalMode(const QString& path)
+{
+    platform::SqlConnection db(path, platform::SqlConnection::OpenExisting);
+    QSqlQuery q(db.database());
+    return q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() ? q.value(0).toString() : QString();
 }
 
 struct FreshStore {
@@ -243,6 +252,51 @@ private slots:
         QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QStringLiteral("True"));
         QVERIFY(!modTessaly::checkDatabase());
         QVERIFY(!modTessaly::checkWritable());
+        QCOMPARE(rec.messages.size(), 1);
+    }
+
+    // The store uses the write-ahead log: made so, or switched at start when an earlier version made it.
+    void storeUsesTheWriteAheadLog()
+    {
+        testsupport::DialogRecorder rec;
+        FreshStore store;
+        QCOMPARE(journalMode(modTessaly::DBPrefs), QStringLiteral("wal"));
+        {
+            platform::SqlConnection db(modTessaly::DBPrefs, platform::SqlConnection::OpenExisting);
+            QVERIFY(QSqlQuery(db.database()).exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        }
+        QCOMPARE(journalMode(modTessaly::DBPrefs), QStringLiteral("delete"));
+        QVERIFY(!modTessaly::checkWritable());
+        QCOMPARE(journalMode(modTessaly::DBPrefs), QStringLiteral("wal"));
+        QVERIFY(rec.messages.isEmpty());
+    }
+
+    // Another program holds prefs.rsd: the user is told once which file it is, reads give the
+    // defaults meanwhile, and what was saved during the lock reaches the file once it is free.
+    void lockedStoreIsToldOnceAndCatchesUp()
+    {
+        testsupport::DialogRecorder rec;
+        FreshStore store;
+        modTessaly::savePrefsData(QStringLiteral("Language"), QStringLiteral("German - Deutsch"));
+        {
+            testsupport::StoreLock lock(modTessaly::DBPrefs, testsupport::StoreLock::Exclusive);
+            QVERIFY(lock.held());
+            QVERIFY(!modTessaly::checkDatabase());
+            for (int read = 0; read < 20; ++read)
+                QCOMPARE(modTessaly::getPrefsData(QStringLiteral("Language"), QStringLiteral("dflt")),
+                         QStringLiteral("dflt"));
+            modTessaly::savePrefsData(QStringLiteral("UserAgreement2"), QStringLiteral("True"));
+            QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QStringLiteral("True"));
+            QVERIFY(!modTessaly::checkWritable());
+            QCoreApplication::processEvents();
+            QCOMPARE(rec.messages.size(), 1);
+            QVERIFY(rec.texts().first().contains(QDir::toNativeSeparators(modTessaly::DBPrefs)));
+        }
+        modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True"));
+        auto rows = storedRows(modTessaly::DBPrefs);
+        std::sort(rows.begin(), rows.end());
+        QCOMPARE(rows, (QList<QPair<QString, QString>>{
+                           {"Language", "German - Deutsch"}, {"UserAgreement2", "True"}, {"chkCacheAll", "True"}}));
         QCOMPARE(rec.messages.size(), 1);
     }
 

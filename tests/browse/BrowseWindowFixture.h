@@ -3,6 +3,7 @@
 #include "BrowseFixture.h"
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "StoreLock.h"
 #include "TempProgramFolder.h"
 
 #include "app/modHalvern.h"
@@ -129,23 +130,16 @@ struct Window {
 // waits (within the busy time-out) until release(), so a test decides when that load ends.
 struct LockedCopy {
     QString path;
-    std::unique_ptr<platform::SqlConnection> lock;
+    std::unique_ptr<testsupport::StoreLock> lock;
 
     explicit LockedCopy(const Window& f) : path(f.db->folder() + QStringLiteral("/locked.DAT"))
     {
         QFile::remove(path);
         QFile::copy(f.db->dbTV(), path);
-        lock = std::make_unique<platform::SqlConnection>(path, platform::SqlConnection::OpenExisting);
-        QSqlQuery(lock->database()).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        lock = std::make_unique<testsupport::StoreLock>(path, testsupport::StoreLock::Exclusive);
     }
     ~LockedCopy() { release(); }
-    void release()
-    {
-        if (!lock)
-            return;
-        QSqlQuery(lock->database()).exec(QStringLiteral("ROLLBACK"));
-        lock.reset();
-    }
+    void release() { lock.reset(); }
 };
 
 } // namespace browsetest

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
@@ -567,7 +568,9 @@ private slots:
         QCOMPARE(modTessaly::getPrefsData("customChanID", ""), QString::number(id - 1));
     }
 
-    void refusedItemWriteIsToldAndTheOthersStay()
+    // The channel and its source are one: a refused source keeps the channel out too, and nothing
+    // is marked as a favourite.
+    void refusedItemWriteKeepsNothingAndIsTold()
     {
         Window f;
         QVERIFY(f.db->exec(f.db->dbTV(), "create trigger refuse before insert on tblFeeds begin "
@@ -576,13 +579,12 @@ private slots:
 
         f.w->cmdFav1_Action();
         QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY(QRegularExpression("^Error \\d+: ").match(f.dialogs.texts().first()).hasMatch());
         QVERIFY(f.dialogs.texts().first().contains("sources refused"));
         const int id = 2147483646;
-        QCOMPARE(f.db->value(f.db->dbTV(), "select channel_name from tblChannels where channel_id=?", {id}).toString(),
-                 QString("Item"));
-        QCOMPARE(
-            f.db->value(f.db->dbTVUSER(), "select channel_favorite from tblChannels where channel_id=?", {id}).toInt(),
-            1);
+        QVERIFY(f.db->column(f.db->dbTV(), "select channel_id from tblChannels where channel_id=?", {id}).isEmpty());
+        QVERIFY(
+            f.db->column(f.db->dbTVUSER(), "select channel_id from tblChannels where channel_id=?", {id}).isEmpty());
     }
 
     // The preferences were lost, so the count starts at the top again, where an earlier item is

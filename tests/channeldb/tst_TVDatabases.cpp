@@ -1,8 +1,10 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
 #include "ReadOnlyFolder.h"
+#include "StoreLock.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
+#include "app/StoreCheck.h"
 #include "channeldb/TVDatabases.h"
 #include "feeds/modScrape.h"
 #include "platform/SqlConnection.h"
@@ -30,6 +32,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+QString journalMode(const QString& path)
+{
+    platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
+    QSqlQuery q(conn.database());
+    return q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next() ? q.value(0).toString() : QString();
 }
 
 // Files in the program folder whose name starts with prefix and that hold a damaged store kept aside.
@@ -537,6 +546,133 @@ private slots:
         // A user without a database of their own has no marks either.
         MarkFavorites(b.folder() + QStringLiteral("/USERNone.DAT"), b.dbTV());
         QCOMPARE(marks(), (QVariantList{"0/0", "0/0"}));
+    }
+
+    // The stores use the write-ahead log from their first start on, whether made now or by an
+    // earlier version, so the window's writes never wait on a list being read.
+    void storesUseTheWriteAheadLog()
+    {
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        QString dbTV, dbTVUSER, empty;
+        bool created = false;
+        dbCreateDBTV(false, dbTV, created);
+        dbCreateDBTVUser(QStringLiteral("Default"), dbTVUSER);
+        QVERIFY(created);
+        QCOMPARE(journalMode(dbTV), QStringLiteral("wal"));
+        QCOMPARE(journalMode(dbTVUSER), QStringLiteral("wal"));
+        ChannelDbBuilder sql;
+        for (const QString& path : {dbTV, dbTVUSER})
+            QVERIFY(sql.exec(path, QStringLiteral("PRAGMA journal_mode=DELETE")));
+        dbCreateDBTV(false, dbTV, created);
+        dbCreateDBTVUser(QStringLiteral("Default"), dbTVUSER);
+        QCOMPARE(journalMode(dbTV), QStringLiteral("wal"));
+        QCOMPARE(journalMode(dbTVUSER), QStringLiteral("wal"));
+        QVERIFY(createChannelDatabase(folder.programFolder() + QStringLiteral("/empty.DAT"), true, QByteArray()) ==
+                false);
+        QCOMPARE(journalMode(folder.programFolder() + QStringLiteral("/empty.DAT")), QStringLiteral("wal"));
+        QVERIFY(dialogs.messages.isEmpty());
+    }
+
+    // The log of a file that is gone (deleted by hand, or a crash) is never played into the seed
+    // copy made in its place.
+    void logOfAGoneFileIsNotPlayedIntoTheSeed()
+    {
+        testsupport::TempProgramFolder folder;
+        QString dbTV;
+        bool created = false;
+        dbCreateDBTV(false, dbTV, created);
+        ChannelDbBuilder sql;
+        const int seeded = sql.value(dbTV, QStringLiteral("select count(*) from tblChannels")).toInt();
+        QVERIFY(seeded > 0);
+        QByteArray wal, shm;
+        {
+            platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
+            QSqlQuery q(conn.database());
+            QVERIFY(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+            QVERIFY(q.exec(QStringLiteral("delete from tblChannels")));
+            wal = readAll(dbTV + QStringLiteral("-wal"));
+            shm = readAll(dbTV + QStringLiteral("-shm"));
+        }
+        QVERIFY(!wal.isEmpty());
+        QVERIFY(QFile::remove(dbTV));
+        writeFile(dbTV + QStringLiteral("-wal"), wal);
+        writeFile(dbTV + QStringLiteral("-shm"), shm);
+
+        dbCreateDBTV(false, dbTV, created);
+        QCOMPARE(sql.value(dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), seeded);
+        QCOMPARE(storeCheck::check(dbTV, {"tblChannels", "tblFeeds", "tblData"}), storeCheck::Health::Sound);
+    }
+
+    // Another program holds a store locked at start: a short wait, then one message naming the
+    // file, and nothing is taken for damaged or read-only.
+    void lockedStoreAtStartIsNamedOnce_data()
+    {
+        QTest::addColumn<bool>("user");
+        QTest::newRow("channel list") << false;
+        QTest::newRow("user data") << true;
+    }
+    void lockedStoreAtStartIsNamedOnce()
+    {
+        QFETCH(bool, user);
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        storeCheck::installBusyNotice();
+        QString dbTV, dbTVUSER;
+        bool created = false;
+        dbCreateDBTV(false, dbTV, created);
+        dbCreateDBTVUser(QStringLiteral("Default"), dbTVUSER);
+        const QString locked = user ? dbTVUSER : dbTV;
+        const QByteArray before = readAll(locked);
+        {
+            testsupport::StoreLock lock(locked, testsupport::StoreLock::Exclusive);
+            QVERIFY(lock.held());
+            for (int start = 0; start < 3; ++start) {
+                dbCreateDBTV(false, dbTV, created);
+                dbCreateDBTVUser(QStringLiteral("Default"), dbTVUSER);
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(dialogs.messages.size(), 1);
+            QVERIFY(dialogs.texts().first().contains(QFileInfo(locked).fileName()));
+            QVERIFY(dialogs.texts().first().contains(QStringLiteral("locked by another program")));
+        }
+        QCOMPARE(readAll(locked), before);
+        QVERIFY(keptAside(folder.programFolder(), QFileInfo(locked).fileName()).isEmpty());
+        platform::setStoreBusyHandler({});
+    }
+
+    // A copy of the marks kept from its store by a lock is not dropped, nor does a user database
+    // that is only locked count as one without marks: the copy is made once the lock is gone.
+    void markCopyWaitsOutALock_data()
+    {
+        QTest::addColumn<bool>("userLocked");
+        QTest::newRow("user data held by another program") << true;
+        QTest::newRow("channel list held by a writer") << false;
+    }
+    void markCopyWaitsOutALock()
+    {
+        QFETCH(bool, userLocked);
+        ChannelDbBuilder b;
+        b.addChannel(1, QStringLiteral("one"));
+        b.addChannel(2, QStringLiteral("two"), true, 5);
+        b.addUserRow(1, 1, 4);
+        b.addUserRow(2, 1, 5);
+        QVERIFY(storeCheck::useWal(b.dbTV()) && storeCheck::useWal(b.dbTVUSER()));
+        const auto marks = [&] {
+            return b.column(b.dbTV(), QStringLiteral("select coalesce(channel_favorite, 0) || '/' || "
+                                                     "coalesce(channel_myrating, 0) from tblChannels order by "
+                                                     "channel_id"));
+        };
+        testsupport::StoreLock lock(userLocked ? b.dbTVUSER() : b.dbTV(),
+                                    userLocked ? testsupport::StoreLock::Exclusive : testsupport::StoreLock::Writer);
+        QVERIFY(lock.held());
+        MarkFavorites(b.dbTVUSER(), b.dbTV());
+        copyChannelMarks(b.dbTVUSER(), b.dbTV(), 1);
+        QCOMPARE(marks(), (QVariantList{"0/0", "1/5"}));
+        QTest::qWait(700); // a retry while the lock still holds changes nothing either
+        QCOMPARE(marks(), (QVariantList{"0/0", "1/5"}));
+        lock.release();
+        QTRY_COMPARE(marks(), (QVariantList{"1/4", "1/5"}));
     }
 };
 

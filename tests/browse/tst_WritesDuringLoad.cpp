@@ -1,0 +1,137 @@
+#include "BrowseWindowFixture.h"
+#include "StoreLock.h"
+#include "TestRegistry.h"
+
+#include "app/StoreCheck.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+using namespace browsetest;
+using testsupport::StoreLock;
+
+namespace {
+// The stores as the program keeps them: in write-ahead-log mode, set when they are opened at start.
+bool asAtStart(const Window& f)
+{
+    return storeCheck::useWal(f.db->dbTV()) && storeCheck::useWal(f.db->dbTVUSER());
+}
+
+// An item of the episode list, clicked, under Alpha.
+void clickItem(Window& f)
+{
+    auto feed = std::make_shared<clsFeed>();
+    feed->VideoURL = "http://site";
+    feed->Names = {"Item"};
+    feed->URLs = {"/watch?v=1"};
+    f.w->objCurrentFeed = feed;
+}
+
+QString marks(const Window& f, int id)
+{
+    return f.db
+        ->value(f.db->dbTV(),
+                "select coalesce(channel_favorite,0) || '/' || coalesce(channel_myrating,0) "
+                "from tblChannels where channel_id=?",
+                {id})
+        .toString();
+}
+
+int rowsOf(const Window& f, const QString& path, const char* table, int id)
+{
+    const QString key = QLatin1String(table) == QLatin1String("tblFeeds") ? "feed_id" : "channel_id";
+    return f.db->value(path, QStringLiteral("select count(*) from %1 where %2=?").arg(table, key), {id}).toInt();
+}
+} // namespace
+
+// What the window writes while the channel list is being read or written elsewhere.
+class tst_WritesDuringLoad : public QObject {
+    Q_OBJECT
+private slots:
+    // A long list load holds its read open: a star, the favourite button, the copy of a switched
+    // user's marks and "Add Video to Favorites" all reach both databases while it still reads.
+    void clicksDuringALoadAreStoredAtOnce()
+    {
+        Window f;
+        QVERIFY(asAtStart(f));
+        QVERIFY(f.load(QString(), QString()));
+        f.select(0);
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Alpha"));
+        f.dialogs.messages.clear();
+
+        StoreLock loading(f.db->dbTV(), StoreLock::Reader);
+        QVERIFY(loading.held());
+        QVERIFY(!f.w->star_MouseDown(4, 0, 0));
+        QCOMPARE(marks(f, 1), QString("0/4"));
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QCOMPARE(marks(f, 1), QString("1/4"));
+
+        // Another user's marks take the place of these in one copy.
+        f.db->addUserRow(6, 1, 2);
+        f.db->exec(f.db->dbTVUSER(), "delete from tblChannels where channel_id=1");
+        f.w->MarkFavorites();
+        QCOMPARE(marks(f, 1), QString("0/0"));
+        QCOMPARE(marks(f, 6), QString("1/2"));
+
+        clickItem(f);
+        f.w->cmdFav1_Action();
+        const int id = 2147483646;
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblFeeds", id), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTVUSER(), "tblChannels", id), 1);
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('\n')));
+    }
+
+    // Another writer holds the channel list (an update between two of its commits, or another
+    // program): the star's copy is not dropped but made once the list is free again.
+    void markCopyWaitsOutAWriter()
+    {
+        Window f;
+        QVERIFY(asAtStart(f));
+        QVERIFY(f.load(QString(), QString()));
+        f.select(0);
+        f.dialogs.messages.clear();
+
+        StoreLock writer(f.db->dbTV(), StoreLock::Writer);
+        QVERIFY(writer.held());
+        QVERIFY(!f.w->star_MouseDown(3, 0, 0));
+        QCOMPARE(f.db->value(f.db->dbTVUSER(), "select channel_myrating from tblChannels where channel_id=1").toInt(),
+                 3);
+        QCOMPARE(marks(f, 1), QString("0/0"));
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        writer.release();
+        QTRY_COMPARE(marks(f, 1), QString("1/3"));
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('\n')));
+    }
+
+    // "Add Video to Favorites" while the channel list cannot be written: told with SQLite's code,
+    // and neither a channel without its source nor a favourite without its channel stays behind.
+    void addVideoIsWholeOrTold()
+    {
+        Window f;
+        QVERIFY(asAtStart(f));
+        f.w->objCurrentCam = std::make_shared<clsVideo>();
+        clickItem(f);
+        const int id = 2147483646;
+        {
+            StoreLock writer(f.db->dbTV(), StoreLock::Writer);
+            QVERIFY(writer.held());
+            f.w->cmdFav1_Action();
+        }
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY2(QRegularExpression("^Error 5: ").match(f.dialogs.texts().first()).hasMatch(),
+                 qPrintable(f.dialogs.texts().first()));
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id), 0);
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblFeeds", id), 0);
+        QCOMPARE(rowsOf(f, f.db->dbTVUSER(), "tblChannels", id), 0);
+
+        f.w->cmdFav1_Action();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id - 1), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblFeeds", id - 1), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTVUSER(), "tblChannels", id - 1), 1);
+    }
+};
+
+CORVANE_TEST(tst_WritesDuringLoad)
+#include "tst_WritesDuringLoad.moc"
