@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QUrl>
 #include <limits>
@@ -382,9 +383,14 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
     }
     QSqlDatabase db = conn.database();
     ensureChannelIndexes(db);
-    if (!db.transaction()) {
+    // Each batch takes the write lock at its start: a deferred one that reads first could be refused
+    // its write because a click of the window committed in between (the write-ahead log's snapshot
+    // rule), and would end the run.
+    QSqlQuery begin(db);
+    const auto beginBatch = [&begin] { return begin.exec(QStringLiteral("BEGIN IMMEDIATE")); };
+    if (!beginBatch()) {
         result.status = UpdateResult::DatabaseFailed;
-        result.error = db.lastError().text();
+        result.error = begin.lastError().text();
         return result;
     }
 
@@ -492,7 +498,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
                 }
                 committedCounts = result.counts;
                 committedWritten = result.written;
-                if (!db.transaction()) {
+                if (!beginBatch()) {
                     commitFailed = true;
                     break;
                 }
