@@ -150,7 +150,7 @@ bool getPrefsBool(const QString& key, bool defaultValue, Qt::CaseSensitivity cs)
     return getPrefsData(key, fallback).compare(QLatin1String("True"), cs) == 0;
 }
 
-void savePrefsData(const QString& key, const QString& value)
+bool savePrefsData(const QString& key, const QString& value)
 {
     bool stored = false;
     if (!DBPrefs.isEmpty() && QFile::exists(DBPrefs)) {
@@ -185,6 +185,7 @@ void savePrefsData(const QString& key, const QString& value)
     } else {
         rememberValue(key, value);
     }
+    return stored;
 }
 
 } // namespace modTessaly

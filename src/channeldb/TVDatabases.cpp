@@ -6,11 +6,11 @@
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
 #include "platform/Dialogs.h"
+#include "platform/SaveFile.h"
 #include "platform/SqlConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -249,17 +249,16 @@ QByteArray bundledSeed()
     return ::TV();
 }
 
-bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed)
+bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed, platform::SaveResult* seedWrite)
 {
     if (path.isEmpty() || QFile::exists(path))
         return false;
     bool seeded = false;
     if (!bEmpty) {
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(seedCopy(seed));
-            seeded = out.commit();
-        }
+        const platform::SaveResult written = platform::saveFile(path, seedCopy(seed));
+        seeded = written.ok;
+        if (seedWrite)
+            *seedWrite = written;
         // A damaged or empty seed must not leave a file the rest of the program cannot use.
         if (seeded && !isChannelDatabase(path)) {
             QFile::remove(path);
@@ -318,8 +317,13 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
         return;
     }
     }
-    if (createChannelDatabase(dbTV, bEmpty, bEmpty ? QByteArray() : bundledSeed()))
+    platform::SaveResult seedWrite;
+    seedWrite.ok = true;
+    if (createChannelDatabase(dbTV, bEmpty, bEmpty ? QByteArray() : bundledSeed(), &seedWrite))
         bCreatedNewDB = true;
+    // The empty list made instead of the seed is told; no file at all is told below.
+    if (!seedWrite && QFile::exists(dbTV))
+        platform::msgBox(modLanguages::fileNotWritten(dbTV, seedWrite));
     if (!keptAs.isEmpty())
         tellStore("MSG_TVDB01",
                   QStringLiteral("The channel list was damaged and could not be read. The damaged file has been kept "

@@ -4,6 +4,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "modLanguages.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
 
 #include <QFile>
 #include <QUrl>
@@ -33,6 +34,15 @@ bool keepsEveryLanguage(const QString& current, const QString& reply)
     return all;
 }
 
+// A file that could not be written keeps its old content; the user is told, as nothing else
+// would show that the download was in vain.
+bool written(const QString& path, const platform::SaveResult& result)
+{
+    if (!result)
+        platform::msgBox(fileNotWritten(path, result));
+    return result.ok;
+}
+
 // A reply replaces the file only when it is a whole language file that keeps every language of
 // the file in hand; an error page, a cut-off reply or a connection error leaves the file as it was.
 // The file is replaced in one step.
@@ -42,14 +52,14 @@ bool downloadOne(const QString& fileName, int docId, const QString& version, boo
     if (path.isEmpty())
         return false;
     if (zeroIdAllowed && docId == 0) // the service holds no such document
-        return writeFileAtomically(path, QByteArray(" "));
+        return written(path, writeFileAtomically(path, QByteArray(" ")));
     const QString url = modHalvern::hvTranslationURL + QStringLiteral("/view.asp?doc_id=") + QString::number(docId) +
                         QStringLiteral("&version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
     const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(url, nullptr, 0, 30);
     if (!reply.succeeded() || reply.status != 200 || !isCompleteLanguageFile(reply.text) ||
         !keepsEveryLanguage(readUtf8File(path), reply.text))
         return false;
-    return writeFileAtomically(path, reply.text.trimmed().toUtf8());
+    return written(path, writeFileAtomically(path, reply.text.trimmed().toUtf8()));
 }
 
 } // namespace

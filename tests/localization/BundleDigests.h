@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.07", "English - English", "0edf58ebdf3611dbd380a2df7f3ea2d90d472e8ac9537ea7eaea2e8a876b8477"},
-    {"Localization1.txt", "1.07", "German - Deutsch", "e8716fbbcd180978b7f457d1b2c8ee20ac5fc361af2144b01085ded7bb6af330"},
+    {"Localization1.txt", "1.08", "English - English", "3fb8175d40724b589cb82305a06871fee5002240699df3b985336846719fc8b7"},
+    {"Localization1.txt", "1.08", "German - Deutsch", "7637b861a4564dae0d197a7a6d92091c0760aaae87429a0160418872d085a3e9"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

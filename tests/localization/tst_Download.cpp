@@ -1,4 +1,6 @@
+#include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FullDisk.h"
 #include "LangFixtures.h"
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
@@ -8,6 +10,7 @@
 
 using namespace langtest;
 using testsupport::FakeHttpServer;
+using testsupport::WriteRefusal;
 
 namespace {
 struct ServiceAt {
@@ -91,6 +94,40 @@ private slots:
         f.local(inHand);
         QCOMPARE(modLanguages::DownloadLanguageLocal(), replaced);
         QCOMPARE(readFile(f.path("Localization.xml")), replaced ? reply.trimmed() : inHand);
+    }
+
+    // On a full disk the old file stays whole, the download is not reported as done, and the user
+    // learns why.
+    void aFullDiskKeepsTheFileAndTells_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("seam") << int(WriteRefusal::Seam);
+        QTest::newRow("full disk") << int(WriteRefusal::FullTmpfs);
+    }
+    void aFullDiskKeepsTheFileAndTells()
+    {
+        QFETCH(int, way);
+        LangFolder f;
+        WriteRefusal refusal(WriteRefusal::Way(way), f.folder.programFolder());
+        if (!refusal.usable())
+            QSKIP(qPrintable(refusal.whyNot()));
+        testsupport::DialogRecorder rec;
+        FakeHttpServer server;
+        ServiceAt at(server);
+        server.route("/view.asp", 200, goodFile("2.0"));
+        const QString old = langFile("1.0", {{"de", "German - Deutsch", {"<MSG_YES>Ja, gewiss</MSG_YES>"}}});
+        f.global(old);
+        QVERIFY(refusal.refuse());
+
+        QVERIFY(!modLanguages::downloadLanguageShared());
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), old);
+        QCOMPARE(rec.texts(), QStringList{"The file " + f.path("LocalizationGlobal.xml") +
+                                          " could not be written because the disk is full. Please make room on the "
+                                          "disk and try again."});
+        // Once there is room again, the same download goes through.
+        refusal.allow();
+        QVERIFY(modLanguages::downloadLanguageShared());
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), QString::fromUtf8(goodFile("2.0")).trimmed());
     }
 
     void allFilesInOrderAndVersionsEncoded()
