@@ -218,6 +218,11 @@ platform::SaveResult seedFromBundle(const QString& path, const QByteArray& bundl
     return writeFileAtomically(path, bundle);
 }
 
+bool hasItems(const LangGroup& group)
+{
+    return !itemsPart(group.text).trimmed().isEmpty();
+}
+
 QString replaceFirstCI(const QString& text, const QString& what, const QString& with)
 {
     const int at = findCI(text, what);

@@ -70,6 +70,8 @@ bool isCompleteLanguageFile(const QString& text);
 // language file, or has a lower file version than the bundle copy. A file downloaded with the
 // same or a newer version is kept. Fails when a needed write failed.
 platform::SaveResult seedFromBundle(const QString& path, const QByteArray& bundle);
+// The items of a group hold something: a group whose items were emptied is no language.
+bool hasItems(const LangGroup& group);
 
 // Replaces the first occurrence of what, ignoring case.
 QString replaceFirstCI(const QString& text, const QString& what, const QString& with);

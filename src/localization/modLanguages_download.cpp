@@ -15,20 +15,26 @@ using namespace detail;
 
 namespace {
 
-// Every language of the file in hand is still in the reply. A reply cut exactly at the end of a
-// group looks whole, and its higher version would keep it at every start: the languages after the
-// cut would be gone for good.
+// Every language of the file in hand is still in the reply, and one that had items still has
+// some. A reply cut exactly at the end of a group looks whole, and its higher version would keep
+// it at every start: the languages after the cut would be gone for good; so would a language whose
+// group came back with its items emptied.
 bool keepsEveryLanguage(const QString& current, const QString& reply)
 {
     QStringList offered;
+    QStringList filled;
     walkGroups(reply, [&](const LangGroup& g) {
         offered.append(g.name.trimmed());
+        if (hasItems(g))
+            filled.append(g.name.trimmed());
         return false;
     });
     bool all = true;
     walkGroups(current, [&](const LangGroup& g) {
         const QString name = g.name.trimmed();
-        all = name.isEmpty() || offered.contains(name, Qt::CaseInsensitive);
+        if (name.isEmpty())
+            return false;
+        all = (hasItems(g) ? filled : offered).contains(name, Qt::CaseInsensitive);
         return !all;
     });
     return all;

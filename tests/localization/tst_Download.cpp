@@ -96,6 +96,39 @@ private slots:
         QCOMPARE(readFile(f.path("Localization.xml")), replaced ? reply.trimmed() : inHand);
     }
 
+    // A group that is still there but lost its items would take the language away for good, as its
+    // version keeps the file at every start.
+    void aLanguageMustKeepItsItems_data()
+    {
+        QTest::addColumn<QStringList>("germanInHand");
+        QTest::addColumn<QString>("germanOffered"); // the German group's text between its name and end
+        QTest::addColumn<bool>("replaced");
+        const QStringList ja{"<MSG_YES>Ja</MSG_YES>"};
+        QTest::newRow("items emptied") << ja << "<TRANSLATION_ITEMS>\n\n</TRANSLATION_ITEMS>\n" << false;
+        QTest::newRow("items element gone") << ja << "" << false;
+        QTest::newRow("items changed") << ja << "<TRANSLATION_ITEMS>\n<MSG_NO>Nein</MSG_NO>\n</TRANSLATION_ITEMS>\n"
+                                       << true;
+        QTest::newRow("had none, still none") << QStringList{} << "<TRANSLATION_ITEMS>\n</TRANSLATION_ITEMS>\n" << true;
+    }
+    void aLanguageMustKeepItsItems()
+    {
+        QFETCH(QStringList, germanInHand);
+        QFETCH(QString, germanOffered);
+        QFETCH(bool, replaced);
+        LangFolder f;
+        FakeHttpServer server;
+        ServiceAt at(server);
+        const QString inHand = langFile(
+            "1.5", {{"en", "English - English", {"<MSG_YES>Yes</MSG_YES>"}}, {"de", "German - Deutsch", germanInHand}});
+        const QString reply = langFile("9.0", {{"en", "English - English", {"<MSG_YES>Yes!</MSG_YES>"}}}) +
+                              "<LANGUAGE_GROUP xml:lang=\"de\">\n<LANGUAGE_NAME>German - Deutsch</LANGUAGE_NAME>\n" +
+                              germanOffered + "</LANGUAGE_GROUP>\n";
+        server.route("/view.asp", 200, reply.toUtf8());
+        f.global(inHand);
+        QCOMPARE(modLanguages::downloadLanguageShared(), replaced);
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), replaced ? reply.trimmed() : inHand);
+    }
+
     // On a full disk the old file stays whole, the download is not reported as done, and the user
     // learns why.
     void aFullDiskKeepsTheFileAndTells_data()

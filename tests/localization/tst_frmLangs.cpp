@@ -180,11 +180,12 @@ private slots:
         server.route("/checkvers.asp", 200, "2.0|whatever");
         const QByteArray shipped = modLanguages::langVersion.toUtf8(); // the shipped file's version
         // The new files keep both shipped languages; a file without one would be refused.
-        const Group german{"de", "German - Deutsch", {}};
+        const Group german{"de", "German - Deutsch", {"<MSG_YES>Ja</MSG_YES>"}};
         server.route(
             "/view.asp?doc_id=97&version=" + shipped, 200,
             langFile("2.0", {{"en", "English - English", {"<MSG_YES>Yes indeed</MSG_YES>"}}, german}).toUtf8());
-        server.route("/view.asp", 200, langFile("2.0", {{"en", "English - English", {}}, german}).toUtf8());
+        server.route("/view.asp", 200,
+                     langFile("2.0", {{"en", "English - English", {"<MSG_NO>No</MSG_NO>"}}, german}).toUtf8());
 
         frmLangs* w = frmLangs::instance();
         w->cmdUpdates_Action();
