@@ -177,18 +177,18 @@ bool writeRow(const QSqlDatabase& db, const QString& key, const QString& value)
 }
 } // namespace
 
-void savePrefsData(const QString& key, const QString& value)
+bool savePrefsData(const QString& key, const QString& value)
 {
     rememberValue(key, value);
     if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs))
-        return;
+        return false;
     platform::SqlConnection db(DBPrefs, platform::SqlConnection::OpenExisting);
     if (!db.isOpen())
-        return;
+        return false;
     // One writer at a time, so two threads saving the same new key still leave one row.
     QSqlQuery q(db.database());
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return;
+        return false;
     // Values kept in memory while the store was locked or refused them go along with this one,
     // so a store that is free again ends up with every value of the run. Taken under the write
     // lock: a saver that went first has taken its values out already.
@@ -202,7 +202,7 @@ void savePrefsData(const QString& key, const QString& value)
         ok = writeRow(db.database(), it.key(), it.value());
     if (!ok || !q.exec(QStringLiteral("COMMIT"))) {
         q.exec(QStringLiteral("ROLLBACK"));
-        return;
+        return false;
     }
     QMutexLocker lock(&memoryMutex());
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
@@ -211,6 +211,7 @@ void savePrefsData(const QString& key, const QString& value)
         if (now != memoryPrefs().cend() && now.value() == it.value())
             memoryPrefs().remove(it.key());
     }
+    return true;
 }
 
 } // namespace modTessaly

@@ -3,11 +3,11 @@
 #include "app/modTessaly.h"
 #include "channeldb/TVDatabases.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/SaveFile.h"
 #include "platform/SqlConnection.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -116,15 +116,10 @@ QString adminExportPath()
 
 bool writeAdminExport(const QString& text, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        file.write(text.toUtf8());
-        if (file.commit())
-            return true;
-    }
-    if (error)
-        *error = file.errorString();
-    return false;
+    const platform::SaveResult saved = platform::saveFile(path, text.toUtf8());
+    if (!saved && error)
+        *error = saved.error;
+    return saved.ok;
 }
 
 bool resetChannelDatabase(const QString& dbTV)

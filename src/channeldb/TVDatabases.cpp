@@ -6,6 +6,7 @@
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
 #include "platform/Dialogs.h"
+#include "platform/SaveFile.h"
 #include "platform/SqlConnection.h"
 
 #include <QCoreApplication>
@@ -291,18 +292,17 @@ QByteArray bundledSeed()
     return ::TV();
 }
 
-bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed)
+bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed, platform::SaveResult* seedWrite)
 {
     if (path.isEmpty() || QFile::exists(path))
         return false;
     dropStaleCompanions(path);
     bool seeded = false;
     if (!bEmpty) {
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(seedCopy(seed));
-            seeded = out.commit();
-        }
+        const platform::SaveResult written = platform::saveFile(path, seedCopy(seed));
+        seeded = written.ok;
+        if (seedWrite)
+            *seedWrite = written;
         // A damaged or empty seed must not leave a file the rest of the program cannot use.
         if (seeded && !isChannelDatabase(path)) {
             QFile::remove(path);
@@ -365,8 +365,13 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
         return;
     }
     }
-    if (createChannelDatabase(dbTV, bEmpty, bEmpty ? QByteArray() : bundledSeed()))
+    platform::SaveResult seedWrite;
+    seedWrite.ok = true;
+    if (createChannelDatabase(dbTV, bEmpty, bEmpty ? QByteArray() : bundledSeed(), &seedWrite))
         bCreatedNewDB = true;
+    // The empty list made instead of the seed is told; no file at all is told below.
+    if (!seedWrite && QFile::exists(dbTV))
+        platform::msgBox(modLanguages::fileNotWritten(dbTV, seedWrite));
     if (!keptAs.isEmpty())
         tellStore("MSG_TVDB01",
                   QStringLiteral("The channel list was damaged and could not be read. The damaged file has been kept "

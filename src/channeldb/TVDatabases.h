@@ -7,6 +7,9 @@
 #include <QString>
 
 class QSqlDatabase;
+namespace platform {
+struct SaveResult;
+}
 
 namespace channeldb {
 
@@ -39,8 +42,10 @@ QByteArray bundledSeed();
 
 // Creates the channel database at path when it is missing: from seed (unless bEmpty), else (or when
 // the seed does not give a valid channel database) with the empty schema. Returns true when the
-// seed copy was written. An existing file is left as it is.
-bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed);
+// seed copy was written; seedWrite, when given, receives how writing the seed went. An existing
+// file is left as it is.
+bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed,
+                           platform::SaveResult* seedWrite = nullptr);
 // Sets dbTV to the channel database of this version in the program folder, creating it when
 // missing; bCreatedNewDB becomes true when the seed copy was written. An existing file is checked
 // first: a damaged or empty one is moved aside (kept) and made anew, missing tables are added.

@@ -1,13 +1,13 @@
 #include "feeds/PictureCache.h"
 
 #include "net/modUsefulFunctions.h"
+#include "platform/SaveFile.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace feeds {
 
@@ -45,18 +45,16 @@ void loadCachedPicture(clsFeed& feed)
     feed.Image = reader.read(); // null when the file does not hold a picture
 }
 
-void saveImageCacheFile(const clsFeed& feed)
+bool saveImageCacheFile(const clsFeed& feed)
 {
     if (feed.Image.isNull() || feed.imageCacheFile.isEmpty())
-        return;
-    QSaveFile file(feed.imageCacheFile);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QImageWriter writer(&file, "JPEG");
-    if (writer.write(feed.Image))
-        file.commit();
-    else
-        file.cancelWriting();
+        return false;
+    return platform::saveFile(feed.imageCacheFile,
+                              [&](QIODevice& device) {
+                                  QImageWriter writer(&device, "JPEG");
+                                  return writer.write(feed.Image);
+                              })
+        .ok;
 }
 
 QImage thumbnailOf(const QImage& picture)

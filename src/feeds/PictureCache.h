@@ -20,8 +20,9 @@ QString getImageCacheFile(const QString& key);
 // feed carries none). A file that is missing or does not decode leaves Image null.
 void loadCachedPicture(clsFeed& feed);
 // Writes the feed's Image as JPEG into its cache file (whole, through a temporary file); nothing
-// without a picture or a file.
-void saveImageCacheFile(const clsFeed& feed);
+// without a picture or a file. False when nothing was written: a cache file that cannot be written
+// keeps the older one (or none) and costs only a download later, so no one is told.
+bool saveImageCacheFile(const clsFeed& feed);
 
 // What the thumbnail steps need besides the feed: read by the caller before a load.
 struct ThumbnailOptions {

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 
 namespace modLanguages::detail {
 
@@ -133,16 +132,9 @@ QString readUtf8File(const QString& path)
     return QString::fromUtf8(f.readAll());
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes)
+platform::SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return platform::saveFile(path, bytes);
 }
 
 QByteArray bundleText(const QString& fileName)
@@ -209,18 +201,26 @@ bool isCompleteLanguageFile(const QString& text)
     return t.endsWith(kGroupClose, Qt::CaseInsensitive);
 }
 
-bool seedFromBundle(const QString& path, const QByteArray& bundle)
+platform::SaveResult seedFromBundle(const QString& path, const QByteArray& bundle)
 {
     if (QFile::exists(path)) {
         const QString current = readUtf8File(path);
         if (isCompleteLanguageFile(current)) {
             const auto have = fileVersion(current);
             const auto offered = fileVersion(QString::fromUtf8(bundle));
-            if (have && (!offered || *offered <= *have))
-                return true;
+            if (have && (!offered || *offered <= *have)) {
+                platform::SaveResult kept;
+                kept.ok = true;
+                return kept;
+            }
         }
     }
     return writeFileAtomically(path, bundle);
+}
+
+bool hasItems(const LangGroup& group)
+{
+    return !itemsPart(group.text).trimmed().isEmpty();
 }
 
 QString replaceFirstCI(const QString& text, const QString& what, const QString& with)

@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the language-file readers: case-blind searching, the group walk, one-line
 // element values, file access in the program folder and the bundle's seed texts.
+#include "platform/SaveFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -44,8 +46,9 @@ QStringList splitLines(const QString& text);
 QString languageFilePath(const QString& fileName);
 // Whole file decoded as UTF-8; empty when it cannot be read.
 QString readUtf8File(const QString& path);
-// Writes bytes as the whole new content (written aside, then renamed into place).
-bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+// Writes bytes as the whole new content (written aside, then renamed into place); a failure keeps
+// the old file.
+platform::SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 // The bundle's texts by file name ("Localization1.txt", "LocalizationGlobal.txt", "HelpEN.txt"),
 // byte for byte; empty when missing.
@@ -65,8 +68,10 @@ std::optional<std::pair<int, int>> fileVersion(const QString& fileText);
 bool isCompleteLanguageFile(const QString& text);
 // Seeds a language file from a bundle text: written when the file is missing, is not a complete
 // language file, or has a lower file version than the bundle copy. A file downloaded with the
-// same or a newer version is kept. False when a needed write failed.
-bool seedFromBundle(const QString& path, const QByteArray& bundle);
+// same or a newer version is kept. Fails when a needed write failed.
+platform::SaveResult seedFromBundle(const QString& path, const QByteArray& bundle);
+// The items of a group hold something: a group whose items were emptied is no language.
+bool hasItems(const LangGroup& group);
 
 // Replaces the first occurrence of what, ignoring case.
 QString replaceFirstCI(const QString& text, const QString& what, const QString& with);

@@ -9,6 +9,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/SaveFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
@@ -210,10 +210,11 @@ void frmLangs::PushButton2_Action()
     QString text;
     for (const QString& name : modLanguages::aLangList)
         text += name + QLatin1Char('\n');
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(text.toUtf8());
-        f.commit();
+    // A list that could not be written is not opened: an older one would show instead.
+    const platform::SaveResult saved = platform::saveFile(path, text.toUtf8());
+    if (!saved) {
+        platform::msgBox(modLanguages::fileNotWritten(path, saved));
+        return;
     }
     platform::openFile(path);
 }

@@ -5,7 +5,9 @@
 #include "app/modHalvern.h"
 #include "localization/modProgramSpecific_lang.h"
 #include "platform/Dialogs.h"
+#include "platform/SaveFile.h"
 
+#include <QDir>
 #include <QHash>
 #include <QMutex>
 #include <memory>
@@ -214,6 +216,18 @@ QString captionOr(const QString& key, const QString& english)
 {
     const QString text = getCaption(key);
     return text.isEmpty() ? english : text;
+}
+
+QString fileNotWritten(const QString& path, const platform::SaveResult& result)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (result.diskFull)
+        return captionOr(QStringLiteral("MSG_DISKFULL"),
+                         QStringLiteral("The file %1 could not be written because the disk is full. Please make room "
+                                        "on the disk and try again."))
+            .arg(shown);
+    return captionOr(QStringLiteral("MSG_EXPORT01"), QStringLiteral("The file %1 could not be written: %2"))
+        .arg(shown, result.error);
 }
 
 QString countCaption(qint64 count, const QString& pluralKey)

@@ -9,6 +9,9 @@
 #include <QStringList>
 
 class QWidget;
+namespace platform {
+struct SaveResult;
+}
 
 namespace modLanguages {
 
@@ -49,6 +52,9 @@ QString captionOr(const QString& key, const QString& english);
 // The word that follows a count: for 1 the singular under pluralKey + "_ONE" (English built in for
 // the status-line counts), else the text of pluralKey. "1 Videos" reads "1 Video".
 QString countCaption(qint64 count, const QString& pluralKey);
+// Why the file at path was not written, in the chosen language: that the disk is full, or the
+// system's reason.
+QString fileNotWritten(const QString& path, const platform::SaveResult& result);
 // The built-in English text of key exactly as stored; empty when the table has none.
 QString getMessage(const QString& key);
 // Shows the text of MSG_<key> in a one-button box ("Message not found" when there is none).

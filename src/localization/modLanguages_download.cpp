@@ -4,6 +4,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "modLanguages.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
 
 #include <QFile>
 #include <QUrl>
@@ -14,23 +15,38 @@ using namespace detail;
 
 namespace {
 
-// Every language of the file in hand is still in the reply. A reply cut exactly at the end of a
-// group looks whole, and its higher version would keep it at every start: the languages after the
-// cut would be gone for good.
+// Every language of the file in hand is still in the reply, and one that had items still has
+// some. A reply cut exactly at the end of a group looks whole, and its higher version would keep
+// it at every start: the languages after the cut would be gone for good; so would a language whose
+// group came back with its items emptied.
 bool keepsEveryLanguage(const QString& current, const QString& reply)
 {
     QStringList offered;
+    QStringList filled;
     walkGroups(reply, [&](const LangGroup& g) {
         offered.append(g.name.trimmed());
+        if (hasItems(g))
+            filled.append(g.name.trimmed());
         return false;
     });
     bool all = true;
     walkGroups(current, [&](const LangGroup& g) {
         const QString name = g.name.trimmed();
-        all = name.isEmpty() || offered.contains(name, Qt::CaseInsensitive);
+        if (name.isEmpty())
+            return false;
+        all = (hasItems(g) ? filled : offered).contains(name, Qt::CaseInsensitive);
         return !all;
     });
     return all;
+}
+
+// A file that could not be written keeps its old content; the user is told, as nothing else
+// would show that the download was in vain.
+bool written(const QString& path, const platform::SaveResult& result)
+{
+    if (!result)
+        platform::msgBox(fileNotWritten(path, result));
+    return result.ok;
 }
 
 // A reply replaces the file only when it is a whole language file that keeps every language of
@@ -42,14 +58,14 @@ bool downloadOne(const QString& fileName, int docId, const QString& version, boo
     if (path.isEmpty())
         return false;
     if (zeroIdAllowed && docId == 0) // the service holds no such document
-        return writeFileAtomically(path, QByteArray(" "));
+        return written(path, writeFileAtomically(path, QByteArray(" ")));
     const QString url = modHalvern::hvTranslationURL + QStringLiteral("/view.asp?doc_id=") + QString::number(docId) +
                         QStringLiteral("&version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
     const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(url, nullptr, 0, 30);
     if (!reply.succeeded() || reply.status != 200 || !isCompleteLanguageFile(reply.text) ||
         !keepsEveryLanguage(readUtf8File(path), reply.text))
         return false;
-    return writeFileAtomically(path, reply.text.trimmed().toUtf8());
+    return written(path, writeFileAtomically(path, reply.text.trimmed().toUtf8()));
 }
 
 } // namespace

@@ -53,16 +53,21 @@ QString exportHeader(const QString& version, const QString& description)
         .arg(version, description);
 }
 
-// Writes the export into the exports folder and opens it; a file that cannot be written is not
-// opened.
+// Writes the export into the exports folder and opens it; a file that cannot be written is told
+// and not opened.
 void writeExportAndOpen(const QString& fileName, const QString& text)
 {
     const QString folder = exportsFolder();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (folder.isEmpty())
         return;
+    QDir().mkpath(folder); // a folder that cannot be made fails the write below, which is told
     const QString path = folder + QLatin1Char('/') + fileName;
-    if (writeFileAtomically(path, text.toUtf8()))
-        platform::openFile(path);
+    const platform::SaveResult saved = writeFileAtomically(path, text.toUtf8());
+    if (!saved) {
+        platform::msgBox(fileNotWritten(path, saved));
+        return;
+    }
+    platform::openFile(path);
 }
 
 QString exportsFolder()

@@ -4,7 +4,10 @@
 #include "app/modTessaly.h"
 #include "modLanguages.h"
 
+#include "platform/Dialogs.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 namespace modLanguages {
 
@@ -96,22 +99,31 @@ void createLanguageFiles()
         return;
 
     // A new program version drops the downloaded help (it may describe the old program); the two
-    // language files are then measured against the bundle copies below.
+    // language files are then measured against the bundle copies below. A help file that is not a
+    // whole language file (a write that broke off) goes too, so it is downloaded again; the one
+    // blank of "no such document" stays.
     const bool newVersion = modTessaly::getPrefsData(QStringLiteral("LangVersion"), QStringLiteral("0.0")) != version;
-    if (newVersion)
+    if (newVersion ||
+        (QFile::exists(help) && !isCompleteLanguageFile(readUtf8File(help)) && QFileInfo(help).size() != 1))
         QFile::remove(help);
 
-    if (!newVersion && QFile::exists(global) && QFile::exists(local) && QFile::exists(help))
-        return;
     const QByteArray bundleLocal = bundleText(kBundleLocal);
     const QByteArray bundleGlobal = bundleText(kBundleGlobal);
     if (bundleLocal.isEmpty() || bundleGlobal.isEmpty())
         return;
-    if (!seedFromBundle(global, bundleGlobal))
-        return;
-    if (!seedFromBundle(local, bundleLocal))
-        return;
-    modTessaly::savePrefsData(QStringLiteral("LangVersion"), version);
+    // An empty or damaged language file is made anew from the bundle at every call, whatever the
+    // version says; a whole one of the same or a newer version is kept.
+    for (const auto& [path, bundle] : {std::pair{global, bundleGlobal}, std::pair{local, bundleLocal}}) {
+        const platform::SaveResult seeded = seedFromBundle(path, bundle);
+        if (!seeded) {
+            // Without a folder to write in, the preferences store has told the user already.
+            if (QFileInfo(QFileInfo(path).absolutePath()).isDir())
+                platform::msgBox(fileNotWritten(path, seeded));
+            return;
+        }
+    }
+    if (newVersion)
+        modTessaly::savePrefsData(QStringLiteral("LangVersion"), version);
 }
 
 QStringList ListLangs()

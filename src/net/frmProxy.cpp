@@ -3,9 +3,10 @@
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
+#include "platform/SaveFile.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -299,18 +299,17 @@ void frmProxy::cmdGO_Action()
     ta1->clear();
     QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
 
-    const QString file = modUsefulFunctions::getProgramFolder() + QStringLiteral("/temp.html");
-    if (QFile::exists(file))
-        QFile::remove(file);
     if (!page.contains(QLatin1String("<html>"), Qt::CaseInsensitive))
         page = QStringLiteral("<html><body>") + page + QStringLiteral("</body></html>");
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(page.toUtf8());
-        out.commit();
+    // The page is shown from memory either way, never an older file; a file that could not be
+    // written is told, so a full disk does not go unnoticed.
+    const QString folder = modUsefulFunctions::getProgramFolder();
+    if (!folder.isEmpty()) {
+        const QString file = folder + QStringLiteral("/temp.html");
+        const platform::SaveResult saved = platform::saveFile(file, page.toUtf8());
+        if (!saved)
+            platform::msgBox(modLanguages::fileNotWritten(file, saved));
     }
-    if (!QFile::exists(file))
-        return;
     HTMLViewer1->setHtml(page);
     QTextCursor start = ta1->textCursor();
     start.setPosition(0);

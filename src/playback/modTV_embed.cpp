@@ -6,10 +6,10 @@
 #include "frmPlayerWeb.h"
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace modTV {
 namespace muf = modUsefulFunctions;
@@ -94,11 +94,7 @@ bool writeEmbedPage(const QString& page)
     if (modTessaly::programFolder().isEmpty())
         return false;
     // Written whole and renamed into place, so the viewer never reads half a page.
-    QSaveFile file(embedPagePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(page.toUtf8());
-    return file.commit();
+    return platform::saveFile(embedPagePath(), page.toUtf8()).ok;
 }
 
 void CreateAndLoadPage(const QString& content, bool flash, const QString& title, bool windowsMedia,

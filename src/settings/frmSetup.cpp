@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -304,13 +305,14 @@ void frmSetup::fillUsers()
     }
 }
 
-void frmSetup::saveUsers()
+bool frmSetup::saveUsers()
 {
     QStringList rows;
     for (int i = 0; i < cmbUser->count(); ++i)
         rows << cmbUser->itemText(i);
-    modTessaly::savePrefsData(QStringLiteral("Users"),
-                              userNames::storedList(rows, modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER"))));
+    return modTessaly::savePrefsData(
+        QStringLiteral("Users"),
+        userNames::storedList(rows, modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER"))));
 }
 
 void frmSetup::cmdOK_Action()
@@ -342,6 +344,21 @@ void frmSetup::cmdOK_Action()
             cmbUser->setCurrentIndex(index);
             if (index < 0)
                 cmbUser->setEditText(shown);
+            if (!saveUsers()) {
+                // A user the store did not take would be gone at the next start: not added at all.
+                cmbUser->removeItem(cmbUser->count() - 1);
+                cmbUser->setCurrentIndex(index);
+                if (index < 0)
+                    cmbUser->setEditText(shown);
+                saveUsers(); // the list kept for this run is the one on screen again
+                platform::msgBox(
+                    modLanguages::captionOr(QStringLiteral("MSG_USERADD01"),
+                                            QStringLiteral("The user \"%1\" could not be added because the list of "
+                                                           "users could not be saved in \"%2\". The disk may be full "
+                                                           "or the file may not be writable."))
+                        .arg(name, QDir::toNativeSeparators(modTessaly::DBPrefs)));
+            }
+            return;
         }
     }
     saveUsers();

@@ -78,7 +78,7 @@ public:
     void cmbUser_Change();
     void Event_Open();
     void configure();
-    void saveUsers();
+    bool saveUsers(); // false when the store did not take the list
 
 private:
     void fillUsers();

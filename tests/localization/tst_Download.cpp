@@ -1,4 +1,6 @@
+#include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FullDisk.h"
 #include "LangFixtures.h"
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
@@ -8,6 +10,7 @@
 
 using namespace langtest;
 using testsupport::FakeHttpServer;
+using testsupport::WriteRefusal;
 
 namespace {
 struct ServiceAt {
@@ -91,6 +94,73 @@ private slots:
         f.local(inHand);
         QCOMPARE(modLanguages::DownloadLanguageLocal(), replaced);
         QCOMPARE(readFile(f.path("Localization.xml")), replaced ? reply.trimmed() : inHand);
+    }
+
+    // A group that is still there but lost its items would take the language away for good, as its
+    // version keeps the file at every start.
+    void aLanguageMustKeepItsItems_data()
+    {
+        QTest::addColumn<QStringList>("germanInHand");
+        QTest::addColumn<QString>("germanOffered"); // the German group's text between its name and end
+        QTest::addColumn<bool>("replaced");
+        const QStringList ja{"<MSG_YES>Ja</MSG_YES>"};
+        QTest::newRow("items emptied") << ja << "<TRANSLATION_ITEMS>\n\n</TRANSLATION_ITEMS>\n" << false;
+        QTest::newRow("items element gone") << ja << "" << false;
+        QTest::newRow("items changed") << ja << "<TRANSLATION_ITEMS>\n<MSG_NO>Nein</MSG_NO>\n</TRANSLATION_ITEMS>\n"
+                                       << true;
+        QTest::newRow("had none, still none") << QStringList{} << "<TRANSLATION_ITEMS>\n</TRANSLATION_ITEMS>\n" << true;
+    }
+    void aLanguageMustKeepItsItems()
+    {
+        QFETCH(QStringList, germanInHand);
+        QFETCH(QString, germanOffered);
+        QFETCH(bool, replaced);
+        LangFolder f;
+        FakeHttpServer server;
+        ServiceAt at(server);
+        const QString inHand = langFile(
+            "1.5", {{"en", "English - English", {"<MSG_YES>Yes</MSG_YES>"}}, {"de", "German - Deutsch", germanInHand}});
+        const QString reply = langFile("9.0", {{"en", "English - English", {"<MSG_YES>Yes!</MSG_YES>"}}}) +
+                              "<LANGUAGE_GROUP xml:lang=\"de\">\n<LANGUAGE_NAME>German - Deutsch</LANGUAGE_NAME>\n" +
+                              germanOffered + "</LANGUAGE_GROUP>\n";
+        server.route("/view.asp", 200, reply.toUtf8());
+        f.global(inHand);
+        QCOMPARE(modLanguages::downloadLanguageShared(), replaced);
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), replaced ? reply.trimmed() : inHand);
+    }
+
+    // On a full disk the old file stays whole, the download is not reported as done, and the user
+    // learns why.
+    void aFullDiskKeepsTheFileAndTells_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("seam") << int(WriteRefusal::Seam);
+        QTest::newRow("full disk") << int(WriteRefusal::FullTmpfs);
+    }
+    void aFullDiskKeepsTheFileAndTells()
+    {
+        QFETCH(int, way);
+        LangFolder f;
+        WriteRefusal refusal(WriteRefusal::Way(way), f.folder.programFolder());
+        if (!refusal.usable())
+            QSKIP(qPrintable(refusal.whyNot()));
+        testsupport::DialogRecorder rec;
+        FakeHttpServer server;
+        ServiceAt at(server);
+        server.route("/view.asp", 200, goodFile("2.0"));
+        const QString old = langFile("1.0", {{"de", "German - Deutsch", {"<MSG_YES>Ja, gewiss</MSG_YES>"}}});
+        f.global(old);
+        QVERIFY(refusal.refuse());
+
+        QVERIFY(!modLanguages::downloadLanguageShared());
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), old);
+        QCOMPARE(rec.texts(), QStringList{"The file " + f.path("LocalizationGlobal.xml") +
+                                          " could not be written because the disk is full. Please make room on the "
+                                          "disk and try again."});
+        // Once there is room again, the same download goes through.
+        refusal.allow();
+        QVERIFY(modLanguages::downloadLanguageShared());
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), QString::fromUtf8(goodFile("2.0")).trimmed());
     }
 
     void allFilesInOrderAndVersionsEncoded()

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "localization/modProgramSpecific_lang.h"
+#include "platform/SaveFile.h"
 #include "settings/modCountryList.h"
 
 #include <QDirIterator>
@@ -135,6 +136,21 @@ private slots:
         QCOMPARE(rec.opened.size(), 2);
         QCOMPARE(rec.opened[1], QUrl::fromLocalFile(wf.files("Translation0.txt")));
         QVERIFY(wf.untouched());
+    }
+
+    void anExportThatCannotBeWrittenIsToldAndNotOpened()
+    {
+        LangFolder f;
+        WorkingFolder wf;
+        testsupport::DialogRecorder rec;
+        writeFile(wf.files("Localization.txt"), "the last template");
+        platform::setSaveFault([](const QString&) { return true; });
+        modLanguages::makeTransTemplate();
+        platform::setSaveFault({});
+        QCOMPARE(readFile(wf.files("Localization.txt")), QStringLiteral("the last template"));
+        QVERIFY(rec.opened.isEmpty());
+        QCOMPARE(rec.texts().size(), 1);
+        QVERIFY(rec.texts().first().contains(wf.files("Localization.txt")));
     }
 
     // Every message key the sources look up has a line in the English template, so translators see it.

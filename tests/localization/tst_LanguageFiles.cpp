@@ -1,5 +1,7 @@
+#include "DialogRecorder.h"
 #include "LangFixtures.h"
 #include "TestRegistry.h"
+#include "platform/SaveFile.h"
 
 #include <QTest>
 
@@ -58,12 +60,73 @@ private slots:
         LangFolder f;
         BundleGuard b(bundleLocalText(), bundleGlobalText());
         modTessaly::savePrefsData("LangVersion", kVersion);
-        f.local("mine");
-        f.global("mine too");
-        writeFile(f.path("Help.xml"), "help");
+        const QString mine = langFile("1.00", {{"fr", "French - Français", {"<MSG_YES>Oui</MSG_YES>"}}});
+        f.local(mine);
+        f.global(mine);
+        writeFile(f.path("Help.xml"), mine);
         modLanguages::createLanguageFiles();
-        QCOMPARE(readFile(f.path("Localization.xml")), QStringLiteral("mine"));
-        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), QStringLiteral("mine too"));
+        QCOMPARE(readFile(f.path("Localization.xml")), mine);
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), mine);
+        QCOMPARE(readFile(f.path("Help.xml")), mine);
+    }
+
+    // A file that a failed write left empty or cut is not kept for good: the language files are
+    // made anew from the bundle, a help file goes (it is downloaded again).
+    void damagedFilesAreRebuiltAtStart_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("after"); // "-": gone; "bundle": the bundle's copy
+        const QString whole = langFile("1.00", {{"fr", "French - Français", {"<MSG_YES>Oui</MSG_YES>"}}});
+        QTest::newRow("empty shared file") << "LocalizationGlobal.xml" << QString() << "bundle";
+        QTest::newRow("empty own file") << "Localization.xml" << QString() << "bundle";
+        QTest::newRow("cut own file") << "Localization.xml" << whole.left(whole.size() / 2) << "bundle";
+        QTest::newRow("empty help") << "Help.xml" << QString() << "-";
+        QTest::newRow("cut help") << "Help.xml" << whole.left(whole.size() - 3) << "-";
+        QTest::newRow("blank help of a missing document stays") << "Help.xml" << QString(" ") << " ";
+    }
+    void damagedFilesAreRebuiltAtStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        QFETCH(QString, after);
+        LangFolder f;
+        BundleGuard b(bundleLocalText(), bundleGlobalText());
+        modTessaly::savePrefsData("LangVersion", kVersion);
+        const QString mine = langFile("1.00", {{"fr", "French - Français", {"<MSG_YES>Oui</MSG_YES>"}}});
+        for (const char* name : {"Localization.xml", "LocalizationGlobal.xml", "Help.xml"})
+            writeFile(f.path(name), name == file ? content : mine);
+        modLanguages::createLanguageFiles();
+        if (after == "-")
+            QVERIFY(!QFile::exists(f.path(file)));
+        else if (after == "bundle")
+            QCOMPARE(readFile(f.path(file)), file == "Localization.xml" ? bundleLocalText() : bundleGlobalText());
+        else
+            QCOMPARE(readFile(f.path(file)), after);
+        for (const char* name : {"Localization.xml", "LocalizationGlobal.xml"})
+            if (name != file)
+                QCOMPARE(readFile(f.path(name)), mine);
+    }
+
+    // A seed that cannot be written keeps the old file, is told, and is tried again at the next
+    // call (the version is not recorded as seeded).
+    void aSeedThatCannotBeWrittenIsTold()
+    {
+        LangFolder f;
+        BundleGuard b(bundleLocalText(), bundleGlobalText());
+        testsupport::DialogRecorder rec;
+        f.global("cut <LANGUAGE_GROUP");
+        platform::setSaveFault([](const QString&) { return true; });
+        modLanguages::createLanguageFiles();
+        platform::setSaveFault({});
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), QStringLiteral("cut <LANGUAGE_GROUP"));
+        QCOMPARE(rec.texts().size(), 1);
+        QVERIFY(rec.texts().first().contains(f.path("LocalizationGlobal.xml")));
+        QCOMPARE(modTessaly::getPrefsData("LangVersion", "0.0"), QStringLiteral("0.0"));
+
+        modLanguages::createLanguageFiles();
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), bundleGlobalText());
+        QCOMPARE(modTessaly::getPrefsData("LangVersion", "0.0"), kVersion);
     }
 
     void createWritesNothingWhenABundleTextIsEmpty()
@@ -135,8 +198,8 @@ private slots:
         modTessaly::savePrefsData("LangVersion", "0"); // even after a program update
         modLanguages::createLanguageFiles();
         QCOMPARE(modLanguages::ListLangs(), QStringList{"French - Français"});
-        QCOMPARE(readFile(f.path("Localization.xml")), downloaded);      // same version: kept
-        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), newer);     // newer: kept
+        QCOMPARE(readFile(f.path("Localization.xml")), downloaded);  // same version: kept
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), newer); // newer: kept
         modLanguages::LoadHelpLocalNew("French - Français");
         QCOMPARE(readFile(f.path("Localization.xml")), downloaded);
     }

@@ -8,6 +8,7 @@
 #include "localization/frmLangs.h"
 #include "localization/modProgramSpecific_lang.h"
 #include "mainwindow/frmMain.h"
+#include "platform/SaveFile.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -179,11 +180,12 @@ private slots:
         server.route("/checkvers.asp", 200, "2.0|whatever");
         const QByteArray shipped = modLanguages::langVersion.toUtf8(); // the shipped file's version
         // The new files keep both shipped languages; a file without one would be refused.
-        const Group german{"de", "German - Deutsch", {}};
+        const Group german{"de", "German - Deutsch", {"<MSG_YES>Ja</MSG_YES>"}};
         server.route(
             "/view.asp?doc_id=97&version=" + shipped, 200,
             langFile("2.0", {{"en", "English - English", {"<MSG_YES>Yes indeed</MSG_YES>"}}, german}).toUtf8());
-        server.route("/view.asp", 200, langFile("2.0", {{"en", "English - English", {}}, german}).toUtf8());
+        server.route("/view.asp", 200,
+                     langFile("2.0", {{"en", "English - English", {"<MSG_NO>No</MSG_NO>"}}, german}).toUtf8());
 
         frmLangs* w = frmLangs::instance();
         w->cmdUpdates_Action();
@@ -198,6 +200,46 @@ private slots:
 
         w->cmdTrans_Action();
         QCOMPARE(rec.opened.last(), QUrl(server.baseUrl() + "/addtrans.asp?doc_id=97"));
+        w->close();
+        flush();
+        modHalvern::hvTranslationURL = old;
+    }
+
+    // Files that cannot be written on a full disk: the user is told which, the old ones stay, and
+    // no success follows.
+    void aFullDiskIsToldAndNothingIsReportedDone()
+    {
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        testsupport::FakeHttpServer server;
+        const QString old = modHalvern::hvTranslationURL;
+        modHalvern::hvTranslationURL = server.baseUrl();
+        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        writeFile(f.path("langs.txt"), "old list");
+        server.route("/checkvers.asp", 200, "9.0|");
+        const Group german{"de", "German - Deutsch", {"<MSG_YES>Ja</MSG_YES>"}};
+        server.route(
+            "/view.asp", 200,
+            langFile("9.0", {{"en", "English - English", {"<MSG_YES>Yes indeed</MSG_YES>"}}, german}).toUtf8());
+        const QString local = readFile(f.path("Localization.xml"));
+        const QString global = readFile(f.path("LocalizationGlobal.xml"));
+        modLanguages::aLangList = QStringList{"English - English"};
+
+        frmLangs* w = frmLangs::instance();
+        platform::setSaveFault([](const QString&) { return true; });
+        w->cmdUpdates_Action();
+        w->PushButton2_Action();
+        platform::setSaveFault({});
+        const QString full =
+            " could not be written because the disk is full. Please make room on the disk and try again.";
+        QCOMPARE(rec.texts(), (QStringList{"The file " + f.path("Localization.xml") + full,
+                                           "The file " + f.path("LocalizationGlobal.xml") + full,
+                                           "The file " + f.path("langs.txt") + full}));
+        QCOMPARE(readFile(f.path("Localization.xml")), local);
+        QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), global);
+        QCOMPARE(readFile(f.path("langs.txt")), QStringLiteral("old list"));
+        QVERIFY(rec.opened.isEmpty()); // the old list is not shown as if it were new
+        QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Yes"));
         w->close();
         flush();
         modHalvern::hvTranslationURL = old;

@@ -7,6 +7,7 @@
 #include "localization/modLanguages.h"
 #include "net/frmProxy.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/SaveFile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -221,6 +222,31 @@ private slots:
         QTextDocument shown;
         shown.setHtml(page);
         QCOMPARE(w->HTMLViewer1->toPlainText(), shown.toPlainText());
+    }
+
+    // On a full disk the page is shown all the same, from the reply in hand, never an older file;
+    // the file that could not be written is told.
+    void connectionTestOnAFullDisk()
+    {
+        testsupport::FakeHttpServer server;
+        server.route(QStringLiteral("/"), 200, "<html>new page</html>");
+        save("iProxy", "0");
+        const QString path = modUsefulFunctions::getProgramFolder() + QStringLiteral("/temp.html");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("<html>old page</html>");
+        old.close();
+        frmProxy* w = open();
+        w->txtURL->setText(server.url(QStringLiteral("/")));
+        platform::setSaveFault([](const QString&) { return true; });
+        w->cmdGO->click();
+        platform::setSaveFault({});
+        QCOMPARE(w->HTMLViewer1->toPlainText(), QStringLiteral("new page"));
+        QCOMPARE(m_dialogs->texts(), QStringList{"The file " + path +
+                                                 " could not be written because the disk is full. Please make "
+                                                 "room on the disk and try again."});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("<html>old page</html>"));
     }
 
     void connectionTestStoresManualFieldsOnlyInManualMode()
