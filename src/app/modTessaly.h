@@ -22,7 +22,7 @@ bool checkWritable();
 // The stored value of key; defaultValue when no row holds it or the store cannot be read.
 QString getPrefsData(const QString& key, const QString& defaultValue);
 // Stores value under key (one row per key) and commits at once. False when the store did not
-// take it: the value is then kept in memory for the rest of the run only.
+// take it: the value is then kept in memory and goes along with the next save that succeeds.
 bool savePrefsData(const QString& key, const QString& value);
 // A boolean preference: the stored text equals "True" (defaultValue stands in for a missing row).
 // Most readers take only "True"; a few ignore letter case, which they ask for with cs.
