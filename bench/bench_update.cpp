@@ -106,6 +106,24 @@ QString freshDatabase(const QTemporaryDir& dir)
     return path;
 }
 
+// The bare inserts the update is measured against.
+QString insertChannelSql()
+{
+    return QStringLiteral("insert into tblChannels (channel_id, channel_name, channel_type, channel_language, "
+                          "channel_favorites, channel_rating, channel_adddate, channel_featured, "
+                          "channel_category, channel_notes, channel_votes, channel_image, channel_offline, "
+                          "channel_favorite) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+}
+QString insertFeedSql()
+{
+    return QStringLiteral("insert into tblFeeds (feed_id, channel_id, feed_url, feed_source, feed_offline, "
+                          "feed_video, feed_web, feed_embed, feed_list, feed_list_ident, feed_catURL, "
+                          "feed_VideoURL, feed_searchURL, feed_QuerySearch, feed_InputCat, feed_InputSearch, "
+                          "feed_fileIdent, feed_nameIdent, feed_catList, feed_pagetype, feed_descrIdent, "
+                          "feed_imageIdent, feed_locale, feed_noembed) "
+                          "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+}
+
 // The same rows, parsed beforehand, inserted with prepared statements in one transaction.
 void baselineInsert(const QString& path, const QList<UpdateRecord>& records)
 {
@@ -113,16 +131,8 @@ void baselineInsert(const QString& path, const QList<UpdateRecord>& records)
     QSqlDatabase db = conn.database();
     db.transaction();
     QSqlQuery ch(db), fd(db), data(db);
-    ch.prepare(QStringLiteral("insert into tblChannels (channel_id, channel_name, channel_type, channel_language, "
-                              "channel_favorites, channel_rating, channel_adddate, channel_featured, "
-                              "channel_category, channel_notes, channel_votes, channel_image, channel_offline, "
-                              "channel_favorite) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    fd.prepare(QStringLiteral("insert into tblFeeds (feed_id, channel_id, feed_url, feed_source, feed_offline, "
-                              "feed_video, feed_web, feed_embed, feed_list, feed_list_ident, feed_catURL, "
-                              "feed_VideoURL, feed_searchURL, feed_QuerySearch, feed_InputCat, feed_InputSearch, "
-                              "feed_fileIdent, feed_nameIdent, feed_catList, feed_pagetype, feed_descrIdent, "
-                              "feed_imageIdent, feed_locale, feed_noembed) "
-                              "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    ch.prepare(insertChannelSql());
+    fd.prepare(insertFeedSql());
     data.prepare(QStringLiteral("insert into tblData (name, value) values (?, ?)"));
     for (const UpdateRecord& r : records) {
         if (r.kind == UpdateRecord::Channel) {
@@ -240,16 +250,8 @@ int childInsert(const QString& db)
     QSqlDatabase sql = conn.database();
     sql.transaction();
     QSqlQuery ch(sql), fd(sql);
-    ch.prepare(QStringLiteral("insert into tblChannels (channel_id, channel_name, channel_type, channel_language, "
-                              "channel_favorites, channel_rating, channel_adddate, channel_featured, "
-                              "channel_category, channel_notes, channel_votes, channel_image, channel_offline, "
-                              "channel_favorite) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    fd.prepare(QStringLiteral("insert into tblFeeds (feed_id, channel_id, feed_url, feed_source, feed_offline, "
-                              "feed_video, feed_web, feed_embed, feed_list, feed_list_ident, feed_catURL, "
-                              "feed_VideoURL, feed_searchURL, feed_QuerySearch, feed_InputCat, feed_InputSearch, "
-                              "feed_fileIdent, feed_nameIdent, feed_catList, feed_pagetype, feed_descrIdent, "
-                              "feed_imageIdent, feed_locale, feed_noembed) "
-                              "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    ch.prepare(insertChannelSql());
+    fd.prepare(insertFeedSql());
     auto insert = [](QSqlQuery& q, const QString& record) {
         const QStringList f = record.split(QLatin1Char('^'));
         for (int i = 1; i < f.size(); ++i)
