@@ -114,8 +114,7 @@ QRect Canvas::backdropRect() const
     if (!m_keepAspect)
         return rect();
     QSize drawn = m_backdrop.deviceIndependentSize().toSize();
-    if (drawn.width() > width() || drawn.height() > height())
-        drawn.scale(size(), Qt::KeepAspectRatio);
+    drawn.scale(size(), Qt::KeepAspectRatio);
     return QRect(QPoint(0, 0), drawn);
 }
 

@@ -42,8 +42,7 @@ public:
     void setGeometryNow(const QRect& rect);
 
     // A picture drawn as the background, stretched to fit; with keepAspect it keeps its
-    // proportions instead: drawn from the top left at its own size, made smaller to fit when the
-    // canvas is smaller than the picture, never larger.
+    // proportions instead: drawn from the top left as large as the canvas holds it.
     void setBackdrop(const QPixmap& picture);
     QPixmap backdrop() const { return m_backdrop; }
     void setBackdropKeepsAspect(bool keepAspect);

@@ -86,7 +86,7 @@ private slots:
     }
 
     // The channel picture, fitted to the pane when it came, keeps its proportions when a splitter or
-    // the window changes the pane's size: smaller to fit, never stretched.
+    // the window changes the pane's size: as large as the pane holds it, never stretched.
     void channelPictureKeepsItsProportions()
     {
         w->toggleChannelControls(true, QStringLiteral("Chan"), QString(), false, false, 0);
@@ -108,12 +108,14 @@ private slots:
         w->WindowSplitter2->moveBy(-100); // a narrower channel pane
         QCOMPARE(w->imgShow->width(), 100);
         QCOMPARE(drawn(), QRect(0, 0, 100, 25));
-        w->WindowSplitter2->moveBy(300); // wider than the picture: it keeps its own size
+        w->WindowSplitter2->moveBy(300); // wider than the picture: it grows, still 4:1
         w->show();
         w->resize(w->width() + 300, w->height() + 200);
         QCoreApplication::processEvents();
         QVERIFY(w->imgShow->width() > 200 && w->imgShow->height() > 150);
-        QCOMPARE(drawn(), QRect(0, 0, 200, 50));
+        const QSize fitted = QSize(200, 50).scaled(w->imgShow->size(), Qt::KeepAspectRatio);
+        QVERIFY(fitted.width() > 200);
+        QCOMPARE(drawn(), QRect(QPoint(0, 0), fitted));
     }
 
     void favouriteCaptions()
