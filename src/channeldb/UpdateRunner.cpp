@@ -8,9 +8,11 @@
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -24,8 +26,24 @@ namespace {
 
 std::atomic<qint64> g_updateReplyLimit{8LL * 1024 * 1024 * 1024};
 
+// A reply file that a run ended by a crash or a power cut left behind. Only files untouched for a
+// day go, so a run of another copy of the program keeps its own.
+void removeLeftoverReplies(const QString& folder, const QString& pattern)
+{
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addDays(-1);
+    const QFileInfoList found = QDir(folder).entryInfoList({pattern}, QDir::Files);
+    for (const QFileInfo& info : found)
+        if (info.lastModified().toUTC() < stale)
+            QFile::remove(info.filePath());
+}
+
 std::unique_ptr<QTemporaryFile> openTemporaryFile(const QString& folder, QString* error)
 {
+    if (!folder.isEmpty())
+        removeLeftoverReplies(folder, QStringLiteral("update-??????.tmp"));
+    if (!QDir::tempPath().isEmpty())
+        removeLeftoverReplies(QDir::tempPath(),
+                              QCoreApplication::applicationName() + QStringLiteral("-update-??????.tmp"));
     QStringList templates;
     if (!folder.isEmpty())
         templates << folder + QStringLiteral("/update-XXXXXX.tmp");

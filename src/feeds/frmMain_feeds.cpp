@@ -575,8 +575,8 @@ bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)
     if (!bFavorite && objCurrentFeed && objCurrentCam) {
         toggleChannelFavorite(objCurrentCam->Favorite);
         // The episode's name as its row shows it: cleaned, entities decoded.
-        toggleChannelControls(true, objCurrentCam->Name, rowName,
-                              objCurrentCam->Favorite, true, objCurrentCam->MyRating);
+        toggleChannelControls(true, objCurrentCam->Name, rowName, objCurrentCam->Favorite, true,
+                              objCurrentCam->MyRating);
         toggleFeedControls(true, objCurrentCam->Description, objCurrentFeed->InputSearch, objCurrentFeed->InputCat,
                            objCurrentFeed->CatList, !lstSource->isHidden());
     }

@@ -11,6 +11,7 @@
 #include "channeldb/modTV_db.h"
 #include "net/modUsefulFunctions.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -233,6 +234,27 @@ private slots:
         const QStringList left =
             QDir(QFileInfo(m_db.dbTV).absolutePath()).entryList({QStringLiteral("*.tmp")}, QDir::Files);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // A reply file that a crashed run left a day ago goes at the next run; a fresh one (another
+    // copy of the program updating now) stays.
+    void leftoverReplyFilesAreRemoved()
+    {
+        const QString folder = QFileInfo(m_db.dbTV).absolutePath();
+        const auto leave = [&folder](const QString& name, int daysOld) {
+            QFile f(folder + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("left") == 4);
+            f.close();
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addDays(-daysOld), QFileDevice::FileModificationTime));
+        };
+        leave(QStringLiteral("update-aB3xYz.tmp"), 2);
+        leave(QStringLiteral("update-fresh1.tmp"), 0);
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), 200,
+                        ChannelDbBuilder::generatedReply(3, 0, 5000, QStringLiteral("new")).toUtf8());
+        QCOMPARE(run().status, UpdateResult::Complete);
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/update-aB3xYz.tmp")));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/update-fresh1.tmp")));
     }
 
     // Nowhere to keep the download: told as such, nothing changed.
