@@ -267,10 +267,22 @@ void frmPlayerWeb::pageTimedOut()
     if (m_settled || HTMLViewer1->showsLocalPage())
         return;
     const QUrl address = HTMLViewer1->requestedUrl();
-    // The server has answered (the page is shown) and only parts of it are late: it opened.
+    // The page is in the history: either the server answered and only parts of it are late (it
+    // opened), or the engine's own error page stands there and its failure is still on its way. The
+    // document tells them apart: an error page lives at an address of the engine's own.
     if (sameAddress(HTMLViewer1->page()->url(), address) && HTMLViewer1->page()->history()->currentItemIndex() >= 0 &&
         sameAddress(HTMLViewer1->page()->history()->currentItem().url(), address)) {
-        settle(true);
+        QPointer<frmPlayerWeb> self(this);
+        const quint64 serial = m_pageSerial;
+        HTMLViewer1->page()->runJavaScript(QStringLiteral("location.href"), QWebEngineScript::ApplicationWorld,
+                                           [self, serial, address](const QVariant& href) {
+                                               if (!self || serial != self->m_pageSerial || self->m_settled)
+                                                   return;
+                                               if (href.toString().startsWith(QLatin1String("chrome-error:")))
+                                                   self->settle(false, pageNotOpened(address, QString()));
+                                               else
+                                                   self->settle(true);
+                                           });
         return;
     }
     HTMLViewer1->stop();

@@ -196,7 +196,11 @@ private slots:
         MoviePlayer::setOpenTimeout(ending == "timeout" ? 2000 : 20000);
         auto restore = qScopeGuard([oldTimeout] { MoviePlayer::setOpenTimeout(oldTimeout); });
 
-        // The longest stretch in which the window's thread did not get round to a timer.
+        modTV::launchFeed(makeFeed(true, false, server.url(path), "Chan"));
+        QPointer<frmPlayerVideoQT> window = frmPlayerVideoQT::instance();
+
+        // From the window on, the longest stretch in which its thread did not get round to a timer
+        // (making the window itself is no wait on the host).
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
         QTimer ticker;
@@ -204,9 +208,6 @@ private slots:
         connect(&ticker, &QTimer::timeout, [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
         sinceTick.start();
         ticker.start();
-
-        modTV::launchFeed(makeFeed(true, false, server.url(path), "Chan"));
-        QPointer<frmPlayerVideoQT> window = frmPlayerVideoQT::instance();
         QCOMPARE(window->windowTitle(), QString("Chan"));
         auto* status = window->findChild<QLabel*>("lblStatus");
         QVERIFY(status->isVisible());
