@@ -237,7 +237,10 @@ private slots:
             QVERIFY(m_scene->dialogs.messages.isEmpty());
         }
         ticker.stop();
-        QVERIFY2(longestGap < 250, qPrintable(QString::number(longestGap)));
+        // An open on the window's thread holds it for the whole open: seconds here, for ever against
+        // the silent host. What is left are the machine's own stretches (well under 250 ms alone,
+        // up to about half a second with two sanitizer suites at once), so the bound is a second.
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
     }
 
     void playlistEntryIsPlayed()
