@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <sys/socket.h>
 
@@ -543,7 +544,40 @@ FakeResponse FakeHttpServer::respond(const FakeRequest& request)
     }
     if (!fn)
         return FakeResponse(404, "<html><body>Not Found</body></html>");
-    return fn(request);
+    return withRange(request, fn(request));
+}
+
+// A whole body asked for from a byte on ("Range: bytes=N-" or "bytes=N-M") is sent from there, as
+// web servers do; the movie player's seeks reopen the address that way.
+FakeResponse FakeHttpServer::withRange(const FakeRequest& request, FakeResponse resp)
+{
+    const QByteArray range = request.header("Range").trimmed();
+    if (!range.startsWith("bytes=") || resp.status != 200 || resp.body.isEmpty() || !resp.raw.isEmpty() ||
+        resp.streamSize >= 0 || resp.neverAnswer || resp.dropConnection)
+        return resp;
+    for (const auto& h : resp.headers)
+        if (h.first.compare("Content-Length", Qt::CaseInsensitive) == 0 ||
+            h.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0)
+            return resp; // a reply that shapes its own body is left as it is
+    const QList<QByteArray> bounds = range.mid(6).split('-');
+    bool ok = bounds.size() == 2;
+    const qint64 size = resp.body.size();
+    const qint64 first = ok ? bounds[0].toLongLong(&ok) : 0;
+    qint64 last = size - 1;
+    if (ok && !bounds[1].isEmpty())
+        last = std::min(size - 1, bounds[1].toLongLong(&ok));
+    if (!ok || first < 0)
+        return resp;
+    if (first > last) {
+        FakeResponse refused(416, QByteArray());
+        refused.headers.append({"Content-Range", "bytes */" + QByteArray::number(size)});
+        return refused;
+    }
+    resp.status = 206;
+    resp.headers.append({"Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
+                                              QByteArray::number(size)});
+    resp.body = resp.body.mid(first, last - first + 1);
+    return resp;
 }
 
 int FakeHttpServer::nextConnection()

@@ -156,7 +156,7 @@ public:
     QList<QByteArray> requestLines() const { return m_log.requestLines(); }
     // All requests, or those of one path.
     int requestCount(const QString& path = QString()) const { return m_log.count(path); }
-    int connectionCount() const; // TCP connections accepted so far
+    int connectionCount() const;                                      // TCP connections accepted so far
     qint64 bytesStreamed() const { return m_streamed.loadRelaxed(); } // body bytes of streamed answers
     void clearLog() { m_log.clear(); }
     // Spins the caller's event loop until count requests have arrived in all; false on time-out.
@@ -165,6 +165,7 @@ public:
 private:
     friend class FakeServerWorker;
     FakeResponse respond(const FakeRequest& request); // called on the server thread
+    static FakeResponse withRange(const FakeRequest& request, FakeResponse resp);
     int nextConnection();
 
     mutable QMutex m_mutex;
