@@ -1,6 +1,7 @@
 #include "ChannelUpdate.h"
 
 #include "TVDatabases.h"
+#include "WriteTurns.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/SqlConnection.h"
 
@@ -23,6 +24,9 @@ constexpr int kMaxListedFailures = 10;
 constexpr int kCommitEveryRecords = 5000;
 constexpr qint64 kCommitEveryMs = 250;
 constexpr qint64 kProgressEveryMs = 50;
+// How long the run holds back at the end of a batch for a click of the window that waits for the
+// write lock; the window's wait is bounded too, so this only keeps a stuck waiter from stalling it.
+constexpr int kGiveWayMs = 2000;
 constexpr qint64 kReadBlock = 1024 * 1024;
 
 // Errors of the database file itself rather than of one record: every further write would fail
@@ -498,6 +502,8 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
                 }
                 committedCounts = result.counts;
                 committedWritten = result.written;
+                // The lock is taken again at once: a click waiting for it gets its turn now.
+                giveWayToWaitingWriters(dbTV, kGiveWayMs, cancelled);
                 if (!beginBatch()) {
                     commitFailed = true;
                     break;

@@ -549,8 +549,10 @@ bool isBusy(const QSqlError& error)
 }
 
 // The copy of the user's marks into the channel database, for every channel or for one (`only`).
-// Busy: a lock held elsewhere kept it from happening, and nothing was changed.
-CopyOutcome copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> only, int busyTimeoutMs)
+// Busy: a lock held elsewhere kept it from happening, and nothing was changed. tryOnly: the
+// channel database's write lock is only tried, not waited for (opening still waits the usual
+// moment, so a store that another connection is just opening or closing is not taken as held).
+CopyOutcome copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> only, bool tryOnly)
 {
     if (dbTV.isEmpty() || !QFile::exists(dbTV))
         return CopyOutcome::Failed;
@@ -564,7 +566,7 @@ CopyOutcome copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optiona
     // moment does, so nothing is cleared then.
     QList<UserRow> rows;
     if (!dbTVUSER.isEmpty() && QFile::exists(dbTVUSER)) {
-        platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting, busyTimeoutMs);
+        platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting);
         if (user.busy())
             return CopyOutcome::Busy;
         if (user.isOpen()) {
@@ -588,12 +590,14 @@ CopyOutcome copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optiona
                 return CopyOutcome::Busy;
         }
     }
-    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting, busyTimeoutMs);
+    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting);
     if (channels.busy())
         return CopyOutcome::Busy;
     if (!channels.isOpen())
         return CopyOutcome::Failed;
     QSqlDatabase db = channels.database();
+    if (tryOnly)
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=0"));
     // The write lock first: with it held, nothing below waits or is refused for a lock.
     QSqlQuery begin(db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
@@ -688,27 +692,44 @@ void settle(const PendingCopy& copy, CopyOutcome outcome)
     armRetry();
 }
 
+std::function<void(const QString&, const QString&)>& marksCopiedHandler()
+{
+    static std::function<void(const QString&, const QString&)> handler;
+    return handler;
+}
+
 void retryPending()
 {
     if (QCoreApplication::closingDown())
         return;
     const QList<PendingCopy> now = std::exchange(pendingCopies(), {});
+    QList<PendingCopy> landed;
     for (const PendingCopy& copy : now) {
         // Only tried: the window does not wait for a lock that is still held.
-        const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, 0);
+        const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, true);
         if (outcome == CopyOutcome::Busy)
             pendingCopies().append(copy);
+        else if (outcome == CopyOutcome::Done && !copy.only)
+            landed.append(copy);
     }
     armRetry();
+    // Told last: what the handler starts may copy again.
+    const auto handler = marksCopiedHandler();
+    for (const PendingCopy& copy : std::as_const(landed))
+        if (handler)
+            handler(copy.dbTVUSER, copy.dbTV);
 }
 
 void copyAndSettle(const PendingCopy& copy)
 {
-    const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, platform::SqlConnection::kThreadDefault);
     QCoreApplication* app = QCoreApplication::instance();
+    const bool onGui = app && QThread::currentThread() == app->thread();
+    // A click's copy is only tried: the lists show the marks from the user's store, which took the
+    // click already, and a held channel list (an update between batches) gets the copy later.
+    const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, onGui && copy.only);
     if (!app)
         return;
-    if (QThread::currentThread() == app->thread())
+    if (onGui)
         settle(copy, outcome);
     else
         QMetaObject::invokeMethod(
@@ -725,6 +746,11 @@ void MarkFavorites(const QString& dbTVUSER, const QString& dbTV)
 void copyChannelMarks(const QString& dbTVUSER, const QString& dbTV, int channelId)
 {
     copyAndSettle({dbTVUSER, dbTV, channelId});
+}
+
+void setMarksCopiedHandler(std::function<void(const QString& dbTVUSER, const QString& dbTV)> handler)
+{
+    marksCopiedHandler() = std::move(handler);
 }
 
 } // namespace channeldb

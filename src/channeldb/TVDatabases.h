@@ -5,6 +5,7 @@
 // thread; the main window keeps the two locations in a TVDatabases.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 class QSqlDatabase;
 namespace platform {
@@ -91,6 +92,9 @@ void MarkFavorites(const QString& dbTVUSER, const QString& dbTV);
 // The same for one channel, after the current user changed its marks: the channel database already
 // holds this user's marks for the others, so the whole table need not be walked.
 void copyChannelMarks(const QString& dbTVUSER, const QString& dbTV, int channelId);
+// Called on the GUI thread when a copy of every channel that a lock had kept off has been made at
+// last, so lists loaded from the old copy can be loaded again. Empty: nobody is told.
+void setMarksCopiedHandler(std::function<void(const QString& dbTVUSER, const QString& dbTV)> handler);
 
 // The two database locations the main window holds, with the operations named after them.
 struct TVDatabases {

@@ -106,6 +106,28 @@ UserMarks readUserMarks(const QString& dbTVUSER, int channelId)
     return marks;
 }
 
+std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER)
+{
+    QHash<int, UserMarks> marks;
+    if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
+        return marks;
+    platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen() || conn.busy())
+        return std::nullopt;
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels")))
+        return std::nullopt;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (!marks.contains(id))
+            marks.insert(id, {sqlBool(q.value(1)), q.value(2).toInt()});
+    }
+    if (q.lastError().isValid())
+        return std::nullopt;
+    return marks;
+}
+
 int GetRating(const QString& name)
 {
     bool ok = false;
