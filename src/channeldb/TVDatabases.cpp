@@ -136,8 +136,9 @@ bool isRefusedChar(char32_t c)
 }
 
 // Zero-width joiners, soft hyphens, variation selectors, fillers and the like: a name holding one
-// looks like the name without it. Format characters (category Cf) and Unicode's
-// Default_Ignorable_Code_Point set, which Qt has no property for (DerivedCoreProperties.txt).
+// looks like the name without it. Format characters (category Cf), Unicode's
+// Default_Ignorable_Code_Point set, which Qt has no property for (DerivedCoreProperties.txt), and
+// the noncharacters.
 bool isInvisibleFormat(char32_t c)
 {
     static constexpr char32_t kIgnorable[][2] = {
@@ -149,7 +150,8 @@ bool isInvisibleFormat(char32_t c)
     for (const auto& range : kIgnorable)
         if (c >= range[0] && c <= range[1])
             return true;
-    return QChar::category(c) == QChar::Other_Format;
+    // Noncharacters (U+FFFE, U+FDD0 ...) are no text at all: drawn as nothing or as a box.
+    return QChar::category(c) == QChar::Other_Format || QChar::isNonCharacter(c);
 }
 
 // Blanks, and symbols that draw nothing without being ignorable (the Hangul fillers are, see
@@ -385,56 +387,85 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
                   dbTV);
 }
 
-void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
+UserStore openUserDatabase(const QString& sUser)
 {
-    // New names were checked where they were typed; here the name is the stored current user.
-    const QString refusal = userNameRefusal(userOrDefault(sUser), UserNameSource::Stored);
-    if (!refusal.isEmpty()) {
-        dbTVUSER.clear();
-        platform::msgBox(refusal);
-        return;
+    UserStore store;
+    // New names were checked where they were typed; here the name is a stored or chosen user.
+    store.refusal = userNameRefusal(userOrDefault(sUser), UserNameSource::Stored);
+    if (!store.refusal.isEmpty()) {
+        store.state = UserStore::Refused;
+        return store;
     }
     const QString folder = modTessaly::programFolder();
     if (folder.isEmpty()) {
-        dbTVUSER.clear();
-        return;
+        store.state = UserStore::NoFolder;
+        return store;
     }
-    dbTVUSER = folder + QLatin1Char('/') + userDatabaseFileName(sUser);
-    const auto cannotWrite = [&] {
-        tellUserStore("MSG_USERDB02",
-                      QStringLiteral("The data of user \"%1\" in \"%2\" cannot be written. This user's favorites, "
-                                     "ratings and seen channels will not be saved."),
-                      sUser, dbTVUSER);
-    };
-    switch (storeCheck::check(dbTVUSER, userTables())) {
+    const QString path = folder + QLatin1Char('/') + userDatabaseFileName(sUser);
+    store.path = path;
+    const auto made = [&path] { return storeCheck::check(path, userTables()) == storeCheck::Health::Sound; };
+    switch (storeCheck::check(path, userTables())) {
     case storeCheck::Health::Missing:
-        if (!createWithSchema(dbTVUSER, kUserSchema) || !QFile::exists(dbTVUSER))
-            cannotWrite();
-        return;
+        if (!createWithSchema(path, kUserSchema) || !made()) {
+            // What a full disk let be made of it (an empty file) is ours and holds nothing: it
+            // goes, so the next try starts afresh instead of meeting a "damaged" file.
+            QFile::remove(path);
+            dropStaleCompanions(path);
+            store.state = UserStore::NotMade;
+        }
+        return store;
     case storeCheck::Health::Damaged:
         // An empty file holds nothing to keep: it just gets its tables. Anything else may hold the
         // user's favourites and ratings, so it stays exactly as it is.
-        if (QFileInfo(dbTVUSER).size() == 0) {
-            createWithSchema(dbTVUSER, kUserSchema);
-            if (storeCheck::check(dbTVUSER, userTables()) != storeCheck::Health::Sound)
-                cannotWrite();
-            return;
+        if (QFileInfo(path).size() == 0) {
+            if (!createWithSchema(path, kUserSchema) || !made()) {
+                if (QFileInfo(path).size() == 0)
+                    QFile::remove(path);
+                dropStaleCompanions(path);
+                store.state = UserStore::NotMade;
+            }
+            return store;
         }
+        store.state = UserStore::Damaged;
+        return store;
+    case storeCheck::Health::Incomplete:
+        createWithSchema(path, kUserSchema); // adds the missing tables; the others refuse
+        [[fallthrough]];
+    case storeCheck::Health::Sound:
+    case storeCheck::Health::Unreadable:
+        if (!storeCheck::canWrite(path))
+            store.state = UserStore::NotWritable;
+        else
+            storeCheck::useWal(path);
+        return store;
+    }
+    return store;
+}
+
+void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
+{
+    const UserStore store = openUserDatabase(sUser);
+    dbTVUSER = store.path;
+    switch (store.state) {
+    case UserStore::Ready:
+    case UserStore::NoFolder:
+        return;
+    case UserStore::Refused:
+        platform::msgBox(store.refusal);
+        return;
+    case UserStore::NotMade:
+    case UserStore::NotWritable:
+        tellUserStore("MSG_USERDB02",
+                      QStringLiteral("The data of user \"%1\" in \"%2\" cannot be written. This user's favorites, "
+                                     "ratings and seen channels will not be saved."),
+                      sUser, store.path);
+        return;
+    case UserStore::Damaged:
         tellUserStore("MSG_USERDB01",
                       QStringLiteral("The data of user \"%1\" in \"%2\" is damaged and cannot be read. The file is "
                                      "left as it is, so nothing in it is thrown away, but this user's favorites, "
                                      "ratings and seen channels cannot be shown or saved until it is repaired."),
-                      sUser, dbTVUSER);
-        return;
-    case storeCheck::Health::Incomplete:
-        createWithSchema(dbTVUSER, kUserSchema); // adds the missing tables; the others refuse
-        [[fallthrough]];
-    case storeCheck::Health::Sound:
-    case storeCheck::Health::Unreadable:
-        if (!storeCheck::canWrite(dbTVUSER))
-            cannotWrite();
-        else
-            storeCheck::useWal(dbTVUSER);
+                      sUser, store.path);
         return;
     }
 }
@@ -467,6 +498,21 @@ RetiredUser retireUserDatabase(const QString& user)
             QFile::remove(companion);
     }
     return out;
+}
+
+bool restoreUserDatabase(const QString& user, const RetiredUser& retired)
+{
+    const QString folder = modTessaly::programFolder();
+    const QString name = userDatabaseFileName(user);
+    if (retired.keptAs.isEmpty() || name.isEmpty() || folder.isEmpty())
+        return retired.keptAs.isEmpty();
+    const QString path = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path) || !QFile::rename(retired.keptAs, path))
+        return false;
+    for (const QString& suffix : platform::sqliteCompanionSuffixes())
+        if (QFileInfo::exists(retired.keptAs + suffix))
+            QFile::rename(retired.keptAs + suffix, path + suffix);
+    return true;
 }
 
 QString fixTVData(const QString& sKey)
