@@ -29,6 +29,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A message box that something else opened meanwhile (a store found locked, an update's
+        // end) takes its own clicks and keys; Qt keeps them from the windows behind it.
+        if (event->type() != QEvent::Close && QApplication::activeModalWidget())
+            return false;
         switch (event->type()) {
         case QEvent::Close:
             if (watched == m_window.data())

@@ -10,6 +10,7 @@
 #include "channeldb/UserRatings.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -111,6 +112,8 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("stored");
         QTest::newRow("released") << "release" << true;
+        // A box that something else opens during the wait takes its own Escape and clicks.
+        QTest::newRow("box opened meanwhile") << "box" << true;
         QTest::newRow("Escape") << "escape" << false;
         QTest::newRow("bound") << "bound" << false;
         QTest::newRow("window closed") << "close" << false;
@@ -139,11 +142,18 @@ private slots:
         QVERIFY(writer->held());
         QString statusDuring;
         bool busyCursor = false;
+        bool boxClosed = false;
         QTimer::singleShot(100, [&] {
             statusDuring = f.w->txtStatus->text();
             busyCursor = QApplication::overrideCursor() != nullptr;
             QTest::mouseClick(f.w->cmdFav, Qt::LeftButton); // taken by nobody
-            if (end == "release")
+            if (end == "box") {
+                QDialog box(f.w);
+                QTimer::singleShot(50, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
+                QTimer::singleShot(5000, &box, [&box] { box.done(2); }); // the Escape never got there
+                boxClosed = box.exec() == QDialog::Rejected;
+            }
+            if (end == "release" || end == "box")
                 writer.reset();
             else if (end == "escape")
                 QTest::keyClick(f.w->lstCams, Qt::Key_Escape);
@@ -158,6 +168,7 @@ private slots:
         QVERIFY(busyCursor);
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(quits, end == "close" ? 1 : 0);
+        QCOMPARE(boxClosed, end == "box");
         QVERIFY(!alpha->Favorite);
         QCOMPARE(channeldb::readUserMarks(f.db->dbTVUSER(), 1).favorite, false);
         QCOMPARE(channeldb::readUserMarks(f.db->dbTVUSER(), 1).rating, stored ? 3 : 0);
