@@ -127,6 +127,8 @@ WriteTurn::WriteTurn(QWidget* window, QLabel* status, const QString& path) : m_w
     clock.start();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (ended)
+            return;
         // A loader that finished meanwhile wrote its own line: that one comes back afterwards.
         if (line && line->text() != waiting) {
             before = line->text();
