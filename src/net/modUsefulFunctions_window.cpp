@@ -87,10 +87,10 @@ QWidget* mainWindow()
 // its buttons show that they cannot be pressed now, and keeps painting, resizing and closing; the
 // cursor is busy; the status line of that window (a line of the wait's own along its bottom when
 // it has none; the main window's when no window of the program is active) says what the program
-// waits for. Clicks, keys and wheel turns of
-// every window are dropped, not kept for later: they were meant for the program as it looked
-// before. Escape ends the wait, and so does the close of the window that asked; that window is
-// deleted only once the wait is over, since the handler that waits still runs in it.
+// waits for. Clicks, keys and wheel turns of every window are dropped, not kept for later: they
+// were meant for the program as it looked before. Escape ends the wait, and so does the close of
+// the window that asked; that window is deleted only once the wait is over, since the handler
+// that waits still runs in it.
 class GuiWait final : public QObject, public FetchWait {
 public:
     explicit GuiWait(const QUrl& url) : m_asker(QApplication::activeWindow())
