@@ -68,6 +68,7 @@ ModerationReply moderationRequest(const QString& url)
     ModerationReply result;
     const modUsefulFunctions::FetchResult r = modUsefulFunctions::fetch(url, nullptr, 0, 30);
     result.text = r.text;
+    result.cancelled = r.cancelled;
     // An error page that happens to start with "Success" is still a failure.
     result.accepted = r.succeeded() && isAcceptedReply(result.text);
     return result;

@@ -26,10 +26,11 @@ QString changeRegionUrl(const QString& service, int feedId, const QString& regio
 bool isAcceptedReply(const QString& reply);
 
 struct ModerationReply {
-    bool accepted = false; // a 2xx reply whose first field is "Success"
-    QString text;          // the whole reply, or the fetch's error text
+    bool accepted = false;  // a 2xx reply whose first field is "Success"
+    bool cancelled = false; // the wait was ended before the reply (Escape, the program's end)
+    QString text;           // the whole reply, or the fetch's error text
 };
-// Blocking GET (redirect depth 0, 30 s); on the GUI thread the window keeps painting meanwhile.
+// Blocking GET (redirect depth 0, 30 s); on the GUI thread the wait shows itself and Escape ends it.
 ModerationReply moderationRequest(const QString& url);
 
 // Region code of a row of the country box: its text before the first "-" (all of it without one).

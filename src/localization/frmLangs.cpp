@@ -154,18 +154,25 @@ void frmLangs::cmdOK_Action()
     close();
 }
 
-bool frmLangs::newLangVersion()
+bool frmLangs::newLangVersion(bool* cancelled)
 {
     const QString url = modHalvern::hvTranslationURL + QStringLiteral("/checkvers.asp?doc_id=") +
                         QString::number(modProgramSpecific::hvLanguageID) + QStringLiteral("&vers=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(modLanguages::langVersion));
-    return modLanguages::isNewerVersion(modLanguages::langVersion,
-                                        modUsefulFunctions::getURLSource(url, nullptr, 0, 30));
+    const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(url, nullptr, 0, 30);
+    if (cancelled)
+        *cancelled = reply.cancelled;
+    return modLanguages::isNewerVersion(modLanguages::langVersion, reply.text);
 }
 
 void frmLangs::cmdUpdates_Action()
 {
-    if (!newLangVersion()) {
+    // A check the user stopped says nothing: "No updates available" would not be known.
+    bool cancelled = false;
+    const bool newer = newLangVersion(&cancelled);
+    if (cancelled)
+        return;
+    if (!newer) {
         platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_NOUPDATES")));
         return;
     }

@@ -33,8 +33,9 @@ public:
     void cmdTrans_Action();
     void PushButton1_Action();
     void PushButton2_Action();
-    // The translation-file service reports a newer version of Localization.xml.
-    bool newLangVersion();
+    // The translation-file service reports a newer version of Localization.xml. With cancelled,
+    // it tells whether the wait for the service was ended before its reply (Escape, a close).
+    bool newLangVersion(bool* cancelled = nullptr);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -239,10 +239,12 @@ public:
     // Counts reports in iUpdate; every tenth (and a forced one) writes the progress window.
     void updateDLStatus(qint32 channels, qint32 feeds, qint32 other, qint32 bytes, bool force);
     void SendData(const QString& channelId, const QString& feedId, const QString& action, const QString& value);
-    void validateChannel(bool valid, qint32 channelId);
-    void validateFeed(bool valid, qint32 feedId);
-    void featureChan(bool featured, qint32 channelId);
-    void changeRegion(qint32 feedId, const QString& region);
+    // The moderation requests; false when the wait was ended before the reply (Escape, the
+    // program's end): the moderator stopped it, and nothing more is asked.
+    bool validateChannel(bool valid, qint32 channelId);
+    bool validateFeed(bool valid, qint32 feedId);
+    bool featureChan(bool featured, qint32 channelId);
+    bool changeRegion(qint32 feedId, const QString& region);
     void dbOutputAdmin();
     void cmdAdminDB_Action();
     void cmdAdminBE_Action();

@@ -1,6 +1,6 @@
 // The channel-database update (the user's and the moderators' variants), the moderation panel's
 // handlers, the usage reports and the moderation requests. The requests wait for the service on
-// the GUI thread (the window keeps painting, clicks wait); the reports go out in the background.
+// the GUI thread (the wait shows itself and Escape ends it); the reports go out in the background.
 #include "mainwindow/frmMain.h"
 
 #include "app/modHalvern.h"
@@ -24,11 +24,15 @@
 namespace {
 
 // A reply the service did not accept is shown whole and untranslated; it is the service's own text.
-void tellUnlessAccepted(const QString& url)
+// False when the wait was ended before the reply: nothing is told.
+bool tellUnlessAccepted(const QString& url)
 {
     const channeldb::ModerationReply reply = channeldb::moderationRequest(url);
+    if (reply.cancelled)
+        return false;
     if (!reply.accepted)
         platform::msgBox(reply.text);
+    return true;
 }
 
 int selectedRow(QTreeView* list)
@@ -41,8 +45,9 @@ int selectedRow(QTreeView* list)
 void channelVerdict(frmMain* w, bool valid)
 {
     const int i = selectedRow(w->lstCams);
-    if (w->objCurrentCam)
-        w->validateChannel(valid, w->objCurrentCam->id);
+    // A verdict the moderator stopped leaves the list as it was.
+    if (w->objCurrentCam && !w->validateChannel(valid, w->objCurrentCam->id))
+        return;
     // The list may have changed while the request waited: take the row selected now.
     const int now = selectedRow(w->lstCams);
     QItemSelectionModel* selection = w->lstCams->selectionModel();
@@ -141,24 +146,24 @@ void frmMain::SendData(const QString& channelId, const QString& feedId, const QS
     channeldb::SendData(channelId, feedId, action, value);
 }
 
-void frmMain::validateChannel(bool valid, qint32 channelId)
+bool frmMain::validateChannel(bool valid, qint32 channelId)
 {
-    tellUnlessAccepted(channeldb::validateChannelUrl(modHalvern::hvChannelDBURL, valid, channelId, adminpass));
+    return tellUnlessAccepted(channeldb::validateChannelUrl(modHalvern::hvChannelDBURL, valid, channelId, adminpass));
 }
 
-void frmMain::validateFeed(bool valid, qint32 feedId)
+bool frmMain::validateFeed(bool valid, qint32 feedId)
 {
-    tellUnlessAccepted(channeldb::validateFeedUrl(modHalvern::hvChannelDBURL, valid, feedId, adminpass));
+    return tellUnlessAccepted(channeldb::validateFeedUrl(modHalvern::hvChannelDBURL, valid, feedId, adminpass));
 }
 
-void frmMain::featureChan(bool featured, qint32 channelId)
+bool frmMain::featureChan(bool featured, qint32 channelId)
 {
-    tellUnlessAccepted(channeldb::featureChannelUrl(modHalvern::hvChannelDBURL, featured, channelId, adminpass));
+    return tellUnlessAccepted(channeldb::featureChannelUrl(modHalvern::hvChannelDBURL, featured, channelId, adminpass));
 }
 
-void frmMain::changeRegion(qint32 feedId, const QString& region)
+bool frmMain::changeRegion(qint32 feedId, const QString& region)
 {
-    tellUnlessAccepted(channeldb::changeRegionUrl(modHalvern::hvChannelDBURL, feedId, region, adminpass));
+    return tellUnlessAccepted(channeldb::changeRegionUrl(modHalvern::hvChannelDBURL, feedId, region, adminpass));
 }
 
 void frmMain::dbOutputAdmin()
@@ -252,8 +257,8 @@ void frmMain::cmdAdminDF_Action()
 {
     QTreeWidgetItem* current = lstSource->currentItem();
     const int i = current && current->isSelected() ? lstSource->indexOfTopLevelItem(current) : -1;
-    if (objCurrentFeed)
-        validateFeed(false, objCurrentFeed->id);
+    if (objCurrentFeed && !validateFeed(false, objCurrentFeed->id))
+        return;
     if (i < 0 || i >= lstSource->topLevelItemCount())
         return;
     // No other source becomes current: the row goes quietly and nothing is selected.
@@ -277,17 +282,18 @@ void frmMain::cmdAdminVF1_Action()
         return;
     const clsFeedPtr feed = objCurrentFeed;
     const QString region = channeldb::regionCode(cmbCountry->currentText());
-    validateFeed(true, feed->id);
-    changeRegion(feed->id, region);
+    if (validateFeed(true, feed->id))
+        changeRegion(feed->id, region);
 }
 
 void frmMain::cmdAuto_Action()
 {
     // Each request lets queued results in, which may change aCams: the bound is read every pass.
+    // Escape stops the whole run, not just the channel at hand.
     for (qsizetype i = 0; i < aCams.size(); ++i) {
         const clsVideoPtr cam = aCams.at(i);
-        if (cam && channeldb::isAutoVerifiable(*cam))
-            validateChannel(true, cam->id);
+        if (cam && channeldb::isAutoVerifiable(*cam) && !validateChannel(true, cam->id))
+            return;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -297,7 +298,12 @@ void frmProxy::cmdGO_Action()
 {
     saveProxy();
     ta1->clear();
-    QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
+    const QPointer<frmProxy> self(this);
+    const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(txtURL->text(), ta1, 0, 30);
+    // Ended by Escape, the window's close or the program's end: the log says so, the page stays.
+    if (reply.cancelled || !self)
+        return;
+    QString page = reply.text;
 
     if (!page.contains(QLatin1String("<html>"), Qt::CaseInsensitive))
         page = QStringLiteral("<html><body>") + page + QStringLiteral("</body></html>");

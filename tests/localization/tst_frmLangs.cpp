@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -200,6 +201,54 @@ private slots:
 
         w->cmdTrans_Action();
         QCOMPARE(rec.opened.last(), QUrl(server.baseUrl() + "/addtrans.asp?doc_id=97"));
+        w->close();
+        flush();
+        modHalvern::hvTranslationURL = old;
+    }
+
+    // Escape while the update waits for the service: the user stopped it, so nothing is told (no
+    // "No updates available", which is not known), no further file is asked for, the files stay.
+    void escapeStopsTheUpdate_data()
+    {
+        QTest::addColumn<QByteArray>("check");
+        QTest::addColumn<int>("requests"); // the one being waited for when Escape comes
+        QTest::newRow("during the check") << QByteArray() << 1;
+        QTest::newRow("during a download") << QByteArray("9.0|") << 2;
+    }
+    void escapeStopsTheUpdate()
+    {
+        QFETCH(QByteArray, check);
+        QFETCH(int, requests);
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        testsupport::FakeHttpServer server;
+        const QString old = modHalvern::hvTranslationURL;
+        modHalvern::hvTranslationURL = server.baseUrl();
+        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        if (check.isEmpty())
+            server.route("/checkvers.asp", testsupport::FakeResponse::silent());
+        else
+            server.route("/checkvers.asp", 200, check);
+        server.route("/view.asp", testsupport::FakeResponse::silent());
+        const QString local = readFile(f.path("Localization.xml"));
+
+        frmLangs* w = frmLangs::instance();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (server.requestCount() < requests)
+                return;
+            poll.stop();
+            QTest::keyClick(w->cmbLang, Qt::Key_Escape);
+        });
+        poll.start(10);
+        w->cmdUpdates_Action();
+
+        QCOMPARE(server.requestCount(), requests);
+        QVERIFY(rec.messages.isEmpty());
+        QCOMPARE(readFile(f.path("Localization.xml")), local);
         w->close();
         flush();
         modHalvern::hvTranslationURL = old;

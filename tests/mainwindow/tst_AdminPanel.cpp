@@ -239,6 +239,38 @@ private slots:
         QCOMPARE(w->lstCamsModel->rowCount(), 4);
     }
 
+    // Escape while a moderation request waits: the moderator stopped it. Nothing is told, the list
+    // stays as it was, and the automatic verification asks for no further channel.
+    void escapeStopsModerationRequests()
+    {
+        m_server->route("/asp/validatechannel.asp", FakeResponse::silent());
+        frmMain* w = open();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        list(w, {channel(1, {"hulu"}), channel(4, {"PLUS7"})});
+        int seen = 0;
+        QTimer escape;
+        connect(&escape, &QTimer::timeout, this, [&] {
+            if (m_server->requestCount() <= seen)
+                return;
+            seen = m_server->requestCount();
+            QTest::keyClick(w->lstCams, Qt::Key_Escape);
+        });
+        escape.start(10);
+
+        w->cmdAuto->click();
+        QCOMPARE(targets("/asp/validatechannel.asp"),
+                 QList<QByteArray>{"/asp/validatechannel.asp?channel_id=1&valid=True&pw=pw%261"});
+        select(w, 1);
+        w->cmdAdminVC->click();
+        QCOMPARE(targets("/asp/validatechannel.asp").size(), 2);
+        QCOMPARE(w->lstCamsModel->rowCount(), 2);
+        QCOMPARE(selectedTag(w), 1);
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(w->isEnabled());
+    }
+
     void exportAndReset()
     {
         frmMain* w = open();

@@ -15,10 +15,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -272,6 +274,60 @@ private slots:
         QCOMPARE(modUsefulFunctions::getProxyPassword(), QStringLiteral("pasted secret"));
         QCOMPARE(server.requestCount(), 2);
         QVERIFY(!w->ta1->toPlainText().contains(QStringLiteral("pasted secret")));
+    }
+
+    // Escape or the window's close ends a connection test at once: the log says it was cancelled,
+    // the page and temp.html stay as they were, and a closed window goes without waiting.
+    void connectionTestEndsOnEscapeAndOnClose_data()
+    {
+        QTest::addColumn<bool>("closeIt");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("close") << true;
+    }
+    void connectionTestEndsOnEscapeAndOnClose()
+    {
+        QFETCH(bool, closeIt);
+        testsupport::FakeHttpServer server;
+        server.route(QStringLiteral("/"), testsupport::FakeResponse::silent());
+        save("iProxy", "0");
+        frmProxy* w = open();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->txtURL->setText(server.url(QStringLiteral("/")));
+        w->HTMLViewer1->setPlainText(QStringLiteral("earlier page"));
+        const QPointer<frmProxy> window(w);
+        bool goneAtOnce = false;
+        QString status;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (server.requestCount() < 1)
+                return;
+            poll.stop();
+            status = w->txtStatus->text();
+            if (closeIt) {
+                w->close();
+                goneAtOnce = !w->isVisible();
+            } else {
+                QTest::keyClick(w->txtURL, Qt::Key_Escape);
+            }
+        });
+        poll.start(10);
+        QTest::mouseClick(w->cmdGO, Qt::LeftButton);
+
+        QCOMPARE(status, QStringLiteral("Waiting for 127.0.0.1... Press Esc to stop."));
+        QVERIFY(window);
+        QCOMPARE(w->ta1->toPlainText(), QStringLiteral("Proxy: None\n\n\nCancelled.\n"));
+        QCOMPARE(w->HTMLViewer1->toPlainText(), QStringLiteral("earlier page"));
+        QVERIFY(!QFile::exists(modUsefulFunctions::getProgramFolder() + QStringLiteral("/temp.html")));
+        QVERIFY(m_dialogs->messages.isEmpty());
+        if (closeIt) {
+            QVERIFY(goneAtOnce);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!frmProxy::exists());
+        } else {
+            QCOMPARE(w->txtStatus->text(), QStringLiteral("Proxy Disabled"));
+            QVERIFY(w->cmdGO->isEnabled());
+        }
     }
 
     void viewerLoadsNothingFromThisMachine()
