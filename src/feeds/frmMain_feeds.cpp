@@ -12,6 +12,7 @@
 #include "localization/modLanguages.h"
 #include "mainwindow/Toolbar1.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/OutsideText.h"
 #include "playback/modTV_play.h"
 
 #include <QComboBox>
@@ -522,7 +523,7 @@ bool frmMain::lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, 
     const ItemListModel::Row* r = lstCamShowsModel->rowAt(row);
     if (!r)
         return true;
-    const QString text = r->cells.value(column);
+    const QString text = itemShownText(r->cells.value(column), column);
     if (text.isEmpty())
         return true;
     g.setPen(Qt::black);
@@ -534,6 +535,11 @@ bool frmMain::lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, 
 QRect frmMain::itemTextArea(const QRect& cell)
 {
     return cell.adjusted(4, 2, -4, -2);
+}
+
+QString frmMain::itemShownText(const QString& text, qint32 column)
+{
+    return column == ItemColumn::Description ? platform::shownPart(text) : platform::shownName(text);
 }
 
 bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)

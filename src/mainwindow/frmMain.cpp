@@ -14,6 +14,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "mainwindow/modMainForm.h"
 #include "mainwindow/modProgramSpecific_main.h"
+#include "platform/OutsideText.h"
 #include "platform/SpellChecker.h"
 #include "settings/frmAdd.h"
 #include "settings/frmLocation.h"
@@ -77,12 +78,13 @@ public:
     {
         if (!event || !view || event->type() != QEvent::ToolTip)
             return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = frmMain::itemShownText(index.data(Qt::DisplayRole).toString(), index.column());
         const QRect area = frmMain::itemTextArea(option.rect);
         const QRect needed = option.fontMetrics.boundingRect(QRect(area.topLeft(), QSize(area.width(), 100000)),
                                                              Qt::AlignLeft | Qt::TextWordWrap, text);
         if (!text.isEmpty() && (needed.height() > area.height() || needed.width() > area.width())) {
-            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+            // Names and descriptions come from pages: shown as text, never laid out as markup.
+            QToolTip::showText(event->globalPos(), platform::plainToolTip(text), view->viewport(), option.rect);
             return true;
         }
         QToolTip::hideText();
@@ -282,6 +284,7 @@ void frmMain::_CreateControls0()
     lstSource->header()->setSectionsMovable(false);
     place(lstSource, 262, 444, 133, 196, LockLeft | LockTop | LockBottom);
     lstSource->hide();
+    lstSource->setItemDelegate(new ElidedTipDelegate(lstSource)); // source names come from the catalogue
     connect(lstSource, &QTreeWidget::currentItemChanged, this, [this] { lstSource_Change(); });
 
     taDesc = new QTextEdit(picMain);
@@ -935,8 +938,8 @@ void frmMain::toggleChannelControls(bool visible, const QString& name, const QSt
         lblEpisode->clear();
     } else {
         if (!name.isEmpty())
-            lblName->setText(name);
-        lblEpisode->setText(episode);
+            lblName->setText(platform::shownName(name));
+        lblEpisode->setText(platform::shownName(episode));
         cmdFav1->setEnabled(canAddVideo);
         applyRating(rating);
     }

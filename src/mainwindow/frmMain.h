@@ -311,8 +311,10 @@ public:
     void ThreadFeed_Run(platform::JobContext& ctx, const FeedRun& run); // worker
     bool lstCamShows_CellBackgroundPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
     bool lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
-    // Where an episode list cell's text is drawn.
+    // Where an episode list cell's text is drawn, and the text drawn there: names and regions on
+    // one line, isolated (platform::shownName); a description keeps its lines.
     static QRect itemTextArea(const QRect& cell);
+    static QString itemShownText(const QString& text, qint32 column);
     bool lstCamShows_CellClick(qint32 row, qint32 column, qint32 x, qint32 y);
     void lstCamShows_MouseMove(qint32 x, qint32 y);
     void lstCamShows_MouseEnter();
