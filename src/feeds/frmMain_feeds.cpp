@@ -90,13 +90,15 @@ void finishFeedListing(frmMain& w, const clsVideoPtr& channel, bool pageArrived)
 {
     const int rows = w.lstCamShowsModel->rowCount();
     if (!w.bLoading)
-        w.txtStatus->setText(caption("MSG_LOAD01") + QLatin1Char(' ') + QString::number(rows) + QLatin1Char(' ') +
-                             modLanguages::countCaption(rows, QStringLiteral("MSG_LOAD06")));
+        w.showStatus([rows] {
+            return caption("MSG_LOAD01") + QLatin1Char(' ') + QString::number(rows) + QLatin1Char(' ') +
+                   modLanguages::countCaption(rows, QStringLiteral("MSG_LOAD06"));
+        });
     if (rows == 0 && channel) {
         if (pageArrived)
             w.SendData(QString::number(channel->id), QString(), QStringLiteral("Offline"), QString());
         if (!w.bLoading)
-            w.txtStatus->setText(caption(pageArrived ? "MSG_EPISODES01" : "MSG_EPISODES03"));
+            w.showStatus([pageArrived] { return caption(pageArrived ? "MSG_EPISODES01" : "MSG_EPISODES03"); });
         ItemListModel::Row message;
         message.message = true;
         message.cells = QStringList{caption("MSG_EPISODES02"), QString(), QString(), QString(), QString()};
@@ -362,7 +364,7 @@ void startFeedListing(frmMain& w, qint32 index, bool flag, const QString& page, 
 
     if (!w.bLoading) {
         w.resetProgressBar(true);
-        w.txtStatus->setText(caption("MSG_LOADING01"));
+        w.showStatus([] { return caption("MSG_LOADING01"); });
     }
     w.resetCamDisplay();
 
@@ -398,7 +400,7 @@ void frmMain::stopFeedListing()
     ThreadFeed.kill();
     if (!bLoading) {
         resetProgressBar(false);
-        txtStatus->clear();
+        showStatus({});
     }
 }
 

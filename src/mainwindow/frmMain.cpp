@@ -156,6 +156,14 @@ QTreeView* makeListView(QWidget* parent, const char* name, QAbstractItemModel* m
     return v;
 }
 
+QString loadingTitle()
+{
+    return modHalvern::hvProgramTitle + QStringLiteral(" - ") +
+           modLanguages::captionOr(
+               QStringLiteral("MSG_LOADING04"),
+               QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads"));
+}
+
 QString keyText(const QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Return)
@@ -243,6 +251,7 @@ void frmMain::_CreateControls0()
 
     txtStatus = makeLabel(client, "txtStatus", "");
     txtStatus->setTextInteractionFlags(Qt::NoTextInteraction);
+    txtStatus->setProperty("holdsData", true); // a translation of the window leaves it to showStatus
     place(txtStatus, 0, 642, 1108, 18, LockLeft | LockRight | LockBottom);
 
     timBanner = makeTimer(this, "timBanner", 1000);
@@ -385,6 +394,7 @@ void frmMain::_CreateControls0()
     place(imgShow, 9, 476, 215, 164, LockLeft | LockTop | LockRight | LockBottom);
 
     lblName = makeLabel(picControls, "lblName", "Show Name");
+    lblName->setProperty("holdsData", true); // the channel's name, whatever the language
     QFont big = lblName->font();
     big.setPointSize(12);
     lblName->setWordWrap(true);
@@ -401,6 +411,7 @@ void frmMain::_CreateControls0()
     connect(cmdFav1, &QPushButton::clicked, this, &frmMain::cmdFav1_Action);
 
     lblEpisode = makeLabel(picControls, "lblEpisode", "");
+    lblEpisode->setProperty("holdsData", true);
     lblEpisode->setFont(big);
     lblEpisode->setWordWrap(true);
     place(lblEpisode, 9, 329, 215, 17, LockLeft | LockRight);
@@ -642,11 +653,8 @@ void frmMain::Event_Open()
     if (!threadLoadLoading.isRunning()) {
         ShowSearch(false);
         ShowLoading(true);
-        setWindowTitle(
-            modHalvern::hvProgramTitle + QStringLiteral(" - ") +
-            modLanguages::captionOr(
-                QStringLiteral("MSG_LOADING04"),
-                QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads")));
+        m_loadingTitle = loadingTitle();
+        setWindowTitle(m_loadingTitle);
         runThreadLoadLoading();
     }
     timStart->setSingleShot(true);
@@ -836,6 +844,28 @@ void frmMain::initListColumns()
     // The letter bar's last segment is a word, not a letter.
     if (QAbstractButton* all = SC1->segment(SC1->segmentCount() - 1))
         all->setText(modLanguages::captionOr(QStringLiteral("MSG_ALL"), QStringLiteral("All")));
+}
+
+void frmMain::showStatus(std::function<QString()> compose)
+{
+    m_statusCompose = std::move(compose);
+    m_statusShown = m_statusCompose ? m_statusCompose() : QString();
+    txtStatus->setText(m_statusShown);
+}
+
+void frmMain::retranslateTexts()
+{
+    // A text another part of the program put on the line since (a play's wait) is its own to
+    // restore; only what showStatus put there is made again.
+    if (m_statusCompose && txtStatus->text() == m_statusShown) {
+        m_statusShown = m_statusCompose();
+        txtStatus->setText(m_statusShown);
+    }
+    if (!m_loadingTitle.isEmpty() && windowTitle() == m_loadingTitle) {
+        m_loadingTitle = loadingTitle();
+        setWindowTitle(m_loadingTitle);
+    }
+    modMainForm::translateWebsiteButton(this);
 }
 
 void frmMain::layoutListColumns()

@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -195,6 +196,12 @@ public:
 
     // ---- View state (GUI thread)
     Q_INVOKABLE void initListColumns(); // also called by translateForm("FRMMAIN")
+    // The status line shows what compose makes; a translation of the window asks it again, so the
+    // line follows a change of language. An empty compose clears the line.
+    void showStatus(std::function<QString()> compose);
+    // Makes the texts the window composes itself (the status line, the loading title, the web-site
+    // button) again in the language now loaded; translateForm calls it last.
+    Q_INVOKABLE void retranslateTexts();
     void ShowSearch(bool visible);
     void ShowLoading(bool visible);
     void toggleMainSearch(bool enable);
@@ -216,6 +223,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<QString()> m_statusCompose;
+    QString m_statusShown;  // what m_statusCompose made last; another text there is not ours
+    QString m_loadingTitle; // the title shown while the home list loads
+
     void Layout();
     void CreateControls();
     void _CreateControls0();

@@ -139,6 +139,7 @@ frmProxy::frmProxy()
     txtStatus = new QLabel(QStringLiteral("Proxy Status"), grpProxy);
     txtStatus->setObjectName(QStringLiteral("txtStatus"));
     txtStatus->setTextFormat(Qt::PlainText); // shows the desktop's proxy address
+    txtStatus->setProperty("holdsData", true);
     txtStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* proxyLayout = new QVBoxLayout(grpProxy);
