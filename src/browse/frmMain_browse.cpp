@@ -76,7 +76,7 @@ void showHomeRows(frmMain& w, QList<Row> rows)
     w.toggleChannelControls(false, QString(), QString(), false, false, 0);
     w.toggleFeedControls(false, QString(), false, false, QString(), false);
     w.toggleMainSearch(true);
-    w.txtStatus->setText(loadedText(rows.size(), 0));
+    w.showStatus([listed = rows.size()] { return loadedText(listed, 0); });
     w.lstCamsModel->setRows(std::move(rows));
 }
 
@@ -98,7 +98,7 @@ void frmMain::loadCams(const QString& searchText, const QString& category)
         deleteAllFavoriteImages();
         resetCamDisplay();
         deleteAllCams();
-        txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_LOADING01")) + QStringLiteral("..."));
+        showStatus([] { return modLanguages::getCaption(QStringLiteral("MSG_LOADING01")) + QStringLiteral("..."); });
     }
     resetProgressBar(true);
     browse::BrowseRequest request{dbTV, dbTVUSER, mSearch, sCat, segLetter, isContentRegional(), getLocale()};
@@ -126,7 +126,7 @@ void frmMain::threadLoad_Run(platform::JobContext& ctx, const browse::BrowseRequ
             toggleFeedControls(favorites, QString(), false, false, QString(), false);
             if (!favorites)
                 toggleMainSearch(true);
-            txtStatus->setText(loadedText(out->rows.size(), out->skipped));
+            showStatus([listed = out->rows.size(), skipped = out->skipped] { return loadedText(listed, skipped); });
             // Rows and records were made on the worker: the view takes them over in one step.
             lstCamsModel->setRows(std::move(out->rows));
         } else {
@@ -216,7 +216,7 @@ void frmMain::runThreadLoadLoading()
     request.dbTVUSER = dbTVUSER;
     request.regional = isContentRegional();
     request.locale = getLocale();
-    txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_LOADING02")) + QStringLiteral("..."));
+    showStatus([] { return modLanguages::getCaption(QStringLiteral("MSG_LOADING02")) + QStringLiteral("..."); });
     threadLoadLoading.start([this, request](platform::JobContext& ctx) { threadLoadLoading_Run(ctx, request); },
                             QThread::HighestPriority);
 }

@@ -2,6 +2,7 @@
 
 #include "app/modTessaly.h"
 #include "channeldb/TVDatabases.h"
+#include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/SaveFile.h"
 #include "platform/SqlConnection.h"
@@ -67,7 +68,8 @@ ModerationReply moderationRequest(const QString& url)
 {
     ModerationReply result;
     const modUsefulFunctions::FetchResult r = modUsefulFunctions::fetch(url, nullptr, 0, 30);
-    result.text = r.text;
+    // A failed request is told in the moderator's language; a reply is the service's own text.
+    result.text = modLanguages::fetchErrorText(r);
     result.cancelled = r.cancelled;
     // An error page that happens to start with "Success" is still a failure.
     result.accepted = r.succeeded() && isAcceptedReply(result.text);

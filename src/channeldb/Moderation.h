@@ -28,7 +28,7 @@ bool isAcceptedReply(const QString& reply);
 struct ModerationReply {
     bool accepted = false;  // a 2xx reply whose first field is "Success"
     bool cancelled = false; // the wait was ended before the reply (Escape, the program's end)
-    QString text;           // the whole reply, or the fetch's error text
+    QString text;           // the whole reply, or why the request failed in the user's language
 };
 // Blocking GET (redirect depth 0, 30 s); on the GUI thread the wait shows itself and Escape ends it.
 ModerationReply moderationRequest(const QString& url);

@@ -109,7 +109,8 @@ FetchReply fetchUpdateReply(const QString& url, const QString& folder)
         reply.error = file->errorString();
     } else if (!r.succeeded()) {
         reply.ok = false;
-        reply.error = r.kind == FetchResult::Body ? QStringLiteral("HTTP %1").arg(r.status) : r.text;
+        reply.error =
+            r.kind == FetchResult::Body ? QStringLiteral("HTTP %1").arg(r.status) : modLanguages::fetchErrorText(r);
     } else {
         reply.file = file;
         reply.charset = modUsefulFunctions::charsetOf(r.contentType);

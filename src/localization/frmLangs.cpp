@@ -66,6 +66,7 @@ frmLangs::frmLangs()
     txtProgramName = new QLabel(QStringLiteral("Untitled"), imgBanner);
     txtProgramName->setObjectName(QStringLiteral("txtProgramName"));
     txtProgramName->setTextFormat(Qt::PlainText);
+    txtProgramName->setProperty("holdsData", true); // the brand's name, set after each translation
     txtProgramName->setGeometry(20, 0, 461, 73);
     QFont big = txtProgramName->font();
     big.setPointSize(20);
@@ -77,6 +78,7 @@ frmLangs::frmLangs()
     lblSource = new QLabel(QStringLiteral("Translation Source: Human"), this);
     lblSource->setObjectName(QStringLiteral("lblSource"));
     lblSource->setTextFormat(Qt::PlainText); // names what a downloaded language file says
+    lblSource->setProperty("holdsData", true);
     lblSource->setGeometry(113, 110, 195, 20);
     lblSource->setVisible(false);
 

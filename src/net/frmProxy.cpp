@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,6 +50,21 @@ SafeHtmlViewer::SafeHtmlViewer(QWidget* parent) : QTextBrowser(parent)
 QVariant SafeHtmlViewer::loadResource(int, const QUrl&)
 {
     return QVariant(); // a remote page gets nothing from this machine: no files, no pictures
+}
+
+namespace {
+// Reads a page's markup for its text; a style sheet or picture it names is never fetched.
+class InertDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+} // namespace
+
+void SafeHtmlViewer::showPage(const QString& page)
+{
+    InertDocument document;
+    document.setHtml(page);
+    setPlainText(document.toPlainText());
 }
 
 namespace {
@@ -124,6 +140,7 @@ frmProxy::frmProxy()
     txtStatus = new QLabel(QStringLiteral("Proxy Status"), grpProxy);
     txtStatus->setObjectName(QStringLiteral("txtStatus"));
     txtStatus->setTextFormat(Qt::PlainText); // shows the desktop's proxy address
+    txtStatus->setProperty("holdsData", true);
     txtStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* proxyLayout = new QVBoxLayout(grpProxy);
@@ -316,7 +333,7 @@ void frmProxy::cmdGO_Action()
         if (!saved)
             platform::msgBox(modLanguages::fileNotWritten(file, saved));
     }
-    HTMLViewer1->setHtml(page);
+    HTMLViewer1->showPage(page);
     QTextCursor start = ta1->textCursor();
     start.setPosition(0);
     ta1->setTextCursor(start);

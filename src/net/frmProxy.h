@@ -39,6 +39,9 @@ class SafeHtmlViewer : public QTextBrowser {
 public:
     explicit SafeHtmlViewer(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
+    // Shows the text of a page: its markup is read but never laid out (a few nested tables would
+    // hold the window for minutes).
+    void showPage(const QString& page);
 };
 
 class frmProxy : public QWidget, public platform::SingleWindow<frmProxy> {

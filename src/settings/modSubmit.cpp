@@ -140,7 +140,7 @@ QString refusalText(const modUsefulFunctions::FetchResult& reply)
     const QString head = getCaption(QStringLiteral("MSG_TY02")) + QLatin1String("\n\n");
     const QString returned = getCaption(QStringLiteral("MSG_TY03")) + QLatin1String(": ");
     if (reply.kind != modUsefulFunctions::FetchResult::Body)
-        return head + returned + reply.text; // the fetch's own words ("Connection Error" and the rest)
+        return head + returned + modLanguages::fetchErrorText(reply); // "Connection Error" and the rest
     const bool page = looksLikePage(reply.text);
     if (reply.status == 413 || reply.status == 414)
         return head + captionOr(QStringLiteral("MSG_TY10"), QStringLiteral("The entry is too long for the server. "

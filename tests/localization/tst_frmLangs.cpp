@@ -7,6 +7,7 @@
 #include "app/showWindow.h"
 #include "localization/frmLangs.h"
 #include "localization/modProgramSpecific_lang.h"
+#include "mainwindow/Toolbar1.h"
 #include "mainwindow/frmMain.h"
 #include "platform/SaveFile.h"
 
@@ -117,6 +118,52 @@ private slots:
         w->cmbLang->setCurrentIndex(1);
         emit w->cmbLang->activated(1);
         QCOMPARE(main->lstCams->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Meine Bewertung"));
+        w->close();
+        modLanguages::bNoTrans = true; // closing the main window must not end the test run
+        main->close();
+        flush();
+        modLanguages::bNoTrans = false;
+        modLanguages::frmCalling = nullptr;
+    }
+
+    // What the main window shows of the catalogue stays through a change of language; what it
+    // composes of its own words follows the language.
+    void menuPickKeepsTheChannelAndRetranslatesComposedTexts()
+    {
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        frmMain* main = frmMain::instance();
+        main->timStart->stop(); // the home view stays, with its title
+        QTRY_VERIFY_WITH_TIMEOUT(!main->threadLoadLoading.isRunning(), 20000);
+        const QString listed = QString::number(main->lstCamsModel->rowCount());
+        QVERIFY(main->txtStatus->text().startsWith(QStringLiteral("Loaded ") + listed + QLatin1Char(' ')));
+        main->toggleChannelControls(true, QStringLiteral("Channel One"), QStringLiteral("Episode 4"), false, true, 0);
+        QCOMPARE(main->tbMain->tbWebsite->text(), QStringLiteral("Check Us Out!"));
+
+        modLanguages::frmCalling = main;
+        modLanguages::frmCallingName = "FRMMAIN";
+        frmLangs* w = frmLangs::instance();
+        w->cmbLang->setCurrentIndex(1);
+        emit w->cmbLang->activated(1);
+        QCOMPARE(main->lblName->text(), QStringLiteral("Channel One"));
+        QCOMPARE(main->lblEpisode->text(), QStringLiteral("Episode 4"));
+        QCOMPARE(main->cmdFav1->text(), QStringLiteral("Video zu Favoriten hinzufügen")); // a caption changes
+        QVERIFY2(main->txtStatus->text().startsWith(QStringLiteral("Geladen ") + listed + QStringLiteral(" Sender")),
+                 qPrintable(main->txtStatus->text()));
+        QCOMPARE(
+            main->windowTitle(),
+            modHalvern::hvProgramTitle +
+                QStringLiteral(" - Empfohlene und Lieblingssender werden angezeigt, während die Senderliste lädt"));
+        QCOMPARE(main->tbMain->tbWebsite->text(), QStringLiteral("Besuchen Sie uns!"));
+
+        // A text another part of the program put on the status line is its own to restore.
+        main->txtStatus->setText(QStringLiteral("Looking for the video"));
+        w->cmbLang->setCurrentIndex(0);
+        emit w->cmbLang->activated(0);
+        QCOMPARE(main->txtStatus->text(), QStringLiteral("Looking for the video"));
+        QCOMPARE(main->lblName->text(), QStringLiteral("Channel One"));
+        QCOMPARE(main->tbMain->tbWebsite->text(), QStringLiteral("Check Us Out!"));
+
         w->close();
         modLanguages::bNoTrans = true; // closing the main window must not end the test run
         main->close();

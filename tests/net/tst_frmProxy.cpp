@@ -202,6 +202,10 @@ private slots:
         QTest::newRow("tag with attributes wrapped")
             << QByteArray("<html lang=en>hi</html>") << "<html><body><html lang=en>hi</html></body></html>";
         QTest::newRow("empty") << QByteArray() << "<html><body></body></html>";
+        // Laid out, the tables would hold the window for minutes; the page's text shows at once.
+        const QByteArray tables =
+            QByteArray("<table><tr><td>").repeated(30) + "deep" + QByteArray("</td></tr></table>").repeated(30);
+        QTest::newRow("30 nested tables") << tables << "<html><body>" + QString::fromLatin1(tables) + "</body></html>";
     }
     void connectionTestShowsLogAndPage()
     {
