@@ -6,6 +6,7 @@
 #include "app/modHalvern.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
+#include "platform/SqlConnection.h"
 
 namespace {
 std::function<void()>& quitHandler()
@@ -27,6 +28,9 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
 int App::exec()
 {
     const int rc = QApplication::exec();
+    // No worker may outlive what it uses: their waits for a store end now, and the end waits for
+    // every job to notice its cancel.
+    platform::endStoreWaits();
     platform::Job::waitForAll();
     return rc;
 }
