@@ -22,7 +22,7 @@ private slots:
     {
         testsupport::TempProgramFolder folder;
         testsupport::DialogRecorder dialogs;
-        platform::setSaveFault([](const QString& path) { return path.endsWith(tvDatabaseFileName()); });
+        platform::setSaveFault([](const QString& path) { return path.contains(tvDatabaseFileName()); });
         QString dbTV;
         bool created = false;
         dbCreateDBTV(false, dbTV, created);
