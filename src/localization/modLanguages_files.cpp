@@ -122,8 +122,12 @@ void createLanguageFiles()
             return;
         }
     }
-    if (newVersion)
+    if (newVersion) {
+        // Only a note for the next start, which seeds the files again when it is missing: a
+        // refusal here is not the user's change, and the store's trouble is told where it is met.
+        const modTessaly::QuietRefusal quiet;
         modTessaly::savePrefsData(QStringLiteral("LangVersion"), version);
+    }
 }
 
 QStringList ListLangs()

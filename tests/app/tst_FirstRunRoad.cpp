@@ -8,8 +8,8 @@
 #include "app/modDoHalvern.h"
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
-#include "platform/SpellChecker.h"
 #include "channeldb/TVDatabases.h"
+#include "platform/SpellChecker.h"
 #include "platform/SqlConnection.h"
 
 #include <QCheckBox>
@@ -109,25 +109,16 @@ private slots:
         modTessaly::setDBPaths();
         QVERIFY(QDir().mkpath(modTessaly::DBPrefs)); // a folder where the store belongs: no SQLite file at all
 
+        // A store that is there but cannot be read is no first run: after the one message about it
+        // the road goes on with the defaults, and asks none of the first-run questions again.
         startProgram();
         QCOMPARE(rec.messages.size(), 1);
         QVERIFY(rec.texts().first().contains(QStringLiteral("prefs.rsd")));
-        road::click(frmAgreement::instance()->chkUser);
-        road::click(frmAgreement::instance()->cmdNext);
-        road::flushDeletes();
-        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
-        road::click(frmLangs::instance()->cmdOK);
-        road::flushDeletes();
         QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmSplash")});
-        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmLocation")}, kSplashWait);
-        frmLocation::instance()->close(); // the close box leaves it like Next
-        road::flushDeletes();
-        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmMain")});
+        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmMain")}, kSplashWait);
         QCOMPARE(quits.count, 0);
-
-        // Nothing was written; the next start begins the road again.
-        modTessaly::forgetUnsavedValues();
-        QCOMPARE(pref("UserAgreement2"), QStringLiteral("<none>"));
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.messages.size(), 1);
     }
 
     void storeThatCannotBeCreatedIsReportedAndTheRoadGoesOn()
@@ -150,6 +141,10 @@ private slots:
         road::flushDeletes();
         QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
         QCOMPARE(quits.count, 0);
+        // The answer moves this run on, and the user learns that it is not kept.
+        QTRY_COMPARE(rec.messages.size(), 2);
+        QVERIFY2(rec.texts().last().contains(QStringLiteral("holds only until the program ends")),
+                 qPrintable(rec.texts().last()));
     }
 
     // A damaged store used to be read as empty at every start, so the first-run windows came back
@@ -255,6 +250,11 @@ private slots:
         QVERIFY2(rec.texts().first().contains(QLatin1Char('/') + file + QLatin1Char('"')),
                  qPrintable(rec.texts().first()));
         QVERIFY(!road::visibleWindows().isEmpty());
+        // An answer that cannot be read is not taken as never given: no first-run question comes.
+        if (file == QLatin1String("prefs.rsd")) {
+            QVERIFY(!road::visibleWindows().contains(QStringLiteral("frmAgreement")));
+            QVERIFY(!road::visibleWindows().contains(QStringLiteral("frmLangs")));
+        }
         QCoreApplication::processEvents();
         QCOMPARE(rec.messages.size(), 1);
         QCOMPARE(quits.count, 0);
