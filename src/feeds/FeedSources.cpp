@@ -82,9 +82,9 @@ bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, Q
     }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from tblFeeds where channel_id=?"));
+    const bool prepared = q.prepare(QStringLiteral("select * from tblFeeds where channel_id=?"));
     q.addBindValue(channelId);
-    if (!q.exec()) {
+    if (!prepared || !q.exec()) {
         if (error)
             *error = channeldb::sqlErrorText(q);
         return false;
