@@ -1,4 +1,5 @@
 #include "DialogRecorder.h"
+#include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "RoadHelpers.h"
 #include "StoreLock.h"
@@ -101,6 +102,42 @@ private slots:
     }
 
     // A store that takes no writes must not strand the user: the answers hold for the run.
+    // A start on a disk that filled up after the last run ended (so the stores' memory files are
+    // gone): the answers of the first run are read as stored, so no first-run window comes back and
+    // the chosen language is used; the full disk is named once, not as a store that cannot be read.
+    void startOnAFullDiskReadsTheStoredAnswers()
+    {
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+        testsupport::FullDisk disk(folder.programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        startProgram(); // the first run makes the stores
+        for (const auto& [key, value] :
+             {std::pair{"UserAgreement2", "True"}, std::pair{"ChoseLang", "True"},
+              std::pair{"Language", "German - Deutsch"}, std::pair{"ChooseLocation2", "True"}})
+            QVERIFY(modTessaly::savePrefsData(QLatin1String(key), QLatin1String(value)));
+        frmMain::instance();
+        road::closeAll();
+        QVERIFY(rec.messages.isEmpty());
+        QVERIFY(!QFile::exists(modTessaly::DBPrefs + QStringLiteral("-shm")));
+        QVERIFY(disk.fill());
+
+        modTessaly::forgetUnsavedValues(); // a new run of the program
+        startProgram();
+        QCOMPARE(modLanguages::strLang, QStringLiteral("German - Deutsch"));
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmSplash")});
+        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmMain")}, kSplashWait);
+        QCOMPARE(quits.count, 0);
+        QCoreApplication::processEvents();
+        const QStringList full = rec.texts().filter(QStringLiteral("Der Datenträger mit"));
+        QCOMPARE(full.size(), 1);
+        QVERIFY2(full.first().contains(QDir::toNativeSeparators(folder.programFolder())), qPrintable(full.first()));
+        QVERIFY2(rec.texts().filter(QStringLiteral("nicht gelesen")).isEmpty(), qPrintable(rec.texts().join('\n')));
+        road::closeAll();
+    }
+
     void storeThatTakesNoWritesStillReachesTheMainWindow()
     {
         testsupport::DialogRecorder rec;

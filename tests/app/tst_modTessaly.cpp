@@ -1,4 +1,5 @@
 #include "DialogRecorder.h"
+#include "FullDisk.h"
 #include "StoreLock.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
@@ -311,6 +312,48 @@ private slots:
                            {"Language", "German - Deutsch"}, {"UserAgreement2", "True"}, {"chkCacheAll", "True"}}));
         QCoreApplication::processEvents();
         QCOMPARE(rec.messages.size(), 2);
+    }
+
+    // A setting the full disk refuses: reads still give what is stored, the refusal is told once
+    // for a burst (not once per keystroke), again after a save went through, and never in the
+    // words of another cause.
+    void refusedChangesAreToldOncePerBurst()
+    {
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        testsupport::FullDisk disk(folder.programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        QVERIFY(modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")));
+        QVERIFY(disk.fill());
+
+        QVERIFY(!modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("False")));
+        for (const QString& typed : {QStringLiteral("p"), QStringLiteral("pr"), QStringLiteral("pro")})
+            QVERIFY(!modTessaly::savePrefsData(QStringLiteral("sProxyServer"), typed));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("chkFeatured"), QStringLiteral("x")), QStringLiteral("True"));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("sProxyServer"), QStringLiteral("none")),
+                 QStringLiteral("none"));
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.texts(),
+                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 8)."});
+
+        {
+            // A caller that tells the refusal in its own words hears why, and the store says nothing.
+            const modTessaly::QuietRefusal quiet;
+            disk.empty();
+            QVERIFY(modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("False")));
+            QVERIFY(disk.fill());
+            QVERIFY(!modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")));
+            QCOMPARE(modTessaly::lastSaveError(), QStringLiteral("The disk is full (Error 8)"));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY(!modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")));
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.messages.size(), 2);
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("chkFeatured"), QStringLiteral("x")), QStringLiteral("False"));
     }
 
     void uncreatableStoreIsReported()
