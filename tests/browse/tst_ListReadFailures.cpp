@@ -130,6 +130,7 @@ private slots:
         QVERIFY(f.waitIdle());
         QCOMPARE(f.w->txtStatus->text(), "The channel list could not be read. " + why + ".");
         QCOMPARE(f.rows(), QStringList());
+        QCoreApplication::processEvents(); // the lock's notice comes to this test's recorder
     }
 
     // The sources of a listed channel are read when it is selected: sources that cannot be read
@@ -145,6 +146,7 @@ private slots:
         QCOMPARE(f.w->txtStatus->text(), QString("The sources of this channel could not be read. The file is locked "
                                                  "by another program (Error 5)."));
         QCOMPARE(f.w->lstSource->topLevelItemCount(), 0);
+        QCoreApplication::processEvents(); // the lock's notice comes to this test's recorder
     }
 };
 
