@@ -102,7 +102,11 @@ void createLanguageFiles()
     // language files are then measured against the bundle copies below. A help file that is not a
     // whole language file (a write that broke off) goes too, so it is downloaded again; the one
     // blank of "no such document" stays.
-    const bool newVersion = modTessaly::getPrefsData(QStringLiteral("LangVersion"), QStringLiteral("0.0")) != version;
+    // A store that cannot be read says nothing about the version: the downloaded help stays.
+    const modTessaly::PrefsValue stored = modTessaly::readPrefsData(QStringLiteral("LangVersion"));
+    const bool newVersion =
+        stored.status != modTessaly::PrefsValue::Unreadable &&
+        (stored.status == modTessaly::PrefsValue::Stored ? stored.value : QStringLiteral("0.0")) != version;
     if (newVersion ||
         (QFile::exists(help) && !isCompleteLanguageFile(readUtf8File(help)) && QFileInfo(help).size() != 1))
         QFile::remove(help);
