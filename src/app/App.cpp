@@ -23,6 +23,8 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(true);
     platform::installWidgetBoxes();
     modUsefulFunctions::installFetchWindowSide();
+    // From the moment the program ends, no worker waits for a store any more.
+    connect(this, &QCoreApplication::aboutToQuit, this, [] { platform::endStoreWaits(); });
 }
 
 int App::exec()
