@@ -178,7 +178,10 @@ private slots:
         road::flushDeletes();
         QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
         QCOMPARE(quits.count, 0);
-        // The answer moves this run on, and the user learns that it is not kept.
+        // The answer moves this run on, and the user learns that it is not kept (told from the event
+        // loop; the windows go first, as a window deleted while it has the focus would still get
+        // the focus-out of its text field).
+        road::closeAll();
         QTRY_COMPARE(rec.messages.size(), 2);
         QVERIFY2(rec.texts().last().contains(QStringLiteral("holds only until the program ends")),
                  qPrintable(rec.texts().last()));
