@@ -330,9 +330,16 @@ bool frmMain::PopulateFeeds(const clsVideoPtr& channel)
     // A channel's sources are read when it is selected: the previous channel's listing ends here,
     // also when this channel has no source to list.
     stopFeedListing();
-    if (channel &&
-        feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()}))
+    if (!channel)
+        return true;
+    QString error;
+    if (feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()}, &error))
         channel->CurrentIndex = 0; // fresh records: the selection lists entry 0
+    else if (!error.isEmpty())
+        // Sources that could not be read are not shown as a channel without any.
+        txtStatus->setText(modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL02"),
+                                                   QStringLiteral("The sources of this channel could not be read. %1."))
+                               .arg(error));
     return true;
 }
 

@@ -113,6 +113,7 @@ void frmLangs::Event_Open()
     cmbLang->clear();
     cmbLang->addItems(modLanguages::aLangList);
     cmbLang->setEditText(modLanguages::strLang);
+    m_openedWith = modLanguages::strLang;
     m_lastPick.clear();
     setSourceLabel();
     modLanguages::translateForm(this, QStringLiteral("FRMLANGS"));
@@ -144,11 +145,23 @@ void frmLangs::cmdOK_Action()
     const QString language = cmbLang->currentText();
     // A name typed but not yet confirmed counts as picked when OK confirms it.
     cmbLang_Change();
-    modTessaly::savePrefsData(QStringLiteral("Language"), language);
+    const bool startup = modLanguages::frmCallingName.compare(QLatin1String("Startup"), Qt::CaseInsensitive) == 0;
+    if (startup) {
+        // The first run goes on with the language picked even when the store refuses it (told).
+        modTessaly::saveFirstRunAnswer(QStringLiteral("Language"), language);
+        modTessaly::saveFirstRunAnswer(QStringLiteral("ChoseLang"), QStringLiteral("True"));
+    } else if (!modTessaly::savePrefsData(QStringLiteral("Language"), language)) {
+        // Not kept (told by the store): the program goes back to the language it has stored, and the
+        // chooser stays open showing it.
+        cmbLang->setEditText(m_openedWith);
+        cmbLang_Change();
+        return;
+    } else {
+        modTessaly::savePrefsData(QStringLiteral("ChoseLang"), QStringLiteral("True"));
+    }
     modLanguages::strLang = language;
-    modTessaly::savePrefsData(QStringLiteral("ChoseLang"), QStringLiteral("True"));
     modLanguages::bChoseLang = true;
-    if (modLanguages::frmCallingName.compare(QLatin1String("Startup"), Qt::CaseInsensitive) == 0) {
+    if (startup) {
         modLanguages::frmCallingName.clear();
         frmStartup::instance()->doOpen();
     }

@@ -42,5 +42,6 @@ protected:
 
 private:
     void setSourceLabel();
-    QString m_lastPick; // the language loaded by the last pick, so a repeated signal loads nothing
+    QString m_lastPick;   // the language loaded by the last pick, so a repeated signal loads nothing
+    QString m_openedWith; // the language of the run when the window opened
 };

@@ -168,9 +168,13 @@ bool frmMain::changeRegion(qint32 feedId, const QString& region)
 
 void frmMain::dbOutputAdmin()
 {
-    const std::optional<QString> text = channeldb::adminExportText(dbTV);
+    QString why;
+    const std::optional<QString> text = channeldb::adminExportText(dbTV, &why);
     if (!text) {
-        platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_EXPORT02")).arg(dbTV));
+        QString message = modLanguages::getCaption(QStringLiteral("MSG_EXPORT02")).arg(dbTV);
+        if (!why.isEmpty())
+            message += QLatin1Char(' ') + why + QLatin1Char('.');
+        platform::msgBox(message);
         return;
     }
     const QString path = channeldb::adminExportPath();
@@ -194,9 +198,18 @@ void frmMain::cmdAdminDB_Action()
                                                           "has finished.")));
         return;
     }
-    // A file that cannot be deleted (locked, read-only folder) stays in use as it is: nothing was
-    // reset, and the moderator is told so. A missing file is simply made anew.
-    if (!channeldb::resetChannelDatabase(dbTV) && QFile::exists(dbTV)) {
+    // A reset that cannot be made (a full disk, a read-only folder) leaves the old file in use as it
+    // is: nothing was reset, and the moderator is told why. A missing file is simply made anew.
+    const channeldb::ResetResult reset = channeldb::resetChannelDatabase(dbTV);
+    if (!reset && reset.diskFull) {
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADMIN03"),
+                                                 QStringLiteral("The channel database %1 could not be reset because "
+                                                                "the disk is full, so nothing was changed.  Please "
+                                                                "make room on the disk and try again."))
+                             .arg(QDir::toNativeSeparators(dbTV)));
+        return;
+    }
+    if (!reset) {
         platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADMIN02"),
                                                  QStringLiteral("The channel database %1 could not be deleted, so "
                                                                 "nothing was reset.  It may be in use by another "

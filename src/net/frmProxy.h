@@ -86,4 +86,10 @@ public:
 
 private:
     void stepPort(int delta);
+    // Saves a field's text under key; a text the store refuses (told by the store) is taken back,
+    // so the field shows what is stored. True when saved.
+    bool saveField(QLineEdit* field, const QString& key, const QString& defaultValue);
+    // The manual proxy's fields as stored.
+    void showStoredFields();
+    bool m_showingStored = false; // a refused mode is being taken back: nothing to save
 };

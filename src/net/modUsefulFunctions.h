@@ -134,8 +134,10 @@ void installFetchWindowSide(); // window side (modUsefulFunctions_window.cpp)
 
 // The proxy password lives in the desktop's secret store; where none answers, in the preferences
 // store (an owner-only file). Both are called from the GUI thread; reads elsewhere use a copy.
+// saveProxyPassword is false when neither store took the password (the user is told by the
+// preferences store); the password then in use is the stored one.
 QString getProxyPassword();
-void saveProxyPassword(const QString& password);
+bool saveProxyPassword(const QString& password);
 // Tests switch the secret store off, so they never touch the user's own keychain.
 void setSecretStoreEnabled(bool enabled);
 

@@ -27,14 +27,20 @@ QString pref(const char* key, const char* defaultValue)
     return modTessaly::getPrefsData(QLatin1String(key), QLatin1String(defaultValue));
 }
 
-void savePref(const char* key, bool on)
-{
-    modTessaly::savePrefsData(QLatin1String(key), on ? QStringLiteral("True") : QStringLiteral("False"));
-}
-
 bool prefBool(const char* key, bool defaultValue)
 {
     return modTessaly::getPrefsBool(QLatin1String(key), defaultValue, Qt::CaseInsensitive);
+}
+
+// Saves a box's state; a state the store refuses (told by the store) is taken back, so the box
+// shows what is stored. True when saved.
+bool saveBox(QCheckBox* box, const char* key, bool defaultValue)
+{
+    if (modTessaly::savePrefsData(QLatin1String(key),
+                                  box->isChecked() ? QStringLiteral("True") : QStringLiteral("False")))
+        return true;
+    box->setChecked(prefBool(key, defaultValue));
+    return false;
 }
 
 template <class W> W* make(QWidget* parent, const char* name, QRect geometry)
@@ -246,45 +252,52 @@ void frmSetup::cmbCountry_Change()
 {
     if (bLoading)
         return;
-    modTessaly::savePrefsData(QStringLiteral("cmbCountry"), modProgramSpecific::countryStoredValue(
-                                                                cmbCountry->currentIndex(), cmbCountry->currentText()));
+    if (!modTessaly::savePrefsData(
+            QStringLiteral("cmbCountry"),
+            modProgramSpecific::countryStoredValue(cmbCountry->currentIndex(), cmbCountry->currentText()))) {
+        // Not kept (told by the store): the box shows the stored region again.
+        bLoading = true;
+        modProgramSpecific::showStoredCountry(cmbCountry, pref("cmbCountry", "None-Show all"));
+        bLoading = false;
+        return;
+    }
     settingsLinks::killCamCache();
 }
 
 void frmSetup::chkHideContent_Action()
 {
-    savePref("chkHideContent", chkHideContent->isChecked());
-    settingsLinks::killCamCache();
+    if (saveBox(chkHideContent, "chkHideContent", false))
+        settingsLinks::killCamCache();
 }
 
 void frmSetup::chkFullscreen_Action()
 {
-    savePref("chkFullScreen", chkFullscreen->isChecked());
+    saveBox(chkFullscreen, "chkFullScreen", true);
 }
 
 void frmSetup::chkFullscreen2_Action()
 {
-    savePref("chkFullScreen2", chkFullscreen2->isChecked());
+    saveBox(chkFullscreen2, "chkFullScreen2", false);
 }
 
 void frmSetup::chkFeatured_Action()
 {
-    savePref("chkFeatured", chkFeatured->isChecked());
+    saveBox(chkFeatured, "chkFeatured", true);
 }
 
 void frmSetup::chkFavorites_Action()
 {
-    savePref("chkFavorites", chkFavorites->isChecked());
+    saveBox(chkFavorites, "chkFavorites", true);
 }
 
 void frmSetup::chkCacheFav_Action()
 {
-    savePref("chkCacheFav", chkCacheFav->isChecked());
+    saveBox(chkCacheFav, "chkCacheFav", true);
 }
 
 void frmSetup::chkCacheAll_Action()
 {
-    savePref("chkCacheAll", chkCacheAll->isChecked());
+    saveBox(chkCacheAll, "chkCacheAll", false);
 }
 
 // ---- users ----
@@ -344,19 +357,20 @@ void frmSetup::cmdOK_Action()
             cmbUser->setCurrentIndex(index);
             if (index < 0)
                 cmbUser->setEditText(shown);
+            // Told here in this window's words, with the store's reason.
+            const modTessaly::QuietRefusal toldHere;
             if (!saveUsers()) {
+                const QString why = modTessaly::lastSaveError();
                 // A user the store did not take would be gone at the next start: not added at all.
                 cmbUser->removeItem(cmbUser->count() - 1);
                 cmbUser->setCurrentIndex(index);
                 if (index < 0)
                     cmbUser->setEditText(shown);
-                saveUsers(); // the list kept for this run is the one on screen again
-                platform::msgBox(
-                    modLanguages::captionOr(QStringLiteral("MSG_USERADD01"),
-                                            QStringLiteral("The user \"%1\" could not be added because the list of "
-                                                           "users could not be saved in \"%2\". The disk may be full "
-                                                           "or the file may not be writable."))
-                        .arg(name, QDir::toNativeSeparators(modTessaly::DBPrefs)));
+                platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERADD01"),
+                                                         QStringLiteral("The user \"%1\" could not be added because "
+                                                                        "the list of users could not be saved in "
+                                                                        "\"%2\". %3."))
+                                     .arg(name, QDir::toNativeSeparators(modTessaly::DBPrefs), why));
             }
             return;
         }

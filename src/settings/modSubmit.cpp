@@ -1,9 +1,11 @@
 #include "modSubmit.h"
 
+#include "app/StoreCheck.h"
 #include "channeldb/ChannelRows.h"
 #include "localization/modLanguages.h"
 #include "platform/SqlConnection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -181,7 +183,7 @@ QString missingError(const QString& path)
 
 QString openError(const QString& path, const platform::SqlConnection& conn)
 {
-    return conn.errorText().isEmpty() ? QStringLiteral("%1: cannot be opened").arg(path) : conn.errorText();
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + storeCheck::errorText(conn);
 }
 
 StoreResult storeChannelAndSource(const QString& dbTV, const channeldb::ChannelRow& channel,

@@ -119,8 +119,7 @@ private slots:
             f.w->cmdFav1_Action();
         }
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY2(QRegularExpression("^Error 5: ").match(f.dialogs.texts().first()).hasMatch(),
-                 qPrintable(f.dialogs.texts().first()));
+        QCOMPARE(f.dialogs.texts().first(), QString("The file is locked by another program (Error 5)"));
         QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id), 0);
         QCOMPARE(rowsOf(f, f.db->dbTV(), "tblFeeds", id), 0);
         QCOMPARE(rowsOf(f, f.db->dbTVUSER(), "tblChannels", id), 0);

@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.10", "English - English", "4ce4e51defcae1793e273f1f9b88b2598519a4b5475a264d11de66dcf88867b3"},
-    {"Localization1.txt", "1.10", "German - Deutsch", "6b0e7c05b7570ae3d4b686f9c288a0d02bc5f4d6ad35f333fac810888dfd7aac"},
+    {"Localization1.txt", "1.11", "English - English", "5b1ec3321e3721501dafbf3526cafdc1418a2ee8eac563c52e7e78c005cfa719"},
+    {"Localization1.txt", "1.11", "German - Deutsch", "81b9f067f07fbae5a7a96923845518023f4a8f200c8c556da29ddb985cde9b95"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

@@ -1,6 +1,7 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
@@ -406,6 +407,33 @@ private slots:
         QVERIFY(!w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning());
         QCOMPARE(w->objCurrentFeed, feed);
         QVERIFY(!w->picMain->isHidden());
+    }
+
+    // On a full disk a reset cannot be made: the moderator is told so (not that the list was set
+    // up again), the old database stays whole and in use, and the screen keeps what it showed.
+    void resetOnAFullDiskChangesNothing()
+    {
+        testsupport::FullDisk disk(m_folder->programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        frmMain* w = open();
+        testsupport::ChannelDbBuilder sql;
+        const int seeded = sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt();
+        QVERIFY(seeded > 0);
+        const int rows = w->lstCamsModel->rowCount();
+        const QString status = w->txtStatus->text();
+        QVERIFY(disk.fill());
+        m_dialogs->messages.clear();
+
+        w->cmdAdminDB->click();
+        QCOMPARE(m_dialogs->texts(),
+                 QStringList{"The channel database " + QDir::toNativeSeparators(w->dbTV) +
+                             " could not be reset because the disk is full, so nothing was changed.  Please make "
+                             "room on the disk and try again."});
+        QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), seeded);
+        QVERIFY(!w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning());
+        QCOMPARE(w->lstCamsModel->rowCount(), rows);
+        QCOMPARE(w->txtStatus->text(), status);
     }
 
     // In German the panel keeps its design: no button lies over the channel picture or the pane's

@@ -1,5 +1,6 @@
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FullDisk.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 
@@ -167,6 +168,38 @@ private slots:
         QCOMPARE(pref("bProxyAuth"), QStringLiteral("True"));
         w->chkAuth->click();
         QCOMPARE(pref("bProxyAuth"), QStringLiteral("False"));
+    }
+
+    // What the store refuses does not stay on screen: each control shows the stored value again,
+    // and the user is told once, not once per key.
+    void refusedChangesShowTheStoredValues()
+    {
+        testsupport::FullDisk disk(m_folder->programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        modTessaly::createDatabase(); // the store on the small disk
+        save("iProxy", "3");
+        save("sProxyServer", "old.lan");
+        save("iProxyPort", "8080");
+        frmProxy* w = open();
+        const QStringList stored{"old.lan", "8080", QString(), QString(), QString()};
+        QCOMPARE(fields(w), stored);
+        QVERIFY(disk.fill());
+
+        QTest::keyClicks(w->txtServer, QStringLiteral("new"));
+        QTest::keyClicks(w->txtUser, QStringLiteral("joe"));
+        QTest::keyClicks(w->txtPass, QStringLiteral("pw"));
+        QTest::mouseClick(w->chkAuth, Qt::LeftButton, {}, QPoint(5, w->chkAuth->height() / 2));
+        w->UpDownArrows1_Up();
+        QCOMPARE(fields(w), stored);
+        QCOMPARE(modUsefulFunctions::getProxyPassword(), QString());
+        w->rbProxy[0]->click();
+        QVERIFY(w->rbProxy[3]->isChecked());
+        QVERIFY(w->grpManual->isEnabled());
+        QCOMPARE(pref("iProxy"), QStringLiteral("3"));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->texts(),
+                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 8)."});
     }
 
     void portArrowsStepNumbersOnly_data()

@@ -20,12 +20,16 @@ private slots:
     void aUserTheStoreDoesNotTakeIsNotAdded_data()
     {
         QTest::addColumn<bool>("fullDisk"); // else a read-only store
-        QTest::newRow("full disk") << true;
-        QTest::newRow("read-only store") << false;
+        QTest::addColumn<QString>("cause"); // told in the user's words, not guessed
+        QTest::newRow("full disk") << true << "The disk is full (Error 8).";
+        QTest::newRow("read-only store") << false
+                                         << "The file cannot be written, as it or its folder is read-only "
+                                            "(Error 8).";
     }
     void aUserTheStoreDoesNotTakeIsNotAdded()
     {
         QFETCH(bool, fullDisk);
+        QFETCH(QString, cause);
         Environment env;
         const QString folder = env.folder.programFolder();
         std::unique_ptr<testsupport::FullDisk> disk;
@@ -56,9 +60,10 @@ private slots:
         click(w->cmdOK);
         QCOMPARE(w->cmbUser->count(), 2); // Default and Anna, no Bob
         QCOMPARE(w->cmbUser->itemText(1), QStringLiteral("Anna"));
+        QCoreApplication::processEvents(); // one message, this window's own
         QCOMPARE(env.dialogs.texts(),
                  QStringList{"The user \"Bob\" could not be added because the list of users could not be saved in \"" +
-                             modTessaly::DBPrefs + "\". The disk may be full or the file may not be writable."});
+                             modTessaly::DBPrefs + "\". " + cause});
         QCOMPARE(pref("Users"), QStringLiteral("Anna|"));
 
         // Once the store takes writes again, the same add goes through and lasts.
