@@ -6,6 +6,7 @@
 #include "app/modHalvern.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
+#include "platform/SqlConnection.h"
 
 namespace {
 std::function<void()>& quitHandler()
@@ -22,11 +23,16 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(true);
     platform::installWidgetBoxes();
     modUsefulFunctions::installFetchWindowSide();
+    // From the moment the program ends, no worker waits for a store any more.
+    connect(this, &QCoreApplication::aboutToQuit, this, [] { platform::endStoreWaits(); });
 }
 
 int App::exec()
 {
     const int rc = QApplication::exec();
+    // No worker may outlive what it uses: their waits for a store end now, and the end waits for
+    // every job to notice its cancel.
+    platform::endStoreWaits();
     platform::Job::waitForAll();
     return rc;
 }

@@ -8,17 +8,25 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
 namespace storeCheck {
 
 namespace {
+constexpr int kSqliteError = 1;
+constexpr int kSqlitePerm = 3;
 constexpr int kSqliteBusy = 5;
 constexpr int kSqliteLocked = 6;
+constexpr int kSqliteReadOnly = 8;
+constexpr int kSqliteIoErr = 10;
 constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteFull = 13;
 constexpr int kSqliteNotADb = 26;
+constexpr int kSqliteIoErrShmSize = 4874;
 
 int primaryCode(const QSqlError& error)
 {
@@ -94,6 +102,18 @@ bool canWrite(const QString& path)
     return wrote || code == kSqliteBusy || code == kSqliteLocked;
 }
 
+WriteCheck checkWrite(const QString& path)
+{
+    {
+        platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
+        if (conn.diskFull()) {
+            platform::tellStoreFull(path);
+            return WriteCheck::DiskFull;
+        }
+    }
+    return canWrite(path) ? WriteCheck::Writable : WriteCheck::Refused;
+}
+
 bool useWal(const QString& path)
 {
     platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
@@ -102,6 +122,14 @@ bool useWal(const QString& path)
 
 void installBusyNotice()
 {
+    platform::setStoreFullHandler([](const QString& path) {
+        platform::msgBox(modLanguages::captionOr(
+                             QStringLiteral("MSG_STOREFULL01"),
+                             QStringLiteral("The disk that holds \"%1\" is full. Everything saved so far can still "
+                                            "be read, but settings, favorites, ratings and updates cannot be saved "
+                                            "until there is room on the disk again."))
+                             .arg(shownName(path)));
+    });
     platform::setStoreBusyHandler([](const QString& path) {
         platform::msgBox(modLanguages::captionOr(
                              QStringLiteral("MSG_STOREBUSY01"),
@@ -116,6 +144,83 @@ void installBusyNotice()
 QString shownName(const QString& path)
 {
     return QDir::toNativeSeparators(path);
+}
+
+Cause causeOf(const QSqlError& error, const QSqlDriver* driver)
+{
+    const int code = primaryCode(error);
+    switch (code) {
+    case kSqliteFull:
+        return Cause::Full;
+    case kSqliteBusy:
+    case kSqliteLocked:
+        return Cause::Locked;
+    case kSqlitePerm:
+    case kSqliteReadOnly:
+        return platform::driverOnFullDisk(driver) ? Cause::Full : Cause::ReadOnly;
+    case kSqliteIoErr:
+        return platform::sqliteExtendedCode(error) == kSqliteIoErrShmSize || platform::driverOnFullDisk(driver)
+                   ? Cause::Full
+                   : Cause::Other;
+    case kSqliteError: // a table or column that is not there: the file is not what it should be
+    case kSqliteCorrupt:
+    case kSqliteNotADb:
+        return Cause::Damaged;
+    default:
+        return Cause::Other;
+    }
+}
+
+QString causeText(Cause cause)
+{
+    using modLanguages::captionOr;
+    switch (cause) {
+    case Cause::Full:
+        return captionOr(QStringLiteral("MSG_STOREERR01"), QStringLiteral("The disk is full"));
+    case Cause::Locked:
+        return captionOr(QStringLiteral("MSG_STOREERR02"), QStringLiteral("The file is locked by another program"));
+    case Cause::ReadOnly:
+        return captionOr(QStringLiteral("MSG_STOREERR03"),
+                         QStringLiteral("The file cannot be written, as it or its folder is read-only"));
+    case Cause::Damaged:
+        return captionOr(QStringLiteral("MSG_STOREERR04"),
+                         QStringLiteral("The file is damaged or is not a file of this program"));
+    case Cause::Other:
+        break;
+    }
+    return captionOr(QStringLiteral("MSG_STOREERR05"), QStringLiteral("The file could not be read or written"));
+}
+
+QString errorText(const QSqlError& error, const QSqlDriver* driver)
+{
+    QString code = error.nativeErrorCode();
+    if (code.isEmpty())
+        code = QString::number(int(error.type()));
+    const Cause cause = causeOf(error, driver);
+    // A cause without words of its own (a record refused by a rule of the file, say) keeps
+    // SQLite's, which say which.
+    const QString detail = cause == Cause::Other && !error.databaseText().isEmpty()
+                               ? QStringLiteral(": ") + error.databaseText()
+                               : QString();
+    return causeText(cause) + QStringLiteral(" (Error ") + code + detail + QLatin1Char(')');
+}
+
+QString errorText(const platform::SqlConnection& connection)
+{
+    if (connection.isOpen()) {
+        const QSqlDatabase db = connection.database();
+        return errorText(db.lastError(), db.driver());
+    }
+    return errorText(connection.error());
+}
+
+int errorCode(const QString& text)
+{
+    static const QRegularExpression code(QStringLiteral("\\(Error (-?\\d+)[:)]"));
+    int found = -1;
+    for (QRegularExpressionMatchIterator it = code.globalMatch(text); it.hasNext();)
+        found = it.next().captured(1).toInt(); // the last: a cause's own words come before it
+    return found;
 }
 
 } // namespace storeCheck

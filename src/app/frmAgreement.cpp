@@ -107,7 +107,8 @@ void frmAgreement::chkUser_Action()
 
 void frmAgreement::cmdNext_Action()
 {
-    modTessaly::savePrefsData(QStringLiteral("UserAgreement2"), QStringLiteral("True"));
+    // Kept for this run when the store refuses it (the user is told), so the road goes on.
+    modTessaly::saveFirstRunAnswer(QStringLiteral("UserAgreement2"), QStringLiteral("True"));
     // The next window is up before this one goes, so the program never stands without a window.
     frmStartup::instance()->doOpen();
     m_accepted = true;

@@ -39,9 +39,12 @@ void frmSplash::Event_Open()
 void frmSplash::timSplash_Action()
 {
     timSplash->stop();
-    const QString location = modTessaly::getPrefsData(QStringLiteral("ChooseLocation2"), QStringLiteral("False"));
+    const modTessaly::PrefsValue read = modTessaly::readPrefsData(QStringLiteral("ChooseLocation2"));
+    const QString location = read.status == modTessaly::PrefsValue::Stored ? read.value : QStringLiteral("False");
     // The next window is up before the splash goes, so the program never stands without a window.
-    if (location.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+    // A store that cannot be read (told on the way here) is no first run: the main window comes.
+    if (read.status != modTessaly::PrefsValue::Unreadable &&
+        location.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
         showWindow(frmLocation::instance());
     else
         showWindow(frmMain::instance());

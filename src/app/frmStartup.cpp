@@ -32,18 +32,37 @@ void frmStartup::Event_Open()
 void frmStartup::doOpen()
 {
     const auto isFalse = [](const QString& v) { return v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0; };
+    // A store that cannot be read says nothing about the first run: the program goes on with its
+    // defaults to the main window instead of asking the first-run questions again.
+    const auto unread = [](const modTessaly::PrefsValue& read) {
+        if (read.status != modTessaly::PrefsValue::Unreadable)
+            return false;
+        modTessaly::tellUnreadable(read);
+        return true;
+    };
     if (modHalvern::hvAppStore) {
-        if (isFalse(modTessaly::getPrefsData(QStringLiteral("ChooseLocation2"), QStringLiteral("False"))))
+        const modTessaly::PrefsValue location = modTessaly::readPrefsData(QStringLiteral("ChooseLocation2"));
+        if (!unread(location) && (location.status == modTessaly::PrefsValue::NotSet || isFalse(location.value)))
             showWindow(frmLocation::instance());
         else
             showWindow(frmMain::instance());
         return;
     }
-    if (modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()).isEmpty()) {
+    const modTessaly::PrefsValue agreement = modTessaly::readPrefsData(QStringLiteral("UserAgreement2"));
+    if (unread(agreement)) {
+        continueLoad();
+        return;
+    }
+    if (agreement.value.isEmpty()) {
         showWindow(frmAgreement::instance());
         return;
     }
-    if (modTessaly::getPrefsData(QStringLiteral("ChoseLang"), QString()).isEmpty()) {
+    const modTessaly::PrefsValue language = modTessaly::readPrefsData(QStringLiteral("ChoseLang"));
+    if (unread(language)) {
+        continueLoad();
+        return;
+    }
+    if (language.value.isEmpty()) {
         modLanguages::frmCallingName = QStringLiteral("Startup");
         showWindow(frmLangs::instance());
         return;

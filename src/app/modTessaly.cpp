@@ -6,6 +6,8 @@
 #include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -17,8 +19,8 @@ namespace modTessaly {
 QString DBPrefs;
 
 namespace {
-// Values that could not be stored (no store, or a store that refuses writes) are kept here for
-// the rest of the run, so the first-run answers still move the program on.
+// First-run answers that could not be stored (no store, or a store that refuses writes) are kept
+// here for the rest of the run, so the start-up road still moves the program on.
 QMutex& memoryMutex()
 {
     static QMutex m;
@@ -51,18 +53,114 @@ void restrictToOwner(const QString& path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// The store's trouble was named to the user in this run (start-up checks), so the start-up road
+// does not name it again.
+bool g_storeTroubleTold = false;
+
 // Said before any language is loaded too: the English text stands in until a language file has the key.
 void tell(const char* key, const char* english, const QString& file)
 {
+    g_storeTroubleTold = true;
     const QString text = modLanguages::captionOr(QLatin1String(key), QString::fromUtf8(english));
     platform::msgBox(text.arg(storeCheck::shownName(file)));
 }
+
+// Refusals are told once for a burst: again only after a save went through or after a while
+// without refusals, so typing into a field whose every key is refused gives one message.
+constexpr qint64 kBurstGapMs = 5000;
+
+struct RefusalNotice {
+    QMutex mutex;
+    bool told = false;
+    QElapsedTimer lastRefusal;
+    quint64 generation = 0; // a fresh start drops the messages still on their way
+};
+
+RefusalNotice& refusalNotice()
+{
+    static RefusalNotice notice;
+    return notice;
+}
+
+thread_local int t_quiet = 0;
+thread_local QString t_lastSaveError;
+
+void noteSaved()
+{
+    RefusalNotice& n = refusalNotice();
+    QMutexLocker lock(&n.mutex);
+    n.told = false;
+}
+
+void noteRefused(const QString& why, bool firstRunAnswer)
+{
+    t_lastSaveError = why;
+    RefusalNotice& n = refusalNotice();
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&n.mutex);
+        const bool quietSince = !n.lastRefusal.isValid() || n.lastRefusal.elapsed() >= kBurstGapMs;
+        n.lastRefusal.start();
+        if (t_quiet > 0 || (n.told && !quietSince))
+            return;
+        n.told = true;
+        generation = n.generation;
+    }
+    const QString text =
+        firstRunAnswer
+            ? modLanguages::captionOr(QStringLiteral("MSG_PREFS02"),
+                                      QStringLiteral("Your choice could not be saved, so it holds only until the "
+                                                     "program ends. %1."))
+            : modLanguages::captionOr(QStringLiteral("MSG_PREFS01"),
+                                      QStringLiteral("Your change to the settings could not be saved. %1."));
+    // Told from the event loop: a save may run on a worker, or in the middle of a window's handler.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app,
+            [message = text.arg(why), generation] {
+                {
+                    QMutexLocker lock(&refusalNotice().mutex);
+                    if (refusalNotice().generation != generation)
+                        return;
+                }
+                platform::msgBox(message);
+            },
+            Qt::QueuedConnection);
+}
+
+QString missingStoreText()
+{
+    return storeCheck::causeText(storeCheck::Cause::Other) + QStringLiteral(" (") + storeCheck::shownName(DBPrefs) +
+           QLatin1Char(')');
+}
 } // namespace
+
+QuietRefusal::QuietRefusal()
+{
+    ++t_quiet;
+}
+
+QuietRefusal::~QuietRefusal()
+{
+    --t_quiet;
+}
+
+QString lastSaveError()
+{
+    return t_lastSaveError;
+}
 
 void forgetUnsavedValues()
 {
-    QMutexLocker lock(&memoryMutex());
-    memoryPrefs().clear();
+    {
+        QMutexLocker lock(&memoryMutex());
+        memoryPrefs().clear();
+    }
+    RefusalNotice& n = refusalNotice();
+    QMutexLocker lock(&n.mutex);
+    n.told = false;
+    n.lastRefusal.invalidate();
+    ++n.generation;
 }
 
 QString programFolder()
@@ -72,6 +170,7 @@ QString programFolder()
 
 void setDBPaths()
 {
+    g_storeTroubleTold = false;
     const QString folder = programFolder();
     DBPrefs = folder.isEmpty() ? QString() : folder + QStringLiteral("/prefs.rsd");
     // From here on a store that another program holds locked is named once, not waited on.
@@ -124,32 +223,74 @@ bool checkWritable()
 {
     if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs))
         return false;
-    if (storeCheck::canWrite(DBPrefs)) {
+    switch (storeCheck::checkWrite(DBPrefs)) {
+    case storeCheck::WriteCheck::Writable:
         // A store made by an earlier version keeps its rollback journal until now.
         storeCheck::useWal(DBPrefs);
         return false;
+    case storeCheck::WriteCheck::DiskFull:
+        return false; // the full-disk notice names it, for every store at once
+    case storeCheck::WriteCheck::Refused:
+        break;
     }
     tell("MSG_TESSALY07", "Your preferences file \"%1\" cannot be written. Your preferences will not be saved.",
          DBPrefs);
     return true;
 }
 
+PrefsValue readPrefsData(const QString& key)
+{
+    PrefsValue read;
+    if (memoryValue(key, &read.value)) {
+        read.status = PrefsValue::Stored;
+        return read;
+    }
+    if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs))
+        return read;
+    platform::SqlConnection db(DBPrefs, platform::SqlConnection::OpenExisting);
+    read.status = PrefsValue::Unreadable;
+    read.locked = db.busy();
+    if (!db.isOpen()) {
+        read.why = storeCheck::errorText(db);
+        return read;
+    }
+    QSqlQuery q(db.database());
+    const bool prepared = q.prepare(QStringLiteral("select Name, Value from prefs where Name = ?"));
+    q.addBindValue(key);
+    if (!prepared || !q.exec()) {
+        read.why = storeCheck::errorText(q.lastError(), q.driver());
+        read.locked = read.locked || storeCheck::causeOf(q.lastError()) == storeCheck::Cause::Locked;
+        return read;
+    }
+    read.locked = false;
+    if (!q.next()) {
+        if (q.lastError().isValid()) {
+            read.why = storeCheck::errorText(q.lastError(), q.driver());
+            return read;
+        }
+        read.status = PrefsValue::NotSet;
+        return read;
+    }
+    read.status = PrefsValue::Stored;
+    read.value = q.value(1).toString();
+    return read;
+}
+
 QString getPrefsData(const QString& key, const QString& defaultValue)
 {
-    QString remembered;
-    if (memoryValue(key, &remembered))
-        return remembered;
-    if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs))
-        return defaultValue;
-    platform::SqlConnection db(DBPrefs, platform::SqlConnection::OpenExisting);
-    if (!db.isOpen())
-        return defaultValue;
-    QSqlQuery q(db.database());
-    q.prepare(QStringLiteral("select Name, Value from prefs where Name = ?"));
-    q.addBindValue(key);
-    if (!q.exec() || !q.next())
-        return defaultValue;
-    return q.value(1).toString();
+    const PrefsValue read = readPrefsData(key);
+    return read.status == PrefsValue::Stored ? read.value : defaultValue;
+}
+
+void tellUnreadable(const PrefsValue& read)
+{
+    if (read.status != PrefsValue::Unreadable || read.locked || g_storeTroubleTold)
+        return;
+    g_storeTroubleTold = true;
+    platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_TESSALY08"),
+                                             QStringLiteral("Your preferences in \"%1\" could not be read, so the "
+                                                            "program starts with its default settings. %2."))
+                         .arg(storeCheck::shownName(DBPrefs), read.why));
 }
 
 bool getPrefsBool(const QString& key, bool defaultValue, Qt::CaseSensitivity cs)
@@ -159,48 +300,61 @@ bool getPrefsBool(const QString& key, bool defaultValue, Qt::CaseSensitivity cs)
 }
 
 namespace {
-bool writeRow(const QSqlDatabase& db, const QString& key, const QString& value)
+// The error of the write; none when it went through.
+QSqlError writeRow(const QSqlDatabase& db, const QString& key, const QString& value)
 {
     QSqlQuery find(db);
-    find.prepare(QStringLiteral("select count(*) from prefs where Name = ?"));
+    if (!find.prepare(QStringLiteral("select count(*) from prefs where Name = ?")))
+        return find.lastError(); // a store without the table says so here
     find.addBindValue(key);
     if (!find.exec() || !find.next())
-        return false;
+        return find.lastError().isValid() ? find.lastError() : QSqlError(QStringLiteral("no result"));
     const bool exists = find.value(0).toInt() > 0;
     find.finish();
     QSqlQuery write(db);
-    write.prepare(exists ? QStringLiteral("update prefs set Value = ? where Name = ?")
-                         : QStringLiteral("insert into prefs (Value, Name) values (?, ?)"));
+    if (!write.prepare(exists ? QStringLiteral("update prefs set Value = ? where Name = ?")
+                              : QStringLiteral("insert into prefs (Value, Name) values (?, ?)")))
+        return write.lastError();
     write.addBindValue(value);
     write.addBindValue(key);
-    return write.exec();
+    return write.exec() ? QSqlError() : write.lastError();
 }
-} // namespace
 
-bool savePrefsData(const QString& key, const QString& value)
+// Writes key (and the first-run answers still waiting) in one immediate transaction; why says
+// what went wrong.
+bool store(const QString& key, const QString& value, QString* why)
 {
-    rememberValue(key, value);
-    if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs))
+    if (DBPrefs.isEmpty() || !QFile::exists(DBPrefs)) {
+        *why = missingStoreText();
         return false;
+    }
     platform::SqlConnection db(DBPrefs, platform::SqlConnection::OpenExisting);
-    if (!db.isOpen())
+    if (!db.isOpen()) {
+        *why = storeCheck::errorText(db);
         return false;
+    }
     // One writer at a time, so two threads saving the same new key still leave one row.
     QSqlQuery q(db.database());
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        *why = storeCheck::errorText(q.lastError(), q.driver());
         return false;
-    // Values kept in memory while the store was locked or refused them go along with this one,
-    // so a store that is free again ends up with every value of the run. Taken under the write
-    // lock: a saver that went first has taken its values out already.
+    }
+    // First-run answers kept in memory while the store was locked or refused them go along with
+    // this one, so a store that is free again ends up with every answer of the run. Taken under
+    // the write lock: a saver that went first has taken its values out already.
     QHash<QString, QString> pending;
     {
         QMutexLocker lock(&memoryMutex());
         pending = memoryPrefs();
     }
-    bool ok = true;
-    for (auto it = pending.cbegin(); ok && it != pending.cend(); ++it)
-        ok = writeRow(db.database(), it.key(), it.value());
-    if (!ok || !q.exec(QStringLiteral("COMMIT"))) {
+    pending.insert(key, value);
+    QSqlError error;
+    for (auto it = pending.cbegin(); !error.isValid() && it != pending.cend(); ++it)
+        error = writeRow(db.database(), it.key(), it.value());
+    if (!error.isValid() && !q.exec(QStringLiteral("COMMIT")))
+        error = q.lastError();
+    if (error.isValid()) {
+        *why = storeCheck::errorText(error, db.database().driver());
         q.exec(QStringLiteral("ROLLBACK"));
         return false;
     }
@@ -212,6 +366,31 @@ bool savePrefsData(const QString& key, const QString& value)
             memoryPrefs().remove(it.key());
     }
     return true;
+}
+
+} // namespace
+
+bool savePrefsData(const QString& key, const QString& value)
+{
+    QString why;
+    if (store(key, value, &why)) {
+        noteSaved();
+        return true;
+    }
+    noteRefused(why, false);
+    return false;
+}
+
+bool saveFirstRunAnswer(const QString& key, const QString& value)
+{
+    rememberValue(key, value);
+    QString why;
+    if (store(key, value, &why)) {
+        noteSaved();
+        return true;
+    }
+    noteRefused(why, true);
+    return false;
 }
 
 } // namespace modTessaly

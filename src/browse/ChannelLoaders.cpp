@@ -1,5 +1,6 @@
 #include "browse/ChannelLoaders.h"
 
+#include "app/StoreCheck.h"
 #include "browse/ChannelQueries.h"
 #include "channeldb/ChannelRows.h"
 #include "channeldb/TVDatabases.h"
@@ -83,9 +84,11 @@ public:
     bool isFavorite(int id)
     {
         if (!m_favorites)
-            m_favorites = modTV::favoriteChannelIds(m_dbTVUSER);
+            m_favorites = modTV::favoriteChannelIds(m_dbTVUSER, &m_favoritesError);
         return m_favorites->contains(id);
     }
+    // Why the user's favourites could not be read (empty when they could, or were not needed).
+    QString favoritesError() const { return m_favoritesError; }
 
     // Appends the channel's row to the rows; the array follows them (arrayFromRows).
     void list(clsVideoPtr cam, LoadResult& result) const
@@ -128,6 +131,7 @@ private:
     std::optional<QHash<QString, QString>> m_tvData;
     std::optional<QHash<QString, QString>> m_userData;
     std::optional<QSet<int>> m_favorites;
+    QString m_favoritesError;
     std::optional<QHash<int, channeldb::UserMarks>> m_marks;
     modNameCleaning::BadChars m_badChars;
     QSet<QString> m_texts;
@@ -334,6 +338,9 @@ void walkChannels(QSqlQuery& q, QSqlQuery& feeds, LoadContext& ctx, LoadResult& 
             cam->Feeds[i] = kept.at(i);
         ctx.list(cam, result);
     }
+    // The walk ended on an error rather than after the last row.
+    if (q.lastError().isValid())
+        result.error = channeldb::sqlErrorText(q);
 }
 
 // The channel columns a browse record holds, in the order channelFromColumns reads them, and a
@@ -392,22 +399,28 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
         return result;
     LoadContext ctx(request.dbTV, request.dbTVUSER);
     platform::SqlConnection conn(request.dbTV, platform::SqlConnection::OpenExisting);
-    if (!conn.isOpen())
+    result.ranQuery = true;
+    if (!conn.isOpen()) {
+        result.error = storeCheck::errorText(conn);
         return result;
+    }
     tuneForReading(conn);
     const ChannelQuery statement = channelListQuery(request.search, request.category, request.letter);
-    result.ranQuery = true;
 
     // One statement: the channels of the view in list order, each with its feeds' offline marks
     // and regions. A channel's verdict does not depend on the order of its feeds.
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    if (!q.prepare(statement.select(kBrowseColumns)))
+    if (!q.prepare(statement.select(kBrowseColumns))) {
+        result.error = channeldb::sqlErrorText(q);
         return result;
+    }
     for (const QVariant& v : statement.values)
         q.addBindValue(v);
-    if (!q.exec())
+    if (!q.exec()) {
+        result.error = channeldb::sqlErrorText(q);
         return result;
+    }
     const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
     const QList<clsFeedPtr> noFeeds(1);
     while (q.next()) {
@@ -434,6 +447,11 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
         else
             ++result.dropped;
     }
+    // A walk that ended on an error, or favourites that could not be read, make no list of the view.
+    if (q.lastError().isValid())
+        result.error = channeldb::sqlErrorText(q);
+    else if (!ctx.favoritesError().isEmpty())
+        result.error = ctx.favoritesError();
     arrayFromRows(result);
     return result;
 }
@@ -470,7 +488,7 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
     result.ranQuery = true;
     platform::SqlConnection conn(request.dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen()) {
-        result.error = conn.errorText();
+        result.error = storeCheck::errorText(conn);
         return result;
     }
     LoadContext ctx(request.dbTV, request.dbTVUSER);
@@ -478,14 +496,15 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     if (!q.exec(statement)) {
-        const QSqlError e = q.lastError();
-        result.error = e.nativeErrorCode() + QStringLiteral(" - ") + e.databaseText();
+        result.error = channeldb::sqlErrorText(q);
         return result;
     }
     QSqlQuery feeds(conn.database());
     feeds.setForwardOnly(true);
-    if (!feeds.prepare(QLatin1String(kFeedQuery)))
+    if (!feeds.prepare(QLatin1String(kFeedQuery))) {
+        result.error = channeldb::sqlErrorText(feeds);
         return result;
+    }
     walkChannels(
         q, feeds, ctx, result, cancelled,
         [&](const QSqlQuery& f, const Columns& fc, const clsVideoPtr& cam) -> clsFeedPtr {
@@ -499,6 +518,9 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
             return feed;
         },
         [](const clsVideoPtr& cam) { return !cam->Name.isEmpty(); });
+    // The featured channels are listed; the favourites that could not be read are told.
+    if (result.error.isEmpty())
+        result.error = ctx.favoritesError();
     arrayFromRows(result);
     return result;
 }

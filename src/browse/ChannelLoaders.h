@@ -22,7 +22,7 @@ struct LoadResult {
     int skipped = 0;         // feeds that failed the region test (browse loader only)
     int dropped = 0;         // channels left without a kept feed
     bool ranQuery = false;   // false when nothing was asked of the database
-    QString error;           // home loader: "<code> - <message>" of a failed statement
+    QString error;           // why the list could not be read (whole), in the user's words; else empty
     bool cancelled = false;
 };
 

@@ -1,5 +1,6 @@
 #include "browse/UserChannels.h"
 
+#include "app/StoreCheck.h"
 #include "platform/SqlConnection.h"
 
 #include <QFileInfo>
@@ -20,19 +21,19 @@ UserChannelId nextUserChannelId(const QString& dbTV, qint64 lastGiven)
         return {int(id), QString()};
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen())
-        return failed(conn.errorText());
+        return failed(storeCheck::errorText(conn));
     QSqlQuery taken(conn.database());
     taken.setForwardOnly(true);
     if (!taken.prepare(QStringLiteral("select exists(select 1 from tblChannels where channel_id=?) or "
                                       "exists(select 1 from tblFeeds where feed_id=?)")))
-        return failed(taken.lastError().text());
+        return failed(storeCheck::errorText(taken.lastError(), taken.driver()));
     // The ids given out sit together below the top, so this walks past them and stops at the
     // first free one; each step is one indexed look-up.
     for (;;) {
         taken.bindValue(0, int(id));
         taken.bindValue(1, int(id));
         if (!taken.exec() || !taken.next())
-            return failed(taken.lastError().text());
+            return failed(storeCheck::errorText(taken.lastError(), taken.driver()));
         if (taken.value(0).toInt() == 0)
             return {int(id), QString()};
         taken.finish();

@@ -39,8 +39,7 @@ using Row = mainwindow::ChannelListModel::Row;
 // Releasing a list of 200,000 channels holds a thread for tens of milliseconds: the last
 // references go to a worker, so the GUI thread never waits for it. Records are shared with atomic
 // counts, so one still held elsewhere simply stays.
-template <class List>
-void dropLater(List&& list)
+template <class List> void dropLater(List&& list)
 {
     if (list.isEmpty())
         return;
@@ -51,11 +50,21 @@ void dropLater(List&& list)
 QString loadedText(qsizetype listed, int skipped)
 {
     QString status = modLanguages::getCaption(QStringLiteral("MSG_LOAD01")) + QLatin1Char(' ') +
-                     QString::number(listed) + QLatin1Char(' ') + modLanguages::countCaption(listed, QStringLiteral("MSG_LOAD02"));
+                     QString::number(listed) + QLatin1Char(' ') +
+                     modLanguages::countCaption(listed, QStringLiteral("MSG_LOAD02"));
     if (skipped > 0)
         status += QStringLiteral(" - ") + modLanguages::getCaption(QStringLiteral("MSG_LOAD03")) + QLatin1Char(' ') +
-                  QString::number(skipped) + QLatin1Char(' ') + modLanguages::countCaption(skipped, QStringLiteral("MSG_LOAD05"));
+                  QString::number(skipped) + QLatin1Char(' ') +
+                  modLanguages::countCaption(skipped, QStringLiteral("MSG_LOAD05"));
     return status;
+}
+
+// A list whose read failed says so instead of counting the channels it could not read.
+QString loadFailedText(const QString& why)
+{
+    return modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL01"),
+                                   QStringLiteral("The channel list could not be read. %1."))
+        .arg(why);
 }
 
 // The segment of the letter bar that stands for a letter-bar value (-1 for none).
@@ -72,13 +81,15 @@ int letterSegment(const QString& letter)
 
 // The end of a home load: its rows replace the list, and the panes are hidden, so no channel is
 // current any more (selecting the one shown before opens it again).
-void showHomeRows(frmMain& w, QList<Row> rows)
+void showHomeRows(frmMain& w, QList<Row> rows, const QString& error = QString())
 {
     w.objCurrentCam.reset();
     w.toggleChannelControls(false, QString(), QString(), false, false, 0);
     w.toggleFeedControls(false, QString(), false, false, QString(), false);
     w.toggleMainSearch(true);
-    w.txtStatus->setText(loadedText(rows.size(), 0));
+    w.showStatus([listed = rows.size(), error] {
+        return error.isEmpty() ? loadedText(listed, 0) : loadFailedText(error);
+    });
     w.lstCamsModel->setRows(std::move(rows));
 }
 
@@ -127,7 +138,7 @@ void frmMain::loadCams(const QString& searchText, const QString& category)
         deleteAllFavoriteImages();
         resetCamDisplay();
         deleteAllCams();
-        txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_LOADING01")) + QStringLiteral("..."));
+        showStatus([] { return modLanguages::getCaption(QStringLiteral("MSG_LOADING01")) + QStringLiteral("..."); });
     }
     resetProgressBar(true);
     browse::BrowseRequest request{dbTV, dbTVUSER, mSearch, sCat, segLetter, isContentRegional(), getLocale()};
@@ -155,7 +166,9 @@ void frmMain::threadLoad_Run(platform::JobContext& ctx, const browse::BrowseRequ
             toggleFeedControls(favorites, QString(), false, false, QString(), false);
             if (!favorites)
                 toggleMainSearch(true);
-            txtStatus->setText(loadedText(out->rows.size(), out->skipped));
+            showStatus([listed = out->rows.size(), skipped = out->skipped, error = out->error] {
+                return error.isEmpty() ? loadedText(listed, skipped) : loadFailedText(error);
+            });
             // Rows and records were made on the worker: the view takes them over in one step.
             lstCamsModel->setRows(std::move(out->rows));
         } else {
@@ -259,7 +272,7 @@ void frmMain::runThreadLoadLoading()
     request.dbTVUSER = dbTVUSER;
     request.regional = isContentRegional();
     request.locale = getLocale();
-    txtStatus->setText(modLanguages::getCaption(QStringLiteral("MSG_LOADING02")) + QStringLiteral("..."));
+    showStatus([] { return modLanguages::getCaption(QStringLiteral("MSG_LOADING02")) + QStringLiteral("..."); });
     threadLoadLoading.start([this, request](platform::JobContext& ctx) { threadLoadLoading_Run(ctx, request); },
                             QThread::HighestPriority);
 }
@@ -273,11 +286,9 @@ void frmMain::threadLoadLoading_Run(platform::JobContext& ctx, const browse::Hom
         // The user has left the home view: its run changes nothing on screen.
         if (!bHome)
             return;
-        if (!out->error.isEmpty())
-            platform::msgBox(out->error);
         std::swap(aCamsLoading, out->cams);
         dropLater(std::move(out->cams));
-        showHomeRows(*this, std::move(out->rows));
+        showHomeRows(*this, std::move(out->rows), out->error);
     });
 }
 

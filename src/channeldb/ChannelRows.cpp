@@ -1,6 +1,7 @@
 #include "ChannelRows.h"
 
 #include "TVDatabases.h"
+#include "app/StoreCheck.h"
 
 #include <QSqlError>
 #include <QVariant>
@@ -128,7 +129,7 @@ QString inTransaction(QSqlDatabase db, const std::function<bool(QString* error)>
         error = sqlErrorText(control);
     }
     if (error.isEmpty())
-        error = QStringLiteral("Error %1: %2").arg(db.lastError().nativeErrorCode(), db.lastError().databaseText());
+        error = sqlErrorText(db);
     QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     return error;
 }
@@ -156,12 +157,17 @@ bool writeFavorite(const QSqlDatabase& db, int channelId, QString* error)
 
 QString sqlErrorText(const QSqlQuery& q)
 {
-    const QSqlError e = q.lastError();
-    QString code = e.nativeErrorCode();
-    if (code.isEmpty())
-        code = QStringLiteral("%1").arg(int(e.type()));
-    const QString message = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return QStringLiteral("Error ") + code + QStringLiteral(": ") + message;
+    return storeCheck::errorText(q.lastError(), q.driver());
+}
+
+QString sqlErrorText(const QSqlDatabase& db)
+{
+    return storeCheck::errorText(db.lastError(), db.driver());
+}
+
+int sqlErrorCode(const QString& text)
+{
+    return storeCheck::errorCode(text);
 }
 
 RowWriter::RowWriter(const QSqlDatabase& db) : m_channel(db), m_feed(db), m_data(db) {}

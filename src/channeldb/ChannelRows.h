@@ -57,12 +57,16 @@ struct FeedRow {
 // A BOOLEAN column: 1/0 (any non-zero number is true, "True" too); NULL reads as false.
 bool sqlBool(const QVariant& value);
 
-// "Error " + code + ": " + message of the database's last error.
+// The last error of a query or connection as the user is told it: the cause in the user's
+// language and SQLite's code, "<cause> (Error <code>)." (storeCheck::errorText).
 QString sqlErrorText(const QSqlQuery& q);
+QString sqlErrorText(const QSqlDatabase& db);
+// The code in such a text; -1 when it holds none.
+int sqlErrorCode(const QString& text);
 
 // Runs body in one transaction on db: committed when body returns true, rolled back otherwise.
 // Returns the error: empty when committed, else the text body set or, when it set none, the
-// database's ("Error " + code + ": " + message). Callers return it; the window tells the user.
+// database's (sqlErrorText). Callers return it; the window tells the user.
 QString inTransaction(QSqlDatabase db, const std::function<bool(QString* error)>& body);
 
 // Marks channelId as a favourite in the user database (its row inserted when missing, its rating

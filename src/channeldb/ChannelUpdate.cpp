@@ -1,7 +1,9 @@
 #include "ChannelUpdate.h"
 
+#include "ChannelRows.h"
 #include "TVDatabases.h"
 #include "WriteTurns.h"
+#include "app/StoreCheck.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/SqlConnection.h"
 
@@ -35,24 +37,19 @@ std::atomic<qsizetype> g_maxRecordLength{4 * 1024 * 1024};
 // the same way (read-only, no room, busy, damaged), so the run stops at the first.
 bool fileLevelError(const QString& error)
 {
-    static const QLatin1String prefix("Error ");
-    if (!error.startsWith(prefix))
+    const int code = sqlErrorCode(error);
+    if (code < 0)
         return false;
-    const qsizetype colon = error.indexOf(QLatin1Char(':'), prefix.size());
-    bool ok = false;
-    const int code = error.mid(prefix.size(), colon - prefix.size()).toInt(&ok) & 0xff; // extended codes too
-    if (!ok)
-        return false;
-    switch (code) {
-    case 3:  // SQLITE_PERM
-    case 5:  // SQLITE_BUSY
-    case 6:  // SQLITE_LOCKED
-    case 8:  // SQLITE_READONLY
-    case 10: // SQLITE_IOERR
-    case 11: // SQLITE_CORRUPT
-    case 13: // SQLITE_FULL
-    case 14: // SQLITE_CANTOPEN
-    case 26: // SQLITE_NOTADB
+    switch (code & 0xff) { // extended codes too
+    case 3:                // SQLITE_PERM
+    case 5:                // SQLITE_BUSY
+    case 6:                // SQLITE_LOCKED
+    case 8:                // SQLITE_READONLY
+    case 10:               // SQLITE_IOERR
+    case 11:               // SQLITE_CORRUPT
+    case 13:               // SQLITE_FULL
+    case 14:               // SQLITE_CANTOPEN
+    case 26:               // SQLITE_NOTADB
         return true;
     default:
         return false;
@@ -415,7 +412,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen()) {
         result.status = UpdateResult::DatabaseFailed;
-        result.error = conn.errorText();
+        result.error = storeCheck::errorText(conn);
         return result;
     }
     QSqlDatabase db = conn.database();
@@ -427,7 +424,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
     const auto beginBatch = [&begin] { return begin.exec(QStringLiteral("BEGIN IMMEDIATE")); };
     if (!beginBatch()) {
         result.status = UpdateResult::DatabaseFailed;
-        result.error = begin.lastError().text();
+        result.error = sqlErrorText(begin);
         return result;
     }
 
@@ -580,7 +577,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
         result.error = fileError;
         result.status = UpdateResult::DatabaseFailed;
     } else if (commitFailed || !db.commit()) {
-        result.error = db.lastError().text();
+        result.error = sqlErrorText(db);
         undoBatch();
         result.status = UpdateResult::DatabaseFailed;
     } else if (stopped) {

@@ -1,7 +1,10 @@
 #include "Moderation.h"
 
+#include "app/StoreCheck.h"
 #include "app/modTessaly.h"
+#include "channeldb/ChannelRows.h"
 #include "channeldb/TVDatabases.h"
+#include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/SaveFile.h"
 #include "platform/SqlConnection.h"
@@ -67,7 +70,9 @@ ModerationReply moderationRequest(const QString& url)
 {
     ModerationReply result;
     const modUsefulFunctions::FetchResult r = modUsefulFunctions::fetch(url, nullptr, 0, 30);
-    result.text = r.text;
+    // A failed request is told in the moderator's language; a reply is the service's own text.
+    result.text = modLanguages::fetchErrorText(r);
+    result.cancelled = r.cancelled;
     // An error page that happens to start with "Success" is still a failure.
     result.accepted = r.succeeded() && isAcceptedReply(result.text);
     return result;
@@ -89,23 +94,32 @@ bool isAutoVerifiable(const clsVideo& channel)
     return first && trusted.contains(first->Source, Qt::CaseInsensitive);
 }
 
-std::optional<QString> adminExportText(const QString& dbTV)
+std::optional<QString> adminExportText(const QString& dbTV, QString* why)
 {
     if (dbTV.isEmpty() || !QFile::exists(dbTV))
         return std::nullopt;
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
-    if (!conn.isOpen())
+    if (!conn.isOpen()) {
+        if (why)
+            *why = storeCheck::errorText(conn);
         return std::nullopt;
+    }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select name, value from tblData")))
+    if (!q.exec(QStringLiteral("select name, value from tblData"))) {
+        if (why)
+            *why = sqlErrorText(q);
         return std::nullopt;
+    }
     QString text;
     while (q.next())
         text += q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('\n');
     // A read that broke off part way is no export of the table.
-    if (q.lastError().isValid())
+    if (q.lastError().isValid()) {
+        if (why)
+            *why = sqlErrorText(q);
         return std::nullopt;
+    }
     return text;
 }
 
@@ -122,14 +136,24 @@ bool writeAdminExport(const QString& text, const QString& path, QString* error)
     return saved.ok;
 }
 
-bool resetChannelDatabase(const QString& dbTV)
+ResetResult resetChannelDatabase(const QString& dbTV)
 {
-    if (dbTV.isEmpty() || (QFile::exists(dbTV) && !QFile::remove(dbTV)))
-        return false;
-    // A journal or log left behind by the old file would be rolled into the new one.
-    platform::removeSqliteCompanions(dbTV);
-    createChannelDatabase(dbTV, true, QByteArray());
-    return QFile::exists(dbTV);
+    ResetResult r;
+    if (dbTV.isEmpty()) {
+        r.status = ResetResult::NotMade;
+        return r;
+    }
+    // The new database is made whole before the old one goes, so a reset that cannot be made
+    // (a full disk) changes nothing.
+    const MadeDatabase made = buildChannelDatabase(dbTV, true, QByteArray());
+    if (!made.made) {
+        r.status = ResetResult::NotMade;
+        r.diskFull = made.diskFull;
+        return r;
+    }
+    if (!replaceChannelDatabase(made, dbTV))
+        r.status = ResetResult::NotReplaced;
+    return r;
 }
 
 } // namespace channeldb

@@ -26,10 +26,11 @@ QString changeRegionUrl(const QString& service, int feedId, const QString& regio
 bool isAcceptedReply(const QString& reply);
 
 struct ModerationReply {
-    bool accepted = false; // a 2xx reply whose first field is "Success"
-    QString text;          // the whole reply, or the fetch's error text
+    bool accepted = false;  // a 2xx reply whose first field is "Success"
+    bool cancelled = false; // the wait was ended before the reply (Escape, the program's end)
+    QString text;           // the whole reply, or why the request failed in the user's language
 };
-// Blocking GET (redirect depth 0, 30 s); on the GUI thread the window keeps painting meanwhile.
+// Blocking GET (redirect depth 0, 30 s); on the GUI thread the wait shows itself and Escape ends it.
 ModerationReply moderationRequest(const QString& url);
 
 // Region code of a row of the country box: its text before the first "-" (all of it without one).
@@ -40,16 +41,27 @@ QString regionCode(const QString& comboText);
 bool isAutoVerifiable(const clsVideo& channel);
 
 // tblData of the channel database as lines "name|value" + "\n", in the engine's order (empty for
-// an empty table); nullopt when the file is missing or cannot be read as a channel database.
-std::optional<QString> adminExportText(const QString& dbTV);
+// an empty table); nullopt when the file is missing or cannot be read as a channel database (why,
+// when given, then says so in the user's words; nothing for a missing file).
+std::optional<QString> adminExportText(const QString& dbTV, QString* why = nullptr);
 // Where the export goes: "tempdata.txt" in the program folder.
 QString adminExportPath();
 // Writes the export text whole to path (replacing an earlier export). False, with a reason, when
 // the file cannot be written.
 bool writeAdminExport(const QString& text, const QString& path, QString* error = nullptr);
 
-// Deletes the channel database at dbTV, when there is one, and makes a new, empty one in its place.
-// False when the file cannot be deleted (nothing changed) or the new one cannot be made.
-bool resetChannelDatabase(const QString& dbTV);
+// What became of a reset.
+struct ResetResult {
+    enum Status {
+        Done,        // a new, empty channel database is at dbTV
+        NotMade,     // the new one could not be made (diskFull: no room); the old one is untouched
+        NotReplaced, // it could not take the old one's place; the old one is untouched
+    } status = Done;
+    bool diskFull = false;
+    explicit operator bool() const { return status == Done; }
+};
+// Makes a new, empty channel database beside dbTV and, once it is whole, puts it in the place of
+// the old one (or of none).
+ResetResult resetChannelDatabase(const QString& dbTV);
 
 } // namespace channeldb

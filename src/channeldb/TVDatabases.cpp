@@ -22,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace channeldb {
@@ -294,34 +295,96 @@ QByteArray bundledSeed()
     return ::TV();
 }
 
-bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed, platform::SaveResult* seedWrite)
+namespace {
+
+// Where a new channel database is made before it takes the place of the old one (or of none), so
+// the name never holds a file that is only partly made.
+QString pendingPath(const QString& path)
 {
-    if (path.isEmpty() || QFile::exists(path))
+    return path + QStringLiteral(".new");
+}
+
+void removeStore(const QString& path)
+{
+    QFile::remove(path);
+    platform::removeSqliteCompanions(path);
+}
+
+// Gives the store at `from` (with its companions) the name `to`, replacing a file there in one
+// step. The name's own companions go first: SQLite would play an old log into the new file.
+bool moveStore(const QString& from, const QString& to)
+{
+    platform::removeSqliteCompanions(to);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return false;
-    dropStaleCompanions(path);
-    bool seeded = false;
+    for (const QString& suffix : platform::sqliteCompanionSuffixes()) {
+        const QString companion = from + suffix;
+        if (QFileInfo::exists(companion) && !QFile::rename(companion, to + suffix))
+            QFile::remove(companion);
+    }
+    return true;
+}
+
+} // namespace
+
+MadeDatabase buildChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed)
+{
+    MadeDatabase out;
+    out.path = pendingPath(path);
+    removeStore(out.path);
     if (!bEmpty) {
-        const platform::SaveResult written = platform::saveFile(path, seedCopy(seed));
-        seeded = written.ok;
-        if (seedWrite)
-            *seedWrite = written;
-        // A damaged or empty seed must not leave a file the rest of the program cannot use.
-        if (seeded && !isChannelDatabase(path)) {
-            QFile::remove(path);
-            seeded = false;
+        out.seedWrite = platform::saveFile(out.path, seedCopy(seed));
+        // A damaged or empty seed must not stand for a channel database.
+        out.seeded = out.seedWrite.ok && isChannelDatabase(out.path);
+        if (!out.seeded)
+            removeStore(out.path);
+    }
+    if (!out.seeded) {
+        createWithSchema(out.path, kChannelSchema);
+        if (!isChannelDatabase(out.path)) {
+            out.diskFull = out.seedWrite.diskFull || !platform::diskHasRoom(out.path);
+            removeStore(out.path);
+            out.path.clear();
+            return out;
         }
     }
-    if (!QFile::exists(path))
-        createWithSchema(path, kChannelSchema);
-    if (QFile::exists(path)) {
-        platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
+    {
+        platform::SqlConnection conn(out.path, platform::SqlConnection::OpenExisting);
         if (conn.isOpen()) {
             conn.useWal(); // the seed itself keeps the rollback journal, as any SQLite file can read it
             QSqlDatabase db = conn.database();
             ensureChannelIndexes(db);
         }
     }
-    return seeded;
+    out.made = true;
+    return out;
+}
+
+bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed, platform::SaveResult* seedWrite)
+{
+    if (path.isEmpty() || QFile::exists(path))
+        return false;
+    dropStaleCompanions(path);
+    const MadeDatabase made = buildChannelDatabase(path, bEmpty, seed);
+    if (seedWrite && !bEmpty)
+        *seedWrite = made.seedWrite;
+    if (!made.made)
+        return false;
+    if (!moveStore(made.path, path)) {
+        removeStore(made.path);
+        return false;
+    }
+    return made.seeded;
+}
+
+bool replaceChannelDatabase(const MadeDatabase& made, const QString& path)
+{
+    if (!made.made)
+        return false;
+    if (moveStore(made.path, path))
+        return true;
+    removeStore(made.path);
+    return false;
 }
 
 void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
@@ -334,26 +397,46 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
     switch (storeCheck::check(dbTV, channelTables())) {
     case storeCheck::Health::Missing:
         break;
-    case storeCheck::Health::Damaged:
-        keptAs = storeCheck::moveAside(dbTV);
-        if (keptAs.isEmpty()) {
+    case storeCheck::Health::Damaged: {
+        // The new list is made first: the damaged file goes only when a whole one can take its place.
+        const MadeDatabase made = buildChannelDatabase(dbTV, bEmpty, bEmpty ? QByteArray() : bundledSeed());
+        if (made.made)
+            keptAs = storeCheck::moveAside(dbTV);
+        if (keptAs.isEmpty() || !replaceChannelDatabase(made, dbTV)) {
+            if (made.made && QFileInfo::exists(made.path))
+                QFile::remove(made.path);
+            if (!keptAs.isEmpty() && !QFileInfo::exists(dbTV))
+                QFile::rename(keptAs, dbTV); // as it was: nothing is lost
             tellStore("MSG_TVDB04",
                       QStringLiteral("The channel list \"%1\" is damaged and could not be replaced. Channels may be "
                                      "missing, and updates will not be kept."),
                       dbTV);
             return;
         }
-        break;
+        if (made.seeded)
+            bCreatedNewDB = true;
+        if (!bEmpty && !made.seedWrite)
+            platform::msgBox(modLanguages::fileNotWritten(dbTV, made.seedWrite));
+        tellStore("MSG_TVDB01",
+                  QStringLiteral("The channel list was damaged and could not be read. The damaged file has been kept "
+                                 "as \"%1\" and the channel list that came with the program was set up again. Please "
+                                 "run an update to bring it up to date."),
+                  keptAs);
+        return;
+    }
     case storeCheck::Health::Incomplete:
         createWithSchema(dbTV, kChannelSchema); // adds the missing tables; the others refuse
         [[fallthrough]];
     case storeCheck::Health::Sound:
     case storeCheck::Health::Unreadable: {
-        if (!storeCheck::canWrite(dbTV)) {
-            tellStore("MSG_TVDB03",
-                      QStringLiteral("The channel list \"%1\" cannot be written. Updates and channels you add will "
-                                     "not be kept."),
-                      dbTV);
+        const storeCheck::WriteCheck writable = storeCheck::checkWrite(dbTV);
+        if (writable != storeCheck::WriteCheck::Writable) {
+            // A full disk is named once for every store by the full-disk notice.
+            if (writable == storeCheck::WriteCheck::Refused)
+                tellStore("MSG_TVDB03",
+                          QStringLiteral("The channel list \"%1\" cannot be written. Updates and channels you add will "
+                                         "not be kept."),
+                          dbTV);
             return;
         }
         platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
@@ -374,12 +457,6 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
     // The empty list made instead of the seed is told; no file at all is told below.
     if (!seedWrite && QFile::exists(dbTV))
         platform::msgBox(modLanguages::fileNotWritten(dbTV, seedWrite));
-    if (!keptAs.isEmpty())
-        tellStore("MSG_TVDB01",
-                  QStringLiteral("The channel list was damaged and could not be read. The damaged file has been kept "
-                                 "as \"%1\" and the channel list that came with the program was set up again. Please "
-                                 "run an update to bring it up to date."),
-                  keptAs);
     if (!QFile::exists(dbTV))
         tellStore("MSG_TVDB02",
                   QStringLiteral("The channel list \"%1\" cannot be created. The channel list stays empty, and "

@@ -7,10 +7,9 @@
 #include <QString>
 #include <functional>
 
+#include "platform/SaveFile.h"
+
 class QSqlDatabase;
-namespace platform {
-struct SaveResult;
-}
 
 namespace channeldb {
 
@@ -44,9 +43,25 @@ QByteArray bundledSeed();
 // Creates the channel database at path when it is missing: from seed (unless bEmpty), else (or when
 // the seed does not give a valid channel database) with the empty schema. Returns true when the
 // seed copy was written; seedWrite, when given, receives how writing the seed went. An existing
-// file is left as it is.
+// file is left as it is. The file is made beside the name and takes it only when whole, so a full
+// disk leaves no half-made file behind.
 bool createChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed,
                            platform::SaveResult* seedWrite = nullptr);
+
+// A channel database made beside the one at a path, to take its place once whole.
+struct MadeDatabase {
+    bool made = false;              // a whole channel database (three tables) lies at `path`
+    bool seeded = false;            // it is the seed copy, not the empty schema
+    bool diskFull = false;          // not made: the disk had no room for it
+    platform::SaveResult seedWrite; // how writing the seed went (when it was tried)
+    QString path;                   // where it lies
+};
+// Makes a channel database beside path (from seed unless bEmpty, else the empty schema); nothing
+// at path changes.
+MadeDatabase buildChannelDatabase(const QString& path, bool bEmpty, const QByteArray& seed);
+// Puts a made database in the place of the file at path (replacing it in one step). False, with
+// the made file removed and the old one untouched, when that cannot be done.
+bool replaceChannelDatabase(const MadeDatabase& made, const QString& path);
 // Sets dbTV to the channel database of this version in the program folder, creating it when
 // missing; bCreatedNewDB becomes true when the seed copy was written. An existing file is checked
 // first: a damaged or empty one is moved aside (kept) and made anew, missing tables are added.

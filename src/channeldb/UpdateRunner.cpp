@@ -2,10 +2,12 @@
 
 #include "ChannelDbTexts.h"
 #include "TVDatabases.h"
+#include "app/StoreCheck.h"
 #include "app/modHalvern.h"
 #include "frmUpdate.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -97,6 +99,18 @@ void removeLeftoverReplies(const QString& folder, const QString& pattern)
             QFile::remove(info.filePath());
 }
 
+// Why a temporary file could not be made or written, in the user's words: Qt often has no reason
+// of its own for a full disk ("Unknown error").
+QString temporaryFileFailure(const QFileDevice& file, const QString& where)
+{
+    if (!platform::diskHasRoom(where))
+        return storeCheck::causeText(storeCheck::Cause::Full);
+    const QString reason = file.errorString();
+    if (reason.isEmpty() || file.error() == QFileDevice::UnspecifiedError)
+        return storeCheck::causeText(storeCheck::Cause::Other);
+    return reason;
+}
+
 std::unique_ptr<QTemporaryFile> openTemporaryFile(const QString& folder, QString* error)
 {
     if (!folder.isEmpty())
@@ -116,7 +130,7 @@ std::unique_ptr<QTemporaryFile> openTemporaryFile(const QString& folder, QString
         auto file = std::make_unique<QTemporaryFile>(name);
         if (file->open())
             return file;
-        *error = file->errorString();
+        *error = temporaryFileFailure(*file, QFileInfo(name).absolutePath());
     }
     return nullptr;
 }
@@ -172,10 +186,11 @@ FetchReply fetchUpdateReply(const QString& url, const QString& folder, const std
     } else if (r.deviceFailed || (r.succeeded() && !file->flush())) {
         reply.ok = false;
         reply.notKept = true;
-        reply.error = file->errorString();
+        reply.error = temporaryFileFailure(*file, file->fileName());
     } else if (!r.succeeded()) {
         reply.ok = false;
-        reply.error = r.kind == FetchResult::Body ? QStringLiteral("HTTP %1").arg(r.status) : r.text;
+        reply.error =
+            r.kind == FetchResult::Body ? QStringLiteral("HTTP %1").arg(r.status) : modLanguages::fetchErrorText(r);
     } else {
         reply.file = file;
         reply.charset = modUsefulFunctions::charsetOf(r.contentType);

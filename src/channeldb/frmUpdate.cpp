@@ -49,6 +49,9 @@ frmUpdate::frmUpdate()
     lblSuccess->setVisible(false);
     lblError = makeLabel(this, "lblError", QString(), QRect(20, 160, 388, 34), Qt::AlignLeft | Qt::AlignTop, true);
     lblError->setVisible(false);
+    // Counts and the reason a run failed: a translation of the window keeps them.
+    for (QLabel* value : {txtDL, txtChannels, txtFeeds, txtOther, lblError})
+        value->setProperty("holdsData", true);
 
     cmdClose = new QPushButton(QStringLiteral("Cancel"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));

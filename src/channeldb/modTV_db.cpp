@@ -1,5 +1,6 @@
 #include "modTV_db.h"
 
+#include "app/StoreCheck.h"
 #include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
 
@@ -108,17 +109,24 @@ bool isChannelFavorite(const QString& dbTVUSER, const QString& id)
     return q.exec() && q.next() && channeldb::sqlBool(q.value(0));
 }
 
-QSet<int> favoriteChannelIds(const QString& dbTVUSER)
+QSet<int> favoriteChannelIds(const QString& dbTVUSER, QString* error)
 {
     QSet<int> ids;
-    if (dbTVUSER.isEmpty())
+    if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
         return ids;
     platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
-    if (!conn.isOpen())
+    if (!conn.isOpen()) {
+        if (error)
+            *error = storeCheck::errorText(conn);
         return ids;
+    }
     QSqlQuery q(conn.database());
-    if (!q.exec(QStringLiteral("select channel_id, channel_favorite from tblChannels")))
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select channel_id, channel_favorite from tblChannels"))) {
+        if (error)
+            *error = channeldb::sqlErrorText(q);
         return ids;
+    }
     // The first row of an id decides, as in the single lookup.
     QSet<int> seen;
     while (q.next()) {
@@ -129,6 +137,9 @@ QSet<int> favoriteChannelIds(const QString& dbTVUSER)
         if (channeldb::sqlBool(q.value(1)))
             ids.insert(id);
     }
+    // A read that broke off part way is no list of the favourites.
+    if (q.lastError().isValid() && error)
+        *error = channeldb::sqlErrorText(q);
     return ids;
 }
 

@@ -40,7 +40,8 @@ QString addFavorite(const QString& dbTVUSER, const QString& id);
 // The user's favourite flag of the channel; false without a row, a file or a valid id.
 bool isChannelFavorite(const QString& dbTVUSER, const QString& id);
 // Every channel id the user database marks as a favourite, read in one pass (for loaders that
-// would otherwise ask once per row).
-QSet<int> favoriteChannelIds(const QString& dbTVUSER);
+// would otherwise ask once per row). A user database that is there but cannot be read sets error
+// (when given); a missing one marks nothing.
+QSet<int> favoriteChannelIds(const QString& dbTVUSER, QString* error = nullptr);
 
 } // namespace modTV

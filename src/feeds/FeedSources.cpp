@@ -1,9 +1,12 @@
 #include "feeds/FeedSources.h"
 
+#include "app/StoreCheck.h"
+#include "channeldb/ChannelRows.h"
 #include "channeldb/TVDatabases.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <array>
@@ -67,19 +70,25 @@ bool boolOf(const QVariant& v)
 } // namespace
 
 bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, QList<clsFeedPtr>& out,
-               const browse::RegionFilter& region)
+               const browse::RegionFilter& region, QString* error)
 {
     if (dbTV.isEmpty())
         return false;
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
-    if (!conn.isOpen())
+    if (!conn.isOpen()) {
+        if (error)
+            *error = storeCheck::errorText(conn);
         return false;
+    }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from tblFeeds where channel_id=?"));
+    const bool prepared = q.prepare(QStringLiteral("select * from tblFeeds where channel_id=?"));
     q.addBindValue(channelId);
-    if (!q.exec())
+    if (!prepared || !q.exec()) {
+        if (error)
+            *error = channeldb::sqlErrorText(q);
         return false;
+    }
 
     // Names as the reader spells them; QSqlRecord looks them up ignoring letter case.
     const QSqlRecord rec = q.record();
@@ -163,6 +172,12 @@ bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, Q
         // A source the channel lists count as not available in the viewer's region is not offered.
         if (f->id != -1 && region.passes(f->Locale))
             kept.append(f);
+    }
+    // Sources that broke off part way are no list of the channel's sources.
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = channeldb::sqlErrorText(q);
+        return false;
     }
     // One slot more than rows read, so a channel with one source has an empty entry 1. Slots past
     // the kept sources are empty rather than left holding records of an earlier read.

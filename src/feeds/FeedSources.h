@@ -15,9 +15,10 @@ namespace feeds {
 // definition read once). On success `out` becomes a new array with one more slot than the rows
 // read: the kept sources first, in the database's row order, every other slot empty. Offline rows,
 // rows whose feed id is -1 and sources that `region` hides (by the rule of the channel lists) are
-// not kept. Returns false, leaving `out` as it was, when the file or the table cannot be read.
+// not kept. Returns false, leaving `out` as it was, when the file or the table cannot be read;
+// error (when given) then says why in the user's words (none for a missing file name).
 bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, QList<clsFeedPtr>& out,
-               const browse::RegionFilter& region = {});
+               const browse::RegionFilter& region = {}, QString* error = nullptr);
 
 // The channel's first source. A listed channel's record comes without its sources (they are read
 // when it is selected): they are read here first, by `region`, when it has none yet.

@@ -12,6 +12,7 @@
 #include "localization/modLanguages.h"
 #include "mainwindow/Toolbar1.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/OutsideText.h"
 #include "playback/modTV_play.h"
 
 #include <QComboBox>
@@ -89,13 +90,15 @@ void finishFeedListing(frmMain& w, const clsVideoPtr& channel, bool pageArrived)
 {
     const int rows = w.lstCamShowsModel->rowCount();
     if (!w.bLoading)
-        w.txtStatus->setText(caption("MSG_LOAD01") + QLatin1Char(' ') + QString::number(rows) + QLatin1Char(' ') +
-                             modLanguages::countCaption(rows, QStringLiteral("MSG_LOAD06")));
+        w.showStatus([rows] {
+            return caption("MSG_LOAD01") + QLatin1Char(' ') + QString::number(rows) + QLatin1Char(' ') +
+                   modLanguages::countCaption(rows, QStringLiteral("MSG_LOAD06"));
+        });
     if (rows == 0 && channel) {
         if (pageArrived)
             w.SendData(QString::number(channel->id), QString(), QStringLiteral("Offline"), QString());
         if (!w.bLoading)
-            w.txtStatus->setText(caption(pageArrived ? "MSG_EPISODES01" : "MSG_EPISODES03"));
+            w.showStatus([pageArrived] { return caption(pageArrived ? "MSG_EPISODES01" : "MSG_EPISODES03"); });
         ItemListModel::Row message;
         message.message = true;
         message.cells = QStringList{caption("MSG_EPISODES02"), QString(), QString(), QString(), QString()};
@@ -327,9 +330,16 @@ bool frmMain::PopulateFeeds(const clsVideoPtr& channel)
     // A channel's sources are read when it is selected: the previous channel's listing ends here,
     // also when this channel has no source to list.
     stopFeedListing();
-    if (channel &&
-        feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()}))
+    if (!channel)
+        return true;
+    QString error;
+    if (feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()}, &error))
         channel->CurrentIndex = 0; // fresh records: the selection lists entry 0
+    else if (!error.isEmpty())
+        // Sources that could not be read are not shown as a channel without any.
+        txtStatus->setText(modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL02"),
+                                                   QStringLiteral("The sources of this channel could not be read. %1."))
+                               .arg(error));
     return true;
 }
 
@@ -361,7 +371,7 @@ void startFeedListing(frmMain& w, qint32 index, bool flag, const QString& page, 
 
     if (!w.bLoading) {
         w.resetProgressBar(true);
-        w.txtStatus->setText(caption("MSG_LOADING01"));
+        w.showStatus([] { return caption("MSG_LOADING01"); });
     }
     w.resetCamDisplay();
 
@@ -397,7 +407,7 @@ void frmMain::stopFeedListing()
     ThreadFeed.kill();
     if (!bLoading) {
         resetProgressBar(false);
-        txtStatus->clear();
+        showStatus({});
     }
 }
 
@@ -522,7 +532,7 @@ bool frmMain::lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, 
     const ItemListModel::Row* r = lstCamShowsModel->rowAt(row);
     if (!r)
         return true;
-    const QString text = r->cells.value(column);
+    const QString text = itemShownText(r->cells.value(column), column);
     if (text.isEmpty())
         return true;
     g.setPen(Qt::black);
@@ -534,6 +544,11 @@ bool frmMain::lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, 
 QRect frmMain::itemTextArea(const QRect& cell)
 {
     return cell.adjusted(4, 2, -4, -2);
+}
+
+QString frmMain::itemShownText(const QString& text, qint32 column)
+{
+    return column == ItemColumn::Description ? platform::shownPart(text) : platform::shownName(text);
 }
 
 bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)

@@ -66,6 +66,7 @@ frmLangs::frmLangs()
     txtProgramName = new QLabel(QStringLiteral("Untitled"), imgBanner);
     txtProgramName->setObjectName(QStringLiteral("txtProgramName"));
     txtProgramName->setTextFormat(Qt::PlainText);
+    txtProgramName->setProperty("holdsData", true); // the brand's name, set after each translation
     txtProgramName->setGeometry(20, 0, 461, 73);
     QFont big = txtProgramName->font();
     big.setPointSize(20);
@@ -77,6 +78,7 @@ frmLangs::frmLangs()
     lblSource = new QLabel(QStringLiteral("Translation Source: Human"), this);
     lblSource->setObjectName(QStringLiteral("lblSource"));
     lblSource->setTextFormat(Qt::PlainText); // names what a downloaded language file says
+    lblSource->setProperty("holdsData", true);
     lblSource->setGeometry(113, 110, 195, 20);
     lblSource->setVisible(false);
 
@@ -111,6 +113,7 @@ void frmLangs::Event_Open()
     cmbLang->clear();
     cmbLang->addItems(modLanguages::aLangList);
     cmbLang->setEditText(modLanguages::strLang);
+    m_openedWith = modLanguages::strLang;
     m_lastPick.clear();
     setSourceLabel();
     modLanguages::translateForm(this, QStringLiteral("FRMLANGS"));
@@ -142,11 +145,23 @@ void frmLangs::cmdOK_Action()
     const QString language = cmbLang->currentText();
     // A name typed but not yet confirmed counts as picked when OK confirms it.
     cmbLang_Change();
-    modTessaly::savePrefsData(QStringLiteral("Language"), language);
+    const bool startup = modLanguages::frmCallingName.compare(QLatin1String("Startup"), Qt::CaseInsensitive) == 0;
+    if (startup) {
+        // The first run goes on with the language picked even when the store refuses it (told).
+        modTessaly::saveFirstRunAnswer(QStringLiteral("Language"), language);
+        modTessaly::saveFirstRunAnswer(QStringLiteral("ChoseLang"), QStringLiteral("True"));
+    } else if (!modTessaly::savePrefsData(QStringLiteral("Language"), language)) {
+        // Not kept (told by the store): the program goes back to the language it has stored, and the
+        // chooser stays open showing it.
+        cmbLang->setEditText(m_openedWith);
+        cmbLang_Change();
+        return;
+    } else {
+        modTessaly::savePrefsData(QStringLiteral("ChoseLang"), QStringLiteral("True"));
+    }
     modLanguages::strLang = language;
-    modTessaly::savePrefsData(QStringLiteral("ChoseLang"), QStringLiteral("True"));
     modLanguages::bChoseLang = true;
-    if (modLanguages::frmCallingName.compare(QLatin1String("Startup"), Qt::CaseInsensitive) == 0) {
+    if (startup) {
         modLanguages::frmCallingName.clear();
         frmStartup::instance()->doOpen();
     }
@@ -154,18 +169,25 @@ void frmLangs::cmdOK_Action()
     close();
 }
 
-bool frmLangs::newLangVersion()
+bool frmLangs::newLangVersion(bool* cancelled)
 {
     const QString url = modHalvern::hvTranslationURL + QStringLiteral("/checkvers.asp?doc_id=") +
                         QString::number(modProgramSpecific::hvLanguageID) + QStringLiteral("&vers=") +
                         QString::fromLatin1(QUrl::toPercentEncoding(modLanguages::langVersion));
-    return modLanguages::isNewerVersion(modLanguages::langVersion,
-                                        modUsefulFunctions::getURLSource(url, nullptr, 0, 30));
+    const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(url, nullptr, 0, 30);
+    if (cancelled)
+        *cancelled = reply.cancelled;
+    return modLanguages::isNewerVersion(modLanguages::langVersion, reply.text);
 }
 
 void frmLangs::cmdUpdates_Action()
 {
-    if (!newLangVersion()) {
+    // A check the user stopped says nothing: "No updates available" would not be known.
+    bool cancelled = false;
+    const bool newer = newLangVersion(&cancelled);
+    if (cancelled)
+        return;
+    if (!newer) {
         platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_NOUPDATES")));
         return;
     }

@@ -33,13 +33,15 @@ public:
     void cmdTrans_Action();
     void PushButton1_Action();
     void PushButton2_Action();
-    // The translation-file service reports a newer version of Localization.xml.
-    bool newLangVersion();
+    // The translation-file service reports a newer version of Localization.xml. With cancelled,
+    // it tells whether the wait for the service was ended before its reply (Escape, a close).
+    bool newLangVersion(bool* cancelled = nullptr);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void setSourceLabel();
-    QString m_lastPick; // the language loaded by the last pick, so a repeated signal loads nothing
+    QString m_lastPick;   // the language loaded by the last pick, so a repeated signal loads nothing
+    QString m_openedWith; // the language of the run when the window opened
 };

@@ -2,8 +2,10 @@
 #include "modLanguages.h"
 
 #include "LangText.h"
+#include "app/brandDefaults.h"
 #include "app/modHalvern.h"
 #include "localization/modProgramSpecific_lang.h"
+#include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
 #include "platform/SaveFile.h"
 
@@ -201,7 +203,7 @@ QString getCaption(const QString& key)
 
     result = detail::replaceFirstCI(result, QStringLiteral("[ProgramName]"), modHalvern::hvProgName);
     result = detail::replaceFirstCI(result, QStringLiteral("[CompanyName]"), modHalvern::hvCompany);
-    result = detail::replaceFirstCI(result, QStringLiteral("[Website]"), modHalvern::hvWebsiteCaption);
+    result = detail::replaceFirstCI(result, QStringLiteral("[Website]"), websiteCaption());
     result = detail::replaceFirstCI(result, QStringLiteral("[WebsiteURL]"), modHalvern::hvWebsiteURL);
 
     if (!result.isEmpty()) {
@@ -216,6 +218,39 @@ QString captionOr(const QString& key, const QString& english)
 {
     const QString text = getCaption(key);
     return text.isEmpty() ? english : text;
+}
+
+QString fetchErrorText(const modUsefulFunctions::FetchResult& result)
+{
+    using modUsefulFunctions::FetchResult;
+    switch (result.kind) {
+    case FetchResult::Body:
+        return result.text;
+    case FetchResult::SelfRedirect:
+        return captionOr(QStringLiteral("MSG_CONNECTION02"), QStringLiteral("Connection Error - Infinite redirects"));
+    case FetchResult::TooDeep:
+        return captionOr(QStringLiteral("MSG_CONNECTION01"), QStringLiteral("Connection Error - Too many redirects"));
+    case FetchResult::ProxyAuth:
+        return captionOr(QStringLiteral("MSG_CONNECTION04"), QStringLiteral("Authentication Required"));
+    case FetchResult::Failed:
+    case FetchResult::Cut:
+        break;
+    }
+    return captionOr(QStringLiteral("MSG_CONNECTION06"), QStringLiteral("Connection Error"));
+}
+
+QString websiteCaption()
+{
+    const QString brand = modHalvern::hvWebsiteCaption;
+    if (brand != brandDefaults::websiteCaption())
+        return brand;
+    // Read as the file has it: the text may not fill in "[Website]" with itself.
+    QString text;
+    {
+        const auto snap = langData().get();
+        text = snap->firstValue.value(QStringLiteral("MSG_WEBSITE01")).trimmed();
+    }
+    return text.isEmpty() ? brand : text;
 }
 
 QString fileNotWritten(const QString& path, const platform::SaveResult& result)

@@ -12,6 +12,9 @@ class QWidget;
 namespace platform {
 struct SaveResult;
 }
+namespace modUsefulFunctions {
+struct FetchResult;
+}
 
 namespace modLanguages {
 
@@ -55,6 +58,12 @@ QString countCaption(qint64 count, const QString& pluralKey);
 // Why the file at path was not written, in the chosen language: that the disk is full, or the
 // system's reason.
 QString fileNotWritten(const QString& path, const platform::SaveResult& result);
+// What a fetch that brought no reply came to, in the chosen language ("Connection Error" and the
+// rest), for a message that tells the user; a reply's own text as it came.
+QString fetchErrorText(const modUsefulFunctions::FetchResult& result);
+// The brand's web-site caption (the toolbar's web-site button, "[Website]") in the chosen language:
+// this brand's caption is translated under MSG_WEBSITE01; another brand's caption stands as given.
+QString websiteCaption();
 // The built-in English text of key exactly as stored; empty when the table has none.
 QString getMessage(const QString& key);
 // Shows the text of MSG_<key> in a one-button box ("Message not found" when there is none).

@@ -49,50 +49,75 @@ bool written(const QString& path, const platform::SaveResult& result)
     return result.ok;
 }
 
+enum class Got { Replaced, Kept, Cancelled };
+
 // A reply replaces the file only when it is a whole language file that keeps every language of
 // the file in hand; an error page, a cut-off reply or a connection error leaves the file as it was.
 // The file is replaced in one step.
-bool downloadOne(const QString& fileName, int docId, const QString& version, bool zeroIdAllowed)
+Got downloadOne(const QString& fileName, int docId, const QString& version, bool zeroIdAllowed)
 {
     const QString path = languageFilePath(fileName);
     if (path.isEmpty())
-        return false;
+        return Got::Kept;
     if (zeroIdAllowed && docId == 0) // the service holds no such document
-        return written(path, writeFileAtomically(path, QByteArray(" ")));
+        return written(path, writeFileAtomically(path, QByteArray(" "))) ? Got::Replaced : Got::Kept;
     const QString url = modHalvern::hvTranslationURL + QStringLiteral("/view.asp?doc_id=") + QString::number(docId) +
                         QStringLiteral("&version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
     const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(url, nullptr, 0, 30);
+    if (reply.cancelled)
+        return Got::Cancelled;
     if (!reply.succeeded() || reply.status != 200 || !isCompleteLanguageFile(reply.text) ||
         !keepsEveryLanguage(readUtf8File(path), reply.text))
-        return false;
-    return written(path, writeFileAtomically(path, reply.text.trimmed().toUtf8()));
+        return Got::Kept;
+    return written(path, writeFileAtomically(path, reply.text.trimmed().toUtf8())) ? Got::Replaced : Got::Kept;
+}
+
+Got downloadLocal()
+{
+    return downloadOne(QStringLiteral("Localization.xml"), modProgramSpecific::hvLanguageID, langVersion, true);
+}
+
+Got downloadShared()
+{
+    return downloadOne(QStringLiteral("LocalizationGlobal.xml"), 100, langVersionGlobal, false);
+}
+
+Got downloadHelp()
+{
+    return downloadOne(QStringLiteral("Help.xml"), modProgramSpecific::hvLanguageHelpID, helpVersion, true);
 }
 
 } // namespace
 
 bool DownloadLanguageLocal()
 {
-    return downloadOne(QStringLiteral("Localization.xml"), modProgramSpecific::hvLanguageID, langVersion, true);
+    return downloadLocal() == Got::Replaced;
 }
 
 bool downloadLanguageShared()
 {
-    return downloadOne(QStringLiteral("LocalizationGlobal.xml"), 100, langVersionGlobal, false);
+    return downloadShared() == Got::Replaced;
 }
 
 bool DownloadLanguageHelp()
 {
-    return downloadOne(QStringLiteral("Help.xml"), modProgramSpecific::hvLanguageHelpID, helpVersion, true);
+    return downloadHelp() == Got::Replaced;
 }
 
 bool downloadLanguageFiles()
 {
-    bool ok = true;
     const QString help = languageFilePath(QStringLiteral("Help.xml"));
-    if (!help.isEmpty() && !QFile::exists(help))
-        ok = DownloadLanguageHelp() && ok;
-    ok = DownloadLanguageLocal() && ok;
-    ok = downloadLanguageShared() && ok;
+    const bool helpMissing = !help.isEmpty() && !QFile::exists(help);
+    bool ok = true;
+    for (Got (*step)() : {helpMissing ? downloadHelp : nullptr, downloadLocal, downloadShared}) {
+        if (!step)
+            continue;
+        const Got got = step();
+        // Stopped by the user or the program's end: the rest is not asked for either.
+        if (got == Got::Cancelled)
+            return false;
+        ok = got == Got::Replaced && ok;
+    }
     return ok;
 }
 

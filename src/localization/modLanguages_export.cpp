@@ -86,7 +86,8 @@ QString getLangXML(QWidget* window, const QString& formKey)
         out += itemLine(formKey + QStringLiteral("_CAPTION"), window->windowTitle());
 
     for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->objectName().isEmpty())
+        // A control that shows data is never translated: what it shows is no text to translate.
+        if (w->objectName().isEmpty() || w->property("holdsData").toBool())
             continue;
         const QString key = controlKey(formKey, w);
 

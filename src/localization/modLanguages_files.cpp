@@ -102,7 +102,11 @@ void createLanguageFiles()
     // language files are then measured against the bundle copies below. A help file that is not a
     // whole language file (a write that broke off) goes too, so it is downloaded again; the one
     // blank of "no such document" stays.
-    const bool newVersion = modTessaly::getPrefsData(QStringLiteral("LangVersion"), QStringLiteral("0.0")) != version;
+    // A store that cannot be read says nothing about the version: the downloaded help stays.
+    const modTessaly::PrefsValue stored = modTessaly::readPrefsData(QStringLiteral("LangVersion"));
+    const bool newVersion =
+        stored.status != modTessaly::PrefsValue::Unreadable &&
+        (stored.status == modTessaly::PrefsValue::Stored ? stored.value : QStringLiteral("0.0")) != version;
     if (newVersion ||
         (QFile::exists(help) && !isCompleteLanguageFile(readUtf8File(help)) && QFileInfo(help).size() != 1))
         QFile::remove(help);
@@ -122,8 +126,12 @@ void createLanguageFiles()
             return;
         }
     }
-    if (newVersion)
+    if (newVersion) {
+        // Only a note for the next start, which seeds the files again when it is missing: a
+        // refusal here is not the user's change, and the store's trouble is told where it is met.
+        const modTessaly::QuietRefusal quiet;
         modTessaly::savePrefsData(QStringLiteral("LangVersion"), version);
+    }
 }
 
 QStringList ListLangs()

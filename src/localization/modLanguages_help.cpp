@@ -22,7 +22,7 @@ QString fillPlaceholders(QString text, const QString& company)
 {
     text.replace(QStringLiteral("[ProgramName]"), modHalvern::hvProgName, Qt::CaseInsensitive);
     text.replace(QStringLiteral("[CompanyName]"), company, Qt::CaseInsensitive);
-    text.replace(QStringLiteral("[Website]"), modHalvern::hvWebsiteCaption, Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[Website]"), modLanguages::websiteCaption(), Qt::CaseInsensitive);
     text.replace(QStringLiteral("[WebsiteURL]"), modHalvern::hvWebsiteURL, Qt::CaseInsensitive);
     return text;
 }

@@ -84,8 +84,18 @@ bool isPictureLabel(const QLabel* label)
            label->property("picture").toBool();
 }
 
+// A control that shows data (a channel's name, the status line, a count) rather than a caption,
+// marked by the dynamic property holdsData: a translation would put its design caption in place
+// of the data.
+bool holdsData(const QWidget* control)
+{
+    return control->property("holdsData").toBool();
+}
+
 void translateControlText(QWidget* w, const QString& text)
 {
+    if (holdsData(w))
+        return;
     if (auto* label = qobject_cast<QLabel*>(w)) {
         // A picture well is a label too; text would replace its picture.
         if (!isPictureLabel(label))
@@ -125,16 +135,20 @@ void translateMenus(QMenuBar* bar, const QString& formKey)
     }
 }
 
+bool declares(const QObject* object, const char* signature)
+{
+    return object && object->metaObject()->indexOfMethod(signature) >= 0;
+}
+
 // The main window sets its list headings in its slot initListColumns().
 void refreshMainListColumns(QWidget* window)
 {
     QObject* target = nullptr;
-    if (window && window->metaObject()->indexOfMethod("initListColumns()") >= 0) {
+    if (declares(window, "initListColumns()")) {
         target = window;
     } else {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == QLatin1String("frmMain") &&
-                w->metaObject()->indexOfMethod("initListColumns()") >= 0) {
+            if (w->objectName() == QLatin1String("frmMain") && declares(w, "initListColumns()")) {
                 target = w;
                 break;
             }
@@ -142,6 +156,14 @@ void refreshMainListColumns(QWidget* window)
     }
     if (target)
         QMetaObject::invokeMethod(target, "initListColumns", Qt::DirectConnection);
+}
+
+// A window that composes texts of its own from messages and data (a status line that counts what
+// it loaded) makes them again in the language now loaded, in its slot retranslateTexts().
+void refreshComposedTexts(QWidget* window)
+{
+    if (declares(window, "retranslateTexts()"))
+        QMetaObject::invokeMethod(window, "retranslateTexts", Qt::DirectConnection);
 }
 
 } // namespace
@@ -178,6 +200,7 @@ void translateForm(QWidget* window, const QString& formKey)
     }
     if (isMain)
         refreshMainListColumns(window);
+    refreshComposedTexts(window);
 }
 
 } // namespace modLanguages

@@ -97,6 +97,8 @@ const char* const kMessages[][2] = {
     {"MSG_MOVIE02", "Connecting to the video... Press Esc to stop."},
     {"MSG_MOVIE03", "This source has sound only, and this computer has no sound output. Connect speakers or headphones and try again."},
     {"MSG_EXPORT02", "The channel database %1 could not be read, so nothing was exported."},
+    {"MSG_WAIT01", "Waiting for %1... Press Esc to stop."},
+    {"MSG_WAIT02", "Cancelled."},
 };
 } // namespace
 

@@ -190,7 +190,7 @@ void FittingButton::fitCaption() const
     }
     auto* self = const_cast<FittingButton*>(this);
     if (m_elided) {
-        self->setToolTip(caption);
+        self->setToolTip(platform::plainToolTip(caption)); // captions come from language files
         m_ownTip = true;
     } else if (m_ownTip) {
         self->setToolTip(QString());
@@ -249,17 +249,26 @@ bool ElidedTipDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, co
 {
     if (!event || !view || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString text = index.data(Qt::DisplayRole).toString();
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    const QString& text = opt.text; // as the cell shows it
     const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
     if (!text.isEmpty() && opt.fontMetrics.horizontalAdvance(text) > option.rect.width() - 2 * margin) {
-        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        QToolTip::showText(event->globalPos(), platform::plainToolTip(text), view->viewport(), option.rect);
         return true;
     }
     QToolTip::hideText();
     event->ignore();
     return true;
+}
+
+void ElidedTipDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // A name with line ends would make every row of the list as tall as its own; one with a
+    // direction override would turn the text after it around.
+    if (option->features & QStyleOptionViewItem::HasDisplay)
+        option->text = platform::shownName(option->text);
 }
 
 // --- Splitter

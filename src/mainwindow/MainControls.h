@@ -5,6 +5,7 @@
 #include "browse/ChannelListRows.h"
 #include "channeldb/clsFeed.h"
 #include "channeldb/clsVideo.h"
+#include "platform/OutsideText.h"
 
 #include <QAbstractTableModel>
 #include <QImage>
@@ -186,13 +187,17 @@ private:
     mutable bool m_ownTip = false;
 };
 
-// Item views: a cell whose text is cut shows the whole text as its tooltip.
+// Item views of outside texts: each cell shows its text on one line, isolated as a name
+// (platform::shownName), and a cell whose text is cut shows it whole as its tooltip, as text.
 class ElidedTipDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
 // The picture well of the banner: a label that reports a mouse press.
@@ -224,10 +229,14 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        // A heading cut to its column's width can still be read whole.
-        if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::ToolTipRole) && section >= 0 &&
-            section < kColumns)
-            return m_headings.at(section);
+        // A heading cut to its column's width can still be read whole; headings come from
+        // language files, which the translation service sends.
+        if (orientation == Qt::Horizontal && section >= 0 && section < kColumns) {
+            if (role == Qt::DisplayRole)
+                return m_headings.at(section);
+            if (role == Qt::ToolTipRole)
+                return platform::plainToolTip(m_headings.at(section));
+        }
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override

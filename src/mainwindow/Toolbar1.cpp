@@ -1,8 +1,10 @@
 #include "Toolbar1.h"
 
 #include "app/Resources.h"
+#include "platform/OutsideText.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 
 Toolbar1::Toolbar1(QWidget* parent) : QToolBar(parent)
 {
@@ -35,6 +37,17 @@ QAction* Toolbar1::appendItem(const QString& name, const QString& caption, const
     a->setObjectName(name);
     a->setEnabled(true);
     a->setToolTip(QString());
+    // The button's tooltip is its caption, which comes from language files (and a brand's list of
+    // web sites): kept as text whatever the caption becomes.
+    auto keepTipPlain = [a] {
+        const QSignalBlocker quiet(a);
+        a->setToolTip(QString()); // the caption as the platform makes a tooltip of it
+        const QString tip = platform::plainToolTip(a->toolTip());
+        if (tip != a->toolTip())
+            a->setToolTip(tip);
+    };
+    connect(a, &QAction::changed, this, keepTipPlain);
+    keepTipPlain();
     addAction(a);
     return a;
 }

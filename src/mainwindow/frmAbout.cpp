@@ -74,6 +74,9 @@ void frmAbout::_CreateControls0()
     txtVersion = makeLabel(this, "txtVersion", QRect(136, 80, 345, 16));
     txtOwner = makeLabel(this, "txtOwner", QRect(136, 110, 345, 16));
     txtWebsite = makeLabel(this, "txtWebsite", QRect(136, 139, 345, 16));
+    // The brand's values, set before the window is translated: no key of the window replaces them.
+    for (QLabel* value : {txtProgramName, txtVersion, txtOwner, txtWebsite})
+        value->setProperty("holdsData", true);
     QFont underlined = txtWebsite->font();
     underlined.setUnderline(true);
     txtWebsite->setFont(underlined);
@@ -92,7 +95,7 @@ void frmAbout::Event_Open()
     txtVersion->setText(QString::number(CORVANE_VERSION_MAJOR) + QLatin1Char('.') +
                         QString::number(CORVANE_VERSION_MINOR));
     txtOwner->setText(modHalvern::hvCompany);
-    txtWebsite->setText(modHalvern::hvWebsiteCaption);
+    txtWebsite->setText(modLanguages::websiteCaption());
     txtProgramName->setText(modHalvern::hvProgName);
     modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, QStringLiteral("FRMABOUT"));

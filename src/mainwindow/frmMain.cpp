@@ -14,6 +14,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "mainwindow/modMainForm.h"
 #include "mainwindow/modProgramSpecific_main.h"
+#include "platform/OutsideText.h"
 #include "platform/SpellChecker.h"
 #include "settings/frmAdd.h"
 #include "settings/frmLocation.h"
@@ -77,12 +78,13 @@ public:
     {
         if (!event || !view || event->type() != QEvent::ToolTip)
             return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text = frmMain::itemShownText(index.data(Qt::DisplayRole).toString(), index.column());
         const QRect area = frmMain::itemTextArea(option.rect);
         const QRect needed = option.fontMetrics.boundingRect(QRect(area.topLeft(), QSize(area.width(), 100000)),
                                                              Qt::AlignLeft | Qt::TextWordWrap, text);
         if (!text.isEmpty() && (needed.height() > area.height() || needed.width() > area.width())) {
-            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+            // Names and descriptions come from pages: shown as text, never laid out as markup.
+            QToolTip::showText(event->globalPos(), platform::plainToolTip(text), view->viewport(), option.rect);
             return true;
         }
         QToolTip::hideText();
@@ -152,6 +154,14 @@ QTreeView* makeListView(QWidget* parent, const char* name, QAbstractItemModel* m
     v->setTextElideMode(Qt::ElideRight);
     v->setItemDelegate(new ElidedTipDelegate(v));
     return v;
+}
+
+QString loadingTitle()
+{
+    return modHalvern::hvProgramTitle + QStringLiteral(" - ") +
+           modLanguages::captionOr(
+               QStringLiteral("MSG_LOADING04"),
+               QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads"));
 }
 
 QString keyText(const QKeyEvent* e)
@@ -241,6 +251,7 @@ void frmMain::_CreateControls0()
 
     txtStatus = makeLabel(client, "txtStatus", "");
     txtStatus->setTextInteractionFlags(Qt::NoTextInteraction);
+    txtStatus->setProperty("holdsData", true); // a translation of the window leaves it to showStatus
     place(txtStatus, 0, 642, 1108, 18, LockLeft | LockRight | LockBottom);
 
     timBanner = makeTimer(this, "timBanner", 1000);
@@ -282,6 +293,7 @@ void frmMain::_CreateControls0()
     lstSource->header()->setSectionsMovable(false);
     place(lstSource, 262, 444, 133, 196, LockLeft | LockTop | LockBottom);
     lstSource->hide();
+    lstSource->setItemDelegate(new ElidedTipDelegate(lstSource)); // source names come from the catalogue
     connect(lstSource, &QTreeWidget::currentItemChanged, this, [this] { lstSource_Change(); });
 
     taDesc = new QTextEdit(picMain);
@@ -382,6 +394,7 @@ void frmMain::_CreateControls0()
     place(imgShow, 9, 476, 215, 164, LockLeft | LockTop | LockRight | LockBottom);
 
     lblName = makeLabel(picControls, "lblName", "Show Name");
+    lblName->setProperty("holdsData", true); // the channel's name, whatever the language
     QFont big = lblName->font();
     big.setPointSize(12);
     lblName->setWordWrap(true);
@@ -398,6 +411,7 @@ void frmMain::_CreateControls0()
     connect(cmdFav1, &QPushButton::clicked, this, &frmMain::cmdFav1_Action);
 
     lblEpisode = makeLabel(picControls, "lblEpisode", "");
+    lblEpisode->setProperty("holdsData", true);
     lblEpisode->setFont(big);
     lblEpisode->setWordWrap(true);
     place(lblEpisode, 9, 329, 215, 17, LockLeft | LockRight);
@@ -640,11 +654,8 @@ void frmMain::Event_Open()
     if (!threadLoadLoading.isRunning()) {
         ShowSearch(false);
         ShowLoading(true);
-        setWindowTitle(
-            modHalvern::hvProgramTitle + QStringLiteral(" - ") +
-            modLanguages::captionOr(
-                QStringLiteral("MSG_LOADING04"),
-                QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads")));
+        m_loadingTitle = loadingTitle();
+        setWindowTitle(m_loadingTitle);
         runThreadLoadLoading();
     }
     timStart->setSingleShot(true);
@@ -836,6 +847,28 @@ void frmMain::initListColumns()
         all->setText(modLanguages::captionOr(QStringLiteral("MSG_ALL"), QStringLiteral("All")));
 }
 
+void frmMain::showStatus(std::function<QString()> compose)
+{
+    m_statusCompose = std::move(compose);
+    m_statusShown = m_statusCompose ? m_statusCompose() : QString();
+    txtStatus->setText(m_statusShown);
+}
+
+void frmMain::retranslateTexts()
+{
+    // A text another part of the program put on the line since (a play's wait) is its own to
+    // restore; only what showStatus put there is made again.
+    if (m_statusCompose && txtStatus->text() == m_statusShown) {
+        m_statusShown = m_statusCompose();
+        txtStatus->setText(m_statusShown);
+    }
+    if (!m_loadingTitle.isEmpty() && windowTitle() == m_loadingTitle) {
+        m_loadingTitle = loadingTitle();
+        setWindowTitle(m_loadingTitle);
+    }
+    modMainForm::translateWebsiteButton(this);
+}
+
 void frmMain::layoutListColumns()
 {
     QList<int> cams = columnWidths(QLatin1String(kCamsWidths), lstCams->viewport()->width());
@@ -936,8 +969,8 @@ void frmMain::toggleChannelControls(bool visible, const QString& name, const QSt
         lblEpisode->clear();
     } else {
         if (!name.isEmpty())
-            lblName->setText(name);
-        lblEpisode->setText(episode);
+            lblName->setText(platform::shownName(name));
+        lblEpisode->setText(platform::shownName(episode));
         cmdFav1->setEnabled(canAddVideo);
         applyRating(rating);
     }

@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -195,6 +196,12 @@ public:
 
     // ---- View state (GUI thread)
     Q_INVOKABLE void initListColumns(); // also called by translateForm("FRMMAIN")
+    // The status line shows what compose makes; a translation of the window asks it again, so the
+    // line follows a change of language. An empty compose clears the line.
+    void showStatus(std::function<QString()> compose);
+    // Makes the texts the window composes itself (the status line, the loading title, the web-site
+    // button) again in the language now loaded; translateForm calls it last.
+    Q_INVOKABLE void retranslateTexts();
     void ShowSearch(bool visible);
     void ShowLoading(bool visible);
     void toggleMainSearch(bool enable);
@@ -216,6 +223,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::function<QString()> m_statusCompose;
+    QString m_statusShown;  // what m_statusCompose made last; another text there is not ours
+    QString m_loadingTitle; // the title shown while the home list loads
+
     void Layout();
     void CreateControls();
     void _CreateControls0();
@@ -239,10 +250,12 @@ public:
     // Counts reports in iUpdate; every tenth (and a forced one) writes the progress window.
     void updateDLStatus(qint32 channels, qint32 feeds, qint32 other, qint32 bytes, bool force);
     void SendData(const QString& channelId, const QString& feedId, const QString& action, const QString& value);
-    void validateChannel(bool valid, qint32 channelId);
-    void validateFeed(bool valid, qint32 feedId);
-    void featureChan(bool featured, qint32 channelId);
-    void changeRegion(qint32 feedId, const QString& region);
+    // The moderation requests; false when the wait was ended before the reply (Escape, the
+    // program's end): the moderator stopped it, and nothing more is asked.
+    bool validateChannel(bool valid, qint32 channelId);
+    bool validateFeed(bool valid, qint32 feedId);
+    bool featureChan(bool featured, qint32 channelId);
+    bool changeRegion(qint32 feedId, const QString& region);
     void dbOutputAdmin();
     void cmdAdminDB_Action();
     void cmdAdminBE_Action();
@@ -316,8 +329,10 @@ public:
     void ThreadFeed_Run(platform::JobContext& ctx, const FeedRun& run); // worker
     bool lstCamShows_CellBackgroundPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
     bool lstCamShows_CellTextPaint(QPainter& g, qint32 row, qint32 column, const QRect& cell);
-    // Where an episode list cell's text is drawn.
+    // Where an episode list cell's text is drawn, and the text drawn there: names and regions on
+    // one line, isolated (platform::shownName); a description keeps its lines.
     static QRect itemTextArea(const QRect& cell);
+    static QString itemShownText(const QString& text, qint32 column);
     bool lstCamShows_CellClick(qint32 row, qint32 column, qint32 x, qint32 y);
     void lstCamShows_MouseMove(qint32 x, qint32 y);
     void lstCamShows_MouseEnter();

@@ -1,6 +1,6 @@
 // The channel-database update (the user's and the moderators' variants), the moderation panel's
 // handlers, the usage reports and the moderation requests. The requests wait for the service on
-// the GUI thread (the window keeps painting, clicks wait); the reports go out in the background.
+// the GUI thread (the wait shows itself and Escape ends it); the reports go out in the background.
 #include "mainwindow/frmMain.h"
 
 #include "app/modHalvern.h"
@@ -24,11 +24,15 @@
 namespace {
 
 // A reply the service did not accept is shown whole and untranslated; it is the service's own text.
-void tellUnlessAccepted(const QString& url)
+// False when the wait was ended before the reply: nothing is told.
+bool tellUnlessAccepted(const QString& url)
 {
     const channeldb::ModerationReply reply = channeldb::moderationRequest(url);
+    if (reply.cancelled)
+        return false;
     if (!reply.accepted)
         platform::msgBox(reply.text);
+    return true;
 }
 
 int selectedRow(QTreeView* list)
@@ -41,8 +45,9 @@ int selectedRow(QTreeView* list)
 void channelVerdict(frmMain* w, bool valid)
 {
     const int i = selectedRow(w->lstCams);
-    if (w->objCurrentCam)
-        w->validateChannel(valid, w->objCurrentCam->id);
+    // A verdict the moderator stopped leaves the list as it was.
+    if (w->objCurrentCam && !w->validateChannel(valid, w->objCurrentCam->id))
+        return;
     // The list may have changed while the request waited: take the row selected now.
     const int now = selectedRow(w->lstCams);
     QItemSelectionModel* selection = w->lstCams->selectionModel();
@@ -141,31 +146,35 @@ void frmMain::SendData(const QString& channelId, const QString& feedId, const QS
     channeldb::SendData(channelId, feedId, action, value);
 }
 
-void frmMain::validateChannel(bool valid, qint32 channelId)
+bool frmMain::validateChannel(bool valid, qint32 channelId)
 {
-    tellUnlessAccepted(channeldb::validateChannelUrl(modHalvern::hvChannelDBURL, valid, channelId, adminpass));
+    return tellUnlessAccepted(channeldb::validateChannelUrl(modHalvern::hvChannelDBURL, valid, channelId, adminpass));
 }
 
-void frmMain::validateFeed(bool valid, qint32 feedId)
+bool frmMain::validateFeed(bool valid, qint32 feedId)
 {
-    tellUnlessAccepted(channeldb::validateFeedUrl(modHalvern::hvChannelDBURL, valid, feedId, adminpass));
+    return tellUnlessAccepted(channeldb::validateFeedUrl(modHalvern::hvChannelDBURL, valid, feedId, adminpass));
 }
 
-void frmMain::featureChan(bool featured, qint32 channelId)
+bool frmMain::featureChan(bool featured, qint32 channelId)
 {
-    tellUnlessAccepted(channeldb::featureChannelUrl(modHalvern::hvChannelDBURL, featured, channelId, adminpass));
+    return tellUnlessAccepted(channeldb::featureChannelUrl(modHalvern::hvChannelDBURL, featured, channelId, adminpass));
 }
 
-void frmMain::changeRegion(qint32 feedId, const QString& region)
+bool frmMain::changeRegion(qint32 feedId, const QString& region)
 {
-    tellUnlessAccepted(channeldb::changeRegionUrl(modHalvern::hvChannelDBURL, feedId, region, adminpass));
+    return tellUnlessAccepted(channeldb::changeRegionUrl(modHalvern::hvChannelDBURL, feedId, region, adminpass));
 }
 
 void frmMain::dbOutputAdmin()
 {
-    const std::optional<QString> text = channeldb::adminExportText(dbTV);
+    QString why;
+    const std::optional<QString> text = channeldb::adminExportText(dbTV, &why);
     if (!text) {
-        platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_EXPORT02")).arg(dbTV));
+        QString message = modLanguages::getCaption(QStringLiteral("MSG_EXPORT02")).arg(dbTV);
+        if (!why.isEmpty())
+            message += QLatin1Char(' ') + why + QLatin1Char('.');
+        platform::msgBox(message);
         return;
     }
     const QString path = channeldb::adminExportPath();
@@ -189,9 +198,18 @@ void frmMain::cmdAdminDB_Action()
                                                           "has finished.")));
         return;
     }
-    // A file that cannot be deleted (locked, read-only folder) stays in use as it is: nothing was
-    // reset, and the moderator is told so. A missing file is simply made anew.
-    if (!channeldb::resetChannelDatabase(dbTV) && QFile::exists(dbTV)) {
+    // A reset that cannot be made (a full disk, a read-only folder) leaves the old file in use as it
+    // is: nothing was reset, and the moderator is told why. A missing file is simply made anew.
+    const channeldb::ResetResult reset = channeldb::resetChannelDatabase(dbTV);
+    if (!reset && reset.diskFull) {
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADMIN03"),
+                                                 QStringLiteral("The channel database %1 could not be reset because "
+                                                                "the disk is full, so nothing was changed.  Please "
+                                                                "make room on the disk and try again."))
+                             .arg(QDir::toNativeSeparators(dbTV)));
+        return;
+    }
+    if (!reset) {
         platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADMIN02"),
                                                  QStringLiteral("The channel database %1 could not be deleted, so "
                                                                 "nothing was reset.  It may be in use by another "
@@ -252,8 +270,8 @@ void frmMain::cmdAdminDF_Action()
 {
     QTreeWidgetItem* current = lstSource->currentItem();
     const int i = current && current->isSelected() ? lstSource->indexOfTopLevelItem(current) : -1;
-    if (objCurrentFeed)
-        validateFeed(false, objCurrentFeed->id);
+    if (objCurrentFeed && !validateFeed(false, objCurrentFeed->id))
+        return;
     if (i < 0 || i >= lstSource->topLevelItemCount())
         return;
     // No other source becomes current: the row goes quietly and nothing is selected.
@@ -277,17 +295,18 @@ void frmMain::cmdAdminVF1_Action()
         return;
     const clsFeedPtr feed = objCurrentFeed;
     const QString region = channeldb::regionCode(cmbCountry->currentText());
-    validateFeed(true, feed->id);
-    changeRegion(feed->id, region);
+    if (validateFeed(true, feed->id))
+        changeRegion(feed->id, region);
 }
 
 void frmMain::cmdAuto_Action()
 {
     // Each request lets queued results in, which may change aCams: the bound is read every pass.
+    // Escape stops the whole run, not just the channel at hand.
     for (qsizetype i = 0; i < aCams.size(); ++i) {
         const clsVideoPtr cam = aCams.at(i);
-        if (cam && channeldb::isAutoVerifiable(*cam))
-            validateChannel(true, cam->id);
+        if (cam && channeldb::isAutoVerifiable(*cam) && !validateChannel(true, cam->id))
+            return;
     }
 }
 

@@ -66,7 +66,7 @@ void initMainForm()
             if (hvWebsiteCaption.isEmpty())
                 bar->removeAction(item);
             else
-                item->setText(hvWebsiteCaption);
+                item->setText(modLanguages::websiteCaption());
         }
     }
 
@@ -85,6 +85,16 @@ void initMainForm()
 
     modBanner::startBanner();
     hideFileMenu();
+}
+
+void translateWebsiteButton(QWidget* window)
+{
+    if (!window || modHalvern::hvWebsiteCaption.isEmpty())
+        return;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        for (QAction* item : bar->actions())
+            if (!item->isSeparator() && same(item->objectName(), "tbWebsite"))
+                item->setText(modLanguages::websiteCaption());
 }
 
 void handleMenuGlobal(const QString& name)

@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,6 +50,21 @@ SafeHtmlViewer::SafeHtmlViewer(QWidget* parent) : QTextBrowser(parent)
 QVariant SafeHtmlViewer::loadResource(int, const QUrl&)
 {
     return QVariant(); // a remote page gets nothing from this machine: no files, no pictures
+}
+
+namespace {
+// Reads a page's markup for its text; a style sheet or picture it names is never fetched.
+class InertDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
+};
+} // namespace
+
+void SafeHtmlViewer::showPage(const QString& page)
+{
+    InertDocument document;
+    document.setHtml(page);
+    setPlainText(document.toPlainText());
 }
 
 namespace {
@@ -123,6 +140,7 @@ frmProxy::frmProxy()
     txtStatus = new QLabel(QStringLiteral("Proxy Status"), grpProxy);
     txtStatus->setObjectName(QStringLiteral("txtStatus"));
     txtStatus->setTextFormat(Qt::PlainText); // shows the desktop's proxy address
+    txtStatus->setProperty("holdsData", true);
     txtStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     auto* proxyLayout = new QVBoxLayout(grpProxy);
@@ -203,7 +221,17 @@ void frmProxy::Event_Open()
 
 void frmProxy::rbProxy_Action(int index)
 {
-    modTessaly::savePrefsData(QStringLiteral("iProxy"), QString::number(index));
+    if (!m_showingStored && !modTessaly::savePrefsData(QStringLiteral("iProxy"), QString::number(index))) {
+        // Not kept (told by the store): the stored mode is shown again.
+        const QString stored = modTessaly::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1"));
+        if ((stored == QLatin1String("0") || stored == QLatin1String("1") || stored == QLatin1String("3")) &&
+            stored.toInt() != index) {
+            m_showingStored = true;
+            rbProxy[stored.toInt()]->setChecked(true); // runs this handler for the stored mode
+            m_showingStored = false;
+            return;
+        }
+    }
     bool useProxy = false, useAuth = false;
     QString server, user, password;
     int port = 0;
@@ -236,13 +264,30 @@ void frmProxy::rbProxy_Action(int index)
     }
 }
 
+bool frmProxy::saveField(QLineEdit* field, const QString& key, const QString& defaultValue)
+{
+    if (modTessaly::savePrefsData(key, field->text()))
+        return true;
+    field->setText(modTessaly::getPrefsData(key, defaultValue));
+    return false;
+}
+
+void frmProxy::showStoredFields()
+{
+    txtServer->setText(modTessaly::getPrefsData(QStringLiteral("sProxyServer"), QString()));
+    txtPort->setText(modTessaly::getPrefsData(QStringLiteral("iProxyPort"), QStringLiteral("80")));
+    chkAuth->setChecked(modTessaly::getPrefsBool(QStringLiteral("bProxyAuth"), false, Qt::CaseInsensitive));
+    txtUser->setText(modTessaly::getPrefsData(QStringLiteral("sProxyUser"), QString()));
+    txtPass->setText(modUsefulFunctions::getProxyPassword());
+}
+
 void frmProxy::stepPort(int delta)
 {
     static const QRegularExpression number(QStringLiteral("^-?[0-9]+$"));
     const QString text = txtPort->text();
     if (number.match(text).hasMatch())
         txtPort->setText(QString::number(qint64(modUsefulFunctions::cInt(text)) + delta));
-    modTessaly::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
+    saveField(txtPort, QStringLiteral("iProxyPort"), QStringLiteral("80"));
 }
 
 void frmProxy::UpDownArrows1_Down()
@@ -257,47 +302,58 @@ void frmProxy::UpDownArrows1_Up()
 
 void frmProxy::chkAuth_Action()
 {
-    modTessaly::savePrefsData(QStringLiteral("bProxyAuth"),
-                              chkAuth->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    if (!modTessaly::savePrefsData(QStringLiteral("bProxyAuth"),
+                                   chkAuth->isChecked() ? QStringLiteral("True") : QStringLiteral("False")))
+        chkAuth->setChecked(modTessaly::getPrefsBool(QStringLiteral("bProxyAuth"), false, Qt::CaseInsensitive));
 }
 
 void frmProxy::txtServer_KeyUp()
 {
-    modTessaly::savePrefsData(QStringLiteral("sProxyServer"), txtServer->text());
+    saveField(txtServer, QStringLiteral("sProxyServer"), QString());
 }
 
 void frmProxy::txtPort_KeyUp()
 {
-    modTessaly::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
+    saveField(txtPort, QStringLiteral("iProxyPort"), QStringLiteral("80"));
 }
 
 void frmProxy::txtUser_KeyUp()
 {
-    modTessaly::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
+    saveField(txtUser, QStringLiteral("sProxyUser"), QString());
 }
 
 void frmProxy::txtPass_KeyUp()
 {
-    modUsefulFunctions::saveProxyPassword(txtPass->text());
+    if (!modUsefulFunctions::saveProxyPassword(txtPass->text()))
+        txtPass->setText(modUsefulFunctions::getProxyPassword());
 }
 
 void frmProxy::saveProxy()
 {
     if (!rbProxy[3]->isChecked())
         return;
-    modTessaly::savePrefsData(QStringLiteral("sProxyServer"), txtServer->text());
-    modTessaly::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text());
-    modTessaly::savePrefsData(QStringLiteral("bProxyAuth"),
-                              chkAuth->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
-    modTessaly::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text());
-    modUsefulFunctions::saveProxyPassword(txtPass->text());
+    const bool saved =
+        modTessaly::savePrefsData(QStringLiteral("sProxyServer"), txtServer->text()) &&
+        modTessaly::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text()) &&
+        modTessaly::savePrefsData(QStringLiteral("bProxyAuth"),
+                                  chkAuth->isChecked() ? QStringLiteral("True") : QStringLiteral("False")) &&
+        modTessaly::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text()) &&
+        modUsefulFunctions::saveProxyPassword(txtPass->text());
+    // What the store refused is not what the test below goes through: the fields show what is stored.
+    if (!saved)
+        showStoredFields();
 }
 
 void frmProxy::cmdGO_Action()
 {
     saveProxy();
     ta1->clear();
-    QString page = modUsefulFunctions::getURLSource(txtURL->text(), ta1, 0, 30);
+    const QPointer<frmProxy> self(this);
+    const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(txtURL->text(), ta1, 0, 30);
+    // Ended by Escape, the window's close or the program's end: the log says so, the page stays.
+    if (reply.cancelled || !self)
+        return;
+    QString page = reply.text;
 
     if (!page.contains(QLatin1String("<html>"), Qt::CaseInsensitive))
         page = QStringLiteral("<html><body>") + page + QStringLiteral("</body></html>");
@@ -310,7 +366,7 @@ void frmProxy::cmdGO_Action()
         if (!saved)
             platform::msgBox(modLanguages::fileNotWritten(file, saved));
     }
-    HTMLViewer1->setHtml(page);
+    HTMLViewer1->showPage(page);
     QTextCursor start = ta1->textCursor();
     start.setPosition(0);
     ta1->setTextCursor(start);

@@ -39,6 +39,9 @@ class SafeHtmlViewer : public QTextBrowser {
 public:
     explicit SafeHtmlViewer(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
+    // Shows the text of a page: its markup is read but never laid out (a few nested tables would
+    // hold the window for minutes).
+    void showPage(const QString& page);
 };
 
 class frmProxy : public QWidget, public platform::SingleWindow<frmProxy> {
@@ -83,4 +86,10 @@ public:
 
 private:
     void stepPort(int delta);
+    // Saves a field's text under key; a text the store refuses (told by the store) is taken back,
+    // so the field shows what is stored. True when saved.
+    bool saveField(QLineEdit* field, const QString& key, const QString& defaultValue);
+    // The manual proxy's fields as stored.
+    void showStoredFields();
+    bool m_showingStored = false; // a refused mode is being taken back: nothing to save
 };

@@ -7,8 +7,11 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QIODevice;
+class QObject;
+class QUrl;
 class QPlainTextEdit;
 class QWidget;
 
@@ -34,6 +37,10 @@ struct FetchResult {
     int levels = 1;                   // requests in the chain
     bool credentialsRejected = false; // ProxyAuth: credentials were sent and refused
     bool deviceFailed = false;        // fetchToDevice: the device refused a write (Failed)
+    // Failed because the wait was ended before the reply: Escape, the close of the window that
+    // asked, the program's end, a killed job. Not the service's doing: the caller tells nothing
+    // (or that it was cancelled) and asks nothing further.
+    bool cancelled = false;
 
     // A whole reply arrived with an HTTP status (any), rather than a failure of the fetch.
     bool replied() const { return kind != Failed && kind != Cut; }
@@ -44,7 +51,9 @@ struct FetchResult {
 // The one fetch behind getURLSource and its siblings: blocking GET of url (blanks escaped) on the
 // calling thread, through the proxy of the preferences; the same log lines and proxy prompt as
 // getURLSource. The wrappers below keep the program's texts; callers that must tell a failure from
-// a reply decide on kind and status, never on the text.
+// a reply decide on kind and status, never on the text. On the window's thread the wait shows
+// itself and ends early (cancelled) on Escape, on the close of the window that asked and at the
+// program's end; a fetch asked for once the program is ending is cancelled without a request.
 FetchResult fetch(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
 
 // As fetch, for a body too large to hold in memory: the final reply's body, unpacked, is written to
@@ -84,13 +93,51 @@ void outputToTextarea(const QString& text, QPlainTextEdit* area);
 // It lends them at start-up (installFetchWindowSide); until then logs stay empty and no prompt shows.
 using LogWriter = std::function<void(const QString& text, QPlainTextEdit* area)>;
 using ProxyPrompt = std::function<void(bool fromBackground, bool credentialsRejected)>;
-void setFetchWindowSide(LogWriter log, ProxyPrompt prompt);
+
+// How a fetch on the window's thread waits for the network, lent by the window side: while it
+// lives it shows what the program waits for and holds the user's input off; it ends the wait early
+// on Escape and when the window that asked closes. The program's end ends every wait as well (the
+// fetch sees its loop stopped). One lives from the fetch's first wait to the end of its chain.
+class FetchWait {
+public:
+    virtual ~FetchWait() = default;
+    // What stops the request being waited for; set by the fetch before each wait, cleared after.
+    void onEnd(std::function<void()> stop) { m_stop = std::move(stop); }
+    bool ended() const { return m_ended; }
+
+protected:
+    // The window side's call when the user ends the wait.
+    void end()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        if (m_stop)
+            m_stop();
+    }
+
+private:
+    std::function<void()> m_stop;
+    bool m_ended = false;
+};
+
+struct FetchWindowSide {
+    LogWriter log;
+    // The log area as an object, so a fetch notices an area that went with its window meanwhile.
+    std::function<QObject*(QPlainTextEdit*)> logObject;
+    ProxyPrompt prompt;
+    // One wait per fetch on the window's thread; without one the wait only holds input events off.
+    std::function<std::unique_ptr<FetchWait>(const QUrl& url)> wait;
+};
+void setFetchWindowSide(FetchWindowSide side);
 void installFetchWindowSide(); // window side (modUsefulFunctions_window.cpp)
 
 // The proxy password lives in the desktop's secret store; where none answers, in the preferences
 // store (an owner-only file). Both are called from the GUI thread; reads elsewhere use a copy.
+// saveProxyPassword is false when neither store took the password (the user is told by the
+// preferences store); the password then in use is the stored one.
 QString getProxyPassword();
-void saveProxyPassword(const QString& password);
+bool saveProxyPassword(const QString& password);
 // Tests switch the secret store off, so they never touch the user's own keychain.
 void setSecretStoreEnabled(bool enabled);
 

@@ -50,6 +50,50 @@ bool onGuiThread()
     return qApp && QThread::currentThread() == qApp->thread();
 }
 
+FetchWindowSide& windowSide()
+{
+    static FetchWindowSide side;
+    return side;
+}
+
+// Once the program's end has stopped a wait of the window's thread, every event loop there returns
+// at once: no fetch of that thread sends anything more. The program's loop clears it as it ends
+// (a test may run it again).
+bool g_programEnding = false;
+
+void noteProgramEnding()
+{
+    if (g_programEnding || !qApp)
+        return;
+    g_programEnding = true;
+    QObject::connect(
+        qApp, &QCoreApplication::aboutToQuit, qApp, [] { g_programEnding = false; }, Qt::SingleShotConnection);
+}
+
+// The wait of one chain of requests on the window's thread: made at its first wait, kept across its
+// redirects, gone before the chain's prompt or log lines.
+struct Waiting {
+    std::unique_ptr<FetchWait> gui;
+};
+
+// A log area can go with its window while a fetch waits: each line asks whether it is still there.
+class LogArea {
+public:
+    explicit LogArea(QPlainTextEdit* area)
+        : m_area(area), m_alive(area && windowSide().logObject ? windowSide().logObject(area) : nullptr)
+    {
+    }
+    void write(const QString& text) const
+    {
+        if (m_alive)
+            outputToTextarea(text, m_area);
+    }
+
+private:
+    QPlainTextEdit* m_area;
+    QPointer<QObject> m_alive;
+};
+
 // One manager per thread, so a worker's requests reuse their connections (keep-alive) and no
 // manager is ever touched from two threads.
 QNetworkAccessManager* threadManager()
@@ -138,6 +182,7 @@ struct RawReply {
     QByteArray contentType;
     bool proxyAuth = false;    // the proxy refused us (407)
     bool deviceFailed = false; // the body's device refused a write
+    bool cancelled = false;    // the wait was ended before the reply (NoReply)
 };
 
 // Where a body goes: into memory up to replyLimit(), or into a device up to its own limit.
@@ -302,9 +347,16 @@ bool lengthHeaderSound(const QNetworkReply& reply)
     return true;
 }
 
-RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, const BodyTarget& target)
+RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, const BodyTarget& target,
+                   Waiting& waiting)
 {
     RawReply out;
+    const bool onWindowThread = onGuiThread();
+    // Nothing more goes out once the program is ending or the user ended the chain's wait.
+    if (onWindowThread && (g_programEnding || (waiting.gui && waiting.gui->ended()))) {
+        out.cancelled = true;
+        return out;
+    }
     QNetworkAccessManager* nam = threadManager();
     nam->setProxy(proxy);
 
@@ -333,6 +385,7 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     reply->setReadBufferSize(kReadBufferSize);
     const qint64 limit = target.device ? target.limit : g_replyLimit.load();
     bool failed = false;    // time-out, cancel or a body beyond the limit
+    bool cancelled = false; // ended by the user, a killed job or the program's end
     bool badLength = false; // the reply's Content-Length headers disagree or are no number
     qint64 received = 0;    // bytes as they came, before unpacking
     qint64 written = 0;     // unpacked bytes handed to the device
@@ -409,16 +462,43 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     QTimer cancelPoll;
     if (const platform::JobContext* job = platform::currentJob()) {
         QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&, job] {
-            if (job->cancelled())
+            if (job->cancelled()) {
+                cancelled = true;
                 giveUp();
+            }
         });
         cancelPoll.start(50);
     }
 
-    if (!reply->isFinished())
-        loop.exec(onGuiThread() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    if (!reply->isFinished() && onWindowThread) {
+        // The window side's wait shows itself, holds input off and may end the wait early; the
+        // loop then takes every event, so the windows paint, resize and close meanwhile.
+        if (!waiting.gui && windowSide().wait)
+            waiting.gui = windowSide().wait(url);
+        FetchWait* gui = waiting.gui.get();
+        if (gui)
+            gui->onEnd([&] {
+                cancelled = true;
+                giveUp();
+            });
+        loop.exec(gui ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        if (gui)
+            gui->onEnd({});
+        // Stopped neither by the reply nor by us: the program is ending.
+        if (!reply->isFinished() && !failed) {
+            noteProgramEnding();
+            cancelled = true;
+            giveUp();
+        }
+    } else if (!reply->isFinished()) {
+        loop.exec();
+    }
     deadline.stop();
     cancelPoll.stop();
+    if (cancelled) {
+        out.cancelled = true;
+        return out;
+    }
     checkLength();
     take(); // what arrived with the end
 
@@ -465,22 +545,10 @@ QString bodyText(const QByteArray& body, const QByteArray& contentType)
 // add nothing; a job that meets one leaves the telling to the GUI thread.
 std::atomic_bool g_promptPending{false};
 
-LogWriter& logWriter()
-{
-    static LogWriter writer;
-    return writer;
-}
-
-ProxyPrompt& proxyPrompt()
-{
-    static ProxyPrompt prompt;
-    return prompt;
-}
-
 void promptForProxySettings(bool fromBackground, bool credentialsRejected)
 {
-    if (proxyPrompt())
-        proxyPrompt()(fromBackground, credentialsRejected);
+    if (windowSide().prompt)
+        windowSide().prompt(fromBackground, credentialsRejected);
     g_promptPending = false;
 }
 
@@ -503,8 +571,8 @@ bool fetchableScheme(const QUrl& url)
 
 // GET address and follow redirects, at most kMaxRedirectDepth in all counted from depth. Every hop
 // writes its proxy lines to log; the closing lines are the caller's.
-FetchResult followChain(QString address, QPlainTextEdit* log, int depth, int timeout, bool escapeBlanks,
-                        const BodyTarget& target = {})
+FetchResult followChain(QString address, const LogArea& log, int depth, int timeout, bool escapeBlanks,
+                        Waiting& waiting, const BodyTarget& target = {})
 {
     FetchResult out;
     for (;; ++depth) {
@@ -513,15 +581,16 @@ FetchResult followChain(QString address, QPlainTextEdit* log, int depth, int tim
         const QUrl url = QUrl(address, QUrl::TolerantMode);
         const ProxyChoice proxy = chooseProxy(url);
         for (const QString& line : proxy.logLines)
-            outputToTextarea(line, log);
+            log.write(line);
         const int levels = out.levels;
         out = FetchResult();
         out.levels = levels;
         if (!url.isValid() || !fetchableScheme(url))
             return out;
 
-        const RawReply reply = fetchOnce(url, proxy.proxy, timeout, target);
+        const RawReply reply = fetchOnce(url, proxy.proxy, timeout, target, waiting);
         out.deviceFailed = reply.deviceFailed;
+        out.cancelled = reply.cancelled;
         if (reply.outcome == Outcome::NoReply)
             return out;
         // A redirect's own body is never used: only a body we hand on must be whole.
@@ -560,6 +629,15 @@ FetchResult followChain(QString address, QPlainTextEdit* log, int depth, int tim
     }
 }
 
+// A chain with the wait that its first request on the window's thread makes, ended before the
+// chain's prompt and log lines.
+FetchResult waitForChain(const QString& address, const LogArea& log, int depth, int timeout, bool escapeBlanks,
+                         const BodyTarget& target = {})
+{
+    Waiting waiting;
+    return followChain(address, log, depth, timeout, escapeBlanks, waiting, target);
+}
+
 // The text the system's callers expect for a result that is not a body.
 QString errorText(const FetchResult& r)
 {
@@ -587,13 +665,19 @@ void tellProxyDemand(const FetchResult& r)
 
 // Each level of a followed chain closes its log: two empty lines and its result (the picture
 // fetch writes an empty result for the levels that only redirected).
-void closingLog(const QString& last, const QString& outer, int levels, QPlainTextEdit* log)
+void closingLog(const QString& last, const QString& outer, int levels, const LogArea& log)
 {
     for (int i = 0; i < levels; ++i) {
-        outputToTextarea(QString(), log);
-        outputToTextarea(QString(), log);
-        outputToTextarea(i == 0 ? last : outer, log);
+        log.write(QString());
+        log.write(QString());
+        log.write(i == 0 ? last : outer);
     }
+}
+
+// What the log says of a fetch that was cancelled: a cancel, not a failure of the connection.
+QString logText(const FetchResult& r)
+{
+    return r.cancelled ? caption("MSG_WAIT02", "Cancelled.") : r.text;
 }
 
 } // namespace
@@ -622,14 +706,13 @@ void setReplyLimit(qint64 bytes)
 
 void outputToTextarea(const QString& text, QPlainTextEdit* area)
 {
-    if (area && logWriter())
-        logWriter()(text, area);
+    if (area && windowSide().log)
+        windowSide().log(text, area);
 }
 
-void setFetchWindowSide(LogWriter log, ProxyPrompt prompt)
+void setFetchWindowSide(FetchWindowSide side)
 {
-    logWriter() = std::move(log);
-    proxyPrompt() = std::move(prompt);
+    windowSide() = std::move(side);
 }
 
 void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth, QString& user, QString& password)
@@ -650,20 +733,22 @@ void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth,
 
 FetchResult fetch(const QString& url, QPlainTextEdit* log, int depth, int timeout)
 {
-    FetchResult r = followChain(url, log, depth, timeout, true);
+    const LogArea area(log);
+    FetchResult r = waitForChain(url, area, depth, timeout, true);
     tellProxyDemand(r);
     r.text = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
-    closingLog(r.text, r.text, r.levels, log);
+    closingLog(logText(r), logText(r), r.levels, area);
     return r;
 }
 
 FetchResult fetchToDevice(const QString& url, QIODevice* device, qint64 limit, QPlainTextEdit* log, int depth,
                           int timeout)
 {
-    FetchResult r = followChain(url, log, depth, timeout, true, BodyTarget{device, limit});
+    const LogArea area(log);
+    FetchResult r = waitForChain(url, area, depth, timeout, true, BodyTarget{device, limit});
     tellProxyDemand(r);
     r.text = r.kind == FetchResult::Body ? QString() : errorText(r);
-    closingLog(r.text, r.text, r.levels, log);
+    closingLog(logText(r), logText(r), r.levels, area);
     return r;
 }
 
@@ -683,11 +768,13 @@ QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int tim
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
 {
     // Blanks stay as they are here, unlike the text fetch.
-    const FetchResult r = followChain(url, log, depth, timeout, false);
+    const LogArea area(log);
+    FetchResult r = waitForChain(url, area, depth, timeout, false);
     tellProxyDemand(r);
     // Half a picture is no picture: only a whole reply is decoded.
     const bool whole = r.kind == FetchResult::Body;
-    closingLog(whole ? bodyText(r.body, r.contentType) : errorText(r), QString(), r.levels, log);
+    r.text = whole ? bodyText(r.body, r.contentType) : errorText(r);
+    closingLog(logText(r), QString(), r.levels, area);
     return whole && !r.body.isEmpty() ? QImage::fromData(r.body) : QImage();
 }
 

@@ -88,7 +88,8 @@ QString readPassword()
     return job.error() == QKeychain::NoError ? job.textData() : fallback;
 }
 
-void writePassword(const QString& password)
+// False when neither store took the password.
+bool writePassword(const QString& password)
 {
     if (storeUsable()) {
         QKeychain::WritePasswordJob job(serviceName());
@@ -98,12 +99,13 @@ void writePassword(const QString& password)
             // The secret store has it: no copy stays in the preferences.
             if (!modTessaly::getPrefsData(kPrefsKey, QString()).isEmpty())
                 modTessaly::savePrefsData(kPrefsKey, QString());
-            return;
+            return true;
         }
         g_storeFailed = true;
     }
-    modTessaly::savePrefsData(kPrefsKey, password);
+    const bool saved = modTessaly::savePrefsData(kPrefsKey, password);
     restrictPrefsToOwner();
+    return saved;
 }
 
 } // namespace
@@ -154,13 +156,18 @@ QString getProxyPassword()
     return password;
 }
 
-void saveProxyPassword(const QString& password)
+bool saveProxyPassword(const QString& password)
 {
     {
         QMutexLocker lock(&cacheMutex());
         cache() = password;
     }
-    writePassword(password);
+    if (writePassword(password))
+        return true;
+    // A password that was not kept is not used either: the next read takes the stored one.
+    QMutexLocker lock(&cacheMutex());
+    cache().reset();
+    return false;
 }
 
 } // namespace modUsefulFunctions

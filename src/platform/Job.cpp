@@ -1,5 +1,7 @@
 #include "Job.h"
 
+#include "platform/SqlConnection.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -8,6 +10,9 @@
 #include <QSet>
 
 namespace platform {
+
+static_assert(Job::kEndWaitMs > SqlConnection::kWorkerBusyTimeoutMs,
+              "the program's end must outwait a worker's wait for a store");
 
 namespace {
 thread_local const JobContext* t_current = nullptr;

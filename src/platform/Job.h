@@ -47,7 +47,10 @@ public:
     bool wait(int msecs = 5000);
 
     // Cancels every job of the program and waits for them, msecs in all; called at the program's end.
-    static void waitForAll(int msecs = 3000);
+    // The bound is longer than the longest single wait a body can be in (a store's lock wait), so a
+    // body that checks its cancel after each returns before the program's objects go.
+    static constexpr int kEndWaitMs = 6000;
+    static void waitForAll(int msecs = kEndWaitMs);
 
 signals:
     void finished(quint64 generation);

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSaveFile>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/statvfs.h>
 
 namespace platform {
 
@@ -99,6 +101,16 @@ SaveResult saveFile(const QString& path, const std::function<bool(QIODevice&)>& 
         return failed(path, QStringLiteral("the content could not be made"), -1);
     buffer.close();
     return saveFile(path, bytes);
+}
+
+bool diskHasRoom(const QString& path, qint64 bytes)
+{
+    const QFileInfo info(path);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return true;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize) >= bytes;
 }
 
 void setSaveFault(SaveFault f)

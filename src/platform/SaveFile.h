@@ -27,6 +27,10 @@ SaveResult saveFile(const QString& path, const QByteArray& bytes);
 // failed; what it wrote is then not used.
 SaveResult saveFile(const QString& path, const std::function<bool(QIODevice&)>& write);
 
+// Whether the disk holding path (a file or folder) has room for bytes more; true when it cannot
+// be told.
+bool diskHasRoom(const QString& path, qint64 bytes = 256 * 1024);
+
 // Test seam: while set, every save whose path the predicate accepts fails as on a full disk, after
 // its temporary file was opened. Pass {} to restore.
 using SaveFault = std::function<bool(const QString& path)>;

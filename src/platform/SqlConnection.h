@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+class QSqlDriver;
+
 namespace platform {
 
 class SqlConnection {
@@ -15,7 +17,8 @@ public:
     // How long a statement waits for a lock another connection holds. The window's thread waits
     // briefly (kGuiBusyTimeoutMs), so a store locked by another program never freezes it; workers
     // wait kWorkerBusyTimeoutMs. Once a store was found locked, the window only tries it and
-    // workers wait kGuiBusyTimeoutMs, until a connection finds it free again.
+    // workers wait kGuiBusyTimeoutMs, until a connection finds it free again. Every wait ends at
+    // once when the program ends (endStoreWaits).
     static constexpr int kThreadDefault = -1;
     static constexpr int kGuiBusyTimeoutMs = 250;
     static constexpr int kWorkerBusyTimeoutMs = 5000;
@@ -27,14 +30,17 @@ public:
 
     bool isOpen() const;
     QSqlDatabase database() const;
-    QString errorText() const { return m_error; }
+    // Why the connection could not be opened (no error when it is open).
+    QSqlError error() const { return m_error; }
     void close();
 
     // Another connection (or program) held the store locked so that it could not even be read when
     // this one opened. Its statements then fail at once instead of waiting again.
     bool busy() const { return m_busy; }
-    // Only readable (the folder takes no journal files): every write fails.
+    // Only readable: the folder takes no new files, or the disk has no room for the file SQLite
+    // shares between connections (diskFull). Every write fails.
     bool readOnly() const { return m_readOnly; }
+    bool diskFull() const { return m_diskFull; }
 
     // Switches the store to SQLite's write-ahead log, so a running read never holds up a write
     // and a write never holds up a read. The setting is kept in the file. True when the store now
@@ -43,17 +49,35 @@ public:
 
 private:
     void open(const QString& path, const QString& options, int busyTimeoutMs);
+    bool openReadOnly(const QString& key, int busyTimeoutMs);
     int probe();
 
+    struct BusyWait;
     QString m_name;
-    QString m_error;
+    QSqlError m_error;
+    std::unique_ptr<BusyWait> m_wait;
     bool m_busy = false;
     bool m_readOnly = false;
+    bool m_diskFull = false;
 };
 
 // Told once, on the GUI thread, when a store is found locked (its path); told again only after the
 // store was seen free in between. Empty: nothing is told.
 void setStoreBusyHandler(std::function<void(const QString& path)> handler);
+// Told once, on the GUI thread, by tellStoreFull: a store can only be read because the disk is full
+// (its path); told again only after every store was seen with room in between. Empty: nothing is
+// told. The start-up checks tell it, once for all stores; a write refused later says so itself.
+void setStoreFullHandler(std::function<void(const QString& path)> handler);
+void tellStoreFull(const QString& path);
+
+// The program's end: every wait for a store's lock ends at once, so no worker outlives the objects
+// it uses. resumeStoreWaits undoes it (tests).
+void endStoreWaits();
+void resumeStoreWaits();
+
+// What is known about the store behind a driver (a query's or a connection's), for telling an error
+// in the user's words: the store could only be opened for reading because the disk was full.
+bool driverOnFullDisk(const QSqlDriver* driver);
 
 // The companions SQLite keeps beside a database ("-journal", "-wal", "-shm"): they belong to it and
 // go (or move) with it.
@@ -63,5 +87,7 @@ bool removeSqliteCompanions(const QString& path);
 
 // SQLite's primary result code of an error (SQLITE_BUSY is 5), or -1 when it has none.
 int sqlitePrimaryCode(const QSqlError& error);
+// SQLite's extended result code (SQLITE_IOERR_SHMSIZE is 4874), or -1 when it has none.
+int sqliteExtendedCode(const QSqlError& error);
 
 } // namespace platform

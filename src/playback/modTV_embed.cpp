@@ -6,6 +6,7 @@
 #include "frmPlayerWeb.h"
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -132,7 +133,7 @@ void CreateAndLoadPage(const QString& content, bool flash, const QString& title,
 
     window->tempFeed.reset();
     window->showEmbedPage(embedPagePath(), page, pageUrl);
-    window->setWindowTitle(title);
+    window->setWindowTitle(platform::shownName(title)); // a source's name, from the catalogue
 }
 
 } // namespace modTV

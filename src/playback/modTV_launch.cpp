@@ -7,6 +7,7 @@
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 
 #include <QUrl>
 #include <initializer_list>
@@ -29,7 +30,7 @@ bool containsAny(const QString& text, std::initializer_list<const char16_t*> mar
 void refusePlay(const QString& text, const clsFeed& feed)
 {
     playFailed(OpenedIn::Web);
-    platform::msgBox(text, feed.Name);
+    platform::msgBox(text, platform::shownName(feed.Name));
 }
 
 void loadInWebWindow(const clsFeedPtr& feed)
@@ -44,7 +45,7 @@ void loadInWebWindow(const clsFeedPtr& feed)
         return;
     }
     frmPlayerWeb* window = frmPlayerWeb::instance();
-    window->setWindowTitle(feed->Name);
+    window->setWindowTitle(platform::shownName(feed->Name));
     window->tempFeed = feed;
     window->HTMLViewer1->LoadURL(feed->URL);
 }
@@ -100,7 +101,7 @@ void playMovie(const clsFeed& feed)
     frmPlayerVideoQT* window = frmPlayerVideoQT::instance();
     window->MoviePlayer1->setMovie(feed.URL);
     showWindow(window);
-    window->setWindowTitle(feed.Name);
+    window->setWindowTitle(platform::shownName(feed.Name));
     playback::host().setPlayerVideoQTOpen(true);
 }
 

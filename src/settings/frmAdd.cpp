@@ -141,6 +141,7 @@ frmAdd::frmAdd()
     cmdRevert = button(this, "cmdRevert", QStringLiteral("Revert"), QRect(112, 477, 80, 22), true);
     cmdTest = button(this, "cmdTest", QStringLiteral("Test First"), QRect(750, 477, 160, 22), false);
     cmdSave = button(this, "cmdSave", QStringLiteral("Save"), QRect(922, 477, 80, 22), false);
+    txtStatus = label(this, "txtStatus", QString(), QRect(204, 477, 534, 22), false);
 
     // Buttons follow key releases in the fields, never other changes of their text.
     for (QWidget* w : {static_cast<QWidget*>(txtURLSend), static_cast<QWidget*>(taDesc), static_cast<QWidget*>(txtName),
@@ -238,6 +239,9 @@ void frmAdd::cmdSend_Action()
     const modUsefulFunctions::FetchResult reply = modUsefulFunctions::fetch(
         modSubmit::suggestionAddress(modHalvern::hvChannelDBURL, txtURLSend->text(), taDesc->toPlainText()), nullptr, 0,
         30);
+    // Escape, the window's close or the program's end: the user stopped it, nothing to tell.
+    if (reply.cancelled)
+        return;
     if (!modSubmit::isAccepted(reply)) {
         platform::msgBox(modSubmit::refusalText(reply));
         return;
@@ -292,6 +296,8 @@ void frmAdd::cmdSave_Action()
     // From here on only copies are read: the window may be closed while the request waits.
     const modUsefulFunctions::FetchResult reply =
         modUsefulFunctions::fetch(modSubmit::channelAddress(modHalvern::hvChannelDBURL, c), nullptr, 0, 30);
+    if (reply.cancelled) // stopped by the user or the program's end: nothing stored, nothing told
+        return;
     int channelId = 0;
     int feedId = 0;
     // Rows are written only under the ids the service gave; a reply without them stores nothing.

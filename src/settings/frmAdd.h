@@ -50,6 +50,7 @@ public:
     QPushButton* cmdRevert;
     QPushButton* cmdTest;
     QPushButton* cmdSave;
+    QLabel* txtStatus; // what a request waits for, while it waits
 
     void Event_Open();
     void checkEnable();

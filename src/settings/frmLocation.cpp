@@ -160,14 +160,23 @@ void frmLocation::cmbCountry_Change()
 {
     if (bLoading)
         return;
-    modTessaly::savePrefsData(QStringLiteral("cmbCountry"), modProgramSpecific::countryStoredValue(
-                                                                cmbCountry->currentIndex(), cmbCountry->currentText()));
+    if (!modTessaly::savePrefsData(
+            QStringLiteral("cmbCountry"),
+            modProgramSpecific::countryStoredValue(cmbCountry->currentIndex(), cmbCountry->currentText()))) {
+        // Not kept (told by the store): the box shows the stored region again.
+        bLoading = true;
+        modProgramSpecific::showStoredCountry(
+            cmbCountry, modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("None-Show all")));
+        bLoading = false;
+    }
 }
 
 void frmLocation::chkHideContent_Action()
 {
-    modTessaly::savePrefsData(QStringLiteral("chkHideContent"),
-                              chkHideContent->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    if (!modTessaly::savePrefsData(QStringLiteral("chkHideContent"),
+                                   chkHideContent->isChecked() ? QStringLiteral("True") : QStringLiteral("False")))
+        chkHideContent->setChecked(
+            modTessaly::getPrefsBool(QStringLiteral("chkHideContent"), false, Qt::CaseInsensitive));
 }
 
 void frmLocation::cmdNext_Action()
@@ -178,7 +187,8 @@ void frmLocation::cmdNext_Action()
 
 void frmLocation::Event_Close()
 {
-    modTessaly::savePrefsData(QStringLiteral("ChooseLocation2"), QStringLiteral("True"));
+    // Kept for this run when the store refuses it (the user is told), so the road goes on.
+    modTessaly::saveFirstRunAnswer(QStringLiteral("ChooseLocation2"), QStringLiteral("True"));
     settingsLinks::showMainWindow();
 }
 

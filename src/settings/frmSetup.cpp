@@ -28,14 +28,20 @@ QString pref(const char* key, const char* defaultValue)
     return modTessaly::getPrefsData(QLatin1String(key), QLatin1String(defaultValue));
 }
 
-void savePref(const char* key, bool on)
-{
-    modTessaly::savePrefsData(QLatin1String(key), on ? QStringLiteral("True") : QStringLiteral("False"));
-}
-
 bool prefBool(const char* key, bool defaultValue)
 {
     return modTessaly::getPrefsBool(QLatin1String(key), defaultValue, Qt::CaseInsensitive);
+}
+
+// Saves a box's state; a state the store refuses (told by the store) is taken back, so the box
+// shows what is stored. True when saved.
+bool saveBox(QCheckBox* box, const char* key, bool defaultValue)
+{
+    if (modTessaly::savePrefsData(QLatin1String(key),
+                                  box->isChecked() ? QStringLiteral("True") : QStringLiteral("False")))
+        return true;
+    box->setChecked(prefBool(key, defaultValue));
+    return false;
 }
 
 template <class W> W* make(QWidget* parent, const char* name, QRect geometry)
@@ -247,45 +253,52 @@ void frmSetup::cmbCountry_Change()
 {
     if (bLoading)
         return;
-    modTessaly::savePrefsData(QStringLiteral("cmbCountry"), modProgramSpecific::countryStoredValue(
-                                                                cmbCountry->currentIndex(), cmbCountry->currentText()));
+    if (!modTessaly::savePrefsData(
+            QStringLiteral("cmbCountry"),
+            modProgramSpecific::countryStoredValue(cmbCountry->currentIndex(), cmbCountry->currentText()))) {
+        // Not kept (told by the store): the box shows the stored region again.
+        bLoading = true;
+        modProgramSpecific::showStoredCountry(cmbCountry, pref("cmbCountry", "None-Show all"));
+        bLoading = false;
+        return;
+    }
     settingsLinks::killCamCache();
 }
 
 void frmSetup::chkHideContent_Action()
 {
-    savePref("chkHideContent", chkHideContent->isChecked());
-    settingsLinks::killCamCache();
+    if (saveBox(chkHideContent, "chkHideContent", false))
+        settingsLinks::killCamCache();
 }
 
 void frmSetup::chkFullscreen_Action()
 {
-    savePref("chkFullScreen", chkFullscreen->isChecked());
+    saveBox(chkFullscreen, "chkFullScreen", true);
 }
 
 void frmSetup::chkFullscreen2_Action()
 {
-    savePref("chkFullScreen2", chkFullscreen2->isChecked());
+    saveBox(chkFullscreen2, "chkFullScreen2", false);
 }
 
 void frmSetup::chkFeatured_Action()
 {
-    savePref("chkFeatured", chkFeatured->isChecked());
+    saveBox(chkFeatured, "chkFeatured", true);
 }
 
 void frmSetup::chkFavorites_Action()
 {
-    savePref("chkFavorites", chkFavorites->isChecked());
+    saveBox(chkFavorites, "chkFavorites", true);
 }
 
 void frmSetup::chkCacheFav_Action()
 {
-    savePref("chkCacheFav", chkCacheFav->isChecked());
+    saveBox(chkCacheFav, "chkCacheFav", true);
 }
 
 void frmSetup::chkCacheAll_Action()
 {
-    savePref("chkCacheAll", chkCacheAll->isChecked());
+    saveBox(chkCacheAll, "chkCacheAll", false);
 }
 
 // ---- users ----
@@ -345,19 +358,20 @@ void frmSetup::cmdOK_Action()
             cmbUser->setCurrentIndex(index);
             if (index < 0)
                 cmbUser->setEditText(shown);
+            // Told here in this window's words, with the store's reason.
+            const modTessaly::QuietRefusal toldHere;
             if (!saveUsers()) {
+                const QString why = modTessaly::lastSaveError();
                 // A user the store did not take would be gone at the next start: not added at all.
                 cmbUser->removeItem(cmbUser->count() - 1);
                 cmbUser->setCurrentIndex(index);
                 if (index < 0)
                     cmbUser->setEditText(shown);
-                saveUsers(); // the list kept for this run is the one on screen again
-                platform::msgBox(
-                    modLanguages::captionOr(QStringLiteral("MSG_USERADD01"),
-                                            QStringLiteral("The user \"%1\" could not be added because the list of "
-                                                           "users could not be saved in \"%2\". The disk may be full "
-                                                           "or the file may not be writable."))
-                        .arg(name, QDir::toNativeSeparators(modTessaly::DBPrefs)));
+                platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERADD01"),
+                                                         QStringLiteral("The user \"%1\" could not be added because "
+                                                                        "the list of users could not be saved in "
+                                                                        "\"%2\". %3."))
+                                     .arg(name, QDir::toNativeSeparators(modTessaly::DBPrefs), why));
             }
             return;
         }
@@ -418,21 +432,21 @@ void frmSetup::cmdOK1_Action()
         cmbUser->removeItem(row);
         cmbUser->setCurrentIndex(-1);
     }
+    const modTessaly::QuietRefusal toldHere; // in this window's words, with the store's reason
     if (!saveUsers()) {
         // A delete the store did not take would undo itself at the next start, with the user's
         // data gone: neither happens.
+        const QString why = modTessaly::lastSaveError();
         {
             const QSignalBlocker quiet(cmbUser);
             cmbUser->insertItem(row, deleted);
         }
-        saveUsers(); // the list kept for this run is the one on screen again
         channeldb::restoreUserDatabase(deleted, retired);
         showCurrentUser();
         platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERDEL02"),
                                                  QStringLiteral("The user \"%1\" was not deleted because the list "
-                                                                "of users could not be saved in \"%2\". The disk may "
-                                                                "be full or the file may not be writable."))
-                             .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs)));
+                                                                "of users could not be saved in \"%2\". %3."))
+                             .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), why));
         return;
     }
     showCurrentUser();
@@ -494,16 +508,18 @@ bool frmSetup::chooseUser()
         return false;
     }
     // Nor when the choice cannot be stored: the next start would open another user's data.
-    if (!modTessaly::savePrefsData(QStringLiteral("currUser"), value)) {
-        modTessaly::savePrefsData(QStringLiteral("currUser"), previous); // the stored one stays in force
-        showCurrentUser();
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH02"),
-                                                 QStringLiteral("The user \"%1\" cannot be chosen because the "
-                                                                "choice cannot be saved in \"%2\". The disk may be "
-                                                                "full or the file may not be writable. \"%3\" stays "
-                                                                "the current user."))
-                             .arg(shown, QDir::toNativeSeparators(modTessaly::DBPrefs), inForce));
-        return false;
+    {
+        const modTessaly::QuietRefusal toldHere; // in this window's words, with the store's reason
+        if (!modTessaly::savePrefsData(QStringLiteral("currUser"), value)) {
+            const QString why = modTessaly::lastSaveError();
+            showCurrentUser();
+            platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH02"),
+                                                     QStringLiteral("The user \"%1\" cannot be chosen because the "
+                                                                    "choice could not be saved in \"%2\". %3. \"%4\" "
+                                                                    "stays the current user."))
+                                 .arg(shown, QDir::toNativeSeparators(modTessaly::DBPrefs), why, inForce));
+            return false;
+        }
     }
     settingsLinks::switchUser(pref("currUser", "Default"));
     return true;

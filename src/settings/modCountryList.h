@@ -41,5 +41,8 @@ int countryRowOfText(const QString& text);
 // box's index changes, so its owner saves it); any other text is dropped and the box shows the
 // stored value again. Single keystrokes choose nothing.
 void confirmTypedCountry(QComboBox* combo, const QString& stored);
+// Shows the stored value in the box again (its row chosen when it has one), as after a choice the
+// store refused. The caller keeps its change handler from saving meanwhile.
+void showStoredCountry(QComboBox* combo, const QString& stored);
 
 } // namespace modProgramSpecific

@@ -26,4 +26,11 @@ void confirmTypedCountry(QComboBox* combo, const QString& stored)
     combo->setEditText(row >= 0 ? combo->itemText(row) : countryShownText(stored));
 }
 
+void showStoredCountry(QComboBox* combo, const QString& stored)
+{
+    const QString shown = countryShownText(stored);
+    combo->setCurrentIndex(countryRowOfText(shown));
+    combo->setEditText(shown);
+}
+
 } // namespace modProgramSpecific

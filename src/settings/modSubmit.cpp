@@ -1,9 +1,11 @@
 #include "modSubmit.h"
 
+#include "app/StoreCheck.h"
 #include "channeldb/ChannelRows.h"
 #include "localization/modLanguages.h"
 #include "platform/SqlConnection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -140,7 +142,7 @@ QString refusalText(const modUsefulFunctions::FetchResult& reply)
     const QString head = getCaption(QStringLiteral("MSG_TY02")) + QLatin1String("\n\n");
     const QString returned = getCaption(QStringLiteral("MSG_TY03")) + QLatin1String(": ");
     if (reply.kind != modUsefulFunctions::FetchResult::Body)
-        return head + returned + reply.text; // the fetch's own words ("Connection Error" and the rest)
+        return head + returned + modLanguages::fetchErrorText(reply); // "Connection Error" and the rest
     const bool page = looksLikePage(reply.text);
     if (reply.status == 413 || reply.status == 414)
         return head + captionOr(QStringLiteral("MSG_TY10"), QStringLiteral("The entry is too long for the server. "
@@ -181,7 +183,7 @@ QString missingError(const QString& path)
 
 QString openError(const QString& path, const platform::SqlConnection& conn)
 {
-    return conn.errorText().isEmpty() ? QStringLiteral("%1: cannot be opened").arg(path) : conn.errorText();
+    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + storeCheck::errorText(conn);
 }
 
 StoreResult storeChannelAndSource(const QString& dbTV, const channeldb::ChannelRow& channel,

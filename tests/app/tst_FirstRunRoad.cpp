@@ -1,4 +1,5 @@
 #include "DialogRecorder.h"
+#include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "RoadHelpers.h"
 #include "StoreLock.h"
@@ -8,8 +9,8 @@
 #include "app/modDoHalvern.h"
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
-#include "platform/SpellChecker.h"
 #include "channeldb/TVDatabases.h"
+#include "platform/SpellChecker.h"
 #include "platform/SqlConnection.h"
 
 #include <QCheckBox>
@@ -101,6 +102,42 @@ private slots:
     }
 
     // A store that takes no writes must not strand the user: the answers hold for the run.
+    // A start on a disk that filled up after the last run ended (so the stores' memory files are
+    // gone): the answers of the first run are read as stored, so no first-run window comes back and
+    // the chosen language is used; the full disk is named once, not as a store that cannot be read.
+    void startOnAFullDiskReadsTheStoredAnswers()
+    {
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        road::QuitCounter quits;
+        testsupport::FullDisk disk(folder.programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        startProgram(); // the first run makes the stores
+        for (const auto& [key, value] :
+             {std::pair{"UserAgreement2", "True"}, std::pair{"ChoseLang", "True"},
+              std::pair{"Language", "German - Deutsch"}, std::pair{"ChooseLocation2", "True"}})
+            QVERIFY(modTessaly::savePrefsData(QLatin1String(key), QLatin1String(value)));
+        frmMain::instance();
+        road::closeAll();
+        QVERIFY(rec.messages.isEmpty());
+        QVERIFY(!QFile::exists(modTessaly::DBPrefs + QStringLiteral("-shm")));
+        QVERIFY(disk.fill());
+
+        modTessaly::forgetUnsavedValues(); // a new run of the program
+        startProgram();
+        QCOMPARE(modLanguages::strLang, QStringLiteral("German - Deutsch"));
+        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmSplash")});
+        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmMain")}, kSplashWait);
+        QCOMPARE(quits.count, 0);
+        QCoreApplication::processEvents();
+        const QStringList full = rec.texts().filter(QStringLiteral("Der Datenträger mit"));
+        QCOMPARE(full.size(), 1);
+        QVERIFY2(full.first().contains(QDir::toNativeSeparators(folder.programFolder())), qPrintable(full.first()));
+        QVERIFY2(rec.texts().filter(QStringLiteral("nicht gelesen")).isEmpty(), qPrintable(rec.texts().join('\n')));
+        road::closeAll();
+    }
+
     void storeThatTakesNoWritesStillReachesTheMainWindow()
     {
         testsupport::DialogRecorder rec;
@@ -109,25 +146,16 @@ private slots:
         modTessaly::setDBPaths();
         QVERIFY(QDir().mkpath(modTessaly::DBPrefs)); // a folder where the store belongs: no SQLite file at all
 
+        // A store that is there but cannot be read is no first run: after the one message about it
+        // the road goes on with the defaults, and asks none of the first-run questions again.
         startProgram();
         QCOMPARE(rec.messages.size(), 1);
         QVERIFY(rec.texts().first().contains(QStringLiteral("prefs.rsd")));
-        road::click(frmAgreement::instance()->chkUser);
-        road::click(frmAgreement::instance()->cmdNext);
-        road::flushDeletes();
-        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
-        road::click(frmLangs::instance()->cmdOK);
-        road::flushDeletes();
         QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmSplash")});
-        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmLocation")}, kSplashWait);
-        frmLocation::instance()->close(); // the close box leaves it like Next
-        road::flushDeletes();
-        QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmMain")});
+        QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmMain")}, kSplashWait);
         QCOMPARE(quits.count, 0);
-
-        // Nothing was written; the next start begins the road again.
-        modTessaly::forgetUnsavedValues();
-        QCOMPARE(pref("UserAgreement2"), QStringLiteral("<none>"));
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.messages.size(), 1);
     }
 
     void storeThatCannotBeCreatedIsReportedAndTheRoadGoesOn()
@@ -150,6 +178,13 @@ private slots:
         road::flushDeletes();
         QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmLangs")});
         QCOMPARE(quits.count, 0);
+        // The answer moves this run on, and the user learns that it is not kept (told from the event
+        // loop; the windows go first, as a window deleted while it has the focus would still get
+        // the focus-out of its text field).
+        road::closeAll();
+        QTRY_COMPARE(rec.messages.size(), 2);
+        QVERIFY2(rec.texts().last().contains(QStringLiteral("holds only until the program ends")),
+                 qPrintable(rec.texts().last()));
     }
 
     // A damaged store used to be read as empty at every start, so the first-run windows came back
@@ -255,6 +290,11 @@ private slots:
         QVERIFY2(rec.texts().first().contains(QLatin1Char('/') + file + QLatin1Char('"')),
                  qPrintable(rec.texts().first()));
         QVERIFY(!road::visibleWindows().isEmpty());
+        // An answer that cannot be read is not taken as never given: no first-run question comes.
+        if (file == QLatin1String("prefs.rsd")) {
+            QVERIFY(!road::visibleWindows().contains(QStringLiteral("frmAgreement")));
+            QVERIFY(!road::visibleWindows().contains(QStringLiteral("frmLangs")));
+        }
         QCoreApplication::processEvents();
         QCOMPARE(rec.messages.size(), 1);
         QCOMPARE(quits.count, 0);

@@ -1,4 +1,5 @@
 #include "DialogRecorder.h"
+#include "FullDisk.h"
 #include "StoreLock.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
@@ -162,7 +163,8 @@ private slots:
     }
 
     // Without a usable store the program still runs on: reads give the caller's default and the
-    // answers given during the run are kept in memory until it ends, never written anywhere.
+    // first-run answers given during the run are kept in memory until it ends, never written
+    // anywhere. A setting the store refused is not: what is read is what the store holds.
     void withoutAStoreValuesLiveForTheRun_data()
     {
         QTest::addColumn<QString>("setup");
@@ -173,6 +175,7 @@ private slots:
     void withoutAStoreValuesLiveForTheRun()
     {
         QFETCH(QString, setup);
+        testsupport::DialogRecorder rec;
         testsupport::TempProgramFolder folder;
         modTessaly::setDBPaths();
         const QString path = modTessaly::DBPrefs;
@@ -193,8 +196,11 @@ private slots:
 
         QCOMPARE(modTessaly::getPrefsData(QStringLiteral("ChooseLocation2"), QStringLiteral("False")),
                  QStringLiteral("False"));
-        modTessaly::savePrefsData(QStringLiteral("UserAgreement2"), QStringLiteral("True"));
+        QVERIFY(!modTessaly::saveFirstRunAnswer(QStringLiteral("UserAgreement2"), QStringLiteral("True")));
         QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QStringLiteral("True"));
+        QVERIFY(!modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True")));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("False")),
+                 QStringLiteral("False"));
 
         QFile f(path);
         if (setup == QLatin1String("missing")) {
@@ -203,6 +209,9 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), before);
         }
+        // Both refusals came together: one message.
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.messages.size(), 1);
         modTessaly::forgetUnsavedValues();
         QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QString());
     }
@@ -285,19 +294,66 @@ private slots:
             for (int read = 0; read < 20; ++read)
                 QCOMPARE(modTessaly::getPrefsData(QStringLiteral("Language"), QStringLiteral("dflt")),
                          QStringLiteral("dflt"));
-            modTessaly::savePrefsData(QStringLiteral("UserAgreement2"), QStringLiteral("True"));
+            QVERIFY(!modTessaly::saveFirstRunAnswer(QStringLiteral("UserAgreement2"), QStringLiteral("True")));
             QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QStringLiteral("True"));
+            QCOMPARE(modTessaly::readPrefsData(QStringLiteral("Language")).status, modTessaly::PrefsValue::Unreadable);
+            QVERIFY(modTessaly::readPrefsData(QStringLiteral("Language")).locked);
             QVERIFY(!modTessaly::checkWritable());
             QCoreApplication::processEvents();
-            QCOMPARE(rec.messages.size(), 1);
+            // The lock is named once; the refused answer is told in words of its own.
+            QCOMPARE(rec.messages.size(), 2);
             QVERIFY(rec.texts().first().contains(QDir::toNativeSeparators(modTessaly::DBPrefs)));
+            QVERIFY2(rec.texts().last().endsWith(QStringLiteral("(Error 5).")), qPrintable(rec.texts().last()));
         }
         modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True"));
         auto rows = storedRows(modTessaly::DBPrefs);
         std::sort(rows.begin(), rows.end());
         QCOMPARE(rows, (QList<QPair<QString, QString>>{
                            {"Language", "German - Deutsch"}, {"UserAgreement2", "True"}, {"chkCacheAll", "True"}}));
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.messages.size(), 2);
+    }
+
+    // A setting the full disk refuses: reads still give what is stored, the refusal is told once
+    // for a burst (not once per keystroke), again after a save went through, and never in the
+    // words of another cause.
+    void refusedChangesAreToldOncePerBurst()
+    {
+        testsupport::DialogRecorder rec;
+        testsupport::TempProgramFolder folder;
+        testsupport::FullDisk disk(folder.programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        QVERIFY(modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")));
+        QVERIFY(disk.fill());
+
+        QVERIFY(!modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("False")));
+        for (const QString& typed : {QStringLiteral("p"), QStringLiteral("pr"), QStringLiteral("pro")})
+            QVERIFY(!modTessaly::savePrefsData(QStringLiteral("sProxyServer"), typed));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("chkFeatured"), QStringLiteral("x")), QStringLiteral("True"));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("sProxyServer"), QStringLiteral("none")),
+                 QStringLiteral("none"));
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.texts(),
+                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 8)."});
+
+        {
+            // A caller that tells the refusal in its own words hears why, and the store says nothing.
+            const modTessaly::QuietRefusal quiet;
+            disk.empty();
+            QVERIFY(modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("False")));
+            QVERIFY(disk.fill());
+            QVERIFY(!modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")));
+            QCOMPARE(modTessaly::lastSaveError(), QStringLiteral("The disk is full (Error 8)"));
+        }
+        QCoreApplication::processEvents();
         QCOMPARE(rec.messages.size(), 1);
+        QVERIFY(!modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")));
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.messages.size(), 2);
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("chkFeatured"), QStringLiteral("x")), QStringLiteral("False"));
     }
 
     void uncreatableStoreIsReported()

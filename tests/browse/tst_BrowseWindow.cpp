@@ -78,8 +78,8 @@ private slots:
         QVERIFY(f.waitIdle());
         QCOMPARE(f.rows(), expected);
         QCOMPARE(f.w->sCat, category);
-        QCOMPARE(f.w->txtStatus->text(),
-                 expected.size() == 1 ? QString("Loaded 1 Channel") : QString("Loaded %1 Channels").arg(expected.size()));
+        QCOMPARE(f.w->txtStatus->text(), expected.size() == 1 ? QString("Loaded 1 Channel")
+                                                              : QString("Loaded %1 Channels").arg(expected.size()));
     }
 
     // Home pressed while a home load runs and a browse view's rows are on screen: the list holds
@@ -240,12 +240,14 @@ private slots:
         f.select(1);
         QCOMPARE(f.w->objCurrentCam, f.w->aCamsLoading.at(1));
 
-        // A statement the database rejects is told once; the list stays empty.
+        // A statement the database rejects is told in the status line, not counted as no channels;
+        // the list stays empty.
         f.db->exec(f.db->dbTV(), "drop table tblChannels");
         f.w->runThreadLoadLoading();
         QVERIFY(f.waitIdle());
-        QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(f.dialogs.texts().value(0).contains(" - "));
+        QCOMPARE(f.w->txtStatus->text(), QString("The channel list could not be read. The file is damaged or is not "
+                                                 "a file of this program (Error 1)."));
+        QVERIFY(f.dialogs.messages.isEmpty());
         QCOMPARE(f.w->lstCamsModel->rowCount(), 0);
     }
 
@@ -413,8 +415,8 @@ private slots:
         f.w->bHome = false;
         QVERIFY(f.w->setCurrentCam(0));
         QCOMPARE(f.w->objCurrentCam, browsed);
-        QVERIFY(!f.w->setCurrentCam(0)); // same channel
-        QVERIFY(!f.w->setCurrentCam(5)); // no such entry
+        QVERIFY(!f.w->setCurrentCam(0));       // same channel
+        QVERIFY(!f.w->setCurrentCam(5));       // no such entry
         QVERIFY(!f.w->setCurrentCam(0, home)); // a row of the other view's array
         QCOMPARE(f.w->objCurrentCam, browsed);
     }
@@ -579,8 +581,7 @@ private slots:
 
         f.w->cmdFav1_Action();
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(QRegularExpression("^Error \\d+: ").match(f.dialogs.texts().first()).hasMatch());
-        QVERIFY(f.dialogs.texts().first().contains("sources refused"));
+        QVERIFY(QRegularExpression("\\(Error \\d+: sources refused\\)$").match(f.dialogs.texts().first()).hasMatch());
         const int id = 2147483646;
         QVERIFY(f.db->column(f.db->dbTV(), "select channel_id from tblChannels where channel_id=?", {id}).isEmpty());
         QVERIFY(
@@ -600,7 +601,7 @@ private slots:
         f.w->cmdFav1_Action();
         QCOMPARE(f.dialogs.messages.size(), 1);
         QVERIFY(f.dialogs.texts().first().startsWith("The video could not be added to your favorites"));
-        QVERIFY(f.dialogs.texts().first().contains("tblFeeds"));
+        QVERIFY2(f.dialogs.texts().first().contains("damaged"), qPrintable(f.dialogs.texts().first()));
         QCOMPARE(
             f.db->value(f.db->dbTV(), "select channel_name from tblChannels where channel_id=?", {earlier}).toString(),
             QString("Earlier item"));

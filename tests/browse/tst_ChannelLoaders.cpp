@@ -243,7 +243,7 @@ private slots:
         db.exec(db.dbTV(), "drop table tblChannels");
         const LoadResult r = browse::loadHomeList({db.dbTV(), db.dbTVUSER(), true, true, false, "All"});
         QVERIFY(r.rows.isEmpty());
-        QVERIFY2(r.error.contains(" - ") && r.error.contains("tblChannels"), qPrintable(r.error));
+        QVERIFY2(r.error.contains("damaged") && r.error.endsWith("(Error 1)"), qPrintable(r.error));
     }
 };
 

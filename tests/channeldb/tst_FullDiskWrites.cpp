@@ -3,9 +3,11 @@
 #include "FullDisk.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
+#include "app/modTessaly.h"
 #include "channeldb/Moderation.h"
 #include "channeldb/TVDatabases.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -22,7 +24,7 @@ private slots:
     {
         testsupport::TempProgramFolder folder;
         testsupport::DialogRecorder dialogs;
-        platform::setSaveFault([](const QString& path) { return path.endsWith(tvDatabaseFileName()); });
+        platform::setSaveFault([](const QString& path) { return path.contains(tvDatabaseFileName()); });
         QString dbTV;
         bool created = false;
         dbCreateDBTV(false, dbTV, created);
@@ -33,6 +35,65 @@ private slots:
         QCOMPARE(dialogs.texts(), QStringList{"The file " + dbTV +
                                               " could not be written because the disk is full. Please make room on "
                                               "the disk and try again."});
+    }
+
+    // A reset on a full disk cannot make the new database: nothing changes (no file without
+    // tables takes the old one's place), the moderator learns why, and the list still reads.
+    void aResetThatCannotBeMadeKeepsTheOldDatabase()
+    {
+        testsupport::TempProgramFolder folder;
+        testsupport::FullDisk disk(folder.programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        QString dbTV;
+        bool created = false;
+        dbCreateDBTV(false, dbTV, created);
+        QVERIFY(created);
+        testsupport::ChannelDbBuilder sql;
+        const int seeded = sql.value(dbTV, QStringLiteral("select count(*) from tblChannels")).toInt();
+        QVERIFY(seeded > 0);
+        QVERIFY(disk.fill());
+
+        const ResetResult reset = resetChannelDatabase(dbTV);
+        QCOMPARE(reset.status, ResetResult::NotMade);
+        QVERIFY(reset.diskFull);
+        QCOMPARE(sql.value(dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), seeded);
+        QCOMPARE(QDir(folder.programFolder()).entryList({QStringLiteral("*.new*")}, QDir::Files), QStringList());
+        QVERIFY(adminExportText(dbTV).has_value());
+
+        disk.empty();
+        QVERIFY(resetChannelDatabase(dbTV));
+        QCOMPARE(sql.value(dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
+    }
+
+    // A damaged channel list at a start on a full disk stays where it is (nothing is lost and no
+    // half-made file takes its name) and the user is told it could not be replaced.
+    void aDamagedListOnAFullDiskStaysAndIsTold()
+    {
+        testsupport::TempProgramFolder folder;
+        testsupport::DialogRecorder dialogs;
+        testsupport::FullDisk disk(folder.programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        const QString path = folder.programFolder() + QLatin1Char('/') + tvDatabaseFileName();
+        const QByteArray damaged(8192, 'z');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(damaged), damaged.size());
+        }
+        QVERIFY(disk.fill());
+        QString dbTV;
+        bool created = false;
+        dbCreateDBTV(false, dbTV, created);
+        QVERIFY(!created);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), damaged);
+        QCOMPARE(QDir(folder.programFolder()).entryList(QDir::Files), QStringList{tvDatabaseFileName()});
+        QCOMPARE(dialogs.texts().size(), 1);
+        QVERIFY2(dialogs.texts().first().contains(QStringLiteral("could not be replaced")),
+                 qPrintable(dialogs.texts().first()));
     }
 
     void anExportThatCannotBeWrittenKeepsTheLastOne_data()

@@ -90,8 +90,9 @@ private slots:
         ChannelDbBuilder b;
         b.exec(b.dbTV(), QStringLiteral("drop table tblFeeds"));
         const QString error = modTV::dbAddUpdateFeed(b.dbTV(), FeedRow{});
-        QVERIFY(error.startsWith(QStringLiteral("Error ")));
-        QVERIFY(error.contains(QStringLiteral("tblFeeds")));
+        // Told in the user's words, with SQLite's code after them.
+        QVERIFY2(error.contains(QStringLiteral("damaged")), qPrintable(error));
+        QVERIFY2(error.endsWith(QStringLiteral("(Error 1)")), qPrintable(error));
         QVERIFY(dialogs.messages.isEmpty()); // the writer tells no one: its caller does
     }
 

@@ -2,6 +2,7 @@
 #include "Compression.h"
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FullDisk.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
@@ -339,6 +340,32 @@ private slots:
         QCOMPARE(r.reason, UpdateResult::NotKeptOnDisk);
         QVERIFY(updateOutcomeText(r).contains(QStringLiteral("temporary file")));
         QCOMPARE(m_server->requestCount(), 0);
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 0);
+    }
+
+    // A full disk where the download would be kept: told as a full disk, not as an unknown error.
+    void downloadOnAFullDiskSaysTheDiskIsFull()
+    {
+        QTemporaryDir dir;
+        testsupport::FullDisk disk(dir.filePath(QStringLiteral("disk")));
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        QVERIFY(disk.fill());
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), 200,
+                        ChannelDbBuilder::generatedReply(50, 0, 5000, QStringLiteral("new")).toUtf8());
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(disk.folder()));
+        const UpdateResult r = downloadAndApply(
+            m_db.dbTV, UpdateVariant::Normal, QString(),
+            [&disk](const QString& url) { return fetchUpdateReply(url, disk.folder()); }, [] { return false; },
+            [](const UpdateCounts&, bool) {});
+        if (oldTmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+        QCOMPARE(r.status, UpdateResult::DownloadFailed);
+        QCOMPARE(r.reason, UpdateResult::NotKeptOnDisk);
+        QVERIFY2(updateOutcomeText(r).contains(QStringLiteral("(The disk is full)")), qPrintable(updateOutcomeText(r)));
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 0);
     }
 

@@ -98,13 +98,15 @@ private slots:
         QVERIFY(db.exec(db.dbTVUSER(), QStringLiteral("drop table tblChannels")));
         const UserRowResult r = saveFavorite(db.dbTVUSER(), 1, true);
         QVERIFY(!r.stored);
-        QVERIFY2(r.error.startsWith(QLatin1String("Error ")), qPrintable(r.error));
-        QVERIFY2(r.error.contains(QLatin1String("tblChannels")), qPrintable(r.error));
+        QVERIFY2(r.error.contains(QLatin1String("damaged")), qPrintable(r.error));
+        QVERIFY2(r.error.endsWith(QLatin1String("(Error 1)")), qPrintable(r.error));
     }
 
     void getRatingReadsANumericPreferenceOnly()
     {
         testsupport::TempProgramFolder folder;
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
         QCOMPARE(GetRating(QStringLiteral("News 24")), 0);
         modTessaly::savePrefsData(QStringLiteral("CamRatingNews 24"), QStringLiteral("4"));
         QCOMPARE(GetRating(QStringLiteral("News 24")), 4);

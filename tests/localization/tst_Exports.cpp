@@ -45,6 +45,9 @@ private slots:
             lay->addWidget(named(new QLabel(QString("Label %1").arg(i)), "lblX", i));
         lay->addWidget(named(new QLabel(" "), "lblBlank"));
         lay->addWidget(named(new QLabel("  "), "lblTwo"));
+        QWidget* data = named(new QLabel("Channel One"), "lblName"); // shows data: no text to translate
+        data->setProperty("holdsData", true);
+        lay->addWidget(data);
         lay->addWidget(named(new QPushButton("untitled"), "cmdU"));
         lay->addWidget(named(new QGroupBox("A & B"), "grpA"));
         auto* tabs = static_cast<QTabWidget*>(named(new QTabWidget, "TabPanel1"));

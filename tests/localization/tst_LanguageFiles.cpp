@@ -1,5 +1,6 @@
 #include "DialogRecorder.h"
 #include "LangFixtures.h"
+#include "StoreLock.h"
 #include "TestRegistry.h"
 #include "platform/SaveFile.h"
 
@@ -53,6 +54,22 @@ private slots:
         QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), bundleGlobalText());
         QVERIFY(!QFile::exists(f.path("Help.xml"))); // deleted, never seeded
         QCOMPARE(modTessaly::getPrefsData("LangVersion", "0.0"), kVersion);
+    }
+
+    // Preferences another program holds say nothing about the version: the downloaded help stays.
+    void unreadablePreferencesKeepTheHelp()
+    {
+        testsupport::DialogRecorder dialogs;
+        LangFolder f;
+        BundleGuard b(bundleLocalText(), bundleGlobalText());
+        modTessaly::savePrefsData("LangVersion", kVersion);
+        const QString mine = langFile("1.00", {{"fr", "French - Français", {"<MSG_YES>Oui</MSG_YES>"}}});
+        writeFile(f.path("Help.xml"), mine);
+        testsupport::StoreLock lock(modTessaly::DBPrefs, testsupport::StoreLock::Exclusive);
+        QVERIFY(lock.held());
+        modLanguages::createLanguageFiles();
+        QCOMPARE(readFile(f.path("Help.xml")), mine);
+        QCoreApplication::processEvents(); // the lock's notice, for this test's recorder
     }
 
     void createSameVersionWithAllFilesTouchesNothing()

@@ -239,6 +239,21 @@ private slots:
         QVERIFY(well->text().isEmpty());
     }
 
+    // A control that shows data keeps it, whatever the language file has under its key.
+    void dataControlsKeepTheirData()
+    {
+        setLangData({"<FRMPLAIN_lblName>Sendung</FRMPLAIN_lblName>", "<FRMPLAIN_lblRate>Bewerten:</FRMPLAIN_lblRate>"});
+        QWidget w;
+        auto* name = new QLabel("Channel One", &w);
+        name->setObjectName("lblName");
+        name->setProperty("holdsData", true);
+        auto* rate = new QLabel("Rate:", &w);
+        rate->setObjectName("lblRate");
+        modLanguages::translateForm(&w, "FRMPLAIN");
+        QCOMPARE(name->text(), QStringLiteral("Channel One"));
+        QCOMPARE(rate->text(), QStringLiteral("Bewerten:"));
+    }
+
     void windowWithoutMenuBar()
     {
         setLangData({"<FRMPLAIN_CAPTION>Schlicht</FRMPLAIN_CAPTION>", "<FRMPLAIN_lbl>Text</FRMPLAIN_lbl>"});

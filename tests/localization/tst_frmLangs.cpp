@@ -7,6 +7,7 @@
 #include "app/showWindow.h"
 #include "localization/frmLangs.h"
 #include "localization/modProgramSpecific_lang.h"
+#include "mainwindow/Toolbar1.h"
 #include "mainwindow/frmMain.h"
 #include "platform/SaveFile.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -124,6 +126,52 @@ private slots:
         modLanguages::frmCalling = nullptr;
     }
 
+    // What the main window shows of the catalogue stays through a change of language; what it
+    // composes of its own words follows the language.
+    void menuPickKeepsTheChannelAndRetranslatesComposedTexts()
+    {
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        frmMain* main = frmMain::instance();
+        main->timStart->stop(); // the home view stays, with its title
+        QTRY_VERIFY_WITH_TIMEOUT(!main->threadLoadLoading.isRunning(), 20000);
+        const QString listed = QString::number(main->lstCamsModel->rowCount());
+        QVERIFY(main->txtStatus->text().startsWith(QStringLiteral("Loaded ") + listed + QLatin1Char(' ')));
+        main->toggleChannelControls(true, QStringLiteral("Channel One"), QStringLiteral("Episode 4"), false, true, 0);
+        QCOMPARE(main->tbMain->tbWebsite->text(), QStringLiteral("Check Us Out!"));
+
+        modLanguages::frmCalling = main;
+        modLanguages::frmCallingName = "FRMMAIN";
+        frmLangs* w = frmLangs::instance();
+        w->cmbLang->setCurrentIndex(1);
+        emit w->cmbLang->activated(1);
+        QCOMPARE(main->lblName->text(), QStringLiteral("Channel One"));
+        QCOMPARE(main->lblEpisode->text(), QStringLiteral("Episode 4"));
+        QCOMPARE(main->cmdFav1->text(), QStringLiteral("Video zu Favoriten hinzufügen")); // a caption changes
+        QVERIFY2(main->txtStatus->text().startsWith(QStringLiteral("Geladen ") + listed + QStringLiteral(" Sender")),
+                 qPrintable(main->txtStatus->text()));
+        QCOMPARE(
+            main->windowTitle(),
+            modHalvern::hvProgramTitle +
+                QStringLiteral(" - Empfohlene und Lieblingssender werden angezeigt, während die Senderliste lädt"));
+        QCOMPARE(main->tbMain->tbWebsite->text(), QStringLiteral("Besuchen Sie uns!"));
+
+        // A text another part of the program put on the status line is its own to restore.
+        main->txtStatus->setText(QStringLiteral("Looking for the video"));
+        w->cmbLang->setCurrentIndex(0);
+        emit w->cmbLang->activated(0);
+        QCOMPARE(main->txtStatus->text(), QStringLiteral("Looking for the video"));
+        QCOMPARE(main->lblName->text(), QStringLiteral("Channel One"));
+        QCOMPARE(main->tbMain->tbWebsite->text(), QStringLiteral("Check Us Out!"));
+
+        w->close();
+        modLanguages::bNoTrans = true; // closing the main window must not end the test run
+        main->close();
+        flush();
+        modLanguages::bNoTrans = false;
+        modLanguages::frmCalling = nullptr;
+    }
+
     void developerButtons()
     {
         ShippedLanguages f;
@@ -200,6 +248,54 @@ private slots:
 
         w->cmdTrans_Action();
         QCOMPARE(rec.opened.last(), QUrl(server.baseUrl() + "/addtrans.asp?doc_id=97"));
+        w->close();
+        flush();
+        modHalvern::hvTranslationURL = old;
+    }
+
+    // Escape while the update waits for the service: the user stopped it, so nothing is told (no
+    // "No updates available", which is not known), no further file is asked for, the files stay.
+    void escapeStopsTheUpdate_data()
+    {
+        QTest::addColumn<QByteArray>("check");
+        QTest::addColumn<int>("requests"); // the one being waited for when Escape comes
+        QTest::newRow("during the check") << QByteArray() << 1;
+        QTest::newRow("during a download") << QByteArray("9.0|") << 2;
+    }
+    void escapeStopsTheUpdate()
+    {
+        QFETCH(QByteArray, check);
+        QFETCH(int, requests);
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        testsupport::FakeHttpServer server;
+        const QString old = modHalvern::hvTranslationURL;
+        modHalvern::hvTranslationURL = server.baseUrl();
+        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        if (check.isEmpty())
+            server.route("/checkvers.asp", testsupport::FakeResponse::silent());
+        else
+            server.route("/checkvers.asp", 200, check);
+        server.route("/view.asp", testsupport::FakeResponse::silent());
+        const QString local = readFile(f.path("Localization.xml"));
+
+        frmLangs* w = frmLangs::instance();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (server.requestCount() < requests)
+                return;
+            poll.stop();
+            QTest::keyClick(w->cmbLang, Qt::Key_Escape);
+        });
+        poll.start(10);
+        w->cmdUpdates_Action();
+
+        QCOMPARE(server.requestCount(), requests);
+        QVERIFY(rec.messages.isEmpty());
+        QCOMPARE(readFile(f.path("Localization.xml")), local);
         w->close();
         flush();
         modHalvern::hvTranslationURL = old;

@@ -1,6 +1,7 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
@@ -239,6 +240,38 @@ private slots:
         QCOMPARE(w->lstCamsModel->rowCount(), 4);
     }
 
+    // Escape while a moderation request waits: the moderator stopped it. Nothing is told, the list
+    // stays as it was, and the automatic verification asks for no further channel.
+    void escapeStopsModerationRequests()
+    {
+        m_server->route("/asp/validatechannel.asp", FakeResponse::silent());
+        frmMain* w = open();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        list(w, {channel(1, {"hulu"}), channel(4, {"PLUS7"})});
+        int seen = 0;
+        QTimer escape;
+        connect(&escape, &QTimer::timeout, this, [&] {
+            if (m_server->requestCount() <= seen)
+                return;
+            seen = m_server->requestCount();
+            QTest::keyClick(w->lstCams, Qt::Key_Escape);
+        });
+        escape.start(10);
+
+        w->cmdAuto->click();
+        QCOMPARE(targets("/asp/validatechannel.asp"),
+                 QList<QByteArray>{"/asp/validatechannel.asp?channel_id=1&valid=True&pw=pw%261"});
+        select(w, 1);
+        w->cmdAdminVC->click();
+        QCOMPARE(targets("/asp/validatechannel.asp").size(), 2);
+        QCOMPARE(w->lstCamsModel->rowCount(), 2);
+        QCOMPARE(selectedTag(w), 1);
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(w->isEnabled());
+    }
+
     void exportAndReset()
     {
         frmMain* w = open();
@@ -374,6 +407,33 @@ private slots:
         QVERIFY(!w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning());
         QCOMPARE(w->objCurrentFeed, feed);
         QVERIFY(!w->picMain->isHidden());
+    }
+
+    // On a full disk a reset cannot be made: the moderator is told so (not that the list was set
+    // up again), the old database stays whole and in use, and the screen keeps what it showed.
+    void resetOnAFullDiskChangesNothing()
+    {
+        testsupport::FullDisk disk(m_folder->programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        frmMain* w = open();
+        testsupport::ChannelDbBuilder sql;
+        const int seeded = sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt();
+        QVERIFY(seeded > 0);
+        const int rows = w->lstCamsModel->rowCount();
+        const QString status = w->txtStatus->text();
+        QVERIFY(disk.fill());
+        m_dialogs->messages.clear();
+
+        w->cmdAdminDB->click();
+        QCOMPARE(m_dialogs->texts(),
+                 QStringList{"The channel database " + QDir::toNativeSeparators(w->dbTV) +
+                             " could not be reset because the disk is full, so nothing was changed.  Please make "
+                             "room on the disk and try again."});
+        QCOMPARE(sql.value(w->dbTV, QStringLiteral("select count(*) from tblChannels")).toInt(), seeded);
+        QVERIFY(!w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning());
+        QCOMPARE(w->lstCamsModel->rowCount(), rows);
+        QCOMPARE(w->txtStatus->text(), status);
     }
 
     // In German the panel keeps its design: no button lies over the channel picture or the pane's

@@ -1,5 +1,6 @@
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FullDisk.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 
@@ -15,10 +16,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -167,6 +170,38 @@ private slots:
         QCOMPARE(pref("bProxyAuth"), QStringLiteral("False"));
     }
 
+    // What the store refuses does not stay on screen: each control shows the stored value again,
+    // and the user is told once, not once per key.
+    void refusedChangesShowTheStoredValues()
+    {
+        testsupport::FullDisk disk(m_folder->programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        modTessaly::createDatabase(); // the store on the small disk
+        save("iProxy", "3");
+        save("sProxyServer", "old.lan");
+        save("iProxyPort", "8080");
+        frmProxy* w = open();
+        const QStringList stored{"old.lan", "8080", QString(), QString(), QString()};
+        QCOMPARE(fields(w), stored);
+        QVERIFY(disk.fill());
+
+        QTest::keyClicks(w->txtServer, QStringLiteral("new"));
+        QTest::keyClicks(w->txtUser, QStringLiteral("joe"));
+        QTest::keyClicks(w->txtPass, QStringLiteral("pw"));
+        QTest::mouseClick(w->chkAuth, Qt::LeftButton, {}, QPoint(5, w->chkAuth->height() / 2));
+        w->UpDownArrows1_Up();
+        QCOMPARE(fields(w), stored);
+        QCOMPARE(modUsefulFunctions::getProxyPassword(), QString());
+        w->rbProxy[0]->click();
+        QVERIFY(w->rbProxy[3]->isChecked());
+        QVERIFY(w->grpManual->isEnabled());
+        QCOMPARE(pref("iProxy"), QStringLiteral("3"));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->texts(),
+                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 8)."});
+    }
+
     void portArrowsStepNumbersOnly_data()
     {
         QTest::addColumn<QString>("port");
@@ -200,6 +235,10 @@ private slots:
         QTest::newRow("tag with attributes wrapped")
             << QByteArray("<html lang=en>hi</html>") << "<html><body><html lang=en>hi</html></body></html>";
         QTest::newRow("empty") << QByteArray() << "<html><body></body></html>";
+        // Laid out, the tables would hold the window for minutes; the page's text shows at once.
+        const QByteArray tables =
+            QByteArray("<table><tr><td>").repeated(30) + "deep" + QByteArray("</td></tr></table>").repeated(30);
+        QTest::newRow("30 nested tables") << tables << "<html><body>" + QString::fromLatin1(tables) + "</body></html>";
     }
     void connectionTestShowsLogAndPage()
     {
@@ -272,6 +311,60 @@ private slots:
         QCOMPARE(modUsefulFunctions::getProxyPassword(), QStringLiteral("pasted secret"));
         QCOMPARE(server.requestCount(), 2);
         QVERIFY(!w->ta1->toPlainText().contains(QStringLiteral("pasted secret")));
+    }
+
+    // Escape or the window's close ends a connection test at once: the log says it was cancelled,
+    // the page and temp.html stay as they were, and a closed window goes without waiting.
+    void connectionTestEndsOnEscapeAndOnClose_data()
+    {
+        QTest::addColumn<bool>("closeIt");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("close") << true;
+    }
+    void connectionTestEndsOnEscapeAndOnClose()
+    {
+        QFETCH(bool, closeIt);
+        testsupport::FakeHttpServer server;
+        server.route(QStringLiteral("/"), testsupport::FakeResponse::silent());
+        save("iProxy", "0");
+        frmProxy* w = open();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->txtURL->setText(server.url(QStringLiteral("/")));
+        w->HTMLViewer1->setPlainText(QStringLiteral("earlier page"));
+        const QPointer<frmProxy> window(w);
+        bool goneAtOnce = false;
+        QString status;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (server.requestCount() < 1)
+                return;
+            poll.stop();
+            status = w->txtStatus->text();
+            if (closeIt) {
+                w->close();
+                goneAtOnce = !w->isVisible();
+            } else {
+                QTest::keyClick(w->txtURL, Qt::Key_Escape);
+            }
+        });
+        poll.start(10);
+        QTest::mouseClick(w->cmdGO, Qt::LeftButton);
+
+        QCOMPARE(status, QStringLiteral("Waiting for 127.0.0.1... Press Esc to stop."));
+        QVERIFY(window);
+        QCOMPARE(w->ta1->toPlainText(), QStringLiteral("Proxy: None\n\n\nCancelled.\n"));
+        QCOMPARE(w->HTMLViewer1->toPlainText(), QStringLiteral("earlier page"));
+        QVERIFY(!QFile::exists(modUsefulFunctions::getProgramFolder() + QStringLiteral("/temp.html")));
+        QVERIFY(m_dialogs->messages.isEmpty());
+        if (closeIt) {
+            QVERIFY(goneAtOnce);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(!frmProxy::exists());
+        } else {
+            QCOMPARE(w->txtStatus->text(), QStringLiteral("Proxy Disabled"));
+            QVERIFY(w->cmdGO->isEnabled());
+        }
     }
 
     void viewerLoadsNothingFromThisMachine()

@@ -1,12 +1,17 @@
+#include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "StoreLock.h"
 #include "TestRegistry.h"
 
+#include "platform/Job.h"
 #include "platform/SqlConnection.h"
 
+#include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 using platform::SqlConnection;
 using testsupport::StoreLock;
@@ -51,7 +56,101 @@ int count(const QString& path)
 class tst_SqlConnection : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { platform::setStoreBusyHandler({}); }
+    void cleanup()
+    {
+        platform::setStoreBusyHandler({});
+        platform::setStoreFullHandler({});
+        platform::resumeStoreWaits();
+    }
+
+    // A write-ahead-log store on a disk that is full: its memory file cannot be made again once
+    // its last connection closed. Reads still see everything stored, the log's changes included
+    // (a crash left them there); writes are refused as on a full disk; with room again, writes go
+    // through. A connection that stays open while the disk fills keeps the store usable as it is.
+    void fullDiskStillReads_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("all in the file") << "closed";
+        QTest::newRow("changes left in the log") << "crash";
+        QTest::newRow("filled while a connection is open") << "open";
+    }
+    void fullDiskStillReads()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        testsupport::FullDisk disk(dir.filePath(QStringLiteral("disk")));
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        QString path = disk.folder() + QStringLiteral("/store.DAT");
+        std::unique_ptr<SqlConnection> keep;
+        {
+            SqlConnection conn(path);
+            QVERIFY(conn.useWal());
+            QSqlQuery q(conn.database());
+            QVERIFY(q.exec(QStringLiteral("create table t (x)")));
+            QVERIFY(q.exec(QStringLiteral("insert into t values (1)")));
+            if (how == QLatin1String("crash")) {
+                // The log is never played into the file, as when the program ends without closing:
+                // a copy of file and log is what such an end leaves (no memory file).
+                QVERIFY(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")));
+                QVERIFY(q.exec(QStringLiteral("insert into t values (2)")));
+                const QString left = disk.folder() + QStringLiteral("/left.DAT");
+                QVERIFY(QFile::copy(path + QStringLiteral("-wal"), left + QStringLiteral("-wal")));
+                QVERIFY(QFile::copy(path, left));
+                path = left;
+            }
+        }
+        if (how == QLatin1String("open"))
+            keep = std::make_unique<SqlConnection>(path, SqlConnection::OpenExisting);
+        QVERIFY(disk.fill());
+
+        const int stored = how == QLatin1String("crash") ? 2 : 1;
+        for (int connection = 0; connection < 3; ++connection) {
+            SqlConnection conn(path, SqlConnection::OpenExisting);
+            QVERIFY(conn.isOpen());
+            QCOMPARE(conn.diskFull(), how != QLatin1String("open"));
+            QSqlQuery q(conn.database());
+            QVERIFY2(q.exec(QStringLiteral("select count(*) from t")) && q.next(), qPrintable(q.lastError().text()));
+            QCOMPARE(q.value(0).toInt(), stored);
+            q.finish();
+            const bool wrote = q.exec(QStringLiteral("BEGIN IMMEDIATE")) &&
+                               q.exec(QStringLiteral("insert into t values (9)")) && q.exec(QStringLiteral("COMMIT"));
+            QVERIFY(!wrote);
+            // The error is known to come from the full disk, whichever way it shows.
+            const int code = platform::sqlitePrimaryCode(q.lastError());
+            QVERIFY2(code == 13 || platform::driverOnFullDisk(q.driver()), qPrintable(q.lastError().text()));
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        keep.reset();
+
+        disk.empty();
+        QVERIFY(writeOnce(path, 3));
+        QCOMPARE(count(path), stored + 1);
+    }
+
+    // The program's end ends a worker's wait for a store another program holds, however long that
+    // wait was to be, so the worker is gone before the objects it uses.
+    void storeWaitsEndWhenTheProgramEnds()
+    {
+        QTemporaryDir dir;
+        const QString path = makeStore(dir, true);
+        StoreLock lock(path, StoreLock::Exclusive);
+        QVERIFY(lock.held());
+        std::atomic_bool started{false};
+        std::atomic_bool busy{false};
+        platform::Job job;
+        job.start([&](platform::JobContext&) {
+            started = true;
+            SqlConnection conn(path, SqlConnection::OpenExisting, 600000);
+            busy = conn.busy();
+        });
+        QTRY_VERIFY(started.load());
+        platform::endStoreWaits();
+        platform::Job::waitForAll();
+        QVERIFY(job.wait(0));
+        QVERIFY(busy.load());
+        QCoreApplication::processEvents(); // the lock's notice, for no one
+    }
 
     // A list being read on another connection while the window writes: the write goes through
     // at once, and the mode stays in the file for every later connection.

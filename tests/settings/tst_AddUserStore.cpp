@@ -48,12 +48,16 @@ private slots:
     void aUserTheStoreDoesNotTakeIsNotAdded_data()
     {
         QTest::addColumn<bool>("fullDisk"); // else a read-only store
-        QTest::newRow("full disk") << true;
-        QTest::newRow("read-only store") << false;
+        QTest::addColumn<QString>("cause"); // told in the user's words, not guessed
+        QTest::newRow("full disk") << true << "The disk is full (Error 8).";
+        QTest::newRow("read-only store") << false
+                                         << "The file cannot be written, as it or its folder is read-only "
+                                            "(Error 8).";
     }
     void aUserTheStoreDoesNotTakeIsNotAdded()
     {
         QFETCH(bool, fullDisk);
+        QFETCH(QString, cause);
         Environment env;
         const QString folder = env.folder.programFolder();
         std::unique_ptr<testsupport::FullDisk> disk;
@@ -84,9 +88,10 @@ private slots:
         click(w->cmdOK);
         QCOMPARE(w->cmbUser->count(), 2); // Default and Anna, no Bob
         QCOMPARE(w->cmbUser->itemText(1), QStringLiteral("Anna"));
+        QCoreApplication::processEvents(); // one message, this window's own
         QCOMPARE(env.dialogs.texts(),
                  QStringList{"The user \"Bob\" could not be added because the list of users could not be saved in \"" +
-                             modTessaly::DBPrefs + "\". The disk may be full or the file may not be writable."});
+                             modTessaly::DBPrefs + "\". " + cause});
         QCOMPARE(pref("Users"), QStringLiteral("Anna|"));
 
         // Once the store takes writes again, the same add goes through and lasts.
@@ -137,7 +142,7 @@ private slots:
         w->cmbUser->setCurrentIndex(2); // Bob's data is there, but the choice cannot be stored
         QCOMPARE(env.dialogs.messages.size(), 1);
         QVERIFY(env.dialogs.texts().first().startsWith(
-            "The user \"Bob\" cannot be chosen because the choice cannot be saved in \"" +
+            "The user \"Bob\" cannot be chosen because the choice could not be saved in \"" +
             QDir::toNativeSeparators(modTessaly::DBPrefs) + "\"."));
         QCOMPARE(w->cmbUser->currentIndex(), 0);
         QCOMPARE(pref("currUser"), QStringLiteral("Default"));
@@ -161,15 +166,24 @@ private slots:
     // The data is set aside before the list changes, so a list that cannot be saved gets it back.
     void aDeleteTheStoresCannotCompleteKeepsTheUser_data()
     {
-        QTest::addColumn<bool>("listRefused"); // else a folder where nothing can be moved
-        QTest::newRow("list not saved") << true;
-        QTest::newRow("read-only folder") << false;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("full disk") << "full"; // the list cannot be saved
+        QTest::newRow("list refused") << "refused";
+        QTest::newRow("read-only folder") << "read-only"; // the data cannot be moved
     }
     void aDeleteTheStoresCannotCompleteKeepsTheUser()
     {
-        QFETCH(bool, listRefused);
+        QFETCH(QString, way);
+        const bool listRefused = way != "read-only";
         Environment env;
         const QString folder = env.folder.programFolder();
+        std::unique_ptr<testsupport::FullDisk> disk;
+        if (way == "full") {
+            disk = std::make_unique<testsupport::FullDisk>(folder);
+            if (!disk->active())
+                QSKIP(qPrintable(disk->whyInactive()));
+            modTessaly::createDatabase(); // the store on the small disk
+        }
         save("Users", "Anna|Bob|");
         frmSetup* w = openUsersTab();
         w->cmbUser->setCurrentIndex(1);
@@ -179,7 +193,9 @@ private slots:
         w->cmbUser->lineEdit()->selectAll();
         QTest::keyClicks(w->cmbUser->lineEdit(), QStringLiteral("Anna"));
         std::unique_ptr<testsupport::ReadOnlyFolder> readOnly;
-        if (listRefused) {
+        if (disk) {
+            QVERIFY(disk->fill());
+        } else if (listRefused) {
             QVERIFY(exec(modTessaly::DBPrefs, "create trigger refuse before update on prefs begin "
                                               "select raise(abort, 'refused'); end"));
         } else {
@@ -203,7 +219,9 @@ private slots:
         QCOMPARE(w->cmbUser->itemText(1), QStringLiteral("Anna"));
         QCOMPARE(w->cmbUser->currentText(), QStringLiteral("Bob"));
         readOnly.reset();
-        if (listRefused)
+        if (disk)
+            disk->empty();
+        else if (listRefused)
             QVERIFY(exec(modTessaly::DBPrefs, "drop trigger refuse"));
         modTessaly::forgetUnsavedValues();
         QCOMPARE(pref("Users"), QStringLiteral("Anna|Bob|"));

@@ -5,6 +5,7 @@
 
 #include "app/modHalvern.h"
 #include "channeldb/ChannelRows.h"
+#include "mainwindow/frmMain.h"
 #include "settings/frmAdd.h"
 
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSemaphore>
@@ -61,6 +63,15 @@ class tst_frmAdd : public QObject {
     {
         frmAdd* w = frmAdd::instance();
         w->show();
+        return w;
+    }
+    // Shown and active, as after the viewer's click into it: its requests' waits belong to it.
+    frmAdd* openActive()
+    {
+        frmAdd* w = open();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("Add Content did not become active");
         return w;
     }
 
@@ -429,27 +440,23 @@ private slots:
         QVERIFY(w->cmdSave->isEnabled());
     }
 
-    // The viewer closes the window while a button waits (the play's search, the service's reply):
-    // the wait ends normally, what it started is finished, and nothing of the window is touched.
+    // The viewer closes the window while a button waits. The play's search is the play's own wait:
+    // it ends normally and what it started is finished. The service's reply is waited for here: the
+    // close ends that wait, nothing is told or stored, and the window is left alone.
     void closingDuringAWaitLeavesNothingDangling_data()
     {
         QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("told");
-        QTest::newRow("test first") << "cmdTest"
-                                    << "";
-        QTest::newRow("send") << "cmdSend"
-                              << "Thank you.  We received your suggestion and will try to add it.";
-        QTest::newRow("save") << "cmdSave"
-                              << "Thank you.  The channel has been added to your Favorites.";
+        QTest::newRow("test first") << "cmdTest";
+        QTest::newRow("send") << "cmdSend";
+        QTest::newRow("save") << "cmdSave";
     }
     void closingDuringAWaitLeavesNothingDangling()
     {
         QFETCH(QString, button);
-        QFETCH(QString, told);
         testsupport::ChannelDbBuilder db;
         settingsLinks::standInDatabases().dbTV = db.dbTV();
         settingsLinks::standInDatabases().dbTVUSER = db.dbTVUSER();
-        frmAdd* w = open();
+        frmAdd* w = openActive();
         type(w->txtURLSend, QStringLiteral("http://a.example/"));
         type(w->taDesc, QStringLiteral("d"));
         describe(w, 0);
@@ -460,8 +467,7 @@ private slots:
             if (window)
                 window->close();
         };
-
-        // The service is asked, the viewer closes the window, and only then the answer comes.
+        // The service would say yes, but only once the window has gone.
         QSemaphore closed;
         connect(w, &QObject::destroyed, this, [&closed] { closed.release(); });
         const auto answerWhenClosed = [&closed, closeWindow](QByteArray body) {
@@ -484,14 +490,115 @@ private slots:
             played = feed->URL;
         });
         click(w->findChild<QPushButton*>(button));
+        flushDeletes();
 
         QVERIFY(window.isNull());
-        QCOMPARE(m_env->dialogs.texts(), told.isEmpty() ? QStringList() : QStringList{told});
+        QVERIFY(m_env->dialogs.messages.isEmpty());
         if (button == QLatin1String("cmdTest"))
             QCOMPARE(played, QStringLiteral("http://tv.example/live%20page"));
-        if (button == QLatin1String("cmdSave"))
-            QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds where feed_id = 42")).toInt(),
-                     1);
+        QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 0);
+        QCOMPARE(db.value(db.dbTVUSER(), QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
+    }
+
+    // While Send or Save waits for the service the window says so and takes no clicks; Escape ends
+    // the wait, nothing is told or stored, and the window is as it was.
+    void waitingForTheServiceShowsAndEscapeEndsIt_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("send") << "cmdSend";
+        QTest::newRow("save") << "cmdSave";
+    }
+    void waitingForTheServiceShowsAndEscapeEndsIt()
+    {
+        QFETCH(QString, button);
+        testsupport::ChannelDbBuilder db;
+        settingsLinks::standInDatabases().dbTV = db.dbTV();
+        settingsLinks::standInDatabases().dbTVUSER = db.dbTVUSER();
+        m_server->route(QStringLiteral("/asp/sendSuggestion.asp"), testsupport::FakeResponse::silent());
+        m_server->route(QStringLiteral("/asp/sendChannelsUser.asp"), testsupport::FakeResponse::silent());
+        frmAdd* w = openActive();
+        type(w->txtURLSend, QStringLiteral("http://a.example/"));
+        type(w->taDesc, QStringLiteral("d"));
+        describe(w, 1);
+        click(w->cmdTest);
+        QPushButton* pressed = w->findChild<QPushButton*>(button);
+        QVERIFY(pressed->isEnabled());
+
+        bool busy = false, disabled = false;
+        QString status;
+        int extraPresses = 0;
+        bool waiting = false;
+        connect(pressed, &QPushButton::clicked, this, [&] { extraPresses += waiting ? 1 : 0; });
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (m_server->requestCount() < 1)
+                return;
+            poll.stop();
+            busy = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
+            disabled = !pressed->isEnabled() && !w->cmdCancel->isEnabled();
+            status = w->txtStatus->text();
+            waiting = true;
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            QTest::keyClick(w->txtName, Qt::Key_Escape);
+            waiting = false;
+        });
+        poll.start(10);
+        click(pressed);
+
+        QVERIFY(busy);
+        QVERIFY(disabled);
+        QCOMPARE(status, QStringLiteral("Waiting for 127.0.0.1... Press Esc to stop."));
+        QCOMPARE(extraPresses, 0);
+        QCOMPARE(m_server->requestCount(), 1);
+        QVERIFY(m_env->dialogs.messages.isEmpty());
+        QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(pressed->isEnabled());
+        QVERIFY(w->txtStatus->text().isEmpty());
+        QCOMPARE(w->txtURLSend->text(), QStringLiteral("http://a.example/"));
+        QCOMPARE(w->taDesc->toPlainText(), QStringLiteral("d"));
+        QCOMPARE(w->txtName->text(), QStringLiteral("My Show"));
+    }
+
+    // Closing the main window while Send waits ends the program then, not at the request's time-out.
+    void closingTheMainWindowDuringSendEndsTheProgram()
+    {
+        // The program's end runs once per process: a process of its own quits.
+        if (!qEnvironmentVariableIsSet("CORVANE_QUIT_DURING_SEND")) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("CORVANE_QUIT_DURING_SEND", "1");
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {"tst_frmAdd", "--", "closingTheMainWindowDuringSendEndsTheProgram"});
+            QVERIFY(child.waitForFinished(120000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll().constData());
+            return;
+        }
+        m_server->route(QStringLiteral("/asp/sendSuggestion.asp"), testsupport::FakeResponse::silent());
+        QPointer<frmMain> main = frmMain::instance();
+        main->show();
+        frmAdd* w = openActive();
+        type(w->txtURLSend, QStringLiteral("http://a.example/"));
+        type(w->taDesc, QStringLiteral("d"));
+        QTimer::singleShot(0, w->cmdSend, [w] { w->cmdSend->click(); });
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (m_server->requestCount() < 1)
+                return;
+            poll.stop();
+            main->close();
+        });
+        poll.start(10);
+        QTimer stuck; // the wait did not end
+        stuck.setSingleShot(true);
+        connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+        stuck.start(90000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        // Ended by the close: a time-out would have told "Connection Error".
+        QVERIFY(m_env->dialogs.messages.isEmpty());
+        QVERIFY(!main);
     }
 
     // What the local databases refuse is named; the thanks come only when everything was stored.

@@ -1,0 +1,73 @@
+#include "TestRegistry.h"
+#include "app/StoreCheck.h"
+#include "localization/LangText.h"
+#include "localization/modLanguages.h"
+
+#include <QSqlError>
+#include <QTest>
+
+// How a store's error reaches the user: the cause in words, SQLite's code after them, and the code
+// can be read back by the code that decides whether to go on (the update).
+class tst_StoreErrors : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        modLanguages::detail::setLangData({});
+        modLanguages::setMessages();
+    }
+
+    void causeAndCode_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("full") << "13"
+                              << "database or disk is full"
+                              << "The disk is full (Error 13)";
+        QTest::newRow("no room for the memory file") << "4874"
+                                                     << "disk I/O error"
+                                                     << "The disk is full (Error 4874)";
+        QTest::newRow("busy") << "5"
+                              << "database is locked"
+                              << "The file is locked by another program (Error 5)";
+        QTest::newRow("locked table") << "6"
+                                      << "database table is locked"
+                                      << "The file is locked by another program (Error 6)";
+        QTest::newRow("read-only") << "8"
+                                   << "attempt to write a readonly database"
+                                   << "The file cannot be written, as it or its folder is read-only (Error 8)";
+        QTest::newRow("table missing") << "1"
+                                       << "no such table: tblChannels"
+                                       << "The file is damaged or is not a file of this program (Error 1)";
+        QTest::newRow("damaged") << "11"
+                                 << "database disk image is malformed"
+                                 << "The file is damaged or is not a file of this program (Error 11)";
+        QTest::newRow("not a database") << "26"
+                                        << "file is not a database"
+                                        << "The file is damaged or is not a file of this program (Error 26)";
+        QTest::newRow("refused by a rule of the file")
+            << "1811"
+            << "feed refused"
+            << "The file could not be read or written (Error 1811: feed refused)";
+        QTest::newRow("read error") << "266"
+                                    << "disk I/O error"
+                                    << "The file could not be read or written (Error 266: disk I/O error)";
+    }
+    void causeAndCode()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(QString, told);
+        const QSqlError error(QStringLiteral("Unable to fetch row"), message, QSqlError::StatementError, code);
+        QCOMPARE(storeCheck::errorText(error), told);
+        QCOMPARE(storeCheck::errorCode(told), code.toInt());
+        QCOMPARE(storeCheck::errorCode(QStringLiteral("The video could not be added (") + told + QStringLiteral(").")),
+                 code.toInt());
+    }
+
+    void textWithoutACodeHasNone() { QCOMPARE(storeCheck::errorCode(QStringLiteral("Error in the middle")), -1); }
+};
+
+CORVANE_TEST(tst_StoreErrors)
+#include "tst_StoreErrors.moc"

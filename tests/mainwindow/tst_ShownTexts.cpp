@@ -1,0 +1,219 @@
+// Texts from the catalogue, pages and language files in the main window: tooltips show them as
+// written, and names keep to one line and to their own direction.
+#include "TestRegistry.h"
+#include "localization/modLanguages.h"
+#include "mainwindow/Toolbar1.h"
+#include "mainwindow/frmMain.h"
+#include "platform/OutsideText.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QToolTip>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <memory>
+
+namespace {
+
+using ChannelRow = mainwindow::ChannelListModel::Row;
+using ItemRow = mainwindow::ItemListModel::Row;
+namespace ChannelColumn = mainwindow::ChannelColumn;
+namespace ItemColumn = mainwindow::ItemColumn;
+
+const QChar kRLO(0x202E);
+
+// What the user reads in the tooltip shown last: Qt lays it out as rich text when it looks like
+// markup.
+QString shownTip()
+{
+    const QString tip = QToolTip::text();
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
+// Rests the mouse on a point of a widget, as the platform does before it asks for a tooltip.
+void hover(QWidget* widget, const QPoint& at)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+}
+
+void hoverCell(QTreeView* view, int row, int column)
+{
+    hover(view->viewport(), view->visualRect(view->model()->index(row, column)).center());
+}
+
+} // namespace
+
+class tst_ShownTexts : public QObject {
+    Q_OBJECT
+    std::unique_ptr<frmMain> w;
+
+    void addChannel(const QString& name, const QString& details)
+    {
+        auto cam = std::make_shared<clsVideo>();
+        cam->Name = name;
+        cam->Description = details;
+        ChannelRow row;
+        row.cam = cam;
+        row.tag = w->lstCamsModel->rowCount();
+        w->lstCamsModel->appendRows({row});
+    }
+    void addItem(const QString& name, const QString& description)
+    {
+        ItemRow row;
+        row.tag = w->lstCamShowsModel->rowCount();
+        row.cells = QStringList{QString(), QString(), name, description, QStringLiteral("DE")};
+        w->lstCamShowsModel->appendRows({row});
+    }
+    // Columns too narrow for their texts, after the window has laid its lists out.
+    static void narrow(QTreeView* view, std::initializer_list<int> columns)
+    {
+        QCoreApplication::processEvents();
+        for (int c : columns)
+            view->header()->resizeSection(c, 24);
+    }
+
+private slots:
+    void initTestCase() { modLanguages::setMessages(); }
+    void init()
+    {
+        w.reset(new frmMain);
+        w->show();
+        w->toggleFeedControls(true, QString(), false, false, QString(), true); // the episode list shows
+        QCoreApplication::processEvents();
+    }
+    void cleanup()
+    {
+        QToolTip::hideText();
+        w.reset();
+    }
+
+    void cutCellsShowTheirMarkupAsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bold") << QStringLiteral("<b>x</b>");
+        QTest::newRow("local picture") << QStringLiteral("<img src=\"file:///etc/hostname\">seen");
+        // Laid out as rich text, one hover over this name held the window for minutes.
+        QTest::newRow("30 nested tables") << QStringLiteral("<table><tr><td>").repeated(30) + QStringLiteral("deep") +
+                                                 QStringLiteral("</td></tr></table>").repeated(30);
+    }
+    void cutCellsShowTheirMarkupAsText()
+    {
+        QFETCH(QString, text);
+        addChannel(text, text);
+        addItem(text, text);
+        lstSourceRow(text);
+        narrow(w->lstCams, {ChannelColumn::Name, ChannelColumn::Details});
+        narrow(w->lstCamShows, {ItemColumn::Name, ItemColumn::Description});
+        w->lstSource->setColumnWidth(0, 24);
+
+        const struct {
+            QTreeView* list;
+            int column;
+        } cells[] = {{w->lstCams, ChannelColumn::Name},
+                     {w->lstCams, ChannelColumn::Details},
+                     {w->lstCamShows, ItemColumn::Name},
+                     {w->lstCamShows, ItemColumn::Description},
+                     {w->lstSource, 0}};
+        for (const auto& cell : cells) {
+            const QString where = cell.list->objectName() + QLatin1Char(' ') + QString::number(cell.column);
+            hoverCell(cell.list, 0, cell.column);
+            QVERIFY2(QToolTip::isVisible(), qPrintable(where));
+            QCOMPARE(shownTip(), text);
+        }
+    }
+
+    // Headings, button and toolbar captions come from language files, which the translation
+    // service sends.
+    void captionTipsShowTheirMarkupAsText()
+    {
+        const QString heading = QStringLiteral("<b>Name</b><img src=\"file:///etc/hostname\">");
+        w->lstCamsModel->setHeaderData(ChannelColumn::Name, Qt::Horizontal, heading, Qt::DisplayRole);
+        QHeaderView* header = w->lstCams->header();
+        hover(header->viewport(),
+              QPoint(header->sectionViewportPosition(ChannelColumn::Name) + 4, header->height() / 2));
+        QCOMPARE(shownTip(), heading);
+
+        const QString caption = QStringLiteral("<i>Add Channel to Favorites and tell everyone about it</i>");
+        w->cmdFav->setText(caption);
+        hover(w->cmdFav, w->cmdFav->rect().center());
+        QCOMPARE(shownTip(), caption);
+
+        const QString item = QStringLiteral("<b>Start</b>");
+        w->tbMain->tiHome->setText(item);
+        QWidget* button = w->tbMain->widgetForAction(w->tbMain->tiHome);
+        QVERIFY(button);
+        hover(button, button->rect().center());
+        QCOMPARE(shownTip(), item);
+        // A plain caption stays the platform's own tooltip.
+        w->tbMain->tiHome->setText(QStringLiteral("&Home"));
+        QCOMPARE(w->tbMain->tiHome->toolTip(), QStringLiteral("Home"));
+    }
+
+    void namesKeepToOneLineAndTheirDirection()
+    {
+        const QString name = QStringLiteral("Sky\nNews\r\nabc") + kRLO + QStringLiteral("gnp.exe");
+        const QString shown = platform::shownName(name);
+        QVERIFY(!shown.contains('\n') && !shown.contains('\r'));
+        QVERIFY(shown.startsWith(QChar(0x2068)) && shown.endsWith(QChar(0x2069)));
+
+        QString oneLine = name;
+        oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace('\n', ' ');
+        addChannel(oneLine, oneLine);
+        addChannel(name, name);
+        // A row with line ends in its name would be as tall as its lines, and with uniform row
+        // heights so would every other row.
+        QCOMPARE(w->lstCams->sizeHintForRow(1), w->lstCams->sizeHintForRow(0));
+        narrow(w->lstCams, {ChannelColumn::Name, ChannelColumn::Details});
+        for (int column : {int(ChannelColumn::Name), int(ChannelColumn::Details)}) {
+            hoverCell(w->lstCams, 1, column);
+            QCOMPARE(shownTip(), shown);
+        }
+
+        addItem(name, QStringLiteral("first line\nsecond line"));
+        narrow(w->lstCamShows, {ItemColumn::Name, ItemColumn::Description});
+        hoverCell(w->lstCamShows, 0, ItemColumn::Name);
+        QCOMPARE(shownTip(), shown);
+        hoverCell(w->lstCamShows, 0, ItemColumn::Description); // a description keeps its lines
+        QCOMPARE(shownTip(), QStringLiteral("first line\nsecond line"));
+
+        lstSourceRow(oneLine);
+        lstSourceRow(name);
+        QCOMPARE(w->lstSource->sizeHintForRow(1), w->lstSource->sizeHintForRow(0));
+
+        w->toggleChannelControls(true, name, name, false, true, 0);
+        QCOMPARE(w->lblName->text(), shown);
+        QCOMPARE(w->lblEpisode->text(), shown);
+    }
+
+private:
+    void lstSourceRow(const QString& name)
+    {
+        auto cam = std::make_shared<clsVideo>();
+        cam->Feeds.clear();
+        for (int i = 0; i < w->lstSource->topLevelItemCount(); ++i) {
+            auto feed = std::make_shared<clsFeed>();
+            feed->Source = w->lstSource->topLevelItem(i)->text(0);
+            cam->Feeds.append(feed);
+        }
+        auto feed = std::make_shared<clsFeed>();
+        feed->Source = name;
+        cam->Feeds.append(feed);
+        w->displayFeedSources(cam);
+        w->toggleSource(true);
+    }
+};
+
+CORVANE_TEST(tst_ShownTexts)
+#include "tst_ShownTexts.moc"
