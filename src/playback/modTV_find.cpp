@@ -84,18 +84,19 @@ platform::Job& downloadJob()
 // search, and so does the program's end.
 class SearchWait : public QObject {
 public:
-    SearchWait()
+    explicit SearchWait(QWidget* origin) : m_origin(origin)
     {
+        // The window the play was asked from closes: the play is called off. Its deletion comes
+        // only once this loop has returned, so its hiding is what tells.
+        if (origin)
+            connect(origin, &QObject::destroyed, this, [this] { callOff(); });
         qApp->installEventFilter(this);
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         playback::Host& host = playback::host();
         m_before = host.statusText();
         m_shown = modLanguages::getCaption(QStringLiteral("MSG_FIND01"));
         host.setStatusText(m_shown);
-        connect(playback::EscapeKey::instance(), &playback::EscapeKey::pressed, this, [this] {
-            m_cancelled = true;
-            m_loop.quit();
-        });
+        connect(playback::EscapeKey::instance(), &playback::EscapeKey::pressed, this, [this] { callOff(); });
     }
     ~SearchWait() override
     {
@@ -108,11 +109,10 @@ public:
     }
 
     // Lets the program run until done() holds (checked whenever wake() is called), Escape is
-    // pressed, the program quits or timeoutMs have passed. False once Escape or the program's end
-    // has ended the search.
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+    // pressed, the program quits, the origin closes or the deadline passes. False once the search
+    // was called off.
+    bool waitUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline)
     {
-        const QDeadlineTimer deadline(timeoutMs);
         while (!m_cancelled && !done() && !deadline.hasExpired())
             if (!playback::waitTurn(m_loop, deadline))
                 m_cancelled = true;
@@ -124,6 +124,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Hidden by its close; a minimised window is still there.
+        if (event->type() == QEvent::Hide && watched == m_origin && !event->spontaneous())
+            callOff();
         // A message box that opens meanwhile (a player telling a failure) still takes its answer.
         if (belongsToModal(watched))
             return QObject::eventFilter(watched, event);
@@ -147,14 +150,27 @@ protected:
     }
 
 private:
+    void callOff()
+    {
+        m_cancelled = true;
+        m_loop.quit();
+    }
+
+    QPointer<QWidget> m_origin;
     QEventLoop m_loop;
     bool m_cancelled = false;
     QString m_before; // the status line before the search
     QString m_shown;
 };
 
-// The page as downloaded, or an empty text when Escape ended the wait.
-QString downloadPage(const QString& url, SearchWait& wait)
+QDeadlineTimer sooner(const QDeadlineTimer& a, const QDeadlineTimer& b)
+{
+    return a.deadlineNSecs() <= b.deadlineNSecs() ? a : b;
+}
+
+// The page as downloaded, "Connection Error" when it did not come before the deadline, or an empty
+// text when the search was called off.
+QString downloadPage(const QString& url, SearchWait& wait, const QDeadlineTimer& deadline)
 {
     struct Arrival {
         bool done = false;
@@ -172,7 +188,7 @@ QString downloadPage(const QString& url, SearchWait& wait)
                 waiting->wake();
         });
     });
-    wait.waitUntil([arrival] { return arrival->done; }, kDownloadTimeoutSec * 1000);
+    wait.waitUntil([arrival] { return arrival->done; }, sooner(QDeadlineTimer(kDownloadTimeoutSec * 1000), deadline));
     // Whatever has not arrived by now is abandoned; the worker lets go of it on its own.
     job.kill();
     if (wait.cancelled())
@@ -181,8 +197,8 @@ QString downloadPage(const QString& url, SearchWait& wait)
 }
 
 // The page's source as the hidden renderer hands it over: "ERROR" when it gives none in time, an
-// empty text when Escape ended the wait.
-QString renderedSource(const QString& url, SearchWait& wait)
+// empty text when the search was called off.
+QString renderedSource(const QString& url, SearchWait& wait, const QDeadlineTimer& deadline)
 {
     playback::Host& host = playback::host();
     host.setHtmlViewerSource(QString());
@@ -190,7 +206,8 @@ QString renderedSource(const QString& url, SearchWait& wait)
     if (viewer->HTMLViewer1->LoadURL(url)) {
         QObject::connect(viewer, &frmHTMLViewer::sourceHandedOver, &wait, &SearchWait::wake);
         QObject::connect(viewer, &QObject::destroyed, &wait, &SearchWait::wake);
-        wait.waitUntil([&host, &viewer] { return !viewer || !host.htmlViewerSource().isEmpty(); }, s_waitTimeoutMs);
+        wait.waitUntil([&host, &viewer] { return !viewer || !host.htmlViewerSource().isEmpty(); },
+                       sooner(QDeadlineTimer(s_waitTimeoutMs), deadline));
     }
     if (viewer) {
         viewer->finish();
@@ -251,7 +268,7 @@ void setObjectWaitTimeout(int ms)
     s_waitTimeoutMs = ms;
 }
 
-FindOutcome findObject(const QString& url, const QString& title)
+FindOutcome findObject(const QString& url, const QString& title, const QDeadlineTimer& deadline, QWidget* origin)
 {
     // One search at a time owns the renderer and the hand-over slot; a play asked for while one
     // waits gets the whole page.
@@ -261,12 +278,13 @@ FindOutcome findObject(const QString& url, const QString& title)
     ObjectSearch found;
     bool cancelled = false;
     {
-        SearchWait wait;
-        const QString downloaded = downloadPage(url, wait);
+        SearchWait wait(origin);
+        const QString downloaded = downloadPage(url, wait, deadline);
         if (!wait.cancelled())
             found = searchStaticPage(downloaded, url, badFlashList());
-        if (found.outcome == ObjectSearch::Render) {
-            const QString delivered = renderedSource(url, wait);
+        // The renderer gets what is left of the play's time; none left, nothing more is asked.
+        if (found.outcome == ObjectSearch::Render && !deadline.hasExpired()) {
+            const QString delivered = renderedSource(url, wait, deadline);
             if (!wait.cancelled())
                 found = searchRenderedPage(delivered, url, badFlashList());
         }
@@ -276,6 +294,9 @@ FindOutcome findObject(const QString& url, const QString& title)
     if (cancelled)
         return FindOutcome::Cancelled;
 
+    // With the play's time up, whatever was found could no longer show.
+    if (deadline.hasExpired())
+        return FindOutcome::TimedOut;
     if (found.outcome != ObjectSearch::Play)
         return FindOutcome::NothingFound;
     CreateAndLoadPage(found.tag, false, title, false, url);
