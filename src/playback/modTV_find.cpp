@@ -28,6 +28,8 @@ int s_waitTimeoutMs = 20000;
 // The download waits no longer than this in all, redirects included (the fetch's own time-out
 // starts again with every request it makes).
 constexpr int kDownloadTimeoutSec = 30;
+// How long the program's end waits for a cancelled download to let go of its request.
+constexpr int kQuitWaitMs = 3000;
 bool s_waiting = false;
 
 ObjectSearch tryKind(const QString& text, const QString& kind, const QString& pageUrl, const QString& badList,
@@ -115,11 +117,13 @@ public:
     {
         while (!m_cancelled && !done() && !deadline.hasExpired())
             if (!playback::waitTurn(m_loop, deadline))
-                m_cancelled = true;
+                m_cancelled = m_quitting = true;
         return !m_cancelled;
     }
     void wake() { m_loop.quit(); }
     bool cancelled() const { return m_cancelled; }
+    // The program's end called the search off.
+    bool quitting() const { return m_quitting; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -159,6 +163,7 @@ private:
     QPointer<QWidget> m_origin;
     QEventLoop m_loop;
     bool m_cancelled = false;
+    bool m_quitting = false;
     QString m_before; // the status line before the search
     QString m_shown;
 };
@@ -189,8 +194,12 @@ QString downloadPage(const QString& url, SearchWait& wait, const QDeadlineTimer&
         });
     });
     wait.waitUntil([arrival] { return arrival->done; }, sooner(QDeadlineTimer(kDownloadTimeoutSec * 1000), deadline));
-    // Whatever has not arrived by now is abandoned; the worker lets go of it on its own.
+    // Whatever has not arrived by now is abandoned; the worker lets go of it on its own. At the
+    // program's end it must have let go before the application object goes: from then on no event
+    // reaches the objects the request left with Qt's network thread, and they would never be freed.
     job.kill();
+    if (wait.quitting())
+        job.wait(kQuitWaitMs);
     if (wait.cancelled())
         return QString();
     return arrival->done ? arrival->text : QStringLiteral("Connection Error");
