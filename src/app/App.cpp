@@ -6,8 +6,13 @@
 #include "app/modHalvern.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
+#include "playback/PlayerWindow.h"
+
+#include <QTimer>
 
 namespace {
+constexpr int kPrepareEnginesMs = 1500;
+
 std::function<void()>& quitHandler()
 {
     static std::function<void()> handler;
@@ -26,6 +31,9 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
 
 int App::exec()
 {
+    // The players' engines start once the program is up (during the splash on most runs), not
+    // when the viewer first asks for a play.
+    QTimer::singleShot(kPrepareEnginesMs, this, &playback::prepareEngines);
     const int rc = QApplication::exec();
     platform::Job::waitForAll();
     return rc;
