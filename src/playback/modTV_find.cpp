@@ -88,8 +88,8 @@ class SearchWait : public QObject {
 public:
     explicit SearchWait(QWidget* origin) : m_origin(origin)
     {
-        // The window the play was asked from closes: the play is called off. Its deletion comes
-        // only once this loop has returned, so its hiding is what tells.
+        // The window the play was asked from closes: the play is called off. A deletion later than
+        // this loop would come too late, so its hiding tells (its deletion, should it come first).
         if (origin)
             connect(origin, &QObject::destroyed, this, [this] { callOff(); });
         qApp->installEventFilter(this);
