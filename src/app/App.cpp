@@ -7,8 +7,13 @@
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
+#include "playback/PlayerWindow.h"
+
+#include <QTimer>
 
 namespace {
+constexpr int kPrepareEnginesMs = 1500;
+
 std::function<void()>& quitHandler()
 {
     static std::function<void()> handler;
@@ -29,6 +34,9 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
 
 int App::exec()
 {
+    // The players' engines start once the program is up (during the splash on most runs), not
+    // when the viewer first asks for a play.
+    QTimer::singleShot(kPrepareEnginesMs, this, &playback::prepareEngines);
     const int rc = QApplication::exec();
     // No worker may outlive what it uses: their waits for a store end now, and the end waits for
     // every job to notice its cancel.

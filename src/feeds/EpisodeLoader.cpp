@@ -59,12 +59,19 @@ EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bo
     result.lastIndex = int(feed.URLs.size()) - 1;
     if (sink.items)
         sink.items(feed, result.lastIndex);
+    // The rows' thumbnails are fetched side by side; each row still waits for its own.
+    QList<int> named;
+    if (!request.picturesFirst)
+        for (int i = 0; i < feed.URLs.size(); ++i)
+            if (!feed.nameAt(i).trimmed().isEmpty())
+                named << i;
+    ListingThumbnails thumbnails(feed, named, request.thumbnails);
     for (int i = 0; i < feed.URLs.size(); ++i) {
         if (stop())
             return result;
         if (!feed.nameAt(i).trimmed().isEmpty()) {
-            if (!request.picturesFirst) // the row's thumbnail is ready before the row
-                getFeedImage(feed, i, request.thumbnails);
+            if (!request.picturesFirst && !thumbnails.fill(i, cancelled))
+                return result;
             result.rows.append({i, modNameCleaning::fixNames2(feed.nameAt(i), badChars),
                                 modNameCleaning::fixNames2(feed.descriptionAt(i), badChars), feed.Locale,
                                 feed.imageAt(i)});

@@ -5,8 +5,12 @@
 #include "channeldb/clsFeed.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class QThread;
 
 namespace feeds {
 
@@ -28,7 +32,8 @@ bool saveImageCacheFile(const clsFeed& feed);
 struct ThumbnailOptions {
     bool cacheAll = false; // preference chkCacheAll is "True"
     QImage typeIcon;       // the current channel type's toolbar icon; null for none
-    int timeout = 3;       // seconds per picture download
+    // Seconds a picture download may take; the downloads of a listing all start within them.
+    int timeout = 3;
 };
 
 // A picture scaled to fit 120 x 90 keeping its proportions: a landscape picture 120 wide, any
@@ -37,7 +42,34 @@ QImage thumbnailOf(const QImage& picture);
 // Fills Images[i] when it is empty: the feed's own (cached) picture, else the download of
 // ImageURLs[i], scaled by thumbnailOf; else the type icon as it is. Images is grown to hold i.
 void getFeedImage(clsFeed& feed, int i, const ThumbnailOptions& options);
-// getFeedImage for every index of ImageURLs; stops early when `cancelled` says so.
+// getFeedImage for every index of ImageURLs, their downloads side by side (ListingThumbnails);
+// stops early when `cancelled` says so.
 void getFeedImages(clsFeed& feed, const ThumbnailOptions& options, const std::function<bool()>& cancelled = {});
+
+// The thumbnails of a listing's items, their downloads side by side: at most a few at a time, on
+// helper threads that work for the caller's job (a cancel of the job abandons them at once). A
+// download starts only within options.timeout of the first and gets no more than what is left of
+// it, so a listing whose picture host never answers waits about that long in all, not that long
+// per item; an item whose download did not start in time gets the type icon. Made and used on one
+// thread; its end waits for the helpers.
+class ListingThumbnails {
+public:
+    // Starts the downloads that the empty Images entries of items need. feed must outlive this.
+    ListingThumbnails(clsFeed& feed, const QList<int>& items, const ThumbnailOptions& options);
+    ~ListingThumbnails();
+    ListingThumbnails(const ListingThumbnails&) = delete;
+    ListingThumbnails& operator=(const ListingThumbnails&) = delete;
+
+    // Fills Images[i] as getFeedImage does, once its download has ended; false, leaving the entry
+    // as it was, when `cancelled` said so first.
+    bool fill(int i, const std::function<bool()>& cancelled = {});
+
+private:
+    struct Downloads;
+    clsFeed& m_feed;
+    ThumbnailOptions m_options;
+    std::shared_ptr<Downloads> m_downloads;
+    QList<QThread*> m_helpers;
+};
 
 } // namespace feeds

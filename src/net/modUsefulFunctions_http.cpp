@@ -94,6 +94,14 @@ private:
     QPointer<QObject> m_alive;
 };
 
+
+// The managers of the workers, each deleted as its thread ends (or when set anew).
+QThreadStorage<QNetworkAccessManager*>& workerManagers()
+{
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    return managers;
+}
+
 // One manager per thread, so a worker's requests reuse their connections (keep-alive) and no
 // manager is ever touched from two threads.
 QNetworkAccessManager* threadManager()
@@ -109,7 +117,7 @@ QNetworkAccessManager* threadManager()
             gui = configure(new QNetworkAccessManager(qApp));
         return gui;
     }
-    static QThreadStorage<QNetworkAccessManager*> perThread; // deleted as its thread ends
+    QThreadStorage<QNetworkAccessManager*>& perThread = workerManagers();
     if (!perThread.hasLocalData())
         perThread.setLocalData(configure(new QNetworkAccessManager));
     return perThread.localData();
@@ -460,7 +468,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     }
     // A killed job's download is abandoned at once.
     QTimer cancelPoll;
-    if (const platform::JobContext* job = platform::currentJob()) {
+    const platform::JobContext* job = platform::currentJob();
+    if (job) {
         QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&, job] {
             if (job->cancelled()) {
                 cancelled = true;
@@ -495,8 +504,16 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     }
     deadline.stop();
     cancelPoll.stop();
-    if (cancelled) {
+    if (cancelled || (job && job->cancelled())) {
         out.cancelled = true;
+        if (job) {
+            // Cut by a cancel (the program's end among them): the request and this worker's manager,
+            // and with it Qt's network thread, go now, while this thread still takes the events they
+            // leave; at the thread's very end those would be lost, and their objects with them.
+            reply.reset();
+            workerManagers().setLocalData(nullptr);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         return out;
     }
     checkLength();

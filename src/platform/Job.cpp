@@ -178,4 +178,14 @@ const JobContext* currentJob()
     return t_current;
 }
 
+JobScope::JobScope(const JobContext* job) : m_before(t_current)
+{
+    t_current = job;
+}
+
+JobScope::~JobScope()
+{
+    t_current = m_before;
+}
+
 } // namespace platform

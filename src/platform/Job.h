@@ -69,4 +69,18 @@ private:
 // The context of the job body running on this thread, or null on any other thread.
 const JobContext* currentJob();
 
+// While it lives, the calling thread works for job (a helper thread of a job body): currentJob()
+// answers job there, so a blocking fetch made on it is abandoned when the job is cancelled. The
+// body must wait for the helper before it returns.
+class JobScope {
+public:
+    explicit JobScope(const JobContext* job);
+    ~JobScope();
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
+
+private:
+    const JobContext* m_before;
+};
+
 } // namespace platform

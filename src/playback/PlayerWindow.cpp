@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QVideoWidget>
+#include <QWebEngineProfile>
 #include <QWidget>
 #include <QWindow>
 #include <limits>
@@ -98,6 +100,13 @@ void waitForFinalSize(QWidget* window, int maxMs)
             still.restart();
         }
     }
+}
+
+void prepareEngines()
+{
+    QWebEngineProfile::defaultProfile();
+    // Made and dropped: what the first one loads stays loaded for the movie window's.
+    delete new QVideoWidget;
 }
 
 bool waitTurn(QEventLoop& loop, const QDeadlineTimer& deadline, QEventLoop::ProcessEventsFlags flags)

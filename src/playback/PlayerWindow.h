@@ -22,6 +22,11 @@ bool reachedWantedSize(const QWidget* window);
 // maxMs; the embed page is sized after this.
 void waitForFinalSize(QWidget* window, int maxMs = 2000);
 
+// Starts what the first web view and the first video widget of a run would otherwise start while
+// the viewer waits for a play: the web engine (its default profile) and the media backend's video
+// output. Each holds the window's thread a good part of a second, once per run.
+void prepareEngines();
+
 // One turn of a nested wait: runs loop until it is quit or the deadline passes. False once the
 // application is quitting: every exec() returns at once from then on, so the wait must end instead
 // of turning again.

@@ -6,6 +6,7 @@
 #include "modTV_play.h"
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -16,10 +17,8 @@
 
 namespace {
 
-// How often the Embedded Media page is asked whether its media plays, and how many times once it
-// has loaded.
+// How often the Embedded Media page is asked whether its media plays.
 constexpr int kMediaCheckMs = 500;
-constexpr int kMediaChecks = 30;
 
 int s_pageTimeoutMs = 30000;
 
@@ -27,9 +26,10 @@ int s_pageTimeoutMs = 30000;
 // runs in whatever document the view holds at that moment: the one shown before (about:blank, an
 // earlier page) until the new one has come. So the first check that finds a loaded Embedded Media
 // page claims it for its page number, and any other document answers "elsewhere". On the claimed
-// page: "ok" when a video or audio element has media, "failed" when every one has given up, "wait"
-// while one still tries, "none" when the page has no such element (frames and objects are not
-// judged).
+// page: "ok" once a video or audio element has data to show (a frame at hand, or one played),
+// "failed" when every one has given up, "wait" while one still tries (a host that takes the request
+// and sends nothing keeps it trying), "none" when the page has no such element (frames and objects
+// are not judged).
 const char kMediaState[] = R"((function (serial) {
     if (document.title !== 'Embedded Media' || document.readyState === 'loading') return 'elsewhere';
     if (window.corvanePage === undefined) window.corvanePage = serial;
@@ -39,7 +39,7 @@ const char kMediaState[] = R"((function (serial) {
     var trying = false;
     for (var i = 0; i < media.length; ++i) {
         var m = media[i];
-        if (m.readyState > 0) return 'ok';
+        if (m.readyState >= 2 || m.currentTime > 0 || m.played.length > 0) return 'ok';
         if (!m.error && m.networkState !== 3) trying = true;
     }
     return trying ? 'wait' : 'failed';
@@ -51,18 +51,16 @@ bool sameAddress(const QUrl& a, const QUrl& b)
     return a.adjusted(plain) == b.adjusted(plain);
 }
 
-QString pageNotOpened(const QUrl& address, const QString& detail)
+QString videoNotPlayed()
 {
-    QString text = modLanguages::captionOr(
-        QStringLiteral("MSG_PLAY04"),
-        QStringLiteral("This page could not be opened. The address may be wrong or the server may not answer."));
-    text += QStringLiteral("\n\n") + address.toDisplayString();
-    if (!detail.isEmpty())
-        text += QLatin1Char('\n') + detail;
-    return text;
+    return modLanguages::captionOr(QStringLiteral("MSG_PLAY01"),
+                                   QStringLiteral("This video could not be played. The address may be wrong, the "
+                                                  "server may not answer, or the format is not supported."));
 }
 
 } // namespace
+
+using modTV::pageNotOpened;
 
 int frmPlayerWeb::pageTimeout()
 {
@@ -104,7 +102,7 @@ frmPlayerWeb::frmPlayerWeb()
         ++m_pageSerial;
         m_pageStarted = false;
         m_settled = false;
-        m_pageClock->start(s_pageTimeoutMs);
+        startPageClock();
     });
 
     m_pageClock = new QTimer(this);
@@ -143,15 +141,24 @@ void frmPlayerWeb::waitForFinalSize()
     playback::waitForFinalSize(this);
 }
 
+void frmPlayerWeb::startPageClock()
+{
+    // The page's own time, and never beyond what is left of the play's.
+    const QDeadlineTimer play = modTV::playDeadline(modTV::OpenedIn::Web);
+    qint64 left = s_pageTimeoutMs;
+    if (!play.isForever())
+        left = qBound<qint64>(0, play.remainingTime(), left);
+    m_pageClock->start(int(left));
+}
+
 void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const QString& pageUrl)
 {
     ++m_pageSerial;
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
-    m_pageClock->stop();
     m_settled = false;
-    m_checksLeft = kMediaChecks;
+    m_mediaState.clear();
     m_failedOnce = false;
-    m_embedShown.start();
+    startPageClock();
     HTMLViewer1->LoadPage(file, QUrl(m_fallback), html);
     // Asked from now on, whatever the view reports meanwhile: only the page's own answer counts, and
     // its load finishing before or after an older one's makes no difference.
@@ -172,19 +179,9 @@ void frmPlayerWeb::checkEmbeddedMedia(quint64 serial)
 void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
 {
     // Another page came meanwhile: this answer is about a page no longer shown.
-    if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage())
+    if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage() || m_settled)
         return;
-    if (state == QLatin1String("elsewhere")) {
-        // The page has not come yet. A local page that does not come at all is told like a web
-        // page that does not.
-        if (m_embedShown.elapsed() >= s_pageTimeoutMs) {
-            settle(false, pageNotOpened(HTMLViewer1->requestedUrl(), QString()));
-            return;
-        }
-    } else {
-        --m_checksLeft;
-    }
-
+    m_mediaState = state;
     if (state == QLatin1String("ok") || state == QLatin1String("none")) {
         settle(true);
         return;
@@ -201,19 +198,11 @@ void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
             HTMLViewer1->LoadURL(page);
             emit fellBackToPage(page);
         } else {
-            settle(false, modLanguages::captionOr(QStringLiteral("MSG_PLAY01"),
-                                                  QStringLiteral("This video could not be played. The address may be "
-                                                                 "wrong, the server may not answer, or the format is "
-                                                                 "not supported.")));
+            settle(false, videoNotPlayed());
         }
         return;
     }
-    if (m_checksLeft <= 0) {
-        // Still trying after all this time (a slow stream): the player is on screen and may yet
-        // start, so the play counts as opened and the page stays.
-        settle(true);
-        return;
-    }
+    // Still trying, or the page not there yet: asked again until the page clock ends the wait.
     QTimer::singleShot(kMediaCheckMs, this, [this, serial] {
         if (serial == m_pageSerial)
             checkEmbeddedMedia(serial);
@@ -264,8 +253,17 @@ void frmPlayerWeb::loadingChanged(const QWebEngineLoadingInfo& info)
 
 void frmPlayerWeb::pageTimedOut()
 {
-    if (m_settled || HTMLViewer1->showsLocalPage())
+    if (m_settled)
         return;
+    if (HTMLViewer1->showsLocalPage()) {
+        // The Embedded Media page had its time: media that never had a frame to show did not play,
+        // however long it may still try; a page that never came is told like a web page.
+        if (m_mediaState.isEmpty() || m_mediaState == QLatin1String("elsewhere"))
+            settle(false, pageNotOpened(HTMLViewer1->requestedUrl(), QString()));
+        else
+            settle(false, videoNotPlayed());
+        return;
+    }
     const QUrl address = HTMLViewer1->requestedUrl();
     // The page is in the history: either the server answered and only parts of it are late (it
     // opened), or the engine's own error page stands there and its failure is still on its way. The
@@ -302,12 +300,12 @@ void frmPlayerWeb::settle(bool opened, const QString& failure)
     modTV::playFailed(modTV::OpenedIn::Web);
     if (failure.isEmpty())
         return;
-    // Told once the viewer's own signal has returned.
-    QPointer<frmPlayerWeb> self(this);
-    QTimer::singleShot(0, this, [self, failure] {
-        if (self)
-            platform::msgBox(failure, self->windowTitle());
-    });
+    // A window that shows nothing (a spinner, the engine's error page) is of no use behind the
+    // message: it goes, and the message is told over the window the user came from, once the
+    // viewer's own signal has returned.
+    const QString title = windowTitle();
+    close();
+    QTimer::singleShot(0, qApp, [failure, title] { platform::msgBox(failure, title); });
 }
 
 void frmPlayerWeb::timLoad_Action()

@@ -5,7 +5,6 @@
 #include "channeldb/clsFeed.h"
 #include "platform/SingleWindow.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 
 class QTimer;
@@ -28,7 +27,8 @@ public:
 
     // Lets the window system give a new window its final size before anything is sized to it.
     void waitForFinalSize();
-    // How long a page may take to come before the window stops it and says it could not be opened.
+    // How long a page, or the media of the Embedded Media page, may take to come before the window
+    // says it could not be opened (or played) and closes; a play's own time cuts it shorter.
     static int pageTimeout();
     static void setPageTimeout(int ms);
     // Shows the Embedded Media page html, the text of file. With the address of the page its
@@ -51,6 +51,9 @@ private:
     void embeddedMediaState(quint64 serial, const QString& state);
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void pageTimedOut();
+    // Starts the clock of the page just asked for: pageTimeout(), cut to what is left of the play's
+    // own time.
+    void startPageClock();
     // What became of the play shown: opened, or not (told to the user where the page does not
     // speak for itself).
     void settle(bool opened, const QString& failure = QString());
@@ -58,13 +61,12 @@ private:
     QString m_fallback;
     // Counts pages shown, so an answer about an old page leaves a new one alone.
     quint64 m_pageSerial = 0;
-    // The Embedded Media page: checks left once it has loaded, and the clock of the checks before.
-    int m_checksLeft = 0;
-    bool m_failedOnce = false; // the last answer was "failed"
-    QElapsedTimer m_embedShown;
+    // The Embedded Media page: its last answer, and whether the one before was "failed".
+    QString m_mediaState;
+    bool m_failedOnce = false;
     // A web page: its load has started (the one asked for, not an older one still settling).
     bool m_pageStarted = false;
     // Whether the page shown has had its outcome told to the play.
     bool m_settled = true;
-    QTimer* m_pageClock; // a page that does not come within pageTimeout()
+    QTimer* m_pageClock; // a page (or its media) that does not come in its time
 };

@@ -28,6 +28,8 @@ int s_waitTimeoutMs = 20000;
 // The download waits no longer than this in all, redirects included (the fetch's own time-out
 // starts again with every request it makes).
 constexpr int kDownloadTimeoutSec = 30;
+// How long the program's end waits for a cancelled download to let go of its request.
+constexpr int kQuitWaitMs = 3000;
 bool s_waiting = false;
 
 ObjectSearch tryKind(const QString& text, const QString& kind, const QString& pageUrl, const QString& badList,
@@ -84,18 +86,19 @@ platform::Job& downloadJob()
 // search, and so does the program's end.
 class SearchWait : public QObject {
 public:
-    SearchWait()
+    explicit SearchWait(QWidget* origin) : m_origin(origin)
     {
+        // The window the play was asked from closes: the play is called off. A deletion later than
+        // this loop would come too late, so its hiding tells (its deletion, should it come first).
+        if (origin)
+            connect(origin, &QObject::destroyed, this, [this] { callOff(); });
         qApp->installEventFilter(this);
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         playback::Host& host = playback::host();
         m_before = host.statusText();
         m_shown = modLanguages::getCaption(QStringLiteral("MSG_FIND01"));
         host.setStatusText(m_shown);
-        connect(playback::EscapeKey::instance(), &playback::EscapeKey::pressed, this, [this] {
-            m_cancelled = true;
-            m_loop.quit();
-        });
+        connect(playback::EscapeKey::instance(), &playback::EscapeKey::pressed, this, [this] { callOff(); });
     }
     ~SearchWait() override
     {
@@ -108,22 +111,26 @@ public:
     }
 
     // Lets the program run until done() holds (checked whenever wake() is called), Escape is
-    // pressed, the program quits or timeoutMs have passed. False once Escape or the program's end
-    // has ended the search.
-    bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+    // pressed, the program quits, the origin closes or the deadline passes. False once the search
+    // was called off.
+    bool waitUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline)
     {
-        const QDeadlineTimer deadline(timeoutMs);
         while (!m_cancelled && !done() && !deadline.hasExpired())
             if (!playback::waitTurn(m_loop, deadline))
-                m_cancelled = true;
+                m_cancelled = m_quitting = true;
         return !m_cancelled;
     }
     void wake() { m_loop.quit(); }
     bool cancelled() const { return m_cancelled; }
+    // The program's end called the search off.
+    bool quitting() const { return m_quitting; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Hidden by its close; a minimised window is still there.
+        if (event->type() == QEvent::Hide && watched == m_origin && !event->spontaneous())
+            callOff();
         // A message box that opens meanwhile (a player telling a failure) still takes its answer.
         if (belongsToModal(watched))
             return QObject::eventFilter(watched, event);
@@ -147,14 +154,28 @@ protected:
     }
 
 private:
+    void callOff()
+    {
+        m_cancelled = true;
+        m_loop.quit();
+    }
+
+    QPointer<QWidget> m_origin;
     QEventLoop m_loop;
     bool m_cancelled = false;
+    bool m_quitting = false;
     QString m_before; // the status line before the search
     QString m_shown;
 };
 
-// The page as downloaded, or an empty text when Escape ended the wait.
-QString downloadPage(const QString& url, SearchWait& wait)
+QDeadlineTimer sooner(const QDeadlineTimer& a, const QDeadlineTimer& b)
+{
+    return a.deadlineNSecs() <= b.deadlineNSecs() ? a : b;
+}
+
+// The page as downloaded, "Connection Error" when it did not come before the deadline, or an empty
+// text when the search was called off.
+QString downloadPage(const QString& url, SearchWait& wait, const QDeadlineTimer& deadline)
 {
     struct Arrival {
         bool done = false;
@@ -172,17 +193,21 @@ QString downloadPage(const QString& url, SearchWait& wait)
                 waiting->wake();
         });
     });
-    wait.waitUntil([arrival] { return arrival->done; }, kDownloadTimeoutSec * 1000);
-    // Whatever has not arrived by now is abandoned; the worker lets go of it on its own.
+    wait.waitUntil([arrival] { return arrival->done; }, sooner(QDeadlineTimer(kDownloadTimeoutSec * 1000), deadline));
+    // Whatever has not arrived by now is abandoned; the worker lets go of it on its own. At the
+    // program's end it must have let go before the application object goes: from then on no event
+    // reaches the objects the request left with Qt's network thread, and they would never be freed.
     job.kill();
+    if (wait.quitting())
+        job.wait(kQuitWaitMs);
     if (wait.cancelled())
         return QString();
     return arrival->done ? arrival->text : QStringLiteral("Connection Error");
 }
 
 // The page's source as the hidden renderer hands it over: "ERROR" when it gives none in time, an
-// empty text when Escape ended the wait.
-QString renderedSource(const QString& url, SearchWait& wait)
+// empty text when the search was called off.
+QString renderedSource(const QString& url, SearchWait& wait, const QDeadlineTimer& deadline)
 {
     playback::Host& host = playback::host();
     host.setHtmlViewerSource(QString());
@@ -190,7 +215,8 @@ QString renderedSource(const QString& url, SearchWait& wait)
     if (viewer->HTMLViewer1->LoadURL(url)) {
         QObject::connect(viewer, &frmHTMLViewer::sourceHandedOver, &wait, &SearchWait::wake);
         QObject::connect(viewer, &QObject::destroyed, &wait, &SearchWait::wake);
-        wait.waitUntil([&host, &viewer] { return !viewer || !host.htmlViewerSource().isEmpty(); }, s_waitTimeoutMs);
+        wait.waitUntil([&host, &viewer] { return !viewer || !host.htmlViewerSource().isEmpty(); },
+                       sooner(QDeadlineTimer(s_waitTimeoutMs), deadline));
     }
     if (viewer) {
         viewer->finish();
@@ -251,7 +277,7 @@ void setObjectWaitTimeout(int ms)
     s_waitTimeoutMs = ms;
 }
 
-FindOutcome findObject(const QString& url, const QString& title)
+FindOutcome findObject(const QString& url, const QString& title, const QDeadlineTimer& deadline, QWidget* origin)
 {
     // One search at a time owns the renderer and the hand-over slot; a play asked for while one
     // waits gets the whole page.
@@ -261,12 +287,13 @@ FindOutcome findObject(const QString& url, const QString& title)
     ObjectSearch found;
     bool cancelled = false;
     {
-        SearchWait wait;
-        const QString downloaded = downloadPage(url, wait);
+        SearchWait wait(origin);
+        const QString downloaded = downloadPage(url, wait, deadline);
         if (!wait.cancelled())
             found = searchStaticPage(downloaded, url, badFlashList());
-        if (found.outcome == ObjectSearch::Render) {
-            const QString delivered = renderedSource(url, wait);
+        // The renderer gets what is left of the play's time; none left, nothing more is asked.
+        if (found.outcome == ObjectSearch::Render && !deadline.hasExpired()) {
+            const QString delivered = renderedSource(url, wait, deadline);
             if (!wait.cancelled())
                 found = searchRenderedPage(delivered, url, badFlashList());
         }
@@ -276,6 +303,9 @@ FindOutcome findObject(const QString& url, const QString& title)
     if (cancelled)
         return FindOutcome::Cancelled;
 
+    // With the play's time up, whatever was found could no longer show.
+    if (deadline.hasExpired())
+        return FindOutcome::TimedOut;
     if (found.outcome != ObjectSearch::Play)
         return FindOutcome::NothingFound;
     CreateAndLoadPage(found.tag, false, title, false, url);

@@ -26,6 +26,8 @@ bool containsAny(const QString& text, std::initializer_list<const char16_t*> mar
     return false;
 }
 
+int s_playTimeoutMs = 30000;
+
 // The play cannot open: the user is told why, and nothing counts as watched.
 void refusePlay(const QString& text, const clsFeed& feed)
 {
@@ -69,7 +71,8 @@ bool isMovieFile(const QString& address)
 // The play waiting for its player's word.
 struct PendingPlay {
     OpenedIn player = OpenedIn::Web;
-    QString channelId; // empty: no channel was selected at launch
+    QDeadlineTimer deadline; // the play's one bound, from its launch
+    QString channelId;       // empty: no channel was selected at launch
     QString feedId;
     QString feedName;
 };
@@ -79,10 +82,11 @@ std::optional<PendingPlay>& pendingPlay()
     return pending;
 }
 
-void expectOpened(OpenedIn player, const clsFeed& feed)
+void expectOpened(OpenedIn player, const clsFeed& feed, const QDeadlineTimer& deadline)
 {
     PendingPlay play;
     play.player = player;
+    play.deadline = deadline;
     if (const clsVideoPtr cam = playback::host().currentCam())
         play.channelId = QString::number(cam->id);
     play.feedId = QString::number(feed.id);
@@ -133,7 +137,28 @@ void setPlayHandler(PlayHandler handler)
     playHandler() = std::move(handler);
 }
 
-void launchFeed(const clsFeedPtr& feed)
+int playTimeout()
+{
+    return s_playTimeoutMs;
+}
+
+void setPlayTimeout(int ms)
+{
+    s_playTimeoutMs = ms;
+}
+
+QString pageNotOpened(const QUrl& address, const QString& detail)
+{
+    QString text = modLanguages::captionOr(
+        QStringLiteral("MSG_PLAY04"),
+        QStringLiteral("This page could not be opened. The address may be wrong or the server may not answer."));
+    text += QStringLiteral("\n\n") + address.toDisplayString();
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    return text;
+}
+
+void launchFeed(const clsFeedPtr& feed, QWidget* origin)
 {
     if (const PlayHandler& handler = playHandler()) {
         handler(feed);
@@ -142,23 +167,24 @@ void launchFeed(const clsFeedPtr& feed)
     if (!feed)
         return;
     pendingPlay().reset();
+    const QDeadlineTimer deadline(s_playTimeoutMs);
     switch (choosePlayer(*feed)) {
     case Player::Movie:
     case Player::WindowsMedia: // the web engine has no Windows Media plug-in: FFmpeg plays these streams
-        expectOpened(OpenedIn::Movie, *feed);
+        expectOpened(OpenedIn::Movie, *feed, deadline);
         playMovie(*feed);
         break;
     case Player::EmbedPage:
-        expectOpened(OpenedIn::Web, *feed);
+        expectOpened(OpenedIn::Web, *feed, deadline);
         CreateAndLoadPage(feed->URL, false, feed->Name, false);
         break;
     case Player::WebAddress:
-        expectOpened(OpenedIn::Web, *feed);
+        expectOpened(OpenedIn::Web, *feed, deadline);
         loadInWebWindow(feed);
         break;
     case Player::FindObject:
-        expectOpened(OpenedIn::Web, *feed);
-        switch (findObject(feed->URL, feed->Name)) {
+        expectOpened(OpenedIn::Web, *feed, deadline);
+        switch (findObject(feed->URL, feed->Name, deadline, origin)) {
         case FindOutcome::Played:
             break;
         case FindOutcome::NothingFound:
@@ -166,6 +192,10 @@ void launchFeed(const clsFeedPtr& feed)
             break;
         case FindOutcome::Cancelled:
             pendingPlay().reset(); // the viewer called the play off: nothing was watched
+            return;
+        case FindOutcome::TimedOut:
+            // Its time is up: a window opened now would only wait again and show nothing.
+            refusePlay(pageNotOpened(QUrl(feed->URL), QString()), *feed);
             return;
         }
         break;
@@ -198,6 +228,14 @@ void playFailed(OpenedIn player)
     std::optional<PendingPlay>& pending = pendingPlay();
     if (pending && pending->player == player)
         pending.reset();
+}
+
+QDeadlineTimer playDeadline(OpenedIn player)
+{
+    const std::optional<PendingPlay>& pending = pendingPlay();
+    if (pending && pending->player == player)
+        return pending->deadline;
+    return QDeadlineTimer(QDeadlineTimer::Forever);
 }
 
 } // namespace modTV

@@ -3,9 +3,13 @@
 // search for a page's media object.
 #include "channeldb/clsFeed.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+class QUrl;
+class QWidget;
 
 namespace modTV {
 
@@ -23,8 +27,15 @@ Player choosePlayer(const clsFeed& feed);
 
 // Plays the source in the chosen player. The play is reported ("View" for the channel selected at
 // launch) and the source marked as seen only once that player says it opened the play (playOpened);
-// a play that shows nothing is neither reported nor marked. A null source does nothing.
-void launchFeed(const clsFeedPtr& feed);
+// a play that shows nothing is neither reported nor marked. A null source does nothing. origin is
+// the window the play was asked from (null: the main window): a play still looking for its video
+// when that window closes is called off, and nothing opens for it.
+void launchFeed(const clsFeedPtr& feed, QWidget* origin = nullptr);
+
+// The longest a play may take, from launchFeed until its player shows it or the user is told why
+// not: the search for its video, its page and its media all count against this one time.
+int playTimeout();
+void setPlayTimeout(int ms);
 
 // The players' word on the play launchFeed handed them last. A player calls playOpened once what it
 // was given opened (the movie's media loaded, the page or Embedded Media page loaded); the first such
@@ -33,6 +44,11 @@ void launchFeed(const clsFeedPtr& feed);
 enum class OpenedIn { Movie, Web };
 void playOpened(OpenedIn player);
 void playFailed(OpenedIn player);
+// What is left of the play's time for the play that player was handed last and has not given its
+// word on yet; forever when there is none.
+QDeadlineTimer playDeadline(OpenedIn player);
+// The text of a page that could not be opened (MSG_PLAY04), with its address and what went wrong.
+QString pageNotOpened(const QUrl& address, const QString& detail = QString());
 
 // Test seam for every play: while a handler is set, launchFeed hands it the source (null included)
 // instead of opening a player or reporting the play. An empty handler restores the players.
@@ -96,9 +112,13 @@ ObjectSearch searchStaticPage(const QString& text, const QString& pageUrl, const
 ObjectSearch searchRenderedPage(const QString& text, const QString& pageUrl, const QString& badList);
 
 // Looks for the page's media object and plays it. The search waits for the download and the hidden
-// renderer with the window responsive; Escape ends it and nothing is played.
-enum class FindOutcome { Played, NothingFound, Cancelled };
-FindOutcome findObject(const QString& url, const QString& title);
+// renderer with the window responsive, at most until deadline; Escape, the program's end and the
+// close of origin (when given) end it and nothing is played. TimedOut: the deadline passed before
+// the page could be had or searched, and nothing was shown.
+enum class FindOutcome { Played, NothingFound, Cancelled, TimedOut };
+FindOutcome findObject(const QString& url, const QString& title,
+                       const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever),
+                       QWidget* origin = nullptr);
 // findObject's answer as the system asks it: false when nothing was played.
 bool TryToLoadObject(const QString& url, const QString& title);
 // Longest wait for the hidden renderer, in milliseconds.

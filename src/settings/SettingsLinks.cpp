@@ -59,9 +59,9 @@ QString userDatabase()
     return databases().dbTVUSER;
 }
 
-void launchFeed(clsFeedPtr feed)
+void launchFeed(clsFeedPtr feed, QWidget* origin)
 {
-    modTV::launchFeed(feed);
+    modTV::launchFeed(feed, origin);
 }
 
 void handleMenu(const QString& command)

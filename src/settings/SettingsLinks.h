@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace settingsLinks {
 
 // Shows the main window, creating it when needed.
@@ -19,8 +21,9 @@ void switchUser(const QString& user);
 QString channelDatabase();
 QString userDatabase();
 // Plays a source in the player its flags choose. Taken by value: a play may wait while the window
-// that holds the caller's pointer is closed.
-void launchFeed(clsFeedPtr feed);
+// that holds the caller's pointer is closed. A play still looking for its video when origin closes
+// is called off.
+void launchFeed(clsFeedPtr feed, QWidget* origin = nullptr);
 // Opens a media component's page ("mnuFlash", "mnuFlip", "mnuQuicktime", "mnuWMP") or shows the
 // preferences window ("mnuSetup"); other commands do nothing.
 void handleMenu(const QString& command);

@@ -268,9 +268,10 @@ void frmAdd::cmdTest_Action()
         feed->URL.replace(QLatin1Char(' '), QLatin1String("%20"));
     tempFeed = feed;
     // The play may wait (the finder looks for the page's video) while the window is closed and gone:
-    // the play holds its own reference to the source, and the window is touched only if it is still there.
+    // the play holds its own reference to the source, is called off by the close, and the window is
+    // touched only if it is still there.
     const QPointer<frmAdd> self(this);
-    settingsLinks::launchFeed(feed);
+    settingsLinks::launchFeed(feed, this);
     if (self)
         cmdSave->setEnabled(true);
 }

@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 
 using testsupport::ChannelDbBuilder;
 using testsupport::FakeHttpServer;
@@ -109,6 +110,72 @@ private slots:
     {
         QCOMPARE(feeds::linkBaseURL(QStringLiteral("http://h/s?vs=Full%20Episodes")), QStringLiteral("http://h/s"));
         QCOMPARE(feeds::linkBaseURL(QStringLiteral("http://h/s?VS=full episodes")), QStringLiteral("http://h/s"));
+    }
+
+    // The thumbnails of a listing are asked for side by side: a picture host that never answers
+    // costs the listing one time-out, not one per item. Rows still come in item order, each after
+    // its own thumbnail.
+    void silentPictureHostCostsOneTimeOut()
+    {
+        FakeHttpServer server;
+        server.route(QStringLiteral("/pic"), FakeResponse::silent());
+        QByteArray page;
+        for (int i = 0; i < 20; ++i)
+            page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
+                        .arg(i)
+                        .arg(server.url(QStringLiteral("/pic?n=%1").arg(i)))
+                        .toUtf8();
+        server.route(QStringLiteral("/page"), 200, page);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(server.url(QStringLiteral("/page")));
+        request.thumbnails.timeout = 1;
+        request.thumbnails.typeIcon = QImage(16, 16, QImage::Format_ARGB32);
+        QList<int> rows;
+        feeds::EpisodeSink sink;
+        sink.row = [&rows](const feeds::EpisodeRow& row) {
+            QCOMPARE(row.thumbnail.size(), QSize(16, 16));
+            rows << row.item;
+        };
+        const feeds::EpisodeResult r = feeds::loadEpisodes(request, {}, {}, sink);
+        QVERIFY(r.complete);
+        QList<int> all;
+        for (int i = 0; i < 20; ++i)
+            all << i;
+        QCOMPARE(rows, all);
+        // Each download that started got the whole second; once it had passed none started any more.
+        QVERIFY2(server.requestCount(QStringLiteral("/pic")) <= 8,
+                 qPrintable(QString::number(server.requestCount(QStringLiteral("/pic")))));
+    }
+
+    // Thumbnails asked for side by side still belong to their job: its cancel abandons them all.
+    void killedLoadLetsGoOfItsThumbnails()
+    {
+        FakeHttpServer server;
+        server.route(QStringLiteral("/pic"), FakeResponse::silent());
+        QByteArray page;
+        for (int i = 0; i < 12; ++i)
+            page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
+                        .arg(i)
+                        .arg(server.url(QStringLiteral("/pic?n=%1").arg(i)))
+                        .toUtf8();
+        server.route(QStringLiteral("/page"), 200, page);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(server.url(QStringLiteral("/page")));
+        request.thumbnails.timeout = 60;
+        std::atomic<int> rows = 0;
+        platform::Job job;
+        job.start([request, &rows](platform::JobContext& ctx) {
+            feeds::EpisodeSink sink;
+            sink.row = [&rows](const feeds::EpisodeRow&) { ++rows; };
+            feeds::loadEpisodes(
+                request, [&ctx] { return ctx.cancelled(); }, {}, sink);
+        });
+        // Several asked at once: one after another, the first would hold the rest for its minute.
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(QStringLiteral("/pic")) >= 4, 20000);
+        QCOMPARE(rows.load(), 0); // the first row waits for its thumbnail
+        job.kill();
+        QVERIFY(job.wait(20000));
+        QCOMPARE(rows.load(), 0);
     }
 
     void killedLoadIsNeverApplied()

@@ -127,12 +127,15 @@ private slots:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
-        f.server.route(QStringLiteral("/pic.png"),
-                       FakeResponse::delayed(1000, png).header("Content-Type", "image/png"));
+        // The pictures are fetched side by side: the first comes soon, the later ones a while after.
+        f.server.route(QStringLiteral("/pic.png"), FakeResponse::delayed(100, png).header("Content-Type", "image/png"));
+        f.server.route(QStringLiteral("/late.png"),
+                       FakeResponse::delayed(1500, png).header("Content-Type", "image/png"));
         const QString pic = f.server.url(QStringLiteral("/pic.png"));
+        const QString late = f.server.url(QStringLiteral("/late.png"));
         f.server.route(QStringLiteral("/page"), 200,
-                       QStringLiteral("<n>A</n><n>B</n><n>C</n><u>/a</u><u>/b</u><u>/c</u><i>%1</i><i>%1</i><i>%1</i>")
-                           .arg(pic)
+                       QStringLiteral("<n>A</n><n>B</n><n>C</n><u>/a</u><u>/b</u><u>/c</u><i>%1</i><i>%2</i><i>%2</i>")
+                           .arg(pic, late)
                            .toUtf8());
         f.selectChannel();
         // The first row shows while the later pictures are still on their way.

@@ -3,10 +3,12 @@
 #include "PlayerScene.h"
 #include "TestRegistry.h"
 #include "localization/modLanguages.h"
+#include "playback/frmHTMLViewer.h"
 #include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
 
 #include <QTest>
+#include <atomic>
 
 // A play counts ("View" for the selected channel, the seen marker) only once its page opened; a
 // play that shows nothing says why.
@@ -20,7 +22,7 @@ private slots:
     void cleanup()
     {
         m_scene.reset();
-        frmPlayerWeb::setPageTimeout(30000);
+        modTV::setPlayTimeout(30000);
     }
 
     void webPlayCountsOnceItsPageCame_data()
@@ -63,7 +65,10 @@ private slots:
         server.route("/missing", 404, "<html><body>No such episode</body></html>");
         server.route("/silent", testsupport::FakeResponse::silent());
         server.route("/episode", 200, "<html><body><video src='clip.mp4'></video></body></html>");
-        frmPlayerWeb::setPageTimeout(1500);
+        // Only a page that never comes waits for the play's time to run out; any other is given
+        // all of it, however slow the machine.
+        if (url == "/silent")
+            modTV::setPlayTimeout(1500);
 
         const QString address = url.startsWith('/') ? server.url(url) : url;
         auto feed = makeFeed(false, kind != "none", address, "Chan", 5);
@@ -86,6 +91,8 @@ private slots:
             QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption(message)),
                      qPrintable(m_scene->dialogs.messages.first().text));
             QCOMPARE(m_scene->dialogs.messages.first().title, QString("Chan"));
+            // No empty player stays behind the message.
+            QTRY_VERIFY(!frmPlayerWeb::exists());
         } else {
             // The server's page is shown and says what it has to say.
             QVERIFY(frmPlayerWeb::exists());
@@ -95,6 +102,76 @@ private slots:
         }
         QVERIFY(host.reports.isEmpty());
         QVERIFY(host.markers.isEmpty());
+    }
+
+    // A play has one time, from its start to its picture or its message. A search for the video
+    // that gets nowhere ends within it, says why, asks for the page no more than twice and opens no
+    // window that would only wait again.
+    void searchThatGetsNowhereEndsWithinThePlaysTime_data()
+    {
+        QTest::addColumn<bool>("pageComes"); // the search's own download gets the page
+        QTest::newRow("the page's host never answers") << false;
+        QTest::newRow("the page comes, its rendering never") << true;
+    }
+    void searchThatGetsNowhereEndsWithinThePlaysTime()
+    {
+        QFETCH(bool, pageComes);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        std::atomic<int> served = 0;
+        server.handler("/episode", [&served, pageComes](const testsupport::FakeRequest&) {
+            return served++ == 0 && pageComes
+                       ? testsupport::FakeResponse(200, "<html><body>no video here</body></html>")
+                       : testsupport::FakeResponse::silent();
+        });
+        modTV::setPlayTimeout(3000);
+        modTV::launchFeed(makeFeed(false, true, server.url("/episode"), "Chan", 5));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+        QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY04")),
+                 qPrintable(m_scene->dialogs.messages.first().text));
+        QCOMPARE(m_scene->dialogs.messages.first().title, QString("Chan"));
+        QVERIFY(!frmPlayerWeb::exists());
+        QVERIFY(!frmHTMLViewer::exists());
+        QVERIFY2(server.requestCount("/episode") <= 2, qPrintable(QString::number(server.requestCount("/episode"))));
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+    }
+
+    // Media whose host takes the request and never sends a byte has no picture to show, however
+    // long it keeps trying: once the play's time is up the user is told, the empty player goes and
+    // nothing counts as watched.
+    void stalledVideoIsToldAndNotCounted_data()
+    {
+        QTest::addColumn<bool>("inPage"); // found in its page, else embed HTML of its own
+        QTest::newRow("embed HTML") << false;
+        QTest::newRow("video found in its page") << true;
+    }
+    void stalledVideoIsToldAndNotCounted()
+    {
+        QFETCH(bool, inPage);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        server.route("/stalled.mp4", testsupport::FakeResponse::silent());
+        server.route("/episode", 200, "<html><body><video src='stalled.mp4'></video></body></html>");
+        // Time for the page and the video's request to come on a loaded machine.
+        modTV::setPlayTimeout(10000);
+        auto feed = makeFeed(
+            false, true, inPage ? server.url("/episode") : "<video src='" + server.url("/stalled.mp4") + "'></video>",
+            "Chan", 5);
+        feed->Embed = !inPage;
+        modTV::launchFeed(feed);
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/stalled.mp4") >= 1, 20000);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 30000);
+        QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY01")),
+                 qPrintable(m_scene->dialogs.messages.first().text));
+        QCOMPARE(m_scene->dialogs.messages.first().title, QString("Chan"));
+        QTRY_VERIFY(!frmPlayerWeb::exists());
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
     }
 
     void noChannelSelectedStillMarksTheSource()

@@ -185,7 +185,7 @@ private slots:
             modTV::launchFeed(feed);
             window = frmPlayerVideoQT::instance();
         } else {
-            auto feed = webFeed(kind == "page" ? server.url("/page") : "<video src='x.mp4'></video>");
+            auto feed = webFeed(kind == "page" ? server.url("/page") : "<iframe src='about:blank'></iframe>");
             feed->NoEmbed = kind == "page";
             feed->Embed = kind == "embed";
             modTV::launchFeed(feed);
@@ -307,7 +307,7 @@ private slots:
             feed = webFeed(server.url("/page"));
             feed->NoEmbed = true;
         } else if (kind == "embed") {
-            feed = webFeed("<video src='x.mp4' width='10' height='10'></video>");
+            feed = webFeed("<iframe src='about:blank' width='10' height='10'></iframe>");
             feed->Embed = true;
         } else {
             feed = webFeed(server.url("/episode"));

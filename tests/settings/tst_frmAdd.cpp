@@ -6,6 +6,8 @@
 #include "app/modHalvern.h"
 #include "channeldb/ChannelRows.h"
 #include "mainwindow/frmMain.h"
+#include "playback/frmHTMLViewer.h"
+#include "playback/frmPlayerWeb.h"
 #include "settings/frmAdd.h"
 
 #include <QClipboard>
@@ -105,6 +107,7 @@ private slots:
         flushDeletes();
         QVERIFY(!frmAdd::exists());
         modHalvern::hvChannelDBURL = m_oldService;
+        modTV::setPlayTimeout(30000);
         m_server.reset();
         m_env.reset();
     }
@@ -599,6 +602,52 @@ private slots:
         // Ended by the close: a time-out would have told "Connection Error".
         QVERIFY(m_env->dialogs.messages.isEmpty());
         QVERIFY(!main);
+    }
+
+    // Test First of a page whose host never answers, played for real: one time for the whole play,
+    // from the click to the message, the page asked for at most twice, and no window left behind
+    // the message, nor opened at all once Add Content was closed during the wait.
+    void testFirstOfASilentPage_data()
+    {
+        QTest::addColumn<bool>("closeDuringTheWait");
+        QTest::newRow("told within the play's time") << false;
+        QTest::newRow("Add Content closed meanwhile: nothing opens") << true;
+    }
+    void testFirstOfASilentPage()
+    {
+        QFETCH(bool, closeDuringTheWait);
+        modTV::setPlayHandler({});
+        modTV::setPlayTimeout(3000);
+        m_server->route(QStringLiteral("/show"), testsupport::FakeResponse::silent());
+        frmAdd* w = open();
+        describe(w, 0, QStringLiteral("My Show"), m_server->url(QStringLiteral("/show")));
+        const QPointer<frmAdd> window(w);
+        QTimer closer; // closes Add Content once the play's search has asked for the page
+        connect(&closer, &QTimer::timeout, this, [this, &closer, window] {
+            if (m_server->requestCount(QStringLiteral("/show")) < 1)
+                return;
+            closer.stop();
+            if (window)
+                window->close();
+        });
+        if (closeDuringTheWait)
+            closer.start(20);
+        click(w->cmdTest);
+
+        if (closeDuringTheWait) {
+            QVERIFY(!closer.isActive());
+            // Past the play's own time nothing has come of it.
+            QTest::qWait(modTV::playTimeout() + 1000);
+            QVERIFY(m_env->dialogs.messages.isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_env->dialogs.messages.size(), 1, 20000);
+            const QString told = m_env->dialogs.messages.first().text;
+            QVERIFY2(told.startsWith(modLanguages::getCaption(QStringLiteral("MSG_PLAY04"))), qPrintable(told));
+            QCOMPARE(m_env->dialogs.messages.first().title, QStringLiteral("My Show"));
+        }
+        QVERIFY(!frmPlayerWeb::exists());
+        QVERIFY(!frmHTMLViewer::exists());
+        QVERIFY(m_server->requestCount(QStringLiteral("/show")) <= 2);
     }
 
     // What the local databases refuse is named; the thanks come only when everything was stored.
