@@ -4,6 +4,7 @@
 #include "browse/ChannelQueries.h"
 #include "channeldb/ChannelRows.h"
 #include "channeldb/TVDatabases.h"
+#include "channeldb/UserRatings.h"
 #include "channeldb/modTV_db.h"
 #include "feeds/modNameCleaning.h"
 #include "net/modUsefulFunctions.h"
@@ -47,7 +48,8 @@ std::optional<QHash<QString, QString>> readDataTable(const QString& path)
 class LoadContext {
 public:
     LoadContext(const QString& dbTV, const QString& dbTVUSER)
-        : m_dbTVUSER(dbTVUSER), m_tvData(readDataTable(dbTV)), m_userData(readDataTable(dbTVUSER))
+        : m_dbTVUSER(dbTVUSER), m_tvData(readDataTable(dbTV)), m_userData(readDataTable(dbTVUSER)),
+          m_marks(channeldb::readAllUserMarks(dbTVUSER))
     {
         if (m_tvData)
             m_badChars = modNameCleaning::BadChars::parse(m_tvData->value(QStringLiteral("BADCHARS")));
@@ -96,6 +98,14 @@ public:
 
     ListedCam row(clsVideoPtr cam, int tag) const
     {
+        // The user's own store is the record of their marks. The channel list's copy of them may
+        // still be the previous user's (a switch while an update holds the list), so it counts
+        // only when the user's store cannot be read.
+        if (m_marks) {
+            const channeldb::UserMarks marks = m_marks->value(cam->id);
+            cam->Favorite = marks.favorite;
+            cam->MyRating = marks.rating;
+        }
         ListedCam r;
         r.bold = unseen(cam->Name);
         r.name = clean(cam->Name);
@@ -122,6 +132,7 @@ private:
     std::optional<QHash<QString, QString>> m_userData;
     std::optional<QSet<int>> m_favorites;
     QString m_favoritesError;
+    std::optional<QHash<int, channeldb::UserMarks>> m_marks;
     modNameCleaning::BadChars m_badChars;
     QSet<QString> m_texts;
 };

@@ -8,6 +8,7 @@
 #include "browse/ChannelListRows.h"
 #include "browse/ChannelLoaders.h"
 #include "browse/ChannelQueries.h"
+#include "browse/StoreWait.h"
 #include "browse/UserChannels.h"
 #include "channeldb/UsageReports.h"
 #include "channeldb/UserRatings.h"
@@ -18,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SqlConnection.h"
 
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +91,33 @@ void showHomeRows(frmMain& w, QList<Row> rows, const QString& error = QString())
         return error.isEmpty() ? loadedText(listed, 0) : loadFailedText(error);
     });
     w.lstCamsModel->setRows(std::move(rows));
+}
+
+// Stores one of the user's marks in the user's store, waiting for its turn when another writer
+// holds the store for a moment. What kept it from being stored is told; true when it was stored.
+// The window may be gone afterwards (closed during the wait or the message): the caller checks.
+bool storeUserMark(frmMain& w, const std::function<channeldb::UserRowResult(const QString& store)>& write)
+{
+    const QString store = w.dbTVUSER;
+    QString problem;
+    bool stored = false;
+    {
+        const browse::WriteTurn turn(&w, w.txtStatus, store);
+        if (turn.outcome() == browse::WriteTurn::Gone)
+            return false;
+        if (!turn.granted()) {
+            problem = browse::storeHeldText(store);
+        } else {
+            const channeldb::UserRowResult saved = write(store);
+            stored = saved.stored;
+            problem = saved.error;
+            if (!stored && problem.isEmpty())
+                problem = browse::storeMissingText(store);
+        }
+    }
+    if (!problem.isEmpty())
+        platform::msgBox(problem);
+    return stored;
 }
 
 } // namespace
@@ -178,6 +207,20 @@ void frmMain::userSwitched()
     // Reset DB.
     killCamCache();
     reloadCams();
+}
+
+void frmMain::followMarksCopies()
+{
+    channeldb::setMarksCopiedHandler([](const QString& user, const QString& tv) {
+        // Lists loaded meanwhile may leave out favourites the channel list's old copy lacked.
+        if (!frmMain::exists())
+            return;
+        frmMain* w = frmMain::instance();
+        if (w->dbTV != tv || w->dbTVUSER != user)
+            return;
+        w->killCamCache();
+        w->reloadCams();
+    });
 }
 
 void frmMain::deleteAllCams()
@@ -400,8 +443,18 @@ void frmMain::cmdFav_Action()
     const clsVideoPtr cam = objCurrentCam;
     if (!cam)
         return;
+    const QPointer<frmMain> self(this);
     cam->Favorite = !cam->Favorite;
-    SaveFavorite(cam);
+    const bool stored = SaveFavorite(cam);
+    if (!self)
+        return;
+    if (!stored) {
+        // The store keeps what it had: so does the screen, and the service hears nothing.
+        cam->Favorite = !cam->Favorite;
+        if (objCurrentCam == cam)
+            toggleChannelFavorite(cam->Favorite);
+        return;
+    }
     if (cam->Favorite)
         channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Favorite"), QString());
     copyChannelMarks(cam->id); // the lists read the marks from the channel database
@@ -432,35 +485,53 @@ bool frmMain::star_MouseDown(qint32 index, qint32, qint32)
     const clsVideoPtr cam = objCurrentCam;
     if (!cam)
         return false;
+    const QPointer<frmMain> self(this);
+    const int before = cam->MyRating;
     cam->MyRating = index;
-    SaveRating(cam);
+    const bool stored = SaveRating(cam);
+    if (!self)
+        return false;
+    if (!stored) {
+        // The stars and the list go on showing the stored rating; nothing is reported.
+        cam->MyRating = before;
+        if (objCurrentCam == cam)
+            applyRating(std::clamp(before, 0, 5));
+        return false;
+    }
     copyChannelMarks(cam->id); // the lists read the marks from the channel database
     channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Rate"), QString::number(index));
     return false;
 }
 
-void frmMain::SaveFavorite(const clsVideoPtr& channel)
+bool frmMain::SaveFavorite(const clsVideoPtr& channel)
 {
-    const channeldb::UserRowResult saved = channeldb::saveFavorite(dbTVUSER, channel->id, channel->Favorite);
-    if (!saved.error.isEmpty())
-        platform::msgBox(saved.error);
-    cmdFav->setText(
-        modLanguages::getCaption(channel->Favorite ? QStringLiteral("MSG_FAV02") : QStringLiteral("MSG_FAV01")));
+    const QPointer<frmMain> self(this);
+    const int id = channel->id;
+    const bool favorite = channel->Favorite;
+    if (!storeUserMark(*this, [&](const QString& store) { return channeldb::saveFavorite(store, id, favorite); }) ||
+        !self)
+        return false;
+    if (objCurrentCam == channel)
+        toggleChannelFavorite(favorite);
+    return true;
 }
 
-void frmMain::SaveRating(const clsVideoPtr& channel)
+bool frmMain::SaveRating(const clsVideoPtr& channel)
 {
-    const channeldb::UserRowResult saved = channeldb::saveRating(dbTVUSER, channel->id, channel->MyRating);
-    if (!saved.error.isEmpty())
-        platform::msgBox(saved.error);
+    const QPointer<frmMain> self(this);
+    const int id = channel->id;
+    const int rating = channel->MyRating;
+    if (!storeUserMark(*this, [&](const QString& store) { return channeldb::saveRating(store, id, rating); }) || !self)
+        return false;
     // Only the selected row of this very channel shows the new rating; with no such row (a loader
     // emptied the list) there is no cell to write.
     const QModelIndexList selected = lstCams->selectionModel()->selectedRows();
     if (selected.isEmpty())
-        return;
+        return true;
     const int row = selected.first().row();
     if (const Row* r = lstCamsModel->rowAt(row); r && r->cam == channel)
-        lstCamsModel->setCell(row, mainwindow::ChannelColumn::MyRating, QString::number(channel->MyRating));
+        lstCamsModel->setCell(row, mainwindow::ChannelColumn::MyRating, QString::number(rating));
+    return true;
 }
 
 // ------------------------------------------------------------------ item as a favourite channel
@@ -475,26 +546,22 @@ void frmMain::cmdFav1_Action()
     // The item arrays may have been reloaded since the click on the item: no item, nothing stored.
     if (i < 0 || i >= feed->URLs.size())
         return;
-    const QDateTime now = modUsefulFunctions::Now();
-    const qint64 last = modUsefulFunctions::cInt(
-        modTessaly::getPrefsData(QStringLiteral("customChanID"), QStringLiteral("2147483647")));
-    // Below every id the database already holds at the top of the range, so a lost preference
-    // never makes an item overwrite an earlier one. Without a sure free id nothing is written.
-    const browse::UserChannelId next = browse::nextUserChannelId(dbTV, last);
-    if (!next.error.isEmpty()) {
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
-                                                 QStringLiteral("The video could not be added to your favorites "
-                                                                "because the channel list could not be read (%1). "
-                                                                "Nothing was changed."))
-                             .arg(next.error));
-        return;
-    }
-    const int newId = next.id;
-    modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
-    // The channel and its source are kept together or not at all; only a kept channel is marked.
+    // Taken now: the item arrays may be reloaded while the click waits for the channel list.
+    channeldb::ChannelRow channel{0,
+                                  feed->nameAt(i),
+                                  QStringLiteral("Video"),
+                                  cam->Language,
+                                  1,
+                                  0,
+                                  modUsefulFunctions::Now(),
+                                  false,
+                                  cam->Category,
+                                  feed->descriptionAt(i),
+                                  0,
+                                  cam->ImageURL,
+                                  false,
+                                  true};
     channeldb::FeedRow source;
-    source.feed_id = newId;
-    source.channel_id = newId;
     source.feed_url = feed->VideoURL + feed->urlAt(i);
     source.feed_source = QStringLiteral("User");
     source.feed_video = feed->Video;
@@ -503,18 +570,51 @@ void frmMain::cmdFav1_Action()
     source.feed_list_ident = QStringLiteral("0");
     source.feed_imageIdent = feed->imageURLAt(i);
     source.feed_locale = QStringLiteral("All");
-    const QString stored = modTV::dbAddUpdateChannelWithFeed(
-        dbTV,
-        channeldb::ChannelRow{newId, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0, now, false,
-                              cam->Category, feed->descriptionAt(i), 0, cam->ImageURL, false, true},
-        source);
-    if (!stored.isEmpty()) {
-        platform::msgBox(stored);
+    const QPointer<frmMain> self(this);
+    const QString store = dbTV;
+    if (!QFile::exists(store)) {
+        platform::msgBox(browse::storeMissingText(store));
         return;
     }
-    const QString marked = modTV::addFavorite(dbTVUSER, QString::number(newId));
-    if (!marked.isEmpty())
-        platform::msgBox(marked);
+    QString problem;
+    int newId = 0;
+    {
+        // An update holds the channel list a batch at a time: the click waits for the end of one.
+        const browse::WriteTurn turn(this, txtStatus, store);
+        if (turn.outcome() == browse::WriteTurn::Gone)
+            return;
+        if (!turn.granted()) {
+            problem = browse::storeHeldText(store);
+        } else {
+            const qint64 last = modUsefulFunctions::cInt(
+                modTessaly::getPrefsData(QStringLiteral("customChanID"), QStringLiteral("2147483647")));
+            // Below every id the database already holds at the top of the range, so a lost
+            // preference never makes an item overwrite an earlier one. Without a sure free id
+            // nothing is written.
+            const browse::UserChannelId next = browse::nextUserChannelId(store, last);
+            if (!next.error.isEmpty()) {
+                problem = modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
+                                                  QStringLiteral("The video could not be added to your favorites "
+                                                                 "because the channel list could not be read (%1). "
+                                                                 "Nothing was changed."))
+                              .arg(next.error);
+            } else {
+                newId = next.id;
+                channel.channel_id = source.feed_id = source.channel_id = newId;
+                // The channel and its source are kept together or not at all.
+                problem = modTV::dbAddUpdateChannelWithFeed(store, channel, source);
+            }
+        }
+    }
+    if (!problem.isEmpty()) {
+        platform::msgBox(problem);
+        return;
+    }
+    // Only a stored channel uses up its id, and only a stored channel is marked as a favourite.
+    modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
+    if (!self)
+        return;
+    storeUserMark(*this, [newId](const QString& user) { return channeldb::saveFavorite(user, newId, true); });
 }
 
 // ------------------------------------------------------------------ snapshot and collection

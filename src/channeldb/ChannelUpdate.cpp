@@ -2,6 +2,7 @@
 
 #include "ChannelRows.h"
 #include "TVDatabases.h"
+#include "WriteTurns.h"
 #include "app/StoreCheck.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/SqlConnection.h"
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QUrl>
+#include <atomic>
 #include <limits>
 
 namespace channeldb {
@@ -25,7 +27,11 @@ constexpr int kMaxListedFailures = 10;
 constexpr int kCommitEveryRecords = 5000;
 constexpr qint64 kCommitEveryMs = 250;
 constexpr qint64 kProgressEveryMs = 50;
+// How long the run holds back at the end of a batch for a click of the window that waits for the
+// write lock; the window's wait is bounded too, so this only keeps a stuck waiter from stalling it.
+constexpr int kGiveWayMs = 2000;
 constexpr qint64 kReadBlock = 1024 * 1024;
+std::atomic<qsizetype> g_maxRecordLength{4 * 1024 * 1024};
 
 // Errors of the database file itself rather than of one record: every further write would fail
 // the same way (read-only, no room, busy, damaged), so the run stops at the first.
@@ -185,8 +191,19 @@ struct UpdateReplyReader::Decoder : QStringDecoder {
     bool midCharacter() const { return state.remainingChars != 0; }
 };
 
+qsizetype UpdateReplyReader::maxRecordLength()
+{
+    return g_maxRecordLength.load();
+}
+
+void UpdateReplyReader::setMaxRecordLength(qsizetype characters)
+{
+    g_maxRecordLength = characters;
+}
+
 UpdateReplyReader::UpdateReplyReader(const QString& reply)
-    : m_text(reply), m_end(true), m_length(reply.size()), m_blank(isBlank(reply))
+    : m_text(reply), m_end(true), m_length(reply.size()), m_bytes(reply.toUtf8().size()), m_blank(isBlank(reply)),
+      m_peakHeld(reply.size())
 {
 }
 
@@ -237,6 +254,7 @@ UpdateReplyReader::UpdateReplyReader(QIODevice* device, const QByteArray& charse
                 m_blank = isBlank(QString::fromLatin1(block));
         }
     }
+    m_bytes = device->size();
     if (!device->seek(0))
         m_error = device->errorString();
 }
@@ -264,7 +282,19 @@ bool UpdateReplyReader::readMore()
         m_pos = 0;
     }
     m_text += m_decoder->decode(block);
+    m_peakHeld = qMax(m_peakHeld, m_text.size());
     return true;
+}
+
+bool UpdateReplyReader::refuseLongPiece()
+{
+    m_tooLong = true;
+    m_done = true;
+    m_error = QStringLiteral("a record is longer than %1 characters").arg(maxRecordLength());
+    m_text.clear();
+    m_text.squeeze();
+    m_pos = m_searchFrom = 0;
+    return false;
 }
 
 bool UpdateReplyReader::next(QString* piece)
@@ -274,16 +304,23 @@ bool UpdateReplyReader::next(QString* piece)
     for (;;) {
         const qsizetype at = m_text.indexOf(kSeparator, qMax(m_pos, m_searchFrom), Qt::CaseInsensitive);
         if (at >= 0) {
+            if (at - m_pos > maxRecordLength())
+                return refuseLongPiece();
             *piece = m_text.mid(m_pos, at - m_pos);
             m_pos = at + kSeparator.size();
             m_searchFrom = m_pos;
             return true;
         }
+        // No record is this long: stop before the piece in hand fills the memory.
+        if (m_text.size() - m_pos > maxRecordLength())
+            return refuseLongPiece();
         // A separator may begin in the last few characters and end in the next block.
         m_searchFrom = qMax(m_pos, m_text.size() - (kSeparator.size() - 1));
         if (!readMore())
             break;
     }
+    if (m_text.size() - m_pos > maxRecordLength())
+        return refuseLongPiece();
     *piece = m_text.mid(m_pos);
     m_text.clear();
     m_pos = m_searchFrom = 0;
@@ -365,7 +402,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
 {
     const UpdateSettings settings = updateSettings(variant);
     UpdateResult result;
-    result.counts.downloaded = int(qMin<qint64>(reply.length() * 2, std::numeric_limits<int>::max()));
+    result.counts.downloaded = int(qMin<qint64>(reply.bytes(), std::numeric_limits<int>::max()));
 
     if (dbTV.isEmpty() || !QFile::exists(dbTV)) {
         result.status = UpdateResult::DatabaseFailed;
@@ -495,6 +532,8 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
                 }
                 committedCounts = result.counts;
                 committedWritten = result.written;
+                // The lock is taken again at once: a click waiting for it gets its turn now.
+                giveWayToWaitingWriters(dbTV, kGiveWayMs, cancelled);
                 if (!beginBatch()) {
                     commitFailed = true;
                     break;
@@ -508,10 +547,10 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
             }
         }
 
-        if (reply.failed() && fileError.isEmpty())
+        if (reply.failed() && !reply.recordTooLong() && fileError.isEmpty())
             fileError = reply.error();
-        if (!stopped && !commitFailed && fileError.isEmpty() && result.failed == 0 && result.incomplete == 0 &&
-            result.refused == 0 && newStamp) {
+        if (!stopped && !commitFailed && fileError.isEmpty() && !reply.failed() && result.failed == 0 &&
+            result.incomplete == 0 && result.refused == 0 && newStamp) {
             QString error;
             result.stampSaved = writer.writeData(settings.stampKey, *newStamp, &error);
             if (result.stampSaved)
@@ -543,6 +582,10 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
         result.status = UpdateResult::DatabaseFailed;
     } else if (stopped) {
         result.status = UpdateResult::Cancelled;
+    } else if (reply.recordTooLong()) {
+        // No catalogue goes on like this: what came before it is kept, the stamp stays.
+        result.status = UpdateResult::DownloadFailed;
+        result.reason = UpdateResult::RecordTooLarge;
     }
     if (progress)
         progress(result.counts);

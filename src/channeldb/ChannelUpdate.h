@@ -43,7 +43,9 @@ QStringList splitUpdateReply(const QString& reply);
 
 // Hands out the pieces of a reply one at a time, from a text or from the reply's bytes in a file,
 // so that a catalogue of any size is never held in memory whole: what is held is one block of the
-// file and the piece in hand.
+// file and the piece in hand. A piece may be no longer than maxRecordLength(): one that is (no
+// separator for megabytes, as in a reply that unpacks to gigabytes of one character) ends the
+// reading with recordTooLong() instead of filling the memory.
 class UpdateReplyReader {
 public:
     explicit UpdateReplyReader(const QString& reply);
@@ -60,6 +62,16 @@ public:
     QString error() const { return m_error; }
     // The reply's length in characters (UTF-16 units, as a QString counts them).
     qint64 length() const { return m_length; }
+    // The reply's size in bytes, as it was received (a text reply: its UTF-8 form).
+    qint64 bytes() const { return m_bytes; }
+    // A piece was longer than any record can be: the reading ended there (failed() is true too).
+    bool recordTooLong() const { return m_tooLong; }
+    // The most characters held at once, for the bound on memory.
+    qsizetype peakHeld() const { return m_peakHeld; }
+    // The longest piece taken, in characters: far beyond any real record (a feed record with its
+    // scrape rules is a few kilobytes), so only a reply that is no catalogue meets it.
+    static qsizetype maxRecordLength();
+    static void setMaxRecordLength(qsizetype characters); // tests
     // The reply holds nothing but white space.
     bool blank() const { return m_blank; }
     // The next piece; false after the last one (the text after the last "<BR>", possibly empty).
@@ -67,6 +79,7 @@ public:
 
 private:
     bool readMore();
+    bool refuseLongPiece();
 
     QString m_text; // the undelivered part (a text reply), or the decoded blocks in hand
     qsizetype m_pos = 0;
@@ -78,7 +91,10 @@ private:
     Decoder* m_decoder = nullptr;
     QString m_error;
     qint64 m_length = 0;
+    qint64 m_bytes = 0;
     bool m_blank = true;
+    bool m_tooLong = false;
+    qsizetype m_peakHeld = 0;
 };
 
 ChannelRow channelFromRecord(const QStringList& fields, bool sqlAddDate);
@@ -91,7 +107,7 @@ struct UpdateCounts {
     int channels = 0;
     int feeds = 0;
     int other = 0;
-    int downloaded = 0; // twice the length in characters of the service's reply; 0 when none came
+    int downloaded = 0; // bytes of the service's reply received; 0 when no catalogue came
 };
 
 struct UpdateResult {
@@ -106,7 +122,8 @@ struct UpdateResult {
     QString error;        // download or database failure, for the user (see reason)
     // Why it failed, when it is a reason of our own (told in the user's language; error then holds
     // its detail, if any), else Detail: error is the text from outside (the fetch's, the database's).
-    enum Reason { Detail, NoRecords, NoChannelDatabase, NotKeptOnDisk };
+    // ReplyTooLarge: past updateReplyLimit(); RecordTooLarge: a piece past the reader's bound.
+    enum Reason { Detail, NoRecords, NoChannelDatabase, NotKeptOnDisk, ReplyTooLarge, RecordTooLarge };
     Reason reason = Detail;
     bool stampSaved = false; // the run ended complete and stored the service's new stamp
     QString stamp;           // the DATE record's value, when one was met

@@ -137,8 +137,9 @@ bool isRefusedChar(char32_t c)
 }
 
 // Zero-width joiners, soft hyphens, variation selectors, fillers and the like: a name holding one
-// looks like the name without it. Format characters (category Cf) and Unicode's
-// Default_Ignorable_Code_Point set, which Qt has no property for (DerivedCoreProperties.txt).
+// looks like the name without it. Format characters (category Cf), Unicode's
+// Default_Ignorable_Code_Point set, which Qt has no property for (DerivedCoreProperties.txt), and
+// the noncharacters.
 bool isInvisibleFormat(char32_t c)
 {
     static constexpr char32_t kIgnorable[][2] = {
@@ -150,7 +151,8 @@ bool isInvisibleFormat(char32_t c)
     for (const auto& range : kIgnorable)
         if (c >= range[0] && c <= range[1])
             return true;
-    return QChar::category(c) == QChar::Other_Format;
+    // Noncharacters (U+FFFE, U+FDD0 ...) are no text at all: drawn as nothing or as a box.
+    return QChar::category(c) == QChar::Other_Format || QChar::isNonCharacter(c);
 }
 
 // Blanks, and symbols that draw nothing without being ignorable (the Hangul fillers are, see
@@ -462,56 +464,85 @@ void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB)
                   dbTV);
 }
 
-void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
+UserStore openUserDatabase(const QString& sUser)
 {
-    // New names were checked where they were typed; here the name is the stored current user.
-    const QString refusal = userNameRefusal(userOrDefault(sUser), UserNameSource::Stored);
-    if (!refusal.isEmpty()) {
-        dbTVUSER.clear();
-        platform::msgBox(refusal);
-        return;
+    UserStore store;
+    // New names were checked where they were typed; here the name is a stored or chosen user.
+    store.refusal = userNameRefusal(userOrDefault(sUser), UserNameSource::Stored);
+    if (!store.refusal.isEmpty()) {
+        store.state = UserStore::Refused;
+        return store;
     }
     const QString folder = modTessaly::programFolder();
     if (folder.isEmpty()) {
-        dbTVUSER.clear();
-        return;
+        store.state = UserStore::NoFolder;
+        return store;
     }
-    dbTVUSER = folder + QLatin1Char('/') + userDatabaseFileName(sUser);
-    const auto cannotWrite = [&] {
-        tellUserStore("MSG_USERDB02",
-                      QStringLiteral("The data of user \"%1\" in \"%2\" cannot be written. This user's favorites, "
-                                     "ratings and seen channels will not be saved."),
-                      sUser, dbTVUSER);
-    };
-    switch (storeCheck::check(dbTVUSER, userTables())) {
+    const QString path = folder + QLatin1Char('/') + userDatabaseFileName(sUser);
+    store.path = path;
+    const auto made = [&path] { return storeCheck::check(path, userTables()) == storeCheck::Health::Sound; };
+    switch (storeCheck::check(path, userTables())) {
     case storeCheck::Health::Missing:
-        if (!createWithSchema(dbTVUSER, kUserSchema) || !QFile::exists(dbTVUSER))
-            cannotWrite();
-        return;
+        if (!createWithSchema(path, kUserSchema) || !made()) {
+            // What a full disk let be made of it (an empty file) is ours and holds nothing: it
+            // goes, so the next try starts afresh instead of meeting a "damaged" file.
+            QFile::remove(path);
+            dropStaleCompanions(path);
+            store.state = UserStore::NotMade;
+        }
+        return store;
     case storeCheck::Health::Damaged:
         // An empty file holds nothing to keep: it just gets its tables. Anything else may hold the
         // user's favourites and ratings, so it stays exactly as it is.
-        if (QFileInfo(dbTVUSER).size() == 0) {
-            createWithSchema(dbTVUSER, kUserSchema);
-            if (storeCheck::check(dbTVUSER, userTables()) != storeCheck::Health::Sound)
-                cannotWrite();
-            return;
+        if (QFileInfo(path).size() == 0) {
+            if (!createWithSchema(path, kUserSchema) || !made()) {
+                if (QFileInfo(path).size() == 0)
+                    QFile::remove(path);
+                dropStaleCompanions(path);
+                store.state = UserStore::NotMade;
+            }
+            return store;
         }
+        store.state = UserStore::Damaged;
+        return store;
+    case storeCheck::Health::Incomplete:
+        createWithSchema(path, kUserSchema); // adds the missing tables; the others refuse
+        [[fallthrough]];
+    case storeCheck::Health::Sound:
+    case storeCheck::Health::Unreadable:
+        if (!storeCheck::canWrite(path))
+            store.state = UserStore::NotWritable;
+        else
+            storeCheck::useWal(path);
+        return store;
+    }
+    return store;
+}
+
+void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
+{
+    const UserStore store = openUserDatabase(sUser);
+    dbTVUSER = store.path;
+    switch (store.state) {
+    case UserStore::Ready:
+    case UserStore::NoFolder:
+        return;
+    case UserStore::Refused:
+        platform::msgBox(store.refusal);
+        return;
+    case UserStore::NotMade:
+    case UserStore::NotWritable:
+        tellUserStore("MSG_USERDB02",
+                      QStringLiteral("The data of user \"%1\" in \"%2\" cannot be written. This user's favorites, "
+                                     "ratings and seen channels will not be saved."),
+                      sUser, store.path);
+        return;
+    case UserStore::Damaged:
         tellUserStore("MSG_USERDB01",
                       QStringLiteral("The data of user \"%1\" in \"%2\" is damaged and cannot be read. The file is "
                                      "left as it is, so nothing in it is thrown away, but this user's favorites, "
                                      "ratings and seen channels cannot be shown or saved until it is repaired."),
-                      sUser, dbTVUSER);
-        return;
-    case storeCheck::Health::Incomplete:
-        createWithSchema(dbTVUSER, kUserSchema); // adds the missing tables; the others refuse
-        [[fallthrough]];
-    case storeCheck::Health::Sound:
-    case storeCheck::Health::Unreadable:
-        if (!storeCheck::canWrite(dbTVUSER))
-            cannotWrite();
-        else
-            storeCheck::useWal(dbTVUSER);
+                      sUser, store.path);
         return;
     }
 }
@@ -544,6 +575,21 @@ RetiredUser retireUserDatabase(const QString& user)
             QFile::remove(companion);
     }
     return out;
+}
+
+bool restoreUserDatabase(const QString& user, const RetiredUser& retired)
+{
+    const QString folder = modTessaly::programFolder();
+    const QString name = userDatabaseFileName(user);
+    if (retired.keptAs.isEmpty() || name.isEmpty() || folder.isEmpty())
+        return retired.keptAs.isEmpty();
+    const QString path = folder + QLatin1Char('/') + name;
+    if (QFileInfo::exists(path) || !QFile::rename(retired.keptAs, path))
+        return false;
+    for (const QString& suffix : platform::sqliteCompanionSuffixes())
+        if (QFileInfo::exists(retired.keptAs + suffix))
+            QFile::rename(retired.keptAs + suffix, path + suffix);
+    return true;
 }
 
 QString fixTVData(const QString& sKey)
@@ -626,8 +672,10 @@ bool isBusy(const QSqlError& error)
 }
 
 // The copy of the user's marks into the channel database, for every channel or for one (`only`).
-// Busy: a lock held elsewhere kept it from happening, and nothing was changed.
-CopyOutcome copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> only, int busyTimeoutMs)
+// Busy: a lock held elsewhere kept it from happening, and nothing was changed. tryOnly: the
+// channel database's write lock is only tried, not waited for (opening still waits the usual
+// moment, so a store that another connection is just opening or closing is not taken as held).
+CopyOutcome copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optional<int> only, bool tryOnly)
 {
     if (dbTV.isEmpty() || !QFile::exists(dbTV))
         return CopyOutcome::Failed;
@@ -641,7 +689,7 @@ CopyOutcome copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optiona
     // moment does, so nothing is cleared then.
     QList<UserRow> rows;
     if (!dbTVUSER.isEmpty() && QFile::exists(dbTVUSER)) {
-        platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting, busyTimeoutMs);
+        platform::SqlConnection user(dbTVUSER, platform::SqlConnection::OpenExisting);
         if (user.busy())
             return CopyOutcome::Busy;
         if (user.isOpen()) {
@@ -665,12 +713,14 @@ CopyOutcome copyMarks(const QString& dbTVUSER, const QString& dbTV, std::optiona
                 return CopyOutcome::Busy;
         }
     }
-    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting, busyTimeoutMs);
+    platform::SqlConnection channels(dbTV, platform::SqlConnection::OpenExisting);
     if (channels.busy())
         return CopyOutcome::Busy;
     if (!channels.isOpen())
         return CopyOutcome::Failed;
     QSqlDatabase db = channels.database();
+    if (tryOnly)
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout=0"));
     // The write lock first: with it held, nothing below waits or is refused for a lock.
     QSqlQuery begin(db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
@@ -765,27 +815,44 @@ void settle(const PendingCopy& copy, CopyOutcome outcome)
     armRetry();
 }
 
+std::function<void(const QString&, const QString&)>& marksCopiedHandler()
+{
+    static std::function<void(const QString&, const QString&)> handler;
+    return handler;
+}
+
 void retryPending()
 {
     if (QCoreApplication::closingDown())
         return;
     const QList<PendingCopy> now = std::exchange(pendingCopies(), {});
+    QList<PendingCopy> landed;
     for (const PendingCopy& copy : now) {
         // Only tried: the window does not wait for a lock that is still held.
-        const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, 0);
+        const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, true);
         if (outcome == CopyOutcome::Busy)
             pendingCopies().append(copy);
+        else if (outcome == CopyOutcome::Done && !copy.only)
+            landed.append(copy);
     }
     armRetry();
+    // Told last: what the handler starts may copy again.
+    const auto handler = marksCopiedHandler();
+    for (const PendingCopy& copy : std::as_const(landed))
+        if (handler)
+            handler(copy.dbTVUSER, copy.dbTV);
 }
 
 void copyAndSettle(const PendingCopy& copy)
 {
-    const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, platform::SqlConnection::kThreadDefault);
     QCoreApplication* app = QCoreApplication::instance();
+    const bool onGui = app && QThread::currentThread() == app->thread();
+    // A click's copy is only tried: the lists show the marks from the user's store, which took the
+    // click already, and a held channel list (an update between batches) gets the copy later.
+    const CopyOutcome outcome = copyMarks(copy.dbTVUSER, copy.dbTV, copy.only, onGui && copy.only);
     if (!app)
         return;
-    if (QThread::currentThread() == app->thread())
+    if (onGui)
         settle(copy, outcome);
     else
         QMetaObject::invokeMethod(
@@ -802,6 +869,11 @@ void MarkFavorites(const QString& dbTVUSER, const QString& dbTV)
 void copyChannelMarks(const QString& dbTVUSER, const QString& dbTV, int channelId)
 {
     copyAndSettle({dbTVUSER, dbTV, channelId});
+}
+
+void setMarksCopiedHandler(std::function<void(const QString& dbTVUSER, const QString& dbTV)> handler)
+{
+    marksCopiedHandler() = std::move(handler);
 }
 
 } // namespace channeldb

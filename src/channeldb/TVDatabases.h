@@ -5,6 +5,7 @@
 // thread; the main window keeps the two locations in a TVDatabases.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "platform/SaveFile.h"
 
@@ -66,6 +67,23 @@ bool replaceChannelDatabase(const MadeDatabase& made, const QString& path);
 // first: a damaged or empty one is moved aside (kept) and made anew, missing tables are added.
 // The user is told (GUI thread only) when the file was damaged or cannot be created or written.
 void dbCreateDBTV(bool bEmpty, QString& dbTV, bool& bCreatedNewDB);
+// What opening a user's database for use found; nothing is told.
+struct UserStore {
+    enum State {
+        Ready,       // there (made now when it was missing), readable, takes writes
+        Refused,     // the name cannot be a user (refusal says why)
+        NoFolder,    // there is no program folder
+        NotMade,     // missing (or an empty file) and could not be made: nothing of the attempt is left
+        Damaged,     // there but no database that can be read: left exactly as it is
+        NotWritable, // there and readable, but it takes no write
+    };
+    State state = Ready;
+    QString path;    // its location; empty for Refused and NoFolder
+    QString refusal; // Refused: why, in the user's language
+};
+// Locates the user's database and creates it when missing (or adds its missing tables). A file
+// that could not be made whole is removed again, so no empty file passes for the user's data.
+UserStore openUserDatabase(const QString& sUser);
 // Sets dbTVUSER to the user's database, creating it when missing (or adding its missing tables).
 // A refused name leaves dbTVUSER empty. A damaged user database is never replaced: it stays as it
 // is. The user is told (GUI thread only) of a refused name, a damaged file or one that cannot be
@@ -83,6 +101,10 @@ struct RetiredUser {
 // "USER<name>.DAT.deleted-<date>-<time>" (numbered when taken). The default user's file (also for
 // an extra user named "Default") and refused names are never touched.
 RetiredUser retireUserDatabase(const QString& user);
+// Puts a database that retireUserDatabase set aside back under the user's name, when the change
+// that needed it out of the way could not be kept. False when it could not be moved back (it then
+// stays where it was set aside).
+bool restoreUserDatabase(const QString& user, const RetiredUser& retired);
 
 // Key cleaning of tblData: apostrophes, blanks, double quotes, semicolons, "#" and colons go.
 QString fixTVData(const QString& sKey);
@@ -106,6 +128,9 @@ void MarkFavorites(const QString& dbTVUSER, const QString& dbTV);
 // The same for one channel, after the current user changed its marks: the channel database already
 // holds this user's marks for the others, so the whole table need not be walked.
 void copyChannelMarks(const QString& dbTVUSER, const QString& dbTV, int channelId);
+// Called on the GUI thread when a copy of every channel that a lock had kept off has been made at
+// last, so lists loaded from the old copy can be loaded again. Empty: nobody is told.
+void setMarksCopiedHandler(std::function<void(const QString& dbTVUSER, const QString& dbTV)> handler);
 
 // The two database locations the main window holds, with the operations named after them.
 struct TVDatabases {

@@ -26,7 +26,67 @@ namespace channeldb {
 
 namespace {
 
-std::atomic<qint64> g_updateReplyLimit{8LL * 1024 * 1024 * 1024};
+std::atomic<qint64> g_updateReplyLimit{2000LL * 1000 * 1000};
+constexpr int kReceivedEveryMs = 200;
+
+// The reply's file as the fetch writes it: counts the bytes that arrive (told at once, then at
+// most every kReceivedEveryMs, and once more after a pause) and refuses the write that would take
+// the reply past the update's bound.
+class ReceivedBytes : public QIODevice {
+public:
+    ReceivedBytes(QIODevice* file, qint64 limit, std::function<void(qint64)> told)
+        : m_file(file), m_limit(limit), m_told(std::move(told))
+    {
+        m_pause.setSingleShot(true);
+        m_pause.setInterval(kReceivedEveryMs);
+        QObject::connect(&m_pause, &QTimer::timeout, [this] {
+            if (m_untold)
+                tell();
+        });
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    qint64 received() const { return m_received; }
+    bool tooLarge() const { return m_tooLarge; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_received + size > m_limit) {
+            m_tooLarge = true;
+            setErrorString(QStringLiteral("the reply is larger than %1 bytes").arg(m_limit));
+            return -1;
+        }
+        const qint64 written = m_file->write(data, size);
+        if (written != size) {
+            setErrorString(m_file->errorString());
+            return -1;
+        }
+        m_received += written;
+        if (!m_told)
+            return written;
+        m_untold = true;
+        if (!m_pause.isActive())
+            tell();
+        return written;
+    }
+
+private:
+    void tell()
+    {
+        m_untold = false;
+        m_told(m_received);
+        m_pause.start();
+    }
+
+    QIODevice* m_file;
+    qint64 m_limit;
+    std::function<void(qint64)> m_told;
+    QTimer m_pause;
+    qint64 m_received = 0;
+    bool m_untold = false;
+    bool m_tooLarge = false;
+};
 
 // A reply file that a run ended by a crash or a power cut left behind. Only files untouched for a
 // day go, so a run of another copy of the program keeps its own.
@@ -102,7 +162,7 @@ void setUpdateReplyLimit(qint64 bytes)
     g_updateReplyLimit = bytes;
 }
 
-FetchReply fetchUpdateReply(const QString& url, const QString& folder)
+FetchReply fetchUpdateReply(const QString& url, const QString& folder, const std::function<void(qint64)>& received)
 {
     FetchReply reply;
     QString why;
@@ -114,10 +174,16 @@ FetchReply fetchUpdateReply(const QString& url, const QString& folder)
         return reply;
     }
     using modUsefulFunctions::FetchResult;
-    const FetchResult r = modUsefulFunctions::fetchToDevice(url, file.get(), updateReplyLimit(), nullptr, 0, 30);
+    ReceivedBytes sink(file.get(), updateReplyLimit(), received);
+    // The fetch's own bound lies beyond the sink's, so a reply too large is always the sink's
+    // refusal and is told as such.
+    const FetchResult r = modUsefulFunctions::fetchToDevice(url, &sink, updateReplyLimit() * 2, nullptr, 0, 30);
     // Only a 2xx body is the service's reply; anything else is a failed download, told by the
     // fetch's own text, or by its status when a whole page came back.
-    if (r.deviceFailed || (r.succeeded() && !file->flush())) {
+    if (sink.tooLarge()) {
+        reply.ok = false;
+        reply.tooLarge = true;
+    } else if (r.deviceFailed || (r.succeeded() && !file->flush())) {
         reply.ok = false;
         reply.notKept = true;
         reply.error = temporaryFileFailure(*file, file->fileName());
@@ -153,11 +219,13 @@ UpdateResult downloadAndApply(const QString& dbTV, UpdateVariant variant, const 
     } else if (!reply.ok || reader->failed()) {
         result.status = UpdateResult::DownloadFailed;
         result.error = reply.ok ? reader->error() : reply.error;
-        if (reply.notKept || reply.ok)
+        if (reply.tooLarge)
+            result.reason = UpdateResult::ReplyTooLarge;
+        else if (reply.notKept || reply.ok)
             result.reason = UpdateResult::NotKeptOnDisk;
     } else {
         // An error text or an error page is no download of the catalogue: only now is it one.
-        result.counts.downloaded = int(qMin<qint64>(reader->length() * 2, INT_MAX));
+        result.counts.downloaded = int(qMin<qint64>(reader->bytes(), INT_MAX));
         show(result.counts, true);
         result =
             applyUpdateReply(dbTV, *reader, variant, stopRequested, [&show](const UpdateCounts& c) { show(c, false); });
@@ -165,8 +233,9 @@ UpdateResult downloadAndApply(const QString& dbTV, UpdateVariant variant, const 
         if (result.status == UpdateResult::Complete && !hasRecords(result) && !reader->blank()) {
             result.status = UpdateResult::DownloadFailed;
             result.reason = UpdateResult::NoRecords;
-            result.counts.downloaded = 0;
         }
+        if (result.status == UpdateResult::DownloadFailed && !hasRecords(result))
+            result.counts.downloaded = 0;
     }
     return result;
 }
@@ -220,6 +289,17 @@ QString updateOutcomeText(const UpdateResult& r)
             return caption(QStringLiteral("MSG_UPDATE06"),
                            QStringLiteral("The update could not be downloaded: the reply holds no update records. "
                                           "Nothing was changed; please try again later."));
+        if (r.reason == UpdateResult::ReplyTooLarge)
+            return caption(QStringLiteral("MSG_UPDATE09"),
+                           QStringLiteral("The update could not be downloaded: the reply is larger than %1 MB, far "
+                                          "more than any channel list. Nothing was changed; please try again later."))
+                .arg((updateReplyLimit() + 999999) / (1000 * 1000));
+        if (r.reason == UpdateResult::RecordTooLarge)
+            return caption(QStringLiteral("MSG_UPDATE10"),
+                           QStringLiteral("The update was stopped: the reply holds a record larger than %1 MB, "
+                                          "which no channel list has. The records before it are kept; the next "
+                                          "update will try again."))
+                .arg(qMax<qsizetype>(1, UpdateReplyReader::maxRecordLength() / (1000 * 1000)));
         if (r.reason == UpdateResult::NotKeptOnDisk)
             return caption(QStringLiteral("MSG_UPDATE08"),
                            QStringLiteral("The update could not be downloaded because it could not be kept in a "
@@ -274,8 +354,7 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
     m_cancel = std::make_shared<std::atomic_bool>(false);
     m_state = std::make_shared<UpdateResult>();
     const QString folder = hooks.dbTV.isEmpty() ? QString() : QFileInfo(hooks.dbTV).absolutePath();
-    UpdateFetcher fetch =
-        m_fetcher ? m_fetcher : UpdateFetcher([folder](const QString& url) { return fetchUpdateReply(url, folder); });
+    const UpdateFetcher custom = m_fetcher;
     auto cancel = m_cancel;
     auto state = m_state;
     const QString dbTV = hooks.dbTV;
@@ -288,6 +367,14 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
         auto show = [&ctx](const UpdateCounts& c, bool force) {
             ctx.post([c, force] { UpdateRunner::instance().report(c, force); });
         };
+        // The window counts the bytes while they arrive (the reports are few: each is shown).
+        const UpdateFetcher fetch = custom ? custom : UpdateFetcher([&show, folder](const QString& url) {
+            return fetchUpdateReply(url, folder, [&show](qint64 bytes) {
+                UpdateCounts c;
+                c.downloaded = int(qMin<qint64>(bytes, INT_MAX));
+                show(c, true);
+            });
+        });
         UpdateResult result = downloadAndApply(dbTV, variant, justDefs, fetch, stopRequested, show);
         // Channel rows the run wrote carry no favourite flag; the user's own flags come back here.
         if (result.status != UpdateResult::DownloadFailed) {

@@ -45,16 +45,21 @@ struct FetchReply {
     std::shared_ptr<QIODevice> file; // when set, the reply's bytes in place of body
     QByteArray charset;              // ...named by the reply
     bool notKept = false;            // !ok: the download could not be kept on disk (error: why)
+    bool tooLarge = false;           // !ok: the reply passed updateReplyLimit()
 };
 using UpdateFetcher = std::function<FetchReply(const QString& url)>;
 
-// Largest reply the update takes, in bytes (far beyond a catalogue of a million channels with
-// several sources each); the download goes to a temporary file, never into memory whole.
+// Largest reply the update takes, in bytes (2 GB: a catalogue of a million channels with several
+// sources each stays well below it); the download goes to a temporary file, never into memory
+// whole. A reply beyond it is no catalogue, and the run ends with that failure.
 qint64 updateReplyLimit();
 void setUpdateReplyLimit(qint64 bytes);
 // The download of the service's reply into a temporary file (unique name, in folder when it
 // can be written there, else in the system's temporary folder), removed when the reply goes.
-FetchReply fetchUpdateReply(const QString& url, const QString& folder);
+// received, when given, hears the bytes received so far while they arrive (on the calling thread,
+// now and then).
+FetchReply fetchUpdateReply(const QString& url, const QString& folder,
+                            const std::function<void(qint64 bytes)>& received = {});
 // One run's work on the worker, without the window: read the stamp, download, apply. The update
 // job runs it, and so does the benchmark.
 UpdateResult downloadAndApply(const QString& dbTV, UpdateVariant variant, const QString& justDefs,

@@ -34,45 +34,39 @@ UserRowResult saveUserColumn(const QString& dbTVUSER, int channelId, const QStri
     if (!conn.isOpen())
         return result;
     QSqlDatabase db = conn.database();
-    db.transaction();
-    bool ok = false;
-    {
+    // A refusal comes back in the store's own words, as every store error does.
+    result.error = inTransaction(db, [&](QString* error) {
         QSqlQuery find(db);
         // A failed prepare (a damaged file without the table) carries the telling message.
-        ok = find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"));
-        if (ok) {
-            find.addBindValue(channelId);
-            ok = find.exec();
+        if (!find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"))) {
+            *error = sqlErrorText(find);
+            return false;
         }
-        if (ok) {
-            const bool found = find.next();
-            const qlonglong rowid = found ? find.value(0).toLongLong() : 0;
-            find.finish();
-            QSqlQuery write(db);
-            if (found) {
-                write.prepare(QStringLiteral("update tblChannels set %1=? where rowid=?").arg(column));
-                write.addBindValue(value);
-                write.addBindValue(rowid);
-            } else {
-                write.prepare(QStringLiteral("insert into tblChannels (channel_id, %1) values (?, ?)").arg(column));
-                write.addBindValue(channelId);
-                write.addBindValue(value);
-            }
-            ok = write.exec();
-            if (!ok)
-                result.error = sqlErrorText(write);
+        find.addBindValue(channelId);
+        if (!find.exec()) {
+            *error = sqlErrorText(find);
+            return false;
+        }
+        const bool found = find.next();
+        const qlonglong rowid = found ? find.value(0).toLongLong() : 0;
+        find.finish();
+        QSqlQuery write(db);
+        if (found) {
+            write.prepare(QStringLiteral("update tblChannels set %1=? where rowid=?").arg(column));
+            write.addBindValue(value);
+            write.addBindValue(rowid);
         } else {
-            result.error = sqlErrorText(find);
+            write.prepare(QStringLiteral("insert into tblChannels (channel_id, %1) values (?, ?)").arg(column));
+            write.addBindValue(channelId);
+            write.addBindValue(value);
         }
-    }
-    if (ok && db.commit()) {
-        result.stored = true;
-        return result;
-    }
-    if (result.error.isEmpty())
-        result.error =
-            QStringLiteral("Error %1: %2").arg(db.lastError().nativeErrorCode(), db.lastError().databaseText());
-    db.rollback();
+        if (!write.exec()) {
+            *error = sqlErrorText(write);
+            return false;
+        }
+        return true;
+    });
+    result.stored = result.error.isEmpty();
     return result;
 }
 
@@ -103,6 +97,28 @@ UserMarks readUserMarks(const QString& dbTVUSER, int channelId)
         marks.favorite = sqlBool(q.value(0));
         marks.rating = q.value(1).toInt();
     }
+    return marks;
+}
+
+std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER)
+{
+    QHash<int, UserMarks> marks;
+    if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
+        return marks;
+    platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen() || conn.busy())
+        return std::nullopt;
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels")))
+        return std::nullopt;
+    while (q.next()) {
+        const int id = q.value(0).toInt();
+        if (!marks.contains(id))
+            marks.insert(id, {sqlBool(q.value(1)), q.value(2).toInt()});
+    }
+    if (q.lastError().isValid())
+        return std::nullopt;
     return marks;
 }
 

@@ -2,6 +2,7 @@
 // The viewer's own rating and favourite flag of a channel, kept in the user database's tblChannels.
 // GUI-free: the writers return what happened and the main window tells the user, so they may run
 // on any thread.
+#include <QHash>
 #include <QString>
 #include <array>
 #include <optional>
@@ -30,6 +31,10 @@ struct UserMarks {
     int rating = 0;
 };
 UserMarks readUserMarks(const QString& dbTVUSER, int channelId);
+// Every channel's marks of the user (first row of an id), read in one go: empty without a user
+// database file, nothing when the file cannot be read (locked, damaged), so a reader can keep
+// what it had rather than show no marks.
+std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER);
 
 // The preference "CamRating" + name as a number (0 when missing or not numeric). Nothing writes
 // such a preference; it is kept for brands that set one by hand.

@@ -639,6 +639,7 @@ void frmMain::Event_Open()
     dbCreateDBTVUser(modTessaly::getPrefsData(QStringLiteral("currUser"), QStringLiteral("Default")));
     // Also when the channel database was not new: it may still hold the marks of another user (the
     // current user changed while it was not running, or the preferences were lost).
+    followMarksCopies();
     MarkFavorites();
 
     if (modHalvern::hvProgName.compare(QLatin1String("Sorvatel"), Qt::CaseInsensitive) == 0) {

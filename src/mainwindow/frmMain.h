@@ -279,6 +279,8 @@ public:
     // The current user changed (dbTVUSER and the channel database's marks are the new user's): the
     // current channel's marks are read anew and the list is loaded again.
     void userSwitched();
+    // From now on a copy of the marks that a lock held up reloads the lists once it is made.
+    static void followMarksCopies();
     void deleteAllCams();
     QList<QImage> favoriteImages; // appended by addFavoriteImage; nothing reads it
     void deleteAllFavoriteImages();
@@ -301,8 +303,11 @@ public:
     void star_MouseEnter(qint32 index);
     void star_MouseExit(qint32 index);
     bool star_MouseDown(qint32 index, qint32 x, qint32 y);
-    void SaveFavorite(const clsVideoPtr& channel);
-    void SaveRating(const clsVideoPtr& channel);
+    // Store the channel's Favorite / MyRating in the user database (waiting briefly for a store
+    // another writer holds) and show it: the favourite caption, the list's My Rating cell. False
+    // when the store did not take it, which the user was told; the screen is then left as it was.
+    bool SaveFavorite(const clsVideoPtr& channel);
+    bool SaveRating(const clsVideoPtr& channel);
     void cmdFav1_Action();
     QList<clsVideoPtr> aCamCache; // the channel snapshot; nothing fills it but makeCamCache
     void killCamCache();

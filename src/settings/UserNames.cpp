@@ -37,18 +37,28 @@ QString refusal(const QString& name, const QStringList& stored)
                                                                   : channeldb::UserNameSource::New);
 }
 
-QString setAsideUserData(const QString& name, const QString& currentUser, const QStringList& listed)
+channeldb::RetiredUser retireUserData(const QString& name, const QString& currentUser, const QStringList& listed)
 {
     if (name.compare(currentUser, Qt::CaseInsensitive) == 0 || listed.contains(name, Qt::CaseInsensitive))
-        return QString();
-    const channeldb::RetiredUser retired = channeldb::retireUserDatabase(name);
+        return {};
+    return channeldb::retireUserDatabase(name);
+}
+
+QString userDataFile(const QString& name)
+{
+    return QDir::toNativeSeparators(modTessaly::programFolder() + QLatin1Char('/') +
+                                    channeldb::userDatabaseFileName(name));
+}
+
+QString setAsideUserData(const QString& name, const QString& currentUser, const QStringList& listed)
+{
+    const channeldb::RetiredUser retired = retireUserData(name, currentUser, listed);
     if (retired.ok)
         return QString();
-    const QString file = modTessaly::programFolder() + QLatin1Char('/') + channeldb::userDatabaseFileName(name);
     return modLanguages::captionOr(QStringLiteral("MSG_USERNAME07"),
                                    QStringLiteral("The user \"%1\" cannot be added: the data an earlier user of that "
                                                   "name left in \"%2\" could not be set aside (%3)."))
-        .arg(name, QDir::toNativeSeparators(file), retired.error);
+        .arg(name, userDataFile(name), retired.error);
 }
 
 } // namespace userNames

@@ -1,6 +1,8 @@
 #pragma once
 // The user list of the preferences: the stored form ("Anna|Bob|", the default user never in it)
 // and the names a user may have.
+#include "channeldb/TVDatabases.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,5 +23,10 @@ QString refusal(const QString& name, const QStringList& stored = {});
 // still in use: by the current user or by one of the rows still listed (letter case ignored, as a
 // file system may). Empty, or why the old file could not be moved, in the user's language.
 QString setAsideUserData(const QString& name, const QString& currentUser, const QStringList& listed);
+// The same, with what became of the file (so it can be put back); nothing is moved, and ok is true,
+// when the file is still in use.
+channeldb::RetiredUser retireUserData(const QString& name, const QString& currentUser, const QStringList& listed);
+// Where a user's database lies, as the messages name it.
+QString userDataFile(const QString& name);
 
 } // namespace userNames

@@ -5,6 +5,7 @@
 #include "UserNames.h"
 #include "app/Resources.h"
 #include "app/modTessaly.h"
+#include "channeldb/TVDatabases.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/frmMain.h"
 #include "modCountryList.h"
@@ -399,28 +400,56 @@ void frmSetup::cmdOK1_Action()
         return;
     const QString deleted = cmbUser->itemText(row);
     const bool wasCurrent = pref("currUser", "Default").compare(deleted, Qt::CaseInsensitive) == 0;
+    if (wasCurrent) {
+        // The default user takes over first: until then the deleted user's data is in use.
+        {
+            const QSignalBlocker quiet(cmbUser);
+            cmbUser->setCurrentIndex(0);
+        }
+        if (!chooseUser())
+            return;
+    }
+    // The data is set aside before the name leaves the list, so a program ended in between never
+    // leaves a file under a name that is gone (which a user typing that name would find again);
+    // at worst the name stays listed and starts without marks. Kept aside, not reused: a user
+    // added later under this name starts without them.
+    QStringList rest;
+    for (int i = 0; i < cmbUser->count(); ++i)
+        if (i != row)
+            rest << cmbUser->itemText(i);
+    const channeldb::RetiredUser retired = userNames::retireUserData(deleted, pref("currUser", "Default"), rest);
+    if (!retired.ok) {
+        showCurrentUser();
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERDEL01"),
+                                                 QStringLiteral("The user \"%1\" was not deleted because their data "
+                                                                "in \"%2\" could not be set aside (%3)."))
+                             .arg(deleted, userNames::userDataFile(deleted), retired.error));
+        return;
+    }
     {
         // Qt would choose the next row, silently making another user current.
         const QSignalBlocker quiet(cmbUser);
         cmbUser->removeItem(row);
         cmbUser->setCurrentIndex(-1);
     }
-    saveUsers();
-    if (wasCurrent) {
+    const modTessaly::QuietRefusal toldHere; // in this window's words, with the store's reason
+    if (!saveUsers()) {
+        // A delete the store did not take would undo itself at the next start, with the user's
+        // data gone: neither happens.
+        const QString why = modTessaly::lastSaveError();
         {
             const QSignalBlocker quiet(cmbUser);
-            cmbUser->setCurrentIndex(0);
+            cmbUser->insertItem(row, deleted);
         }
-        cmbUser_Change();
-    } else {
+        channeldb::restoreUserDatabase(deleted, retired);
         showCurrentUser();
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERDEL02"),
+                                                 QStringLiteral("The user \"%1\" was not deleted because the list "
+                                                                "of users could not be saved in \"%2\". %3."))
+                             .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), why));
+        return;
     }
-    // Kept aside, not reused: a user added later under this name starts without these marks. Should
-    // the file not move, adding that name again tries once more and says why it cannot.
-    QStringList rows;
-    for (int i = 0; i < cmbUser->count(); ++i)
-        rows << cmbUser->itemText(i);
-    userNames::setAsideUserData(deleted, pref("currUser", "Default"), rows);
+    showCurrentUser();
     if (wasCurrent)
         platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_DEFAULTUSER4"),
                                                  QStringLiteral("The default user is now the current user.")));
@@ -447,19 +476,53 @@ void frmSetup::showCurrentUser()
 
 void frmSetup::cmbUser_Change()
 {
+    chooseUser();
+}
+
+bool frmSetup::chooseUser()
+{
+    const QString defaultCaption = modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER"));
     const QString shown = cmbUser->currentText();
-    const bool isDefault =
-        shown.compare(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")), Qt::CaseInsensitive) == 0;
+    const bool isDefault = shown.compare(defaultCaption, Qt::CaseInsensitive) == 0;
     // A name that cannot be a user (typed, or stored by an older version) is not made current. A
     // stored name passes the checks that only keep new names from looking like another user's.
     const QStringList stored = userNames::listRows(QString(), pref("Users", "")) << pref("currUser", "Default");
     const QString refusal = isDefault || shown.isEmpty() ? QString() : userNames::refusal(shown, stored);
     if (!refusal.isEmpty()) {
         platform::msgBox(refusal);
-        return;
+        return false;
     }
-    modTessaly::savePrefsData(QStringLiteral("currUser"), isDefault ? QStringLiteral("Default") : shown);
+    const QString value = isDefault ? QStringLiteral("Default") : shown;
+    const QString previous = pref("currUser", "Default");
+    const QString inForce =
+        previous.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0 ? defaultCaption : previous;
+    // A user whose data cannot be made (a full disk) is not switched to: every mark would fail.
+    const channeldb::UserStore store = channeldb::openUserDatabase(value);
+    if (store.state == channeldb::UserStore::NotMade) {
+        showCurrentUser();
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH01"),
+                                                 QStringLiteral("The user \"%1\" cannot be chosen because their "
+                                                                "data cannot be created in \"%2\". The disk may be "
+                                                                "full. \"%3\" stays the current user."))
+                             .arg(shown, QDir::toNativeSeparators(store.path), inForce));
+        return false;
+    }
+    // Nor when the choice cannot be stored: the next start would open another user's data.
+    {
+        const modTessaly::QuietRefusal toldHere; // in this window's words, with the store's reason
+        if (!modTessaly::savePrefsData(QStringLiteral("currUser"), value)) {
+            const QString why = modTessaly::lastSaveError();
+            showCurrentUser();
+            platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH02"),
+                                                     QStringLiteral("The user \"%1\" cannot be chosen because the "
+                                                                    "choice could not be saved in \"%2\". %3. \"%4\" "
+                                                                    "stays the current user."))
+                                 .arg(shown, QDir::toNativeSeparators(modTessaly::DBPrefs), why, inForce));
+            return false;
+        }
+    }
     settingsLinks::switchUser(pref("currUser", "Default"));
+    return true;
 }
 
 // ---- software ----

@@ -83,4 +83,7 @@ public:
 private:
     void fillUsers();
     void showCurrentUser();
+    // Makes the user shown in cmbUser the current user. False when it is not (the user was told,
+    // and the box shows the user in force again where the store kept the switch from happening).
+    bool chooseUser();
 };

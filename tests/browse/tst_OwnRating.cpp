@@ -1,3 +1,4 @@
+#include "ApplyingUpdate.h"
 #include "BrowseFixture.h"
 #include "BrowseWindowFixture.h"
 #include "DialogRecorder.h"
@@ -20,6 +21,7 @@
 #include <QTreeView>
 
 using namespace browsetest;
+using testsupport::ChannelDbBuilder;
 
 // The user's own rating as a new user meets it: rate, move on, come back after the list was loaded again.
 class tst_OwnRating : public QObject {
@@ -180,7 +182,50 @@ private slots:
         QVERIFY(channeldb::readUserMarks(f.w->dbTVUSER, 1).favorite);
         QVERIFY(f.w->dbTVUSER.endsWith(QLatin1String("/USERCarl.DAT")));
         QVERIFY(f.waitIdle());
-        QVERIFY(f.dialogs.messages.isEmpty());
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('\n')));
+    }
+
+    // An update holds the channel list while the user switches: the list's copy of the marks
+    // cannot be made yet, but the list, the pane and a click are the new user's from the switch on.
+    void switchDuringAnApplyingUpdateShowsTheNewUsersMarks()
+    {
+        Window f;
+        settingsLinks::switchUser(QStringLiteral("Default"));
+        QVERIFY(f.load(QString(), QString())); // Alpha, Aqua, Axe
+        f.select(0);
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QVERIFY(!f.w->star_MouseDown(4, 0, 0));
+        settingsLinks::switchUser(QStringLiteral("Bob"));
+        QVERIFY(f.waitIdle());
+        f.select(1);
+        QCOMPARE(f.w->objCurrentCam->Name, QStringLiteral("Aqua"));
+        QVERIFY(!f.w->star_MouseDown(2, 0, 0));
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton); // Bob: Aqua, rated 2
+        settingsLinks::switchUser(QStringLiteral("Default"));
+        QVERIFY(f.waitIdle());
+
+        ApplyingUpdate update(f.w->dbTV, f.w->dbTVUSER,
+                              ChannelDbBuilder::generatedReply(3, 0, 500, QStringLiteral("2026-12-14 00:00:00")));
+        QVERIFY(update.waitUntilHeld());
+        settingsLinks::switchUser(QStringLiteral("Bob"));
+        QVERIFY(f.waitIdle());
+        QVERIFY(channeldb::UpdateRunner::instance().isRunning());
+        QCOMPARE(f.rows(), (QStringList{"Alpha", "Aqua", "Axe"}));
+        QCOMPARE(f.w->lstCamsModel->cellText(0, 6), QStringLiteral("0"));
+        QCOMPARE(f.w->lstCamsModel->cellText(1, 6), QStringLiteral("2"));
+        f.select(0);
+        QCOMPARE(f.w->cmdFav->text(), QStringLiteral("Add to Favorites"));
+        QCOMPARE(f.w->objCurrentCam->MyRating, 0);
+        // Bob's click makes Alpha his favourite, not the previous user's mark undone.
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QVERIFY(channeldb::readUserMarks(f.w->dbTVUSER, 1).favorite);
+        QCOMPARE(f.w->cmdFav->text(), QStringLiteral("Remove Favorite"));
+
+        // Once the update has ended the channel list's copy is Bob's too.
+        QVERIFY(update.finish());
+        QVERIFY(f.load(QString(), QStringLiteral("Favorites")));
+        QCOMPARE(f.rows(), (QStringList{"Alpha", "Aqua"}));
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('\n')));
     }
 };
 

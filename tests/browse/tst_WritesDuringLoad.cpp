@@ -1,13 +1,17 @@
+#include "ApplyingUpdate.h"
 #include "BrowseWindowFixture.h"
 #include "StoreLock.h"
 #include "TestRegistry.h"
 
 #include "app/StoreCheck.h"
+#include "browse/StoreWait.h"
 
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace browsetest;
+using testsupport::ChannelDbBuilder;
 using testsupport::StoreLock;
 
 namespace {
@@ -104,31 +108,60 @@ private slots:
         QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('\n')));
     }
 
-    // "Add Video to Favorites" while the channel list cannot be written: told with SQLite's code,
-    // and neither a channel without its source nor a favourite without its channel stays behind.
-    void addVideoIsWholeOrTold()
+    // "Add Video to Favorites" while another program holds the channel list: the click waits a
+    // moment, then says the change was not saved; nothing half-stored stays behind, and no id is
+    // used up, so the next click, once the list is free, stores the item under that id.
+    void addVideoWhileAnotherProgramHoldsTheListIsTold()
     {
         Window f;
         QVERIFY(asAtStart(f));
         f.w->objCurrentCam = std::make_shared<clsVideo>();
         clickItem(f);
         const int id = 2147483646;
+        const int bound = browse::writeTurnBoundMs();
+        const auto restore = qScopeGuard([bound] { browse::setWriteTurnBoundMs(bound); });
+        browse::setWriteTurnBoundMs(300);
         {
             StoreLock writer(f.db->dbTV(), StoreLock::Writer);
             QVERIFY(writer.held());
             f.w->cmdFav1_Action();
         }
-        QCOMPARE(f.dialogs.messages.size(), 1);
-        QCOMPARE(f.dialogs.texts().first(), QString("The file is locked by another program (Error 5)"));
+        QCOMPARE(f.dialogs.texts(), QStringList{browse::storeHeldText(f.db->dbTV())});
         QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id), 0);
         QCOMPARE(rowsOf(f, f.db->dbTV(), "tblFeeds", id), 0);
         QCOMPARE(rowsOf(f, f.db->dbTVUSER(), "tblChannels", id), 0);
+        QCOMPARE(modTessaly::getPrefsData("customChanID", "<none>"), QString("<none>"));
 
         f.w->cmdFav1_Action();
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id - 1), 1);
-        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblFeeds", id - 1), 1);
-        QCOMPARE(rowsOf(f, f.db->dbTVUSER(), "tblChannels", id - 1), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblFeeds", id), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTVUSER(), "tblChannels", id), 1);
+        QCOMPARE(modTessaly::getPrefsData("customChanID", "<none>"), QString::number(id));
+    }
+
+    // An update writes the channel list batch after batch, taking the write lock again the moment
+    // it commits. A click meanwhile waits for the end of a batch and is stored while the update
+    // goes on.
+    void addVideoDuringAnUpdateIsStored()
+    {
+        Window f;
+        QVERIFY(asAtStart(f));
+        f.w->objCurrentCam = std::make_shared<clsVideo>();
+        clickItem(f);
+        // 3000 channels handed out 2 KB at a time, 20 ms apart: the run lasts seconds after release.
+        ApplyingUpdate update(f.db->dbTV(), f.db->dbTVUSER(), ChannelDbBuilder::generatedReply(3000, 0, 1000), 2048,
+                              20);
+        QVERIFY(update.waitUntilHeld());
+        QTimer::singleShot(100, [&update] { update.reply->release(); });
+        f.w->cmdFav1_Action();
+        QVERIFY(channeldb::UpdateRunner::instance().isRunning());
+        const int id = 2147483646;
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblFeeds", id), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTVUSER(), "tblChannels", id), 1);
+        QCOMPARE(modTessaly::getPrefsData("customChanID", "<none>"), QString::number(id));
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('\n')));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "ReadOnlyFolder.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -21,6 +22,32 @@ QString fields(const QString& tag, int values)
         f << QString::number(i);
     return f.join(QLatin1Char('^'));
 }
+// A reply of one character repeated, made up as it is read (so a huge one costs the test no
+// memory); counts the bytes the reader takes once it reads the reply again to hand out pieces.
+class Repeated : public QIODevice {
+public:
+    explicit Repeated(qint64 size) : m_size(size) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    qint64 size() const override { return m_size; }
+    qint64 readAgain() const { return m_readAgain; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (pos() == 0)
+            ++m_passes;
+        const qint64 n = qMin(max, m_size - pos());
+        memset(data, 'x', size_t(n));
+        if (m_passes >= 2)
+            m_readAgain += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_size;
+    int m_passes = 0;
+    qint64 m_readAgain = 0;
+};
 } // namespace
 
 class tst_UpdateReply : public QObject {
@@ -119,7 +146,7 @@ private slots:
         QCOMPARE(r.counts.channels, 2);
         QCOMPARE(r.counts.feeds, 1);
         QCOMPARE(r.counts.other, 3);
-        QCOMPARE(r.counts.downloaded, reply.size() * 2);
+        QCOMPARE(r.counts.downloaded, reply.toUtf8().size()); // bytes, as received
         QCOMPARE(r.incomplete, 2);
         // The two short records were skipped: the stamp stays, so the next update asks for them again.
         QVERIFY(!r.stampSaved);
@@ -303,6 +330,62 @@ private slots:
         for (QString piece; reader.next(&piece);)
             pieces << piece;
         QCOMPARE(pieces, splitUpdateReply(text));
+    }
+
+    // No record is longer than the reader's bound: a longer piece ends the reading, whether its
+    // separator comes or not, and the stamp stays.
+    void aPieceLongerThanAnyRecordEndsTheReading_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("pieces"); // handed out before the reading ends
+        QTest::addColumn<bool>("tooLong");
+        const qsizetype bound = 1000;
+        const QString record = ChannelDbBuilder::channelRecord(9, QStringLiteral("n"));
+        const QString atBound = record + QString(bound - record.size(), QLatin1Char('x'));
+        QTest::newRow("at the bound") << atBound + "<BR>DATE^s" << 2 << false;
+        QTest::newRow("past the bound") << atBound + "y<BR>DATE^s" << 0 << true;
+        QTest::newRow("last piece past the bound") << record + "<BR>" + atBound + "y" << 1 << true;
+        QTest::newRow("no separator at all") << QString(20 * bound, QLatin1Char('x')) << 0 << true;
+    }
+    void aPieceLongerThanAnyRecordEndsTheReading()
+    {
+        QFETCH(QString, reply);
+        QFETCH(int, pieces);
+        QFETCH(bool, tooLong);
+        const qsizetype bound = UpdateReplyReader::maxRecordLength();
+        const auto restore = qScopeGuard([bound] { UpdateReplyReader::setMaxRecordLength(bound); });
+        UpdateReplyReader::setMaxRecordLength(1000);
+        ChannelDbBuilder b;
+        UpdateReplyReader reader(reply);
+        const UpdateResult r = applyUpdateReply(b.dbTV(), reader, UpdateVariant::Normal);
+        QCOMPARE(reader.recordTooLong(), tooLong);
+        QCOMPARE(r.status, tooLong ? UpdateResult::DownloadFailed : UpdateResult::Complete);
+        QCOMPARE(r.reason, tooLong ? UpdateResult::RecordTooLarge : UpdateResult::Detail);
+        QCOMPARE(r.counts.channels, pieces > 0 ? 1 : 0); // what came before it is kept
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("none")),
+                 tooLong ? QStringLiteral("none") : QStringLiteral("s"));
+        if (tooLong)
+            QVERIFY(updateOutcomeText(r).startsWith(QStringLiteral("The update was stopped: the reply holds a record "
+                                                                   "larger than")));
+    }
+
+    // A reply that unpacks to many megabytes of one character: the reader holds and reads no more
+    // than the bound and a block before it gives up.
+    void aReplyWithoutSeparatorsIsReadOnlyToTheBound()
+    {
+        const qint64 size = 48LL * 1024 * 1024;
+        Repeated reply(size);
+        UpdateReplyReader reader(&reply, QByteArray());
+        QVERIFY(!reader.failed());
+        QString piece;
+        QVERIFY(!reader.next(&piece));
+        QVERIFY(reader.recordTooLong());
+        const qint64 block = 1024 * 1024;
+        QVERIFY2(reader.peakHeld() <= UpdateReplyReader::maxRecordLength() + 2 * block,
+                 qPrintable(QString::number(reader.peakHeld())));
+        QVERIFY2(reply.readAgain() <= UpdateReplyReader::maxRecordLength() + 2 * block,
+                 qPrintable(QString::number(reply.readAgain())));
+        QVERIFY(UpdateReplyReader::maxRecordLength() + 2 * block < size / 4);
     }
 
     void unreadableAddDateIsStoredEmpty()

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(window()->txtChannels->text(), QStringLiteral("25"));
         QCOMPARE(window()->txtFeeds->text(), QStringLiteral("50"));
         QCOMPARE(window()->txtOther->text(), QStringLiteral("3"));
-        QCOMPARE(window()->txtDL->text(), QString::number(reply.size() * 2));
+        QCOMPARE(window()->txtDL->text(), QString::number(reply.toUtf8().size()));
         QVERIFY(window()->lblSuccess->isVisibleTo(window()));
         QVERIFY(!window()->lblError->isVisibleTo(window()));
         QCOMPARE(window()->cmdClose->text(), QStringLiteral("Close"));
@@ -199,7 +199,7 @@ private slots:
             QVERIFY2(!window()->lblError->text().contains(QStringLiteral("the ")),
                      qPrintable(window()->lblError->text()));
         QCOMPARE(window()->cmdClose->text(), modLanguages::captionOr(QStringLiteral("MSG_CLOSE"), QString()));
-        QCOMPARE(window()->txtDL->text(), QString::number(catalogue ? body.size() * 2 : 0));
+        QCOMPARE(window()->txtDL->text(), QString::number(catalogue ? body.toUtf8().size() : 0));
         QCOMPARE(calls.loadCams, 1);
         QVERIFY(!updateSucceeded(calls.finished.value(0)));
         if (!dropDatabase)

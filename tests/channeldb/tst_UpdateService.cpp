@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace channeldb;
@@ -76,7 +78,7 @@ private slots:
     void cleanup()
     {
         modUsefulFunctions::setReplyLimit(64LL * 1024 * 1024);
-        setUpdateReplyLimit(8LL * 1024 * 1024 * 1024);
+        setUpdateReplyLimit(2000LL * 1000 * 1000);
         if (frmUpdate::exists())
             frmUpdate::instance()->close();
         QTRY_VERIFY(!frmUpdate::exists());
@@ -219,7 +221,7 @@ private slots:
         QVERIFY(updateSucceeded(r));
         QCOMPARE(r.counts.channels, 400);
         QCOMPARE(r.counts.feeds, 800);
-        QCOMPARE(r.counts.downloaded, QString::fromUtf8(reply).size() * 2);
+        QCOMPARE(r.counts.downloaded, reply.size());
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 400);
         QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QString()), QStringLiteral("2026-12-12 00:00:00"));
 
@@ -229,12 +231,73 @@ private slots:
         m_server->route(QStringLiteral("/asp/getupdate2.asp"), FakeResponse::streamed(reply.size()));
         const UpdateResult refused = run();
         QCOMPARE(refused.status, UpdateResult::DownloadFailed);
-        QVERIFY(updateOutcomeText(refused).contains(QStringLiteral("Connection Error")));
+        QCOMPARE(refused.reason, UpdateResult::ReplyTooLarge);
+        QVERIFY(updateOutcomeText(refused).startsWith(
+            QStringLiteral("The update could not be downloaded: the reply is larger than 1 MB")));
         QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
 
         const QStringList left =
             QDir(QFileInfo(m_db.dbTV).absolutePath()).entryList({QStringLiteral("*.tmp")}, QDir::Files);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // A packed reply that unpacks to megabytes without a record separator (a few kilobytes on the
+    // wire) is no catalogue: the run ends with its own failure, keeps the records before it and
+    // the old stamp, and leaves no file behind.
+    void aReplyThatNeverEndsItsRecordIsAFailure()
+    {
+        testsupport::DialogRecorder dialogs;
+        const QByteArray records =
+            ChannelDbBuilder::generatedReply(3, 0, 5000, QStringLiteral("2026-12-12 00:00:00")).toUtf8();
+        const QByteArray body = records + QByteArray(3 * UpdateReplyReader::maxRecordLength(), 'x');
+        const QByteArray packed = testsupport::gzipped(body);
+        QVERIFY(packed.size() < body.size() / 100);
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), 200, packed, {{"Content-Encoding", "gzip"}});
+        const UpdateResult r = run();
+        QCOMPARE(r.status, UpdateResult::DownloadFailed);
+        QCOMPARE(r.reason, UpdateResult::RecordTooLarge);
+        frmUpdate* w = frmUpdate::instance();
+        QVERIFY(!w->lblSuccess->isVisibleTo(w));
+        QCOMPARE(w->lblError->text(),
+                 QStringLiteral("The update was stopped: the reply holds a record larger than 4 MB, which no channel "
+                                "list has. The records before it are kept; the next update will try again."));
+        QCOMPARE(w->txtChannels->text(), QStringLiteral("3"));
+        QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 3);
+        QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
+        const QStringList left =
+            QDir(QFileInfo(m_db.dbTV).absolutePath()).entryList({QStringLiteral("*.tmp")}, QDir::Files);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // "Downloaded bytes" counts the bytes of the reply as they arrive, before it is complete.
+    void downloadedBytesGrowWhileTheyArrive()
+    {
+        testsupport::DialogRecorder dialogs;
+        const QByteArray arrived =
+            QStringLiteral("CHANNEL^5000^M\u00fcnchen TV^TV<BR>").toUtf8() + QByteArray(700, 'x');
+        // A service that sends the head and part of the body, then nothing more for now.
+        QTcpServer service;
+        QVERIFY(service.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> held;
+        connect(&service, &QTcpServer::newConnection, &service, [&] {
+            QTcpSocket* socket = service.nextPendingConnection();
+            held << socket;
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, arrived] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + arrived);
+            });
+        });
+        modHalvern::hvChannelDBURL = QStringLiteral("http://127.0.0.1:%1").arg(service.serverPort());
+        UpdateHooks hooks;
+        hooks.dbTV = m_db.dbTV;
+        hooks.dbTVUSER = m_db.dbTVUSER;
+        QVERIFY(UpdateNow(hooks));
+        QTRY_COMPARE(frmUpdate::instance()->txtDL->text(), QString::number(arrived.size()));
+        QVERIFY(UpdateRunner::instance().isRunning());
+        QTest::mouseClick(frmUpdate::instance()->cmdClose, Qt::LeftButton);
+        QVERIFY(UpdateRunner::instance().waitForFinished(5000));
+        QCOMPARE(UpdateRunner::instance().lastResult().status, UpdateResult::Cancelled);
     }
 
     // A reply file that a crashed run left a day ago goes at the next run; a fresh one (another

@@ -421,6 +421,9 @@ private slots:
         QTest::newRow("grapheme joiner") << QStringLiteral("Anna\u034F") << QStringLiteral("Anna\uFFFD");
         QTest::newRow("Hangul filler") << QStringLiteral("Anna\u3164") << QStringLiteral("Anna\uFFFD");
         QTest::newRow("braille blank") << QStringLiteral("Anna\u2800") << QStringLiteral("begins or ends with a blank");
+        QTest::newRow("noncharacter U+FFFE") << QStringLiteral("An\uFFFEna") << QStringLiteral("An\uFFFDna");
+        QTest::newRow("noncharacter U+FDD0") << QStringLiteral("Anna\uFDD0") << QStringLiteral("Anna\uFFFD");
+        QTest::newRow("noncharacter U+10FFFF") << QString::fromUcs4(U"Anna\U0010FFFF") << QStringLiteral("Anna\uFFFD");
     }
 
     void namesThatCannotBeFilesOrListEntriesAreRefused()

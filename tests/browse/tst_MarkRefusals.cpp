@@ -1,0 +1,192 @@
+#include "BrowseWindowFixture.h"
+#include "FullDisk.h"
+#include "StoreLock.h"
+#include "TestRegistry.h"
+
+#include "app/App.h"
+#include "app/Resources.h"
+#include "app/StoreCheck.h"
+#include "browse/StoreWait.h"
+#include "channeldb/UserRatings.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+
+using namespace browsetest;
+using testsupport::StoreLock;
+
+namespace {
+int filledStars(const Window& f)
+{
+    int filled = 0;
+    for (int i = 1; i <= 5; ++i)
+        filled += f.w->star(i)->backdrop().cacheKey() == v_1_05011().cacheKey() ? 1 : 0;
+    return filled;
+}
+
+QString tvMarks(const Window& f, int id)
+{
+    return f.db
+        ->value(f.db->dbTV(),
+                "select coalesce(channel_favorite,0) || '/' || coalesce(channel_myrating,0) from tblChannels "
+                "where channel_id=?",
+                {id})
+        .toString();
+}
+} // namespace
+
+// The favourite button and the stars when the user's store does not take the mark: the screen
+// keeps what is stored, the service hears nothing, and the user is told.
+class tst_MarkRefusals : public QObject {
+    Q_OBJECT
+private slots:
+    void aRefusedMarkIsNeitherShownNorReported_data()
+    {
+        QTest::addColumn<bool>("fullDisk"); // else the store refuses the row itself
+        QTest::newRow("full disk") << true;
+        QTest::newRow("refused by the store") << false;
+    }
+    void aRefusedMarkIsNeitherShownNorReported()
+    {
+        QFETCH(bool, fullDisk);
+        Window f;
+        std::unique_ptr<testsupport::FullDisk> disk;
+        if (fullDisk) {
+            disk = std::make_unique<testsupport::FullDisk>(f.folder.dataHome() + QStringLiteral("/small"));
+            if (!disk->active())
+                QSKIP(qPrintable(disk->whyInactive()));
+            const QString onDisk = disk->folder() + QStringLiteral("/USERAnna.DAT");
+            QVERIFY(QFile::copy(f.db->dbTVUSER(), onDisk));
+            QVERIFY(storeCheck::useWal(onDisk));
+            f.w->dbTVUSER = onDisk;
+        }
+        QVERIFY(f.load(QString(), QString())); // Alpha, Aqua, Axe
+        f.select(0);
+        const clsVideoPtr alpha = f.w->objCurrentCam;
+        if (disk)
+            QVERIFY(disk->fill());
+        else
+            QVERIFY(f.db->exec(f.w->dbTVUSER, "create trigger refuse before insert on tblChannels begin "
+                                              "select raise(abort, 'marks refused'); end"));
+
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        if (!fullDisk)
+            QVERIFY(f.dialogs.texts().first().contains("marks refused"));
+        QVERIFY(!alpha->Favorite);
+        QCOMPARE(f.w->cmdFav->text(), QString("Add to Favorites"));
+        QVERIFY(!channeldb::readUserMarks(f.w->dbTVUSER, 1).favorite);
+
+        QVERIFY(!f.w->star_MouseDown(4, 0, 0));
+        QCOMPARE(f.dialogs.messages.size(), 2);
+        QCOMPARE(alpha->MyRating, 0);
+        QCOMPARE(f.w->lstCamsModel->cellText(0, 6), QString("0"));
+        QCOMPARE(filledStars(f), 0);
+        QCOMPARE(channeldb::readUserMarks(f.w->dbTVUSER, 1).rating, 0);
+        QCOMPARE(tvMarks(f, 1), QString("0/0"));
+
+        // With room again the same clicks are stored, shown and reported; the reports go in the
+        // order of the clicks, so the refused ones would have come first.
+        if (disk)
+            disk->empty();
+        else
+            QVERIFY(f.db->exec(f.w->dbTVUSER, "drop trigger refuse"));
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QVERIFY(!f.w->star_MouseDown(4, 0, 0));
+        QCOMPARE(f.dialogs.messages.size(), 2);
+        QCOMPARE(f.w->cmdFav->text(), QString("Remove Favorite"));
+        QCOMPARE(f.w->lstCamsModel->cellText(0, 6), QString("4"));
+        QCOMPARE(tvMarks(f, 1), QString("1/4"));
+        QTRY_COMPARE(f.reports().size(), 2);
+        QVERIFY(f.reports().at(0).contains("action=Favorite"));
+        QVERIFY(f.reports().at(1).contains("action=Rate&value=4"));
+    }
+
+    // Another program holds the user's store: a star waits for it a moment, showing that it waits
+    // and taking no other click meanwhile, and ends on the store's release, Escape, the bound, or
+    // the window's close. Only a stored rating is shown and reported.
+    void aHeldUserStoreIsWaitedForBriefly_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("released") << "release" << true;
+        // A box that something else opens during the wait takes its own Escape and clicks.
+        QTest::newRow("box opened meanwhile") << "box" << true;
+        QTest::newRow("Escape") << "escape" << false;
+        QTest::newRow("bound") << "bound" << false;
+        QTest::newRow("window closed") << "close" << false;
+    }
+    void aHeldUserStoreIsWaitedForBriefly()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, stored);
+        Window f;
+        int quits = 0;
+        App::setQuitHandler([&quits] { ++quits; });
+        const int bound = browse::writeTurnBoundMs();
+        const auto restore = qScopeGuard([bound] {
+            browse::setWriteTurnBoundMs(bound);
+            App::setQuitHandler({});
+        });
+        browse::setWriteTurnBoundMs(end == "bound" ? 300 : 20000);
+        QVERIFY(storeCheck::useWal(f.db->dbTVUSER()));
+        QVERIFY(f.load(QString(), QString()));
+        f.select(0);
+        QVERIFY(f.waitFor(f.w->ThreadFeed)); // its end writes the status line
+        const clsVideoPtr alpha = f.w->objCurrentCam;
+        const QString status = f.w->txtStatus->text();
+
+        auto writer = std::make_unique<StoreLock>(f.db->dbTVUSER(), StoreLock::Writer);
+        QVERIFY(writer->held());
+        QString statusDuring;
+        bool busyCursor = false;
+        bool boxClosed = false;
+        QTimer::singleShot(100, [&] {
+            statusDuring = f.w->txtStatus->text();
+            busyCursor = QApplication::overrideCursor() != nullptr;
+            QTest::mouseClick(f.w->cmdFav, Qt::LeftButton); // taken by nobody
+            if (end == "box") {
+                QDialog box(f.w);
+                QTimer::singleShot(50, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
+                QTimer::singleShot(5000, &box, [&box] { box.done(2); }); // the Escape never got there
+                boxClosed = box.exec() == QDialog::Rejected;
+            }
+            if (end == "release" || end == "box")
+                writer.reset();
+            else if (end == "escape")
+                QTest::keyClick(f.w->lstCams, Qt::Key_Escape);
+            else if (end == "close")
+                f.w->close();
+        });
+        QVERIFY(!f.w->star_MouseDown(3, 0, 0));
+        writer.reset();
+
+        QVERIFY2(statusDuring.startsWith("Waiting to save: \"" + QDir::toNativeSeparators(f.db->dbTVUSER())),
+                 qPrintable(statusDuring));
+        QVERIFY(busyCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(quits, end == "close" ? 1 : 0);
+        QCOMPARE(boxClosed, end == "box");
+        QVERIFY(!alpha->Favorite);
+        QCOMPARE(channeldb::readUserMarks(f.db->dbTVUSER(), 1).favorite, false);
+        QCOMPARE(channeldb::readUserMarks(f.db->dbTVUSER(), 1).rating, stored ? 3 : 0);
+        if (end == "close")
+            return; // the window is on its way out: nothing more is shown or told
+        QCOMPARE(f.w->txtStatus->text(), status);
+        QCOMPARE(alpha->MyRating, stored ? 3 : 0);
+        QCOMPARE(f.w->lstCamsModel->cellText(0, 6), stored ? QString("3") : QString("0"));
+        if (stored) {
+            QVERIFY(f.dialogs.messages.isEmpty());
+            QTRY_COMPARE(f.reports().size(), 1);
+            QVERIFY(f.reports().first().contains("action=Rate&value=3"));
+        } else {
+            QCOMPARE(filledStars(f), 0);
+            QCOMPARE(f.dialogs.texts(), QStringList{browse::storeHeldText(f.db->dbTVUSER())});
+        }
+    }
+};
+
+CORVANE_TEST(tst_MarkRefusals)
+#include "tst_MarkRefusals.moc"
