@@ -19,6 +19,7 @@
 #include <QThreadStorage>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <zlib.h>
@@ -232,12 +233,24 @@ public:
     // Appends what data unpacks to out, never letting out pass limit.
     Fed feed(const QByteArray& data, QByteArray& out, qint64 limit)
     {
+        return feed(data, limit - out.size(), [&out](const char* bytes, qsizetype size) {
+            out.append(bytes, size);
+            return true;
+        });
+    }
+
+    // Hands what data unpacks to sink piece by piece (at most 64 KB each), never more than room in
+    // all: a small compressed block can unpack to a gigabyte, which must never be held at once.
+    // A sink that refuses a piece breaks the stream.
+    Fed feed(const QByteArray& data, qint64 room, const std::function<bool(const char*, qsizetype)>& sink)
+    {
         if (m_broken || (m_kind == Kind::Unknown && !data.isEmpty()))
             return broken();
         if (m_kind == Kind::Identity) {
-            if (out.size() + data.size() > limit)
+            if (data.size() > room)
                 return Fed::TooBig;
-            out += data;
+            if (!data.isEmpty() && !sink(data.constData(), data.size()))
+                return broken();
             return Fed::Ok;
         }
         qsizetype at = 0;
@@ -263,9 +276,11 @@ public:
                 if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                     return broken();
                 const qsizetype produced = qsizetype(sizeof buffer - m_zs.avail_out);
-                if (out.size() + produced > limit)
+                if (produced > room)
                     return Fed::TooBig;
-                out.append(buffer, produced);
+                room -= produced;
+                if (produced > 0 && !sink(buffer, produced))
+                    return broken();
             } while (rc == Z_OK && m_zs.avail_out == 0);
             if (rc != Z_STREAM_END && m_zs.avail_in == offered)
                 return broken(); // took nothing in: it never will
@@ -426,17 +441,16 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
         }
         // A redirect's own body is never used, so only the final reply's reaches the device.
         if (target.device && !isRedirect(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
-            QByteArray unpacked;
-            if (decoder.feed(data, unpacked, limit - written) == BodyDecoder::Fed::TooBig) {
+            const auto toDevice = [&](const char* bytes, qsizetype size) {
+                if (target.device->write(bytes, size) != size) {
+                    out.deviceFailed = true;
+                    return false;
+                }
+                written += size;
+                return true;
+            };
+            if (decoder.feed(data, limit - written, toDevice) == BodyDecoder::Fed::TooBig || out.deviceFailed)
                 giveUp();
-                return;
-            }
-            if (!unpacked.isEmpty() && target.device->write(unpacked) != unpacked.size()) {
-                out.deviceFailed = true;
-                giveUp();
-                return;
-            }
-            written += unpacked.size();
         } else if (decoder.feed(data, out.body, limit) == BodyDecoder::Fed::TooBig) {
             giveUp();
         }

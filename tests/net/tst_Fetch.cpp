@@ -427,6 +427,37 @@ private slots:
                  QStringLiteral("Connection Error"));
     }
 
+    // A compressed block a few kilobytes long can unpack to many megabytes: it reaches the device in
+    // small pieces, never held whole in memory first.
+    void packedBodyReachesTheDeviceInPieces()
+    {
+        class LargestWrite : public QIODevice {
+        public:
+            qint64 largest = 0;
+            qint64 total = 0;
+
+        protected:
+            qint64 readData(char*, qint64) override { return -1; }
+            qint64 writeData(const char*, qint64 size) override
+            {
+                largest = qMax(largest, size);
+                total += size;
+                return size;
+            }
+        };
+        const qint64 unpacked = 64 << 20;
+        const QByteArray packed = testsupport::gzipped(QByteArray(unpacked, '\0'));
+        QVERIFY(packed.size() < 1 << 20); // arrives as one read of the reply
+        m_server->route(QStringLiteral("/bomb"), FakeResponse(200, packed).header("Content-Encoding", "gzip"));
+        LargestWrite device;
+        device.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const auto got = modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/bomb")), &device,
+                                                           unpacked, nullptr, 0, 5);
+        QCOMPARE(got.kind, modUsefulFunctions::FetchResult::Body);
+        QCOMPARE(device.total, unpacked);
+        QVERIFY2(device.largest <= 64 * 1024, QByteArray::number(device.largest));
+    }
+
     void deviceThatRefusesWritesEndsTheFetch()
     {
         m_server->route(QStringLiteral("/plain"), 200, testsupport::numberedLines(2000));
