@@ -86,11 +86,12 @@ QString dbAddUpdateChannelWithFeed(const QString& dbTV, const channeldb::Channel
 QString addFavorite(const QString& dbTVUSER, const QString& id)
 {
     int channelId = 0;
-    if (!parseId(id, &channelId) || dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
+    if (!parseId(id, &channelId))
         return QString();
+    // A user database that cannot be reached has not taken the mark: that is an error, not a success.
     platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen())
-        return QString();
+        return storeCheck::errorText(conn);
     return channeldb::inTransaction(
         conn.database(), [&](QString* error) { return channeldb::writeFavorite(conn.database(), channelId, error); });
 }

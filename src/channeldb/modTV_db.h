@@ -35,7 +35,8 @@ QString dbAddUpdateChannelWithFeed(const QString& dbTV, const channeldb::Channel
                                    const channeldb::FeedRow& feed);
 
 // Marks the channel (id as decimal text) as a favourite in the user database; keeps its rating.
-// An id text that is not a whole number changes nothing.
+// An id text that is not a whole number changes nothing. Returns the error when the mark was not
+// stored (the user database missing or refusing it), else empty.
 QString addFavorite(const QString& dbTVUSER, const QString& id);
 // The user's favourite flag of the channel; false without a row, a file or a valid id.
 bool isChannelFavorite(const QString& dbTVUSER, const QString& id);

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "channeldb/modTV_db.h"
 
+#include <QFile>
 #include <QTest>
 
 using channeldb::ChannelRow;
@@ -118,8 +119,11 @@ private slots:
     {
         ChannelDbBuilder b;
         b.addUserRow(3, 0, 5);
-        modTV::addFavorite(b.dbTVUSER(), QStringLiteral("3"));
-        modTV::addFavorite(b.dbTVUSER(), QStringLiteral("8"));
+        QCOMPARE(modTV::addFavorite(b.dbTVUSER(), QStringLiteral("3")), QString());
+        QCOMPARE(modTV::addFavorite(b.dbTVUSER(), QStringLiteral("8")), QString());
+        // A user database that is not there took nothing, and says so.
+        QVERIFY(!modTV::addFavorite(b.folder() + QStringLiteral("/none.DAT"), QStringLiteral("9")).isEmpty());
+        QVERIFY(!QFile::exists(b.folder() + QStringLiteral("/none.DAT")));
         QCOMPARE(b.value(b.dbTVUSER(), QStringLiteral("select channel_myrating from tblChannels where channel_id=3"))
                      .toInt(),
                  5);
