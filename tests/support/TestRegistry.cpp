@@ -2,6 +2,8 @@
 
 #include "DialogRecorder.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Job.h"
+#include "platform/SqlConnection.h"
 
 #include <QApplication>
 #include <QTest>
@@ -67,6 +69,9 @@ int main(int argc, char** argv)
         if (QTest::qExec(test.get(), qtArgs) != 0)
             ++failed;
     }
+    // As the program does at its end: no worker outlives the application object it posts to.
+    platform::endStoreWaits();
+    platform::Job::waitForAll();
     if (ran == 0) {
         qWarning("no test class matched");
         return 1;
