@@ -241,11 +241,12 @@ clsFeedPtr fullFeedFromRow(const QSqlQuery& q, const Columns& c, const QString& 
     auto f = std::make_shared<clsFeed>();
     f->Name = channelName;
     f->id = c(q, fId).toInt();
-    f->URL = c(q, fUrl).toString().replace(QLatin1Char(' '), QStringLiteral("%20"));
+    f->URL = c(q, fUrl).toString();
     f->Source = c(q, fSource).toString();
     f->Video = channeldb::sqlBool(c(q, fVideo));
     f->Web = channeldb::sqlBool(c(q, fWeb));
     f->Embed = channeldb::sqlBool(c(q, fEmbed));
+    f->encodeUrlBlanks();
     f->List = channeldb::sqlBool(c(q, fList));
     f->ListIdent = c(q, fListIdent).toString();
     f->CatList = c(q, fCatList).toString();

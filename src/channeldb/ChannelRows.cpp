@@ -134,10 +134,15 @@ QString inTransaction(QSqlDatabase db, const std::function<bool(QString* error)>
     return error;
 }
 
-bool writeFavorite(const QSqlDatabase& db, int channelId, QString* error)
+bool writeUserMark(const QSqlDatabase& db, int channelId, const QString& column, const QVariant& value, QString* error)
 {
     QSqlQuery find(db);
-    find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"));
+    // A failed prepare (a damaged file without the table) carries the telling message.
+    if (!find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"))) {
+        if (error)
+            *error = sqlErrorText(find);
+        return false;
+    }
     find.addBindValue(channelId);
     if (!run(find, error))
         return false;
@@ -146,13 +151,20 @@ bool writeFavorite(const QSqlDatabase& db, int channelId, QString* error)
     find.finish();
     QSqlQuery write(db);
     if (found) {
-        write.prepare(QStringLiteral("update tblChannels set channel_favorite=1 where rowid=?"));
+        write.prepare(QStringLiteral("update tblChannels set %1=? where rowid=?").arg(column));
+        write.addBindValue(value);
         write.addBindValue(rowid);
     } else {
-        write.prepare(QStringLiteral("insert into tblChannels (channel_id, channel_favorite) values (?, 1)"));
+        write.prepare(QStringLiteral("insert into tblChannels (channel_id, %1) values (?, ?)").arg(column));
         write.addBindValue(channelId);
+        write.addBindValue(value);
     }
     return run(write, error);
+}
+
+bool writeFavorite(const QSqlDatabase& db, int channelId, QString* error)
+{
+    return writeUserMark(db, channelId, QStringLiteral("channel_favorite"), 1, error);
 }
 
 QString sqlErrorText(const QSqlQuery& q)

@@ -72,6 +72,9 @@ QString inTransaction(QSqlDatabase db, const std::function<bool(QString* error)>
 // Marks channelId as a favourite in the user database (its row inserted when missing, its rating
 // kept). The caller owns the transaction; false with the error text set.
 bool writeFavorite(const QSqlDatabase& db, int channelId, QString* error);
+// Sets one of a user's own columns (channel_favorite, channel_myrating; never outside text) on
+// channelId's row, inserting the row when missing. The caller owns the transaction.
+bool writeUserMark(const QSqlDatabase& db, int channelId, const QString& column, const QVariant& value, QString* error);
 
 // Upserts rows on an open connection: the first row carrying the id is overwritten, else a row is
 // inserted. The caller owns the transaction. Each write returns false with the error text set.

@@ -35,37 +35,8 @@ UserRowResult saveUserColumn(const QString& dbTVUSER, int channelId, const QStri
         return result;
     QSqlDatabase db = conn.database();
     // A refusal comes back in the store's own words, as every store error does.
-    result.error = inTransaction(db, [&](QString* error) {
-        QSqlQuery find(db);
-        // A failed prepare (a damaged file without the table) carries the telling message.
-        if (!find.prepare(QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"))) {
-            *error = sqlErrorText(find);
-            return false;
-        }
-        find.addBindValue(channelId);
-        if (!find.exec()) {
-            *error = sqlErrorText(find);
-            return false;
-        }
-        const bool found = find.next();
-        const qlonglong rowid = found ? find.value(0).toLongLong() : 0;
-        find.finish();
-        QSqlQuery write(db);
-        if (found) {
-            write.prepare(QStringLiteral("update tblChannels set %1=? where rowid=?").arg(column));
-            write.addBindValue(value);
-            write.addBindValue(rowid);
-        } else {
-            write.prepare(QStringLiteral("insert into tblChannels (channel_id, %1) values (?, ?)").arg(column));
-            write.addBindValue(channelId);
-            write.addBindValue(value);
-        }
-        if (!write.exec()) {
-            *error = sqlErrorText(write);
-            return false;
-        }
-        return true;
-    });
+    result.error =
+        inTransaction(db, [&](QString* error) { return writeUserMark(db, channelId, column, value, error); });
     result.stored = result.error.isEmpty();
     return result;
 }

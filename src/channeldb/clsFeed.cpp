@@ -9,6 +9,12 @@ void clsFeed::resetFeed()
     URLs.clear();
 }
 
+void clsFeed::encodeUrlBlanks()
+{
+    if (!holdsEmbedHtml())
+        URL.replace(QLatin1Char(' '), QLatin1String("%20"));
+}
+
 void clsFeed::alignItems()
 {
     const qsizetype n = URLs.size();

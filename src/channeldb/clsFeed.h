@@ -44,6 +44,12 @@ struct clsFeed {
     QStringList URLs;
     QString HTMLSource;
 
+    // Whether URL holds embed HTML, played on the Embedded Media page, rather than an address.
+    bool holdsEmbedHtml() const { return Web && Embed && !Video; }
+    // URL made ready to play: an address has its blanks as "%20"; embed HTML keeps them, or its
+    // tags would lose their attributes. Call once the kind flags are set.
+    void encodeUrlBlanks();
+
     void DeleteAllImages() {}
     // Empties the five item arrays; every other field keeps its value.
     void resetFeed();

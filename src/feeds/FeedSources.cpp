@@ -139,11 +139,12 @@ bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, Q
         auto f = std::make_shared<clsFeed>();
         f->Name = channelName;
         f->id = v(Id).toInt();
-        f->URL = s(Url).replace(QLatin1Char(' '), QStringLiteral("%20"));
+        f->URL = s(Url);
         f->Source = s(Source);
         f->Video = boolOf(v(Video));
         f->Web = boolOf(v(Web));
         f->Embed = boolOf(v(Embed));
+        f->encodeUrlBlanks();
         f->List = boolOf(v(List));
         f->ListIdent = s(ListIdent);
         f->CatList = s(CatList);

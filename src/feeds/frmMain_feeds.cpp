@@ -582,7 +582,7 @@ bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)
             // source being listed.
             if (!whole && !bFavorite)
                 played->URL = source->VideoURL + source->urlAt(k);
-            played->URL.replace(QLatin1Char(' '), QStringLiteral("%20"));
+            played->encodeUrlBlanks();
             modTV::launchFeed(played);
         }
     }

@@ -12,7 +12,6 @@
 #include <QTextCursor>
 #include <QThread>
 #include <QUrl>
-#include <QWindow>
 
 // The fetch's window side: it writes the log widgets, asks for proxy settings after a 407 and
 // shows the waits of the window's thread.
@@ -61,18 +60,6 @@ void showProxySettings(bool fromBackground, bool credentialsRejected)
     window->show();
     window->raise();
     window->activateWindow();
-}
-
-bool belongsToModal(QObject* watched)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
-        return false;
-    if (auto* window = qobject_cast<QWindow*>(watched))
-        return window == modal->windowHandle();
-    if (auto* widget = qobject_cast<QWidget*>(watched))
-        return widget->window() == modal;
-    return false;
 }
 
 QWidget* mainWindow()
@@ -152,7 +139,7 @@ protected:
             break;
         }
         // A message box that opens meanwhile (a proxy's demand, told by a job) still takes its answer.
-        if (belongsToModal(watched))
+        if (platform::belongsToModal(watched))
             return false;
         switch (event->type()) {
         case QEvent::ShortcutOverride:

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QWindow>
 
 // The window side of the message-box seam (MsgSeam.cpp): the real modal box.
 namespace platform {
@@ -28,6 +29,18 @@ MsgResult showWidgetBox(const MsgRequest& request)
 void installWidgetBoxes()
 {
     setWidgetBoxes(showWidgetBox);
+}
+
+bool belongsToModal(QObject* watched)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (auto* window = qobject_cast<QWindow*>(watched))
+        return window == modal->windowHandle();
+    if (auto* widget = qobject_cast<QWidget*>(watched))
+        return widget->window() == modal;
+    return false;
 }
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -17,7 +18,7 @@ struct MsgRequest {
     QString text;
     QString title;
     MsgButtons buttons = MsgButtons::Ok;
-    QString okText;     // empty: the platform's own caption
+    QString okText; // empty: the platform's own caption
     QString cancelText;
 };
 
@@ -40,5 +41,8 @@ void setOpenHandler(OpenHandler handler);
 // program without windows) a box is dropped with a warning.
 void setWidgetBoxes(MsgHandler handler);
 void installWidgetBoxes(); // window side (Dialogs.cpp)
+// Whether an event for watched is meant for the modal window open now (a message box, say), which
+// a wait that holds back the user's input still lets through.
+bool belongsToModal(QObject* watched);
 
 } // namespace platform

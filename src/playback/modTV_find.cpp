@@ -7,6 +7,7 @@
 #include "localization/modLanguages.h"
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
 #include "platform/Job.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
-#include <QWindow>
 #include <functional>
 #include <memory>
 
@@ -56,18 +56,6 @@ ObjectSearch tryKind(const QString& text, const QString& kind, const QString& pa
 QString badFlashList()
 {
     return playback::host().getTVDBData(QStringLiteral("BADFLASH"), QString());
-}
-
-bool belongsToModal(QObject* watched)
-{
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
-        return false;
-    if (auto* window = qobject_cast<QWindow*>(watched))
-        return window == modal->windowHandle();
-    if (auto* widget = qobject_cast<QWidget*>(watched))
-        return widget->window() == modal;
-    return false;
 }
 
 // The finder's download runs here, so the window keeps painting and Escape is heard meanwhile.
@@ -132,7 +120,7 @@ protected:
         if (event->type() == QEvent::Hide && watched == m_origin && !event->spontaneous())
             callOff();
         // A message box that opens meanwhile (a player telling a failure) still takes its answer.
-        if (belongsToModal(watched))
+        if (platform::belongsToModal(watched))
             return QObject::eventFilter(watched, event);
         switch (event->type()) {
         case QEvent::KeyPress:

@@ -263,9 +263,7 @@ void frmAdd::cmdTest_Action()
     feed->Embed = kind.embed;
     feed->Name = txtName->text();
     feed->URL = txtURL->text();
-    // An embed tag is HTML: the blank between a tag name and its attributes must stay.
-    if (chosenKind() != 3)
-        feed->URL.replace(QLatin1Char(' '), QLatin1String("%20"));
+    feed->encodeUrlBlanks();
     tempFeed = feed;
     // The play may wait (the finder looks for the page's video) while the window is closed and gone:
     // the play holds its own reference to the source, is called off by the close, and the window is

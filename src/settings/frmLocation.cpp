@@ -148,8 +148,9 @@ void frmLocation::Event_Open()
     imgWMP->hide();
     bLoading = true;
     cmbCountry->setFocus();
-    cmbCountry->setEditText(modProgramSpecific::countryShownText(
-        modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("None-Show all"))));
+    // Its row chosen too: the focus leaving the box then confirms nothing new and saves nothing.
+    modProgramSpecific::showStoredCountry(
+        cmbCountry, modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("None-Show all")));
     chkHideContent->setChecked(modTessaly::getPrefsBool(QStringLiteral("chkHideContent"), false, Qt::CaseInsensitive));
     bLoading = false;
     lblDoubt->setText(modLanguages::getCaption(QStringLiteral("MSG_DOUBT02")));

@@ -233,7 +233,8 @@ void frmSetup::Event_Open()
     modLanguages::translateForm(this, QStringLiteral("FRMSETUP"));
     const QString country = pref("cmbCountry", "None-Show all");
     modProgramSpecific::SetupCountryCombobox(cmbCountry);
-    cmbCountry->setEditText(modProgramSpecific::countryShownText(country));
+    // Its row chosen too: the focus leaving the box then confirms nothing new and saves nothing.
+    modProgramSpecific::showStoredCountry(cmbCountry, country);
     bLoading = false;
 
     chkHideContent->setChecked(prefBool("chkHideContent", false));

@@ -62,6 +62,10 @@ class tst_UpdateService : public QObject {
         return result;
     }
     QVariant one(const QString& sql) const { return m_sql.value(m_db.dbTV, sql); }
+    QStringList replyFilesLeft() const
+    {
+        return QDir(QFileInfo(m_db.dbTV).absolutePath()).entryList({QStringLiteral("*.tmp")}, QDir::Files);
+    }
 
 private slots:
     void init()
@@ -236,9 +240,7 @@ private slots:
             QStringLiteral("The update could not be downloaded: the reply is larger than 1 MB")));
         QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
 
-        const QStringList left =
-            QDir(QFileInfo(m_db.dbTV).absolutePath()).entryList({QStringLiteral("*.tmp")}, QDir::Files);
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        QVERIFY2(replyFilesLeft().isEmpty(), qPrintable(replyFilesLeft().join(' ')));
     }
 
     // A packed reply that unpacks to megabytes without a record separator (a few kilobytes on the
@@ -264,9 +266,7 @@ private slots:
         QCOMPARE(w->txtChannels->text(), QStringLiteral("3"));
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 3);
         QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
-        const QStringList left =
-            QDir(QFileInfo(m_db.dbTV).absolutePath()).entryList({QStringLiteral("*.tmp")}, QDir::Files);
-        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+        QVERIFY2(replyFilesLeft().isEmpty(), qPrintable(replyFilesLeft().join(' ')));
     }
 
     // "Downloaded bytes" counts the bytes of the reply as they arrive, before it is complete.

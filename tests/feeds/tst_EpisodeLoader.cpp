@@ -29,6 +29,19 @@ clsFeed listSource(const QString& url)
     return f;
 }
 
+// A listing of count shows at /page whose thumbnails are on a host that never answers.
+void listWithSilentPictures(FakeHttpServer& server, int count)
+{
+    server.route(QStringLiteral("/pic"), FakeResponse::silent());
+    QByteArray page;
+    for (int i = 0; i < count; ++i)
+        page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
+                    .arg(i)
+                    .arg(server.url(QStringLiteral("/pic?n=%1").arg(i)))
+                    .toUtf8();
+    server.route(QStringLiteral("/page"), 200, page);
+}
+
 } // namespace
 
 class tst_EpisodeLoader : public QObject {
@@ -118,14 +131,7 @@ private slots:
     void silentPictureHostCostsOneTimeOut()
     {
         FakeHttpServer server;
-        server.route(QStringLiteral("/pic"), FakeResponse::silent());
-        QByteArray page;
-        for (int i = 0; i < 20; ++i)
-            page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
-                        .arg(i)
-                        .arg(server.url(QStringLiteral("/pic?n=%1").arg(i)))
-                        .toUtf8();
-        server.route(QStringLiteral("/page"), 200, page);
+        listWithSilentPictures(server, 20);
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
         request.thumbnails.timeout = 1;
@@ -151,14 +157,7 @@ private slots:
     void killedLoadLetsGoOfItsThumbnails()
     {
         FakeHttpServer server;
-        server.route(QStringLiteral("/pic"), FakeResponse::silent());
-        QByteArray page;
-        for (int i = 0; i < 12; ++i)
-            page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
-                        .arg(i)
-                        .arg(server.url(QStringLiteral("/pic?n=%1").arg(i)))
-                        .toUtf8();
-        server.route(QStringLiteral("/page"), 200, page);
+        listWithSilentPictures(server, 12);
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
         request.thumbnails.timeout = 60;

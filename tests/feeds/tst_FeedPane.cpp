@@ -85,6 +85,27 @@ private slots:
         QCOMPARE(f.played[0]->URL, QStringLiteral("http://single/x"));
     }
 
+    // A source whose address is embed HTML plays that HTML as stored: its blanks separate a tag from
+    // its attributes, while an address of another source still has them as "%20".
+    void embedHtmlSourcePlaysWithItsBlanks()
+    {
+        Fixture f;
+        const QString tag = QStringLiteral("<video src=\"http://v/a b.mp4\" autoplay></video>");
+        QVERIFY(f.db->exec(f.db->dbTV(),
+                           QStringLiteral("insert into tblFeeds (feed_id, channel_id, feed_url, feed_source, feed_web, "
+                                          "feed_embed, feed_video, feed_list) values (3, 7, ?, 'Embed', 1, 1, 0, 0)"),
+                           {tag}));
+        f.selectChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QCOMPARE(f.w->lstSource->topLevelItemCount(), 3);
+        f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(2));
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QCOMPARE(f.w->objCurrentFeed->URL, tag);
+        f.w->lstCamShows_CellClick(0, 1, 0, 0);
+        QCOMPARE(f.played.size(), 1);
+        QCOMPARE(f.played[0]->URL, tag);
+    }
+
     void emptyOrDeadPage_data()
     {
         QTest::addColumn<FakeResponse>("page");

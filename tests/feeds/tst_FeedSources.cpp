@@ -64,6 +64,38 @@ private slots:
         QVERIFY(feeds[1]->InputSearch);
     }
 
+    // Only embed HTML (a web source to embed, not a video) keeps its blanks.
+    void embedHtmlKeepsItsBlanks_data()
+    {
+        QTest::addColumn<int>("video");
+        QTest::addColumn<int>("web");
+        QTest::addColumn<int>("embed");
+        QTest::addColumn<QString>("url");
+        const QString tag = QStringLiteral("<iframe src=\"http://a/x\" width=\"4\"></iframe>");
+        QTest::newRow("embed HTML") << 0 << 1 << 1 << tag;
+        QTest::newRow("web page") << 0 << 1 << 0
+                                  << QStringLiteral("<iframe%20src=\"http://a/x\"%20width=\"4\"></iframe>");
+        QTest::newRow("video marked embed")
+            << 1 << 1 << 1 << QStringLiteral("<iframe%20src=\"http://a/x\"%20width=\"4\"></iframe>");
+    }
+    void embedHtmlKeepsItsBlanks()
+    {
+        QFETCH(int, video);
+        QFETCH(int, web);
+        QFETCH(int, embed);
+        QFETCH(QString, url);
+        ChannelDbBuilder db;
+        addRow(db, {{"feed_id", 1},
+                    {"feed_url", "<iframe src=\"http://a/x\" width=\"4\"></iframe>"},
+                    {"feed_video", video},
+                    {"feed_web", web},
+                    {"feed_embed", embed}});
+        QList<clsFeedPtr> feeds;
+        QVERIFY(feeds::readFeeds(db.dbTV(), 7, QStringLiteral("Chan"), feeds));
+        QVERIFY(!feeds.isEmpty() && feeds[0]);
+        QCOMPARE(feeds[0]->URL, url);
+    }
+
     void listSourceTakesSiteDefinition()
     {
         ChannelDbBuilder db;

@@ -55,6 +55,16 @@ void flush()
 
 class tst_frmLangs : public QObject {
     Q_OBJECT
+    static void closeBoth(frmLangs* w, frmMain* main)
+    {
+        w->close();
+        modLanguages::bNoTrans = true; // closing the main window must not end the test run
+        main->close();
+        flush();
+        modLanguages::bNoTrans = false;
+        modLanguages::frmCalling = nullptr;
+    }
+
 private slots:
     void startupPickAndOkResumeTheRoad()
     {
@@ -118,12 +128,7 @@ private slots:
         w->cmbLang->setCurrentIndex(1);
         emit w->cmbLang->activated(1);
         QCOMPARE(main->lstCams->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Meine Bewertung"));
-        w->close();
-        modLanguages::bNoTrans = true; // closing the main window must not end the test run
-        main->close();
-        flush();
-        modLanguages::bNoTrans = false;
-        modLanguages::frmCalling = nullptr;
+        closeBoth(w, main);
     }
 
     // What the main window shows of the catalogue stays through a change of language; what it
@@ -164,12 +169,7 @@ private slots:
         QCOMPARE(main->lblName->text(), QStringLiteral("Channel One"));
         QCOMPARE(main->tbMain->tbWebsite->text(), QStringLiteral("Check Us Out!"));
 
-        w->close();
-        modLanguages::bNoTrans = true; // closing the main window must not end the test run
-        main->close();
-        flush();
-        modLanguages::bNoTrans = false;
-        modLanguages::frmCalling = nullptr;
+        closeBoth(w, main);
     }
 
     void developerButtons()

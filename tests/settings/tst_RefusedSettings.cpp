@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 
 using namespace settingstest;
 
@@ -25,6 +26,50 @@ private slots:
         if (frmMain::exists())
             delete frmMain::instance();
         flushDeletes();
+    }
+
+    // The focus leaving the country box is no change: on a full disk nothing is saved and nothing
+    // is told, whatever region is stored.
+    void leavingTheCountryBoxSavesNothing_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("preferences, show all") << "frmSetup" << QString();
+        QTest::newRow("preferences, a country") << "frmSetup"
+                                                << "DE-Germany";
+        QTest::newRow("getting started, show all") << "frmLocation" << QString();
+        QTest::newRow("getting started, a country") << "frmLocation"
+                                                    << "DE-Germany";
+    }
+    void leavingTheCountryBoxSavesNothing()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, stored);
+        Environment env;
+        testsupport::FullDisk disk(env.folder.programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        modTessaly::createDatabase();
+        if (!stored.isEmpty())
+            save("cmbCountry", stored);
+        QWidget* w = nullptr;
+        QComboBox* country = nullptr;
+        if (window == QLatin1String("frmSetup")) {
+            w = frmSetup::instance();
+            country = frmSetup::instance()->cmbCountry;
+        } else {
+            w = frmLocation::instance();
+            country = frmLocation::instance()->cmbCountry;
+        }
+        w->show();
+        const QString shown = country->currentText();
+        QVERIFY(disk.fill());
+        emit country->lineEdit()->editingFinished();
+        QCoreApplication::processEvents();
+        QCOMPARE(country->currentText(), shown);
+        QVERIFY2(env.dialogs.texts().isEmpty(), qPrintable(env.dialogs.texts().join('|')));
+        cleanup();
+        QCoreApplication::processEvents();
     }
 
     void refusedChoicesShowTheStoredValues_data()
