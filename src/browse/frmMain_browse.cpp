@@ -87,9 +87,8 @@ void showHomeRows(frmMain& w, QList<Row> rows, const QString& error = QString())
     w.toggleChannelControls(false, QString(), QString(), false, false, 0);
     w.toggleFeedControls(false, QString(), false, false, QString(), false);
     w.toggleMainSearch(true);
-    w.showStatus([listed = rows.size(), error] {
-        return error.isEmpty() ? loadedText(listed, 0) : loadFailedText(error);
-    });
+    w.showStatus(
+        [listed = rows.size(), error] { return error.isEmpty() ? loadedText(listed, 0) : loadFailedText(error); });
     w.lstCamsModel->setRows(std::move(rows));
 }
 

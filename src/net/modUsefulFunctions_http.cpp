@@ -95,7 +95,6 @@ private:
     QPointer<QObject> m_alive;
 };
 
-
 // The managers of the workers, each deleted as its thread ends (or when set anew).
 QThreadStorage<QNetworkAccessManager*>& workerManagers()
 {

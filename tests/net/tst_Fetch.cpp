@@ -451,8 +451,8 @@ private slots:
         m_server->route(QStringLiteral("/bomb"), FakeResponse(200, packed).header("Content-Encoding", "gzip"));
         LargestWrite device;
         device.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        const auto got = modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/bomb")), &device,
-                                                           unpacked, nullptr, 0, 5);
+        const auto got =
+            modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/bomb")), &device, unpacked, nullptr, 0, 5);
         QCOMPARE(got.kind, modUsefulFunctions::FetchResult::Body);
         QCOMPARE(device.total, unpacked);
         QVERIFY2(device.largest <= 64 * 1024, QByteArray::number(device.largest));
