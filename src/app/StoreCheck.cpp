@@ -2,6 +2,7 @@
 
 #include "localization/modLanguages.h"
 #include "platform/Dialogs.h"
+#include "platform/SaveFile.h"
 #include "platform/SqlConnection.h"
 
 #include <QDateTime>
@@ -85,33 +86,47 @@ QString moveAside(const QString& path)
     return target;
 }
 
-bool canWrite(const QString& path)
+namespace {
+// Whether path takes a write, on one connection: a store that is only busy does; a write the disk
+// has no room for (its log, its shared memory) is a full disk, whatever the journal mode.
+WriteCheck probeWrite(const QString& path)
 {
     platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
+    if (conn.diskFull())
+        return WriteCheck::DiskFull;
     if (!conn.isOpen())
-        return false;
+        return WriteCheck::Refused;
     QSqlQuery q(conn.database());
+    int code = 0;
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        const int code = primaryCode(q.lastError());
-        return code == kSqliteBusy || code == kSqliteLocked;
+        code = primaryCode(q.lastError());
+    } else {
+        // Changing the schema needs the journal, so a folder that refuses new files shows here too.
+        if (!q.exec(QStringLiteral("CREATE TABLE corvane_write_probe (x)")))
+            code = primaryCode(q.lastError());
+        q.exec(QStringLiteral("ROLLBACK"));
     }
-    // Changing the schema needs the journal, so a folder that refuses new files shows here too.
-    const bool wrote = q.exec(QStringLiteral("CREATE TABLE corvane_write_probe (x)"));
-    const int code = wrote ? 0 : primaryCode(q.lastError());
-    q.exec(QStringLiteral("ROLLBACK"));
-    return wrote || code == kSqliteBusy || code == kSqliteLocked;
+    // With the write-ahead log a rolled-back change never reached the disk: a disk without room
+    // for the log is full all the same.
+    if (code == 0 && !platform::diskHasRoom(path))
+        return WriteCheck::DiskFull;
+    if (code == 0 || code == kSqliteBusy || code == kSqliteLocked)
+        return WriteCheck::Writable;
+    return code == kSqliteFull ? WriteCheck::DiskFull : WriteCheck::Refused;
+}
+} // namespace
+
+bool canWrite(const QString& path)
+{
+    return probeWrite(path) == WriteCheck::Writable;
 }
 
 WriteCheck checkWrite(const QString& path)
 {
-    {
-        platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
-        if (conn.diskFull()) {
-            platform::tellStoreFull(path);
-            return WriteCheck::DiskFull;
-        }
-    }
-    return canWrite(path) ? WriteCheck::Writable : WriteCheck::Refused;
+    const WriteCheck check = probeWrite(path);
+    if (check == WriteCheck::DiskFull)
+        platform::tellStoreFull(path);
+    return check;
 }
 
 bool useWal(const QString& path)
@@ -167,7 +182,9 @@ Cause causeOf(const QSqlError& error, const QSqlDriver* driver)
     case kSqliteNotADb:
         return Cause::Damaged;
     default:
-        return Cause::Other;
+        // Qt's driver gives no code for a failed begin or commit; the connection still knows a
+        // full disk.
+        return code <= 0 && platform::driverOnFullDisk(driver) ? Cause::Full : Cause::Other;
     }
 }
 
@@ -193,10 +210,14 @@ QString causeText(Cause cause)
 
 QString errorText(const QSqlError& error, const QSqlDriver* driver)
 {
-    QString code = error.nativeErrorCode();
-    if (code.isEmpty())
-        code = QString::number(int(error.type()));
+    const QString code = error.nativeErrorCode();
     const Cause cause = causeOf(error, driver);
+    // Without SQLite's code (a failed commit, as Qt's driver reports it) there is no number to give:
+    // Qt's own error type would read as another SQLite code.
+    if (code.isEmpty())
+        return error.databaseText().isEmpty()
+                   ? causeText(cause)
+                   : causeText(cause) + QStringLiteral(" (") + error.databaseText() + QLatin1Char(')');
     // A cause without words of its own (a record refused by a rule of the file, say) keeps
     // SQLite's, which say which.
     const QString detail = cause == Cause::Other && !error.databaseText().isEmpty()

@@ -308,7 +308,9 @@ QSqlError writeRow(const QSqlDatabase& db, const QString& key, const QString& va
         return find.lastError(); // a store without the table says so here
     find.addBindValue(key);
     if (!find.exec() || !find.next())
-        return find.lastError().isValid() ? find.lastError() : QSqlError(QStringLiteral("no result"));
+        return find.lastError().isValid()
+                   ? find.lastError()
+                   : QSqlError(QStringLiteral("no result"), QString(), QSqlError::StatementError);
     const bool exists = find.value(0).toInt() > 0;
     find.finish();
     QSqlQuery write(db);
@@ -342,11 +344,12 @@ bool store(const QString& key, const QString& value, QString* why)
     // First-run answers kept in memory while the store was locked or refused them go along with
     // this one, so a store that is free again ends up with every answer of the run. Taken under
     // the write lock: a saver that went first has taken its values out already.
-    QHash<QString, QString> pending;
+    QHash<QString, QString> remembered;
     {
         QMutexLocker lock(&memoryMutex());
-        pending = memoryPrefs();
+        remembered = memoryPrefs();
     }
+    QHash<QString, QString> pending = remembered;
     pending.insert(key, value);
     QSqlError error;
     for (auto it = pending.cbegin(); !error.isValid() && it != pending.cend(); ++it)
@@ -358,9 +361,10 @@ bool store(const QString& key, const QString& value, QString* why)
         q.exec(QStringLiteral("ROLLBACK"));
         return false;
     }
+    // What memory held is in the store now, or overwritten there by value. A newer value that
+    // another thread remembered meanwhile stays for its own save.
     QMutexLocker lock(&memoryMutex());
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        // A newer value saved by another thread meanwhile stays for its own save.
+    for (auto it = remembered.cbegin(); it != remembered.cend(); ++it) {
         const auto now = memoryPrefs().constFind(it.key());
         if (now != memoryPrefs().cend() && now.value() == it.value())
             memoryPrefs().remove(it.key());

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThreadPool>
@@ -410,7 +411,7 @@ void frmMain::lstCams_Change()
     cmdInactive->setEnabled(true);
     // Held here: a loader may clear objCurrentCam while a picture download waits.
     const clsVideoPtr cam = objCurrentCam;
-    PopulateFeeds(cam);
+    const bool sourcesRead = PopulateFeeds(cam);
     toggleChannelControls(true, cam->Name, QString(), cam->Favorite, false, cam->MyRating);
     if (!cam->Image.isNull())
         imgShow->setBackdrop(QPixmap::fromImage(cam->Image));
@@ -418,11 +419,15 @@ void frmMain::lstCams_Change()
     if (const Row* now = lstCamsModel->rowAt(row); now && now->cam == cam)
         lstCamsModel->setBold(row, false);
     bool sources = false;
-    if (cam->feedsUBound() > 0 && cam->feedAt(1)) {
+    if (!sourcesRead) {
+        const QSignalBlocker quiet(lstSource); // emptying the list is no choice of the user's
+        lstSource->clear();
+    } else if (cam->feedsUBound() > 0 && cam->feedAt(1)) {
         displayFeedSources(cam);
         sources = true;
     }
-    objCurrentFeed = cam->feedAt(0);
+    // Sources that could not be read list nothing; the status line says why.
+    objCurrentFeed = sourcesRead ? cam->feedAt(0) : clsFeedPtr();
     toggleChannelFavorite(cam->Favorite);
     // A channel left without any source shows its pane but no feed pane.
     if (!objCurrentFeed) {
@@ -443,18 +448,12 @@ void frmMain::cmdFav_Action()
     if (!cam)
         return;
     const QPointer<frmMain> self(this);
-    cam->Favorite = !cam->Favorite;
-    const bool stored = SaveFavorite(cam);
-    if (!self)
+    // The record takes the mark once it is stored; until then (and when the store keeps what it
+    // had) the screen shows the stored one, and the service hears nothing.
+    const bool favorite = !cam->Favorite;
+    if (!SaveFavorite(cam, favorite) || !self)
         return;
-    if (!stored) {
-        // The store keeps what it had: so does the screen, and the service hears nothing.
-        cam->Favorite = !cam->Favorite;
-        if (objCurrentCam == cam)
-            toggleChannelFavorite(cam->Favorite);
-        return;
-    }
-    if (cam->Favorite)
+    if (favorite)
         channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Favorite"), QString());
     copyChannelMarks(cam->id); // the lists read the marks from the channel database
 }
@@ -485,16 +484,10 @@ bool frmMain::star_MouseDown(qint32 index, qint32, qint32)
     if (!cam)
         return false;
     const QPointer<frmMain> self(this);
-    const int before = cam->MyRating;
-    cam->MyRating = index;
-    const bool stored = SaveRating(cam);
-    if (!self)
-        return false;
-    if (!stored) {
+    if (!SaveRating(cam, index) || !self) {
         // The stars and the list go on showing the stored rating; nothing is reported.
-        cam->MyRating = before;
-        if (objCurrentCam == cam)
-            applyRating(std::clamp(before, 0, 5));
+        if (self && objCurrentCam == cam)
+            applyRating(std::clamp(cam->MyRating, 0, 5));
         return false;
     }
     copyChannelMarks(cam->id); // the lists read the marks from the channel database
@@ -502,25 +495,28 @@ bool frmMain::star_MouseDown(qint32 index, qint32, qint32)
     return false;
 }
 
-bool frmMain::SaveFavorite(const clsVideoPtr& channel)
+bool frmMain::SaveFavorite(const clsVideoPtr& channel, bool favorite)
 {
     const QPointer<frmMain> self(this);
     const int id = channel->id;
-    const bool favorite = channel->Favorite;
-    if (!storeUserMark(*this, [&](const QString& store) { return channeldb::saveFavorite(store, id, favorite); }) ||
-        !self)
+    if (!storeUserMark(*this, [&](const QString& store) { return channeldb::saveFavorite(store, id, favorite); }))
+        return false;
+    channel->Favorite = favorite;
+    if (!self)
         return false;
     if (objCurrentCam == channel)
         toggleChannelFavorite(favorite);
     return true;
 }
 
-bool frmMain::SaveRating(const clsVideoPtr& channel)
+bool frmMain::SaveRating(const clsVideoPtr& channel, int rating)
 {
     const QPointer<frmMain> self(this);
     const int id = channel->id;
-    const int rating = channel->MyRating;
-    if (!storeUserMark(*this, [&](const QString& store) { return channeldb::saveRating(store, id, rating); }) || !self)
+    if (!storeUserMark(*this, [&](const QString& store) { return channeldb::saveRating(store, id, rating); }))
+        return false;
+    channel->MyRating = rating;
+    if (!self)
         return false;
     // Only the selected row of this very channel shows the new rating; with no such row (a loader
     // emptied the list) there is no cell to write.

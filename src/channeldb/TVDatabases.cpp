@@ -510,10 +510,17 @@ UserStore openUserDatabase(const QString& sUser)
         [[fallthrough]];
     case storeCheck::Health::Sound:
     case storeCheck::Health::Unreadable:
-        if (!storeCheck::canWrite(path))
-            store.state = UserStore::NotWritable;
-        else
+        switch (storeCheck::checkWrite(path)) {
+        case storeCheck::WriteCheck::Writable:
             storeCheck::useWal(path);
+            break;
+        case storeCheck::WriteCheck::DiskFull:
+            store.state = UserStore::DiskFull;
+            break;
+        case storeCheck::WriteCheck::Refused:
+            store.state = UserStore::NotWritable;
+            break;
+        }
         return store;
     }
     return store;
@@ -526,6 +533,7 @@ void dbCreateDBTVUser(const QString& sUser, QString& dbTVUSER)
     switch (store.state) {
     case UserStore::Ready:
     case UserStore::NoFolder:
+    case UserStore::DiskFull: // the full-disk notice tells it for every store
         return;
     case UserStore::Refused:
         platform::msgBox(store.refusal);

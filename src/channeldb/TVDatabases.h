@@ -76,6 +76,7 @@ struct UserStore {
         NotMade,     // missing (or an empty file) and could not be made: nothing of the attempt is left
         Damaged,     // there but no database that can be read: left exactly as it is
         NotWritable, // there and readable, but it takes no write
+        DiskFull,    // there and readable, but the disk has no room for a write (told by the full-disk notice)
     };
     State state = Ready;
     QString path;    // its location; empty for Refused and NoFolder

@@ -376,8 +376,9 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
             });
         });
         UpdateResult result = downloadAndApply(dbTV, variant, justDefs, fetch, stopRequested, show);
-        // Channel rows the run wrote carry no favourite flag; the user's own flags come back here.
-        if (result.status != UpdateResult::DownloadFailed) {
+        // Channel rows the run wrote carry no favourite flag; the user's own flags come back here,
+        // also after a reply that stopped part way (the rows before the stop are kept).
+        if (result.status != UpdateResult::DownloadFailed || result.written > 0) {
             QString user;
             {
                 const QMutexLocker locked(&marks->lock);

@@ -1,5 +1,6 @@
 #include "UserRatings.h"
 
+#include "app/StoreCheck.h"
 #include "app/modTessaly.h"
 #include "channeldb/ChannelRows.h"
 #include "platform/SqlConnection.h"
@@ -31,8 +32,10 @@ UserRowResult saveUserColumn(const QString& dbTVUSER, int channelId, const QStri
     if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
         return result;
     platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
-    if (!conn.isOpen())
+    if (!conn.isOpen()) {
+        result.error = storeCheck::errorText(conn);
         return result;
+    }
     QSqlDatabase db = conn.database();
     // A refusal comes back in the store's own words, as every store error does.
     result.error =

@@ -158,6 +158,9 @@ struct ListingThumbnails::Downloads {
             }
             const QImage picture = modUsefulFunctions::getPictureSource(item.second, nullptr, 0, seconds);
             QMutexLocker lock(&mutex);
+            // A host that answers keeps the downloads going; only silence ends them.
+            if (!picture.isNull())
+                startBy = QDeadlineTimer(qint64(timeout) * 1000);
             ended.insert(item.first, picture);
             changed.wakeAll();
         }

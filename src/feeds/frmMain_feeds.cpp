@@ -333,14 +333,21 @@ bool frmMain::PopulateFeeds(const clsVideoPtr& channel)
     if (!channel)
         return true;
     QString error;
-    if (feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()}, &error))
+    if (feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()},
+                         &error)) {
         channel->CurrentIndex = 0; // fresh records: the selection lists entry 0
-    else if (!error.isEmpty())
-        // Sources that could not be read are not shown as a channel without any.
-        txtStatus->setText(modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL02"),
-                                                   QStringLiteral("The sources of this channel could not be read. %1."))
-                               .arg(error));
-    return true;
+        return true;
+    }
+    if (error.isEmpty())
+        return true;
+    // Sources that could not be read are not shown as a channel without any, nor as the ones an
+    // earlier read left in the record.
+    showStatus([error] {
+        return modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL02"),
+                                       QStringLiteral("The sources of this channel could not be read. %1."))
+            .arg(error);
+    });
+    return false;
 }
 
 void frmMain::displayFeedSources(const clsVideoPtr& channel)

@@ -303,11 +303,12 @@ public:
     void star_MouseEnter(qint32 index);
     void star_MouseExit(qint32 index);
     bool star_MouseDown(qint32 index, qint32 x, qint32 y);
-    // Store the channel's Favorite / MyRating in the user database (waiting briefly for a store
-    // another writer holds) and show it: the favourite caption, the list's My Rating cell. False
-    // when the store did not take it, which the user was told; the screen is then left as it was.
-    bool SaveFavorite(const clsVideoPtr& channel);
-    bool SaveRating(const clsVideoPtr& channel);
+    // Store a favourite mark / rating of the channel in the user database (waiting briefly for a
+    // store another writer holds); once stored, the record takes it and the screen shows it: the
+    // favourite caption, the list's My Rating cell. False when the store did not take it, which the
+    // user was told; record and screen are then left as they were.
+    bool SaveFavorite(const clsVideoPtr& channel, bool favorite);
+    bool SaveRating(const clsVideoPtr& channel, int rating);
     void cmdFav1_Action();
     QList<clsVideoPtr> aCamCache; // the channel snapshot; nothing fills it but makeCamCache
     void killCamCache();

@@ -214,8 +214,13 @@ void frmProxy::Event_Open()
     modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, QStringLiteral("FRMPROXY"));
     const QString mode = modTessaly::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1"));
-    if (mode == QLatin1String("0") || mode == QLatin1String("1") || mode == QLatin1String("3"))
-        rbProxy[mode.toInt()]->setChecked(true); // runs rbProxy_Action as a click would
+    if (mode == QLatin1String("0") || mode == QLatin1String("1") || mode == QLatin1String("3")) {
+        // Runs rbProxy_Action as a click would: the first opening stores the default mode; a mode
+        // already stored is not saved again (a full disk would tell of a change nobody made).
+        m_showingStored = modTessaly::readPrefsData(QStringLiteral("iProxy")).status != modTessaly::PrefsValue::NotSet;
+        rbProxy[mode.toInt()]->setChecked(true);
+        m_showingStored = false;
+    }
     show();
 }
 

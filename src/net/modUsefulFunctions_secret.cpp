@@ -158,16 +158,15 @@ QString getProxyPassword()
 
 bool saveProxyPassword(const QString& password)
 {
-    {
-        QMutexLocker lock(&cacheMutex());
-        cache() = password;
-    }
-    if (writePassword(password))
-        return true;
-    // A password that was not kept is not used either: the next read takes the stored one.
+    // Used from the moment it is kept, not while the store may still refuse it (the secret store's
+    // wait lets other work run); one that was not kept is not used either.
+    const bool saved = writePassword(password);
     QMutexLocker lock(&cacheMutex());
-    cache().reset();
-    return false;
+    if (saved)
+        cache() = password;
+    else
+        cache().reset();
+    return saved;
 }
 
 } // namespace modUsefulFunctions

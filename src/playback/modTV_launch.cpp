@@ -123,7 +123,7 @@ Player choosePlayer(const clsFeed& feed)
         return Player::WebAddress;
     }
     if (feed.Web) {
-        if (feed.Embed)
+        if (feed.holdsEmbedHtml())
             return Player::EmbedPage;
         if (feed.NoEmbed)
             return Player::WebAddress;

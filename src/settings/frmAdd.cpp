@@ -142,6 +142,7 @@ frmAdd::frmAdd()
     cmdTest = button(this, "cmdTest", QStringLiteral("Test First"), QRect(750, 477, 160, 22), false);
     cmdSave = button(this, "cmdSave", QStringLiteral("Save"), QRect(922, 477, 80, 22), false);
     txtStatus = label(this, "txtStatus", QString(), QRect(204, 477, 534, 22), false);
+    txtStatus->setProperty("holdsData", true); // a wait's own text, never a caption of the language file
 
     // Buttons follow key releases in the fields, never other changes of their text.
     for (QWidget* w : {static_cast<QWidget*>(txtURLSend), static_cast<QWidget*>(taDesc), static_cast<QWidget*>(txtName),

@@ -135,6 +135,8 @@ private slots:
         QCOMPARE(full.size(), 1);
         QVERIFY2(full.first().contains(QDir::toNativeSeparators(folder.programFolder())), qPrintable(full.first()));
         QVERIFY2(rec.texts().filter(QStringLiteral("nicht gelesen")).isEmpty(), qPrintable(rec.texts().join('\n')));
+        // Nor is the user's store named apart: the full-disk notice says it for every store.
+        QVERIFY2(rec.texts().filter(QStringLiteral("nicht geschrieben")).isEmpty(), qPrintable(rec.texts().join('\n')));
         road::closeAll();
     }
 

@@ -1,10 +1,16 @@
+#include "DialogRecorder.h"
+#include "FullDisk.h"
 #include "TestRegistry.h"
 #include "app/StoreCheck.h"
 #include "localization/LangText.h"
 #include "localization/modLanguages.h"
+#include "platform/SqlConnection.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 // How a store's error reaches the user: the cause in words, SQLite's code after them, and the code
 // can be read back by the code that decides whether to go on (the update).
@@ -64,6 +70,50 @@ private slots:
         QCOMPARE(storeCheck::errorCode(told), code.toInt());
         QCOMPARE(storeCheck::errorCode(QStringLiteral("The video could not be added (") + told + QStringLiteral(").")),
                  code.toInt());
+    }
+
+    // A failed commit comes from Qt's driver without SQLite's code: no number is made up for it.
+    void errorWithoutSqlitesCodeNamesNone()
+    {
+        const QSqlError commit(QStringLiteral("Unable to commit transaction"),
+                               QStringLiteral("database or disk is full"), QSqlError::TransactionError);
+        const QString told = storeCheck::errorText(commit);
+        QCOMPARE(told, QStringLiteral("The file could not be read or written (database or disk is full)"));
+        QCOMPARE(storeCheck::errorCode(told), -1);
+    }
+
+    // A store on a full disk is told as such whichever way the disk shows it: its memory file cannot
+    // be made, or (a connection keeps it) the write itself has no room.
+    void fullDiskIsFullWhicheverWayItShows_data()
+    {
+        QTest::addColumn<bool>("keepOpen");
+        QTest::newRow("memory file gone") << false;
+        QTest::newRow("memory file kept") << true;
+    }
+    void fullDiskIsFullWhicheverWayItShows()
+    {
+        QFETCH(bool, keepOpen);
+        testsupport::DialogRecorder rec; // the full-disk notice
+        QTemporaryDir dir;
+        testsupport::FullDisk disk(dir.filePath(QStringLiteral("disk")));
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        const QString path = disk.folder() + QStringLiteral("/store.DAT");
+        {
+            platform::SqlConnection conn(path);
+            QVERIFY(conn.useWal());
+            QVERIFY(QSqlQuery(conn.database()).exec(QStringLiteral("create table t (x)")));
+        }
+        std::unique_ptr<platform::SqlConnection> keep;
+        if (keepOpen)
+            keep = std::make_unique<platform::SqlConnection>(path, platform::SqlConnection::OpenExisting);
+        QVERIFY(disk.fill());
+        QCOMPARE(storeCheck::checkWrite(path), storeCheck::WriteCheck::DiskFull);
+        QVERIFY(!storeCheck::canWrite(path));
+        keep.reset();
+        disk.empty();
+        QCOMPARE(storeCheck::checkWrite(path), storeCheck::WriteCheck::Writable);
+        QCoreApplication::processEvents(); // the notice comes to this test's recorder
     }
 
     void textWithoutACodeHasNone() { QCOMPARE(storeCheck::errorCode(QStringLiteral("Error in the middle")), -1); }

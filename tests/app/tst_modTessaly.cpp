@@ -314,6 +314,25 @@ private slots:
         QCOMPARE(rec.messages.size(), 2);
     }
 
+    // A first-run answer held in memory while the store was locked gives way to a later choice that
+    // the store takes: reads and the file both have the later one.
+    void aStoredChoiceReplacesAnAnswerHeldInMemory()
+    {
+        testsupport::DialogRecorder rec;
+        FreshStore store;
+        {
+            testsupport::StoreLock lock(modTessaly::DBPrefs, testsupport::StoreLock::Exclusive);
+            QVERIFY(lock.held());
+            QVERIFY(!modTessaly::saveFirstRunAnswer(QStringLiteral("Language"), QStringLiteral("German - Deutsch")));
+        }
+        QVERIFY(modTessaly::savePrefsData(QStringLiteral("Language"), QStringLiteral("French - Fran\u00e7ais")));
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("Language"), QString()),
+                 QStringLiteral("French - Fran\u00e7ais"));
+        QCOMPARE(storedRows(modTessaly::DBPrefs),
+                 (QList<QPair<QString, QString>>{{"Language", QStringLiteral("French - Fran\u00e7ais")}}));
+        QCoreApplication::processEvents(); // the lock's notice comes to this test's recorder
+    }
+
     // A setting the full disk refuses: reads still give what is stored, the refusal is told once
     // for a burst (not once per keystroke), again after a save went through, and never in the
     // words of another cause.

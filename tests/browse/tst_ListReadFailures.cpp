@@ -148,6 +148,27 @@ private slots:
         QCOMPARE(f.w->lstSource->topLevelItemCount(), 0);
         QCoreApplication::processEvents(); // the lock's notice comes to this test's recorder
     }
+
+    // A channel whose sources were read before and cannot be read now: its old sources are neither
+    // listed nor played, and the status line keeps saying why.
+    void sourcesReadBeforeAreNotShownAgainWhenUnreadable()
+    {
+        Window f;
+        QVERIFY(f.load(QString(), QString()));
+        f.select(0);
+        QVERIFY(f.w->objCurrentFeed);
+        QVERIFY(f.w->lstSource->topLevelItemCount() > 1);
+        f.select(1);
+        testsupport::StoreLock lock(f.db->dbTV(), testsupport::StoreLock::Exclusive);
+        QVERIFY(lock.held());
+        f.select(0);
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Alpha"));
+        QVERIFY(!f.w->objCurrentFeed);
+        QCOMPARE(f.w->lstSource->topLevelItemCount(), 0);
+        QVERIFY2(f.w->txtStatus->text().startsWith(QString("The sources of this channel could not be read.")),
+                 qPrintable(f.w->txtStatus->text()));
+        QCoreApplication::processEvents(); // the lock's notice comes to this test's recorder
+    }
 };
 
 CORVANE_TEST(tst_ListReadFailures)

@@ -255,6 +255,7 @@ private slots:
         const QByteArray packed = testsupport::gzipped(body);
         QVERIFY(packed.size() < body.size() / 100);
         m_server->route(QStringLiteral("/asp/getupdate2.asp"), 200, packed, {{"Content-Encoding", "gzip"}});
+        modTV::addFavorite(m_db.dbTVUSER, QStringLiteral("5001")); // one of the records kept
         const UpdateResult r = run();
         QCOMPARE(r.status, UpdateResult::DownloadFailed);
         QCOMPARE(r.reason, UpdateResult::RecordTooLarge);
@@ -265,6 +266,8 @@ private slots:
                                 "list has. The records before it are kept; the next update will try again."));
         QCOMPARE(w->txtChannels->text(), QStringLiteral("3"));
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 3);
+        // The kept rows carry the user's favourite, as after a whole update.
+        QCOMPARE(one(QStringLiteral("select channel_favorite from tblChannels where channel_id=5001")), QVariant(1));
         QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
         QVERIFY2(replyFilesLeft().isEmpty(), qPrintable(replyFilesLeft().join(' ')));
     }

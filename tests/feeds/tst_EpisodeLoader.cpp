@@ -1,6 +1,7 @@
 #include "ChannelDbBuilder.h"
 #include "FakeHttpServer.h"
 #include "TempProgramFolder.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 #include "feeds/EpisodeLoader.h"
 #include "platform/Job.h"
@@ -29,10 +30,10 @@ clsFeed listSource(const QString& url)
     return f;
 }
 
-// A listing of count shows at /page whose thumbnails are on a host that never answers.
-void listWithSilentPictures(FakeHttpServer& server, int count)
+// A listing of count shows at /page whose thumbnails the host answers with pictures.
+void listWithPictures(FakeHttpServer& server, int count, const FakeResponse& pictures)
 {
-    server.route(QStringLiteral("/pic"), FakeResponse::silent());
+    server.route(QStringLiteral("/pic"), pictures);
     QByteArray page;
     for (int i = 0; i < count; ++i)
         page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
@@ -131,7 +132,7 @@ private slots:
     void silentPictureHostCostsOneTimeOut()
     {
         FakeHttpServer server;
-        listWithSilentPictures(server, 20);
+        listWithPictures(server, 20, FakeResponse::silent());
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
         request.thumbnails.timeout = 1;
@@ -153,11 +154,35 @@ private slots:
                  qPrintable(QString::number(server.requestCount(QStringLiteral("/pic")))));
     }
 
+    // A picture host that answers, if slowly, gives every item its own thumbnail, however long the
+    // listing takes as a whole: the time-out is about a silent host, not a long list.
+    void answeringPictureHostFillsEveryRow()
+    {
+        FakeHttpServer server;
+        // Eight at a time, the pictures take about twice the time-out in all.
+        listWithPictures(server, 128, FakeResponse::delayed(200, testsupport::pngBytes(16, 16, Qt::blue)));
+        feeds::EpisodeRequest request;
+        request.feed = listSource(server.url(QStringLiteral("/page")));
+        request.thumbnails.timeout = 2;
+        request.thumbnails.typeIcon = QImage(16, 16, QImage::Format_ARGB32);
+        request.thumbnails.typeIcon.fill(Qt::red);
+        int rows = 0, withPicture = 0;
+        feeds::EpisodeSink sink;
+        sink.row = [&](const feeds::EpisodeRow& row) {
+            ++rows;
+            if (!row.thumbnail.isNull() && row.thumbnail.pixelColor(0, 0) == QColor(Qt::blue))
+                ++withPicture;
+        };
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        QCOMPARE(rows, 128);
+        QCOMPARE(withPicture, 128);
+    }
+
     // Thumbnails asked for side by side still belong to their job: its cancel abandons them all.
     void killedLoadLetsGoOfItsThumbnails()
     {
         FakeHttpServer server;
-        listWithSilentPictures(server, 12);
+        listWithPictures(server, 12, FakeResponse::silent());
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
         request.thumbnails.timeout = 60;

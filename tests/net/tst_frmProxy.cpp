@@ -202,6 +202,23 @@ private slots:
                  QStringList{"Your change to the settings could not be saved. The disk is full (Error 8)."});
     }
 
+    // Opening the window shows the stored mode without saving it again: on a full disk nobody is
+    // told of a change nobody made.
+    void openingOnAFullDiskTellsNothing()
+    {
+        testsupport::FullDisk disk(m_folder->programFolder());
+        if (!disk.active())
+            QSKIP(qPrintable(disk.whyInactive()));
+        modTessaly::createDatabase();
+        save("iProxy", "0");
+        QVERIFY(disk.fill());
+        frmProxy* w = open();
+        QVERIFY(w->rbProxy[0]->isChecked());
+        QVERIFY(!w->grpManual->isEnabled());
+        QCoreApplication::processEvents();
+        QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('|')));
+    }
+
     void portArrowsStepNumbersOnly_data()
     {
         QTest::addColumn<QString>("port");
