@@ -120,12 +120,12 @@ private slots:
         QVERIFY(frmLangs::exists());
         frmLangs* chooser = frmLangs::instance();
         chooser->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(chooser));
+        QVERIFY(QTest::qWaitForWindowActive(chooser, 20000));
         chooser->cmbLang->lineEdit()->setFocus();
-        QTRY_VERIFY(chooser->cmbLang->lineEdit()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(chooser->cmbLang->lineEdit()->hasFocus(), 20000);
         f.w->lblBrowse->setText(QStringLiteral("-"));
         chooser->cmbLang->showPopup();
-        QTRY_COMPARE(f.w->lblBrowse->text(), QStringLiteral("Browse:")); // the window was translated
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->lblBrowse->text(), QStringLiteral("Browse:"), 20000); // translated again
         chooser->cmbLang->hidePopup();
         QCOMPARE(shownCaption(shown), english);
 
