@@ -94,6 +94,16 @@ QString storeMissingText(const QString& path)
         .arg(storeCheck::shownName(path));
 }
 
+QString storeHeldReason(const QString& path)
+{
+    return modLanguages::getCaption(QStringLiteral("MSG_STOREWAIT04")).arg(storeCheck::shownName(path));
+}
+
+QString storeMissingReason(const QString& path)
+{
+    return modLanguages::getCaption(QStringLiteral("MSG_STOREWAIT05")).arg(storeCheck::shownName(path));
+}
+
 WriteTurn::WriteTurn(QWidget* window, QLabel* status, const QString& path) : m_waiting(path)
 {
     if (channeldb::tryWriteLock(path) != channeldb::WriteLock::Held)

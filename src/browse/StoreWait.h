@@ -45,5 +45,8 @@ void setWriteTurnBoundMs(int ms);
 // TimedOut), or because its file is missing.
 QString storeHeldText(const QString& path);
 QString storeMissingText(const QString& path);
+// The same reasons alone, to stand inside a message that tells more ("... (<reason>).").
+QString storeHeldReason(const QString& path);
+QString storeMissingReason(const QString& path);
 
 } // namespace browse

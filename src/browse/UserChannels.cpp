@@ -43,4 +43,24 @@ UserChannelId nextUserChannelId(const QString& dbTV, qint64 lastGiven)
     }
 }
 
+bool isUserVideoStored(const QString& dbTV, int id, const QString& feedUrl)
+{
+    if (dbTV.isEmpty() || !QFileInfo::exists(dbTV))
+        return false;
+    platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
+    if (!conn.isOpen())
+        return false;
+    QSqlQuery stored(conn.database());
+    stored.setForwardOnly(true);
+    if (!stored.prepare(
+            QStringLiteral("select exists(select 1 from tblChannels where channel_id=?) and "
+                           "exists(select 1 from tblFeeds where feed_id=? and channel_id=? and feed_url=?)")))
+        return false;
+    stored.addBindValue(id);
+    stored.addBindValue(id);
+    stored.addBindValue(id);
+    stored.addBindValue(feedUrl);
+    return stored.exec() && stored.next() && stored.value(0).toInt() != 0;
+}
+
 } // namespace browse

@@ -18,4 +18,8 @@ struct UserChannelId {
 // database is there but cannot be asked, no id is given: any might be taken.
 UserChannelId nextUserChannelId(const QString& dbTV, qint64 lastGiven);
 
+// True when the channel database holds the user channel `id` with its one source of that address,
+// as "Add Video to Favorites" stored it; false when it does not or cannot be read.
+bool isUserVideoStored(const QString& dbTV, int id, const QString& feedUrl);
+
 } // namespace browse

@@ -17,6 +17,7 @@
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SqlConnection.h"
 
 #include <QFile>
@@ -93,31 +94,48 @@ void showHomeRows(frmMain& w, QList<Row> rows, const QString& error = QString())
     w.lstCamsModel->setRows(std::move(rows));
 }
 
-// Stores one of the user's marks in the user's store, waiting for its turn when another writer
-// holds the store for a moment. What kept it from being stored is told; true when it was stored.
-// The window may be gone afterwards (closed during the wait or the message): the caller checks.
-bool storeUserMark(frmMain& w, const std::function<channeldb::UserRowResult(const QString& store)>& write)
+// One of the user's marks written to the user's store, waiting for its turn when another writer
+// holds the store for a moment.
+struct MarkWrite {
+    bool stored = false;
+    bool gone = false; // the window closed or the program is quitting during the wait
+    QString problem;   // what kept it from being stored, told as a message of its own
+    QString reason;    // the same, to stand inside another message
+};
+
+MarkWrite writeUserMark(frmMain& w, const std::function<channeldb::UserRowResult(const QString& store)>& write)
 {
     const QString store = w.dbTVUSER;
-    QString problem;
-    bool stored = false;
-    {
-        const browse::WriteTurn turn(&w, w.txtStatus, store);
-        if (turn.outcome() == browse::WriteTurn::Gone)
-            return false;
-        if (!turn.granted()) {
-            problem = browse::storeHeldText(store);
-        } else {
-            const channeldb::UserRowResult saved = write(store);
-            stored = saved.stored;
-            problem = saved.error;
-            if (!stored && problem.isEmpty())
-                problem = browse::storeMissingText(store);
-        }
+    MarkWrite out;
+    const browse::WriteTurn turn(&w, w.txtStatus, store);
+    if (turn.outcome() == browse::WriteTurn::Gone) {
+        out.gone = true;
+        return out;
     }
-    if (!problem.isEmpty())
-        platform::msgBox(problem);
-    return stored;
+    if (!turn.granted()) {
+        out.problem = browse::storeHeldText(store);
+        out.reason = browse::storeHeldReason(store);
+        return out;
+    }
+    const channeldb::UserRowResult saved = write(store);
+    out.stored = saved.stored;
+    out.problem = out.reason = saved.error;
+    if (!out.stored && saved.error.isEmpty()) {
+        out.problem = browse::storeMissingText(store);
+        out.reason = browse::storeMissingReason(store);
+    }
+    return out;
+}
+
+// Stores one of the user's marks; what kept it from being stored is told. True when it was
+// stored. The window may be gone afterwards (closed during the wait or the message): the caller
+// checks.
+bool storeUserMark(frmMain& w, const std::function<channeldb::UserRowResult(const QString& store)>& write)
+{
+    const MarkWrite written = writeUserMark(w, write);
+    if (!written.stored && !written.problem.isEmpty())
+        platform::msgBox(written.problem);
+    return written.stored;
 }
 
 } // namespace
@@ -407,8 +425,7 @@ void frmMain::lstCams_Change()
     if (!setCurrentCam(r->tag, rowCam))
         return;
     // A report was about the channel shown before; this one can be reported anew.
-    cmdInactive->setText(modLanguages::getCaption(QStringLiteral("MSG_REPORT")));
-    cmdInactive->setEnabled(true);
+    showReported(false);
     // Held here: a loader may clear objCurrentCam while a picture download waits.
     const clsVideoPtr cam = objCurrentCam;
     const bool sourcesRead = PopulateFeeds(cam);
@@ -464,8 +481,7 @@ void frmMain::cmdInactive_Action()
     if (!cam)
         return;
     channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Offline"), QString());
-    cmdInactive->setText(modLanguages::getCaption(QStringLiteral("MSG_REPORTED")));
-    cmdInactive->setEnabled(false);
+    showReported(true);
 }
 
 void frmMain::star_MouseEnter(qint32 index)
@@ -571,45 +587,65 @@ void frmMain::cmdFav1_Action()
         platform::msgBox(browse::storeMissingText(store));
         return;
     }
-    QString problem;
     int newId = 0;
-    {
-        // An update holds the channel list a batch at a time: the click waits for the end of one.
-        const browse::WriteTurn turn(this, txtStatus, store);
-        if (turn.outcome() == browse::WriteTurn::Gone)
-            return;
-        if (!turn.granted()) {
-            problem = browse::storeHeldText(store);
-        } else {
-            const qint64 last = modUsefulFunctions::cInt(
-                modTessaly::getPrefsData(QStringLiteral("customChanID"), QStringLiteral("2147483647")));
-            // Below every id the database already holds at the top of the range, so a lost
-            // preference never makes an item overwrite an earlier one. Without a sure free id
-            // nothing is written.
-            const browse::UserChannelId next = browse::nextUserChannelId(store, last);
-            if (!next.error.isEmpty()) {
-                problem = modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
-                                                  QStringLiteral("The video could not be added to your favorites "
-                                                                 "because the channel list could not be read (%1). "
-                                                                 "Nothing was changed."))
-                              .arg(next.error);
+    // The same item stored earlier without its favourite mark: only the mark is missing.
+    if (m_unmarkedVideo && m_unmarkedVideo->store == store && m_unmarkedVideo->name == channel.channel_name &&
+        m_unmarkedVideo->feedUrl == source.feed_url &&
+        browse::isUserVideoStored(store, m_unmarkedVideo->id, source.feed_url)) {
+        newId = m_unmarkedVideo->id;
+    } else {
+        QString problem;
+        {
+            // An update holds the channel list a batch at a time: the click waits for the end of one.
+            const browse::WriteTurn turn(this, txtStatus, store);
+            if (turn.outcome() == browse::WriteTurn::Gone)
+                return;
+            if (!turn.granted()) {
+                problem = browse::storeHeldText(store);
             } else {
-                newId = next.id;
-                channel.channel_id = source.feed_id = source.channel_id = newId;
-                // The channel and its source are kept together or not at all.
-                problem = modTV::dbAddUpdateChannelWithFeed(store, channel, source);
+                const qint64 last = modUsefulFunctions::cInt(
+                    modTessaly::getPrefsData(QStringLiteral("customChanID"), QStringLiteral("2147483647")));
+                // Below every id the database already holds at the top of the range, so a lost
+                // preference never makes an item overwrite an earlier one. Without a sure free id
+                // nothing is written.
+                const browse::UserChannelId next = browse::nextUserChannelId(store, last);
+                if (!next.error.isEmpty()) {
+                    problem = modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
+                                                      QStringLiteral("The video could not be added to your favorites "
+                                                                     "because the channel list could not be read "
+                                                                     "(%1). Nothing was changed."))
+                                  .arg(next.error);
+                } else {
+                    newId = next.id;
+                    channel.channel_id = source.feed_id = source.channel_id = newId;
+                    // The channel and its source are kept together or not at all.
+                    problem = modTV::dbAddUpdateChannelWithFeed(store, channel, source);
+                }
             }
         }
+        if (!problem.isEmpty()) {
+            platform::msgBox(problem);
+            return;
+        }
+        // Only a stored channel uses up its id, and only a stored channel is marked as a favourite.
+        modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
+        if (!self)
+            return;
     }
-    if (!problem.isEmpty()) {
-        platform::msgBox(problem);
-        return;
-    }
-    // Only a stored channel uses up its id, and only a stored channel is marked as a favourite.
-    modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
+    const MarkWrite marked =
+        writeUserMark(*this, [newId](const QString& user) { return channeldb::saveFavorite(user, newId, true); });
     if (!self)
         return;
-    storeUserMark(*this, [newId](const QString& user) { return channeldb::saveFavorite(user, newId, true); });
+    if (marked.stored) {
+        m_unmarkedVideo.reset();
+        return;
+    }
+    // The channel is stored: the next click on this item marks it rather than storing it again.
+    m_unmarkedVideo = UnmarkedVideo{store, channel.channel_name, source.feed_url, newId};
+    if (marked.gone)
+        return;
+    platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_ADDVIDEO02"))
+                         .arg(platform::shownName(channel.channel_name), marked.reason));
 }
 
 // ------------------------------------------------------------------ snapshot and collection

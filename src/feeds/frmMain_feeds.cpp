@@ -652,9 +652,10 @@ void frmMain::cmbCat_Change()
     if (!first)
         return;
     const QString text = cmbCat->currentText();
-    // "Default" is the source's own page, which a category or search listing never overwrites.
+    // "Default" is the source's own page, which a category or search listing never overwrites. Its
+    // row is known by its data: its text is that of the language in force when it was made.
     QString address = first->URL;
-    if (!sameText(text, caption("MSG_DEFAULT"))) {
+    if (!cmbCat->currentData().toBool()) {
         address = first->CatURL;
         for (const QString& entry : modUsefulFunctions::splitText(first->CatList, QStringLiteral(","))) {
             if (!modUsefulFunctions::containsText(entry, QStringLiteral("|")))

@@ -99,6 +99,9 @@ const char* const kMessages[][2] = {
     {"MSG_EXPORT02", "The channel database %1 could not be read, so nothing was exported."},
     {"MSG_WAIT01", "Waiting for %1... Press Esc to stop."},
     {"MSG_WAIT02", "Cancelled."},
+    {"MSG_ADDVIDEO02", "The video \"%1\" was stored as a channel of its own, but it could not be marked as one of your favorites (%2). Click \"Add Video to Favorites\" again to mark it; the video will not be stored a second time."},
+    {"MSG_STOREWAIT04", "\"%1\" is in use by an update or by another program"},
+    {"MSG_STOREWAIT05", "The file \"%1\" is missing"},
 };
 } // namespace
 

@@ -867,6 +867,15 @@ void frmMain::retranslateTexts()
         setWindowTitle(m_loadingTitle);
     }
     modMainForm::translateWebsiteButton(this);
+    // A translation puts the design caption back on these buttons; what they tell comes from the
+    // state they show, so a click never finds the opposite of what it offers.
+    if (m_favoriteShown)
+        toggleChannelFavorite(objCurrentCam ? objCurrentCam->Favorite : *m_favoriteShown);
+    if (m_videoFavoriteShown)
+        toggleFeedFavorite(*m_videoFavoriteShown);
+    showReported(m_reported);
+    if (cmbCat->count() > 0 && cmbCat->itemData(0).toBool())
+        cmbCat->setItemText(0, modLanguages::getCaption(QStringLiteral("MSG_DEFAULT")));
 }
 
 void frmMain::layoutListColumns()
@@ -964,8 +973,7 @@ void frmMain::toggleChannelControls(bool visible, const QString& name, const QSt
         objCurrentFeed.reset();
         stopFeedListing();
         imgShow->setBackdrop(QPixmap());
-        cmdInactive->setText(modLanguages::getCaption(QStringLiteral("MSG_REPORT")));
-        cmdInactive->setEnabled(true);
+        showReported(false);
         lblEpisode->clear();
     } else {
         if (!name.isEmpty())
@@ -979,12 +987,22 @@ void frmMain::toggleChannelControls(bool visible, const QString& name, const QSt
 
 void frmMain::toggleChannelFavorite(bool favourite)
 {
+    m_favoriteShown = favourite;
     cmdFav->setText(modLanguages::getCaption(favourite ? QStringLiteral("MSG_FAV02") : QStringLiteral("MSG_FAV01")));
 }
 
 void frmMain::toggleFeedFavorite(bool favourite)
 {
+    m_videoFavoriteShown = favourite;
     cmdFav1->setText(modLanguages::getCaption(favourite ? QStringLiteral("MSG_FAV02") : QStringLiteral("MSG_FAV01")));
+}
+
+void frmMain::showReported(bool reported)
+{
+    m_reported = reported;
+    cmdInactive->setText(
+        modLanguages::getCaption(reported ? QStringLiteral("MSG_REPORTED") : QStringLiteral("MSG_REPORT")));
+    cmdInactive->setEnabled(!reported);
 }
 
 void frmMain::toggleFeedControls(bool visible, const QString& description, bool hasSearch, bool hasCategories,
@@ -1001,8 +1019,9 @@ void frmMain::toggleFeedControls(bool visible, const QString& description, bool 
         taDesc->clear();
     } else {
         if (hasCategories && catList.contains(QLatin1Char(','))) {
+            // The row is known by its data, not by its text, which follows the language.
             const QString def = modLanguages::getCaption(QStringLiteral("MSG_DEFAULT"));
-            cmbCat->addItem(def);
+            cmbCat->addItem(def, true);
             cmbCat->setCurrentIndex(cmbCat->count() - 1);
             for (const QString& entry : catList.split(QLatin1Char(','))) {
                 const qsizetype bar = entry.indexOf(QLatin1Char('|'));

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -200,7 +201,9 @@ public:
     // line follows a change of language. An empty compose clears the line.
     void showStatus(std::function<QString()> compose);
     // Makes the texts the window composes itself (the status line, the loading title, the web-site
-    // button) again in the language now loaded; translateForm calls it last.
+    // button, the category box's first row) again in the language now loaded, and the captions that
+    // tell a state (favourite, video favourite, reported) again from that state; translateForm calls
+    // it last.
     Q_INVOKABLE void retranslateTexts();
     void ShowSearch(bool visible);
     void ShowLoading(bool visible);
@@ -212,6 +215,8 @@ public:
     void toggleChannelControls(bool visible, const QString& name, const QString& episode, bool favourite,
                                bool canAddVideo, qint32 rating);
     void toggleChannelFavorite(bool favourite);
+    // The report button tells whether the channel shown was reported (disabled then).
+    void showReported(bool reported);
     void toggleFeedControls(bool visible, const QString& description, bool hasSearch, bool hasCategories,
                             const QString& catList, bool hasSources);
     void toggleCat(bool show);
@@ -226,6 +231,21 @@ private:
     std::function<QString()> m_statusCompose;
     QString m_statusShown;  // what m_statusCompose made last; another text there is not ours
     QString m_loadingTitle; // the title shown while the home list loads
+    // The states the pane's captions tell, kept so a translation can make them again: cmdFav's and
+    // cmdFav1's favourite flag (none while the button keeps its design caption), and whether the
+    // channel shown was reported.
+    std::optional<bool> m_favoriteShown;
+    std::optional<bool> m_videoFavoriteShown;
+    bool m_reported = false;
+    // A video that "Add Video to Favorites" stored as a channel but could not mark as a favourite:
+    // a click on the same item marks that channel instead of storing it again.
+    struct UnmarkedVideo {
+        QString store;
+        QString name;
+        QString feedUrl;
+        int id = 0;
+    };
+    std::optional<UnmarkedVideo> m_unmarkedVideo;
 
     void Layout();
     void CreateControls();

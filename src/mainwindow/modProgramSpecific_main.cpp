@@ -7,6 +7,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -37,6 +39,14 @@ void browseView(frmMain* w, bool letterBar, const QString& category)
     w->bHome = false;
     w->update();
     w->sCat = category;
+    // A view is asked for without a search text, so the field shows none; a search still counting
+    // down for the view left behind would only ask for this view again.
+    {
+        const QSignalBlocker quiet(w->txtSearch); // emptying the field is no edit of the user's
+        w->txtSearch->clear();
+    }
+    w->timSearch->stop();
+    w->iSearch = 0;
     w->loadCams(QString(), category);
 }
 } // namespace

@@ -446,6 +446,31 @@ private slots:
         QCOMPARE(f.rows(), QStringList({"Alpha"}));
     }
 
+    // A view of the toolbar lists its channels without a search text: the field shows none, and a
+    // search still counting down from the view before does not run in it.
+    void viewShowsNoSearchTextItIsNotFilteredBy()
+    {
+        Window f;
+        f.db->addUserRow(1, 1);
+        f.db->addUserRow(6, 1);
+        f.w->MarkFavorites();
+        f.click("tiAll");
+        QVERIFY(f.waitIdle());
+        QTest::keyClicks(f.w->txtSearch, "Alp");
+        QTest::keyClick(f.w->txtSearch, Qt::Key_Return);
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList({"Alpha"}));
+        QTest::keyClicks(f.w->txtSearch, "h");
+        QVERIFY(f.w->timSearch->isActive());
+
+        f.click("tiFavorites");
+        QCOMPARE(f.w->txtSearch->text(), QString());
+        QVERIFY(!f.w->timSearch->isActive());
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), QStringList({"Alpha", "Aqua"}));
+        QCOMPARE(f.w->mSearch, QString());
+    }
+
     void ratingCellsShowOneDecimalInAWideEnoughColumn()
     {
         Window f;

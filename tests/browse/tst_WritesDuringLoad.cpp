@@ -140,6 +140,43 @@ private slots:
         QCOMPARE(modTessaly::getPrefsData("customChanID", "<none>"), QString::number(id));
     }
 
+    // Another program holds the user's store: the video channel is stored but not marked, and the
+    // one box says both. The next click, with the store free, marks that channel and stores no
+    // second one.
+    void addVideoWhileTheUserStoreIsHeldTellsWhatWasStored()
+    {
+        Window f;
+        QVERIFY(asAtStart(f));
+        f.w->objCurrentCam = std::make_shared<clsVideo>();
+        clickItem(f);
+        const int id = 2147483646;
+        const int bound = browse::writeTurnBoundMs();
+        const auto restore = qScopeGuard([bound] { browse::setWriteTurnBoundMs(bound); });
+        browse::setWriteTurnBoundMs(300);
+        {
+            StoreLock writer(f.db->dbTVUSER(), StoreLock::Writer);
+            QVERIFY(writer.held());
+            f.w->cmdFav1_Action();
+        }
+        QCOMPARE(f.dialogs.texts(),
+                 QStringList{modLanguages::getCaption("MSG_ADDVIDEO02")
+                                 .arg(QStringLiteral("Item"), browse::storeHeldReason(f.db->dbTVUSER()))});
+        QVERIFY(f.dialogs.texts().first().startsWith("The video \"Item\" was stored as a channel of its own, but"));
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTV(), "tblFeeds", id), 1);
+        QCOMPARE(rowsOf(f, f.db->dbTVUSER(), "tblChannels", id), 0);
+        QCOMPARE(modTessaly::getPrefsData("customChanID", "<none>"), QString::number(id));
+
+        f.w->cmdFav1_Action();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QCOMPARE(f.db->value(f.db->dbTV(), "select count(*) from tblChannels where channel_name='Item'").toInt(), 1);
+        QCOMPARE(f.db->value(f.db->dbTV(), "select count(*) from tblFeeds where feed_source='User'").toInt(), 1);
+        QCOMPARE(
+            f.db->value(f.db->dbTVUSER(), "select channel_favorite from tblChannels where channel_id=?", {id}).toInt(),
+            1);
+        QCOMPARE(modTessaly::getPrefsData("customChanID", "<none>"), QString::number(id));
+    }
+
     // An update writes the channel list batch after batch, taking the write lock again the moment
     // it commits. A click meanwhile waits for the end of a batch and is stored while the update
     // goes on.

@@ -276,11 +276,16 @@ private slots:
         QCOMPARE(f.w->objCurrentFeed, first);
         QCOMPARE(first->URL, f.server.url(QStringLiteral("/page")));
 
-        // "Default" is the source's own page, not the last category.
+        // "Default" is the source's own page, not the last category; its row speaks the language
+        // chosen since it was filled, and is still that row.
+        modLanguages::detail::setLangData({QStringLiteral("<MSG_DEFAULT>Standard</MSG_DEFAULT>")});
+        modLanguages::translateForm(f.w, QStringLiteral("FRMMAIN"));
+        QCOMPARE(f.w->cmbCat->itemText(0), QStringLiteral("Standard"));
         f.w->cmbCat->setCurrentIndex(0);
         f.w->cmbCat_Change();
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
         QCOMPARE(f.names(), (QStringList{"One", "Two"}));
+        modLanguages::detail::setLangData({});
 
         f.w->txtAppSearch->setText(QStringLiteral("a b&c"));
         QTest::keyClick(f.w->txtAppSearch, Qt::Key_Enter); // the keypad's Enter does not search

@@ -111,7 +111,7 @@ private slots:
         for (const QString& e : modLanguages::aMessages())
             if (!e.isEmpty())
                 keys << e.section('|', 0, 0);
-        QCOMPARE(keys.size(), 111);
+        QCOMPARE(keys.size(), 114);
 
         modLanguages::LoadLang("English - English");
         for (const QString& k : keys) {

@@ -81,14 +81,14 @@ private slots:
     {
         const QString local = modProgramSpecific::setMessagesLocal();
         const QStringList pieces = local.split('\n');
-        QCOMPARE(pieces.size(), 92);
+        QCOMPARE(pieces.size(), 95);
         QCOMPARE(pieces.last(), QString());
         QCOMPARE(pieces.first(), QStringLiteral("<MSG_TY01>Thank you.  We received your suggestion and will try to add it.</MSG_TY01>"));
         QCOMPARE(pieces[76], QStringLiteral("<MSG_EPISODES02>No videos found</MSG_EPISODES02>"));
         QVERIFY(pieces[77].startsWith(QStringLiteral("<MSG_EPISODES03>")));
 
         const QStringList table = modLanguages::aMessages();
-        QCOMPARE(table.size(), 20 + 92);
+        QCOMPARE(table.size(), 20 + 95);
         QVERIFY(table.last().isEmpty());
         QSet<QString> keys;
         for (const QString& e : table) {
@@ -99,7 +99,7 @@ private slots:
             keys.insert(k);
             QVERIFY(!e.section('|', 1).contains('|'));
         }
-        QCOMPARE(keys.size(), 111);
+        QCOMPARE(keys.size(), 114);
 
         QCOMPARE(modLanguages::getMessage("msg_tessaly04"),
                  QStringLiteral("Unable to create a preferences database.  Your preferences will not be saved."));

@@ -142,7 +142,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!main->threadLoadLoading.isRunning(), 20000);
         const QString listed = QString::number(main->lstCamsModel->rowCount());
         QVERIFY(main->txtStatus->text().startsWith(QStringLiteral("Loaded ") + listed + QLatin1Char(' ')));
-        main->toggleChannelControls(true, QStringLiteral("Channel One"), QStringLiteral("Episode 4"), false, true, 0);
+        main->toggleChannelControls(true, QStringLiteral("Channel One"), QStringLiteral("Episode 4"), true, true, 0);
+        main->toggleChannelFavorite(true); // a favourite is shown
         QCOMPARE(main->tbMain->tbWebsite->text(), QStringLiteral("Check Us Out!"));
 
         modLanguages::frmCalling = main;
@@ -153,6 +154,8 @@ private slots:
         QCOMPARE(main->lblName->text(), QStringLiteral("Channel One"));
         QCOMPARE(main->lblEpisode->text(), QStringLiteral("Episode 4"));
         QCOMPARE(main->cmdFav1->text(), QStringLiteral("Video zu Favoriten hinzufügen")); // a caption changes
+        // A caption that tells a state tells it in the new language, never the design caption.
+        QCOMPARE(main->cmdFav->text(), QStringLiteral("Favorit entfernen"));
         QVERIFY2(main->txtStatus->text().startsWith(QStringLiteral("Geladen ") + listed + QStringLiteral(" Sender")),
                  qPrintable(main->txtStatus->text()));
         QCOMPARE(
@@ -167,6 +170,7 @@ private slots:
         emit w->cmbLang->activated(0);
         QCOMPARE(main->txtStatus->text(), QStringLiteral("Looking for the video"));
         QCOMPARE(main->lblName->text(), QStringLiteral("Channel One"));
+        QCOMPARE(main->cmdFav->text(), QStringLiteral("Remove Favorite"));
         QCOMPARE(main->tbMain->tbWebsite->text(), QStringLiteral("Check Us Out!"));
 
         closeBoth(w, main);

@@ -83,7 +83,8 @@ private slots:
         QCOMPARE(!w->lblBrowse->isHidden(), letterBar);
         QCOMPARE(!w->txtSearch->isHidden(), !home);
         QCOMPARE(!w->lblLoading->isHidden(), home);
-        QCOMPARE(w->txtSearch->text(), QStringLiteral("typed")); // the field keeps its text
+        // A view is listed without a search text, and its field says so; home hides the field.
+        QCOMPARE(w->txtSearch->text(), home ? QStringLiteral("typed") : QString());
         if (home) {
             QCOMPARE(!w->pbLoading->isHidden(), progressBefore);
             QCOMPARE(w->mCat, QStringLiteral("old"));
