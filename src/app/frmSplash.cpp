@@ -7,13 +7,15 @@
 #include "mainwindow/frmMain.h"
 #include "settings/frmLocation.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QTimer>
 
 frmSplash::frmSplash()
 {
     setObjectName(QStringLiteral("frmSplash"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+    // A splash window: no frame, so no window manager gives it a close box.
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     setFixedSize(480, 320);
 
     imgSplash = new QLabel(this);
@@ -34,6 +36,17 @@ frmSplash::frmSplash()
 void frmSplash::Event_Open()
 {
     setWindowTitle(modHalvern::hvProgName);
+}
+
+void frmSplash::closeEvent(QCloseEvent* event)
+{
+    // Until its time is up the splash is the program's only window: closed, it would end the
+    // program before the first window comes. It goes by itself.
+    if (timSplash->isActive()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void frmSplash::timSplash_Action()

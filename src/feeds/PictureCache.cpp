@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -14,6 +15,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <QUrl>
 #include <QWaitCondition>
 
 namespace feeds {
@@ -93,8 +95,19 @@ void setThumbnail(clsFeed& feed, int i, const QImage& downloaded, const Thumbnai
     feed.Images[i] = picture.isNull() ? options.typeIcon : thumbnailOf(picture);
 }
 
-// Downloads running side by side; a few are plenty to hide the wait for silent hosts.
+// Downloads that may be waiting for an answer side by side. A download that has heard nothing for
+// a while no longer counts: another helper starts beside it (up to kMostHelpers threads in all),
+// so pictures that hang never hold back those behind them.
 constexpr int kParallelDownloads = 8;
+constexpr int kMostHelpers = 24;
+constexpr qint64 kQuietAfterMs = 500;
+
+// The host (and port) of a picture address: the unit that is given up when it stays silent.
+QString hostOf(const QString& address)
+{
+    const QUrl url(address);
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(-1));
+}
 
 } // namespace
 
@@ -122,46 +135,80 @@ void getFeedImages(clsFeed& feed, const ThumbnailOptions& options, const std::fu
 
 // Shared with the helpers, which may still be finishing a download when the owner asks to stop.
 struct ListingThumbnails::Downloads {
+    struct Item {
+        int item;
+        QString address;
+        QString host;
+    };
+    struct Host {
+        bool answered = false; // some download of it came back before its time was up
+        bool givenUp = false;  // a download used its whole time and none had answered
+    };
+
     QMutex mutex;
     QWaitCondition changed;
-    QList<QPair<int, QString>> queue; // item and address, in item order; set before the helpers start
-    QSet<int> queued;                 // the items of queue
-    qsizetype next = 0;               // the next in queue to start
-    QHash<int, QImage> ended;         // item -> picture (null: none)
-    QDeadlineTimer startBy;
+    QList<Item> queue;        // in item order; set before the helpers start
+    QSet<int> queued;         // the items of queue
+    qsizetype next = 0;       // the next in queue to start
+    QHash<int, QImage> ended; // item -> picture (null: none)
+    QHash<QString, Host> hosts;
+    QHash<quint64, QDeadlineTimer> underWay; // download -> when it has been quiet long enough
+    quint64 serial = 0;
+    int alive = 0; // helpers started and not yet ended
     int timeout = 3;
+    qint64 quietAfterMs = kQuietAfterMs;
     bool stop = false;
     const platform::JobContext* job = nullptr;
+
+    // How many helpers to add now (mutex held): while items wait that no idle helper will take,
+    // one more for every download under way that is still young enough to count, up to the pool.
+    int wanted() const
+    {
+        const qsizetype waiting = queue.size() - next;
+        const int idle = alive - int(underWay.size());
+        int counting = idle;
+        for (const QDeadlineTimer& quiet : underWay)
+            if (!quiet.hasExpired())
+                ++counting;
+        const qsizetype add =
+            qMin<qsizetype>(qMin<qsizetype>(waiting - idle, kParallelDownloads - counting), kMostHelpers - alive);
+        return int(qMax<qsizetype>(0, add));
+    }
 
     void run()
     {
         const platform::JobScope working(job);
-        for (bool first = true;; first = false) {
-            QPair<int, QString> item;
-            int seconds = 0;
+        for (;;) {
+            Item item;
+            quint64 id = 0;
             {
                 QMutexLocker lock(&mutex);
-                if (stop || next >= queue.size())
-                    return;
-                // A download is given whole seconds: after its first, a helper starts no other
-                // once less than one is left.
-                const qint64 left = startBy.remainingTime();
-                if (startBy.hasExpired() || (!first && left < 1000)) {
-                    // Too late to start: the rest go without a picture of their own.
-                    for (; next < queue.size(); ++next)
-                        ended.insert(queue.at(next).first, QImage());
+                // Items of a host that stayed silent go without a picture of their own.
+                while (!stop && next < queue.size() && hosts.value(queue.at(next).host).givenUp) {
+                    ended.insert(queue.at(next++).item, QImage());
                     changed.wakeAll();
+                }
+                if (stop || next >= queue.size()) {
+                    --alive;
                     return;
                 }
                 item = queue.at(next++);
-                seconds = int(qBound<qint64>(1, (left + 500) / 1000, qint64(timeout)));
+                id = ++serial;
+                underWay.insert(id, QDeadlineTimer(quietAfterMs));
             }
-            const QImage picture = modUsefulFunctions::getPictureSource(item.second, nullptr, 0, seconds);
+            // Each download has its own time, however long the others wait.
+            QElapsedTimer clock;
+            clock.start();
+            const QImage picture = modUsefulFunctions::getPictureSource(item.address, nullptr, 0, timeout);
+            const bool usedItsTime = clock.elapsed() >= qint64(timeout) * 900; // timers may fire a little early
             QMutexLocker lock(&mutex);
-            // A host that answers keeps the downloads going; only silence ends them.
-            if (!picture.isNull())
-                startBy = QDeadlineTimer(qint64(timeout) * 1000);
-            ended.insert(item.first, picture);
+            underWay.remove(id);
+            Host& host = hosts[item.host];
+            if (!picture.isNull() || !usedItsTime)
+                host.answered = true;
+            else if (!host.answered && !(job && job->cancelled()))
+                host.givenUp = true; // silent hosts cost the time once, not once per picture
+            ended.insert(item.item, picture);
             changed.wakeAll();
         }
     }
@@ -176,17 +223,23 @@ ListingThumbnails::ListingThumbnails(clsFeed& feed, const QList<int>& items, con
             continue;
         const QString address = neededDownload(feed, i, options);
         if (!address.isEmpty() && !d.queued.contains(i)) {
-            d.queue.append({i, address});
+            d.queue.append({i, address, hostOf(address)});
             d.queued.insert(i);
         }
     }
     if (d.queue.isEmpty())
         return;
     d.timeout = qMax(1, options.timeout);
-    d.startBy = QDeadlineTimer(qint64(d.timeout) * 1000);
+    d.quietAfterMs = qMin<qint64>(kQuietAfterMs, qint64(d.timeout) * 1000 / 4);
     d.job = platform::currentJob();
-    const int helpers = int(qMin<qsizetype>(kParallelDownloads, d.queue.size()));
-    for (int h = 0; h < helpers; ++h) {
+    QMutexLocker lock(&d.mutex);
+    addHelpers();
+}
+
+void ListingThumbnails::addHelpers()
+{
+    for (int n = m_downloads->wanted(); n > 0; --n) {
+        ++m_downloads->alive;
         QThread* helper = QThread::create([downloads = m_downloads] { downloads->run(); });
         helper->setObjectName(QStringLiteral("Thumbnails"));
         helper->start();
@@ -221,6 +274,7 @@ bool ListingThumbnails::fill(int i, const std::function<bool()>& cancelled)
             if (cancelled && cancelled())
                 return false;
             d.changed.wait(&d.mutex, 50); // the cancel is asked in between
+            addHelpers();                 // and helpers are added beside the quiet downloads
         }
         downloaded = d.ended.value(i);
     }

@@ -32,7 +32,7 @@ bool saveImageCacheFile(const clsFeed& feed);
 struct ThumbnailOptions {
     bool cacheAll = false; // preference chkCacheAll is "True"
     QImage typeIcon;       // the current channel type's toolbar icon; null for none
-    // Seconds a picture download may take; the downloads of a listing all start within them.
+    // Seconds each picture download may take.
     int timeout = 3;
 };
 
@@ -46,12 +46,14 @@ void getFeedImage(clsFeed& feed, int i, const ThumbnailOptions& options);
 // stops early when `cancelled` says so.
 void getFeedImages(clsFeed& feed, const ThumbnailOptions& options, const std::function<bool()>& cancelled = {});
 
-// The thumbnails of a listing's items, their downloads side by side: at most a few at a time, on
-// helper threads that work for the caller's job (a cancel of the job abandons them at once). A
-// download starts only within options.timeout of the first and gets no more than what is left of
-// it, so a listing whose picture host never answers waits about that long in all, not that long
-// per item; an item whose download did not start in time gets the type icon. Made and used on one
-// thread; its end waits for the helpers.
+// The thumbnails of a listing's items, their downloads side by side on helper threads that work for
+// the caller's job (a cancel of the job abandons them at once). Each download has its own time
+// (options.timeout); a few at a time wait for an answer, and one that has heard nothing for a
+// moment lets another start beside it, so pictures that hang never keep the answering ones behind
+// them from being asked for. A host whose download used its whole time without any of its
+// downloads having answered is given up: its items not yet started get the type icon, so a
+// listing whose picture host never answers waits about that time once, not once per item. Made
+// and used on one thread; its end waits for the helpers.
 class ListingThumbnails {
 public:
     // Starts the downloads that the empty Images entries of items need. feed must outlive this.
@@ -66,6 +68,7 @@ public:
 
 private:
     struct Downloads;
+    void addHelpers(); // with the downloads' mutex held
     clsFeed& m_feed;
     ThumbnailOptions m_options;
     std::shared_ptr<Downloads> m_downloads;

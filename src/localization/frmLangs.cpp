@@ -9,6 +9,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
 #include <QApplication>
@@ -195,8 +196,9 @@ void frmLangs::cmdUpdates_Action()
         return;
     modLanguages::LoadLang(modLanguages::strLang);
     modLanguages::LoadHelp(modLanguages::strLang);
+    // The version is the downloaded file's own word: only its start is shown.
     platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_LANGUAGEUPDATE")) + QLatin1Char(' ') +
-                     modLanguages::langVersion + QLatin1Char('.'));
+                     platform::shownReply(modLanguages::langVersion) + QLatin1Char('.'));
 }
 
 void frmLangs::cmdTrans_Action()

@@ -10,6 +10,7 @@
 #include "channeldb/frmUpdate.h"
 #include "localization/modLanguages.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,15 +24,18 @@
 
 namespace {
 
-// A reply the service did not accept is shown whole and untranslated; it is the service's own text.
-// False when the wait was ended before the reply: nothing is told.
+// A reply the service did not accept is shown untranslated, it being the service's own text; only
+// its start, so an error page cannot hold the window or push the box's button off the screen, and a
+// page is named rather than shown. False when the wait was ended before the reply: nothing is told.
 bool tellUnlessAccepted(const QString& url)
 {
     const channeldb::ModerationReply reply = channeldb::moderationRequest(url);
     if (reply.cancelled)
         return false;
     if (!reply.accepted)
-        platform::msgBox(reply.text);
+        platform::msgBox(platform::shownReply(
+            reply.text, modLanguages::captionOr(QStringLiteral("MSG_TY08"),
+                                                QStringLiteral("The server sent a web page instead of its answer."))));
     return true;
 }
 

@@ -43,27 +43,74 @@ qsizetype wholeCharacters(const QString& text, qsizetype end)
     return end;
 }
 
-// Where a tooltip's text is cut: after kToolTipChars characters or kToolTipLines lines, never
-// inside a surrogate pair; text.size() when it is short enough.
-qsizetype tipCut(const QString& text)
+// Where a text is cut after maxLines lines (the line end itself is left out); text.size() when it
+// has no more.
+qsizetype linesCut(const QString& text, int maxLines)
 {
-    qsizetype end = qMin<qsizetype>(text.size(), kToolTipChars);
     int lines = 1;
-    for (qsizetype i = 0; i < end; ++i) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (!isLineEnd(c))
             continue;
-        if (++lines > kToolTipLines) {
-            end = i;
-            break;
-        }
+        if (++lines > maxLines)
+            return i;
         if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
             ++i; // CR LF ends one line
     }
-    return wholeCharacters(text, end);
+    return text.size();
+}
+
+// A line end after every `most` characters of a run without white space, never inside a surrogate
+// pair.
+QString brokenWords(const QString& text, int most)
+{
+    QString out;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run >= most && !c.isLowSurrogate()) {
+            if (out.isEmpty())
+                out = text.left(i);
+            out += QLatin1Char('\n');
+            run = 0;
+        }
+        if (!c.isSpace())
+            ++run;
+        if (!out.isEmpty())
+            out += c;
+    }
+    return out.isEmpty() ? text : out;
 }
 
 } // namespace
+
+QString shownReply(const QString& reply)
+{
+    QString shown = reply.left(wholeCharacters(reply, kReplyChars));
+    const qsizetype lines = linesCut(shown, kReplyLines);
+    shown.truncate(lines);
+    return shown.size() < reply.size() ? shown + QChar(0x2026) : shown;
+}
+
+bool looksLikePage(const QString& reply)
+{
+    // Only the start is looked at: a page names its document tags early, and a huge reply costs no
+    // search through it.
+    const QString t = QStringView(reply).left(4096).trimmed().toString();
+    if (t.startsWith(QLatin1Char('<')))
+        return true;
+    for (const char* tag : {"<html", "<body", "<head", "<!doctype"})
+        if (t.contains(QLatin1String(tag), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString shownReply(const QString& reply, const QString& pageNote)
+{
+    return looksLikePage(reply) ? pageNote : shownReply(reply);
+}
 
 QString shownPart(const QString& text)
 {
@@ -72,13 +119,21 @@ QString shownPart(const QString& text)
 
 QString plainToolTip(const QString& text)
 {
-    const qsizetype cut = tipCut(text);
-    QString shown = cut < text.size() ? text.left(cut) + QChar(0x2026) : text;
+    QString shown = text.left(wholeCharacters(text, kToolTipChars));
+    bool cut = shown.size() < text.size();
     // A tooltip's layout takes CR and LF each for a line break.
     if (shown.contains(QLatin1Char('\r'))) {
         shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
+    shown = brokenWords(shown, kToolTipLineChars);
+    const qsizetype lines = linesCut(shown, kToolTipLines);
+    if (lines < shown.size()) {
+        shown.truncate(lines);
+        cut = true;
+    }
+    if (cut)
+        shown += QChar(0x2026);
     if (!Qt::mightBeRichText(shown))
         return shown;
     return QStringLiteral("<p style='white-space:pre-wrap'>") + shown.toHtmlEscaped() + QStringLiteral("</p>");

@@ -7,12 +7,28 @@ namespace platform {
 
 // A tooltip that shows text as written. Qt lays a tooltip out as rich text whenever it looks like
 // markup (Qt::mightBeRichText), which runs what a page or the catalogue put there: such a text is
-// escaped inside a paragraph that keeps its blanks and line breaks. A text longer than
-// kToolTipChars characters or kToolTipLines lines is cut with an ellipsis, so no tooltip costs
-// more than a glance to lay out. A text Qt shows as plain text comes back as it is.
+// escaped inside a paragraph that keeps its blanks and line breaks. A run of more than
+// kToolTipLineChars characters without a blank is broken onto further lines (a tooltip never
+// wraps inside a word and would run off the screen). A text longer than kToolTipChars characters
+// or, so broken, kToolTipLines lines is cut with an ellipsis, so no tooltip costs more than a
+// glance to lay out. A short text Qt shows as plain text comes back as it is.
 inline constexpr int kToolTipChars = 1024;
 inline constexpr int kToolTipLines = 24;
+inline constexpr int kToolTipLineChars = 80;
 QString plainToolTip(const QString& text);
+
+// A reply of a service or a page, as a message box shows it: at most kReplyChars characters and
+// kReplyLines lines, cut with an ellipsis, so no reply holds the window while it is laid out or
+// pushes the box's buttons off the screen. Every box that shows what a server sent takes it from
+// here.
+inline constexpr int kReplyChars = 200;
+inline constexpr int kReplyLines = 8;
+QString shownReply(const QString& reply);
+// A web page rather than a service's few words: markup at its start, or a document's own tags.
+bool looksLikePage(const QString& reply);
+// As shownReply, with pageNote (the user's words for "a web page came instead of an answer") in
+// place of a reply that looksLikePage: a page's markup tells the user nothing.
+QString shownReply(const QString& reply, const QString& pageNote);
 
 // More characters than any list cell, label or title can show: a longer text is cut there before
 // it is laid out, so a page pasted into a name costs no more than a screenful.

@@ -3,6 +3,7 @@
 #include "app/StoreCheck.h"
 #include "channeldb/ChannelRows.h"
 #include "localization/modLanguages.h"
+#include "platform/OutsideText.h"
 #include "platform/SqlConnection.h"
 
 #include <QDir>
@@ -109,32 +110,6 @@ bool isAccepted(const modUsefulFunctions::FetchResult& reply)
     return reply.succeeded() && isAccepted(reply.text);
 }
 
-namespace {
-
-// A web page rather than the service's few words: markup at its start or a document's own tags.
-bool looksLikePage(const QString& reply)
-{
-    const QString t = reply.trimmed();
-    if (t.startsWith(QLatin1Char('<')))
-        return true;
-    for (const char* tag : {"<html", "<body", "<head", "<!doctype"})
-        if (t.contains(QLatin1String(tag), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-QString shortened(const QString& reply)
-{
-    if (reply.size() <= kShownReplyLength)
-        return reply;
-    qsizetype cut = kShownReplyLength;
-    if (reply.at(cut - 1).isHighSurrogate())
-        --cut; // never half a character
-    return reply.left(cut) + QChar(0x2026);
-}
-
-} // namespace
-
 QString refusalText(const modUsefulFunctions::FetchResult& reply)
 {
     using modLanguages::captionOr;
@@ -143,7 +118,7 @@ QString refusalText(const modUsefulFunctions::FetchResult& reply)
     const QString returned = getCaption(QStringLiteral("MSG_TY03")) + QLatin1String(": ");
     if (reply.kind != modUsefulFunctions::FetchResult::Body)
         return head + returned + modLanguages::fetchErrorText(reply); // "Connection Error" and the rest
-    const bool page = looksLikePage(reply.text);
+    const bool page = platform::looksLikePage(reply.text);
     if (reply.status == 413 || reply.status == 414)
         return head + captionOr(QStringLiteral("MSG_TY10"), QStringLiteral("The entry is too long for the server. "
                                                                            "Please shorten it and try again."));
@@ -152,13 +127,13 @@ QString refusalText(const modUsefulFunctions::FetchResult& reply)
             head + captionOr(QStringLiteral("MSG_TY09"), QStringLiteral("The server answered with error %1."))
                        .arg(reply.status);
         if (!page && !reply.text.trimmed().isEmpty())
-            text += QLatin1String("\n") + returned + shortened(reply.text);
+            text += QLatin1String("\n") + returned + platform::shownReply(reply.text);
         return text;
     }
     if (page)
         return head + captionOr(QStringLiteral("MSG_TY08"),
                                 QStringLiteral("The server sent a web page instead of its answer."));
-    return head + returned + shortened(reply.text);
+    return head + returned + platform::shownReply(reply.text);
 }
 
 bool replyIds(const QString& reply, int* channelId, int* feedId)

@@ -52,10 +52,8 @@ QString channelAddress(const QString& base, const ChannelSubmission& channel);
 bool isAccepted(const QString& reply);
 // The same for a fetch: only a whole 2xx reply can be the service's yes.
 bool isAccepted(const modUsefulFunctions::FetchResult& reply);
-// Longest part of the service's reply that a refusal message shows.
-inline constexpr int kShownReplyLength = 200;
 // What a request that was not accepted tells the user, in their language: the failure line, then the
-// fetch's own error text, or the service's answer (cut to kShownReplyLength characters). A reply that
+// fetch's own error text, or the service's answer (the part platform::shownReply keeps). A reply that
 // is not the service's answer (an error status, a web page such as a server's error page) is named
 // instead of shown. Plain text, for a box that shows it as such.
 QString refusalText(const modUsefulFunctions::FetchResult& reply);

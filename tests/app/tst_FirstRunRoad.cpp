@@ -400,6 +400,13 @@ private slots:
         QVERIFY(splash->timSplash->isSingleShot());
         QCOMPARE(splash->timSplash->interval(), 3000);
         QVERIFY(!splash->imgSplash->pixmap().isNull());
+        // No close box: a splash window without a frame.
+        QCOMPARE(splash->windowType(), Qt::SplashScreen);
+        QVERIFY(splash->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(!splash->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+        // A close asked for all the same (a window manager's key) is refused: the splash, the only
+        // window, stays until the next one comes.
+        QVERIFY(!splash->close());
         QTest::qWait(500);
         QCOMPARE(road::visibleWindows(), QStringList{QStringLiteral("frmSplash")});
         QTRY_COMPARE_WITH_TIMEOUT(road::visibleWindows(), QStringList{QStringLiteral("frmLocation")}, kSplashWait);

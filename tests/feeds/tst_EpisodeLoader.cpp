@@ -43,6 +43,20 @@ void listWithPictures(FakeHttpServer& server, int count, const FakeResponse& pic
     server.route(QStringLiteral("/page"), 200, page);
 }
 
+// A listing at /page whose item i's picture /pic?n=i never answers where silent[i] is set, and is a
+// small blue picture elsewhere.
+void listWithSomeSilentPictures(FakeHttpServer& server, const QList<bool>& silent)
+{
+    QByteArray page;
+    for (int i = 0; i < silent.size(); ++i) {
+        const QString target = QStringLiteral("/pic?n=%1").arg(i);
+        server.route(target, silent.at(i) ? FakeResponse::silent()
+                                          : FakeResponse(200, testsupport::pngBytes(16, 16, Qt::blue)));
+        page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>").arg(i).arg(server.url(target)).toUtf8();
+    }
+    server.route(QStringLiteral("/page"), 200, page);
+}
+
 } // namespace
 
 class tst_EpisodeLoader : public QObject {
@@ -132,7 +146,7 @@ private slots:
     void silentPictureHostCostsOneTimeOut()
     {
         FakeHttpServer server;
-        listWithPictures(server, 20, FakeResponse::silent());
+        listWithPictures(server, 40, FakeResponse::silent());
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
         request.thumbnails.timeout = 1;
@@ -146,12 +160,46 @@ private slots:
         const feeds::EpisodeResult r = feeds::loadEpisodes(request, {}, {}, sink);
         QVERIFY(r.complete);
         QList<int> all;
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 40; ++i)
             all << i;
         QCOMPARE(rows, all);
-        // Each download that started got the whole second; once it had passed none started any more.
-        QVERIFY2(server.requestCount(QStringLiteral("/pic")) <= 8,
+        // Once a download of the host had used its whole time unanswered, no other one started:
+        // at most the pool's helpers (24) asked, never one per item.
+        QVERIFY2(server.requestCount(QStringLiteral("/pic")) <= 24,
                  qPrintable(QString::number(server.requestCount(QStringLiteral("/pic")))));
+    }
+
+    // Pictures that hang never keep the answering ones of the same host from being asked for:
+    // each download has its own time, and the host is not given up once it answered.
+    void silentPicturesDoNotStarveAnsweringOnes_data()
+    {
+        QTest::addColumn<QList<bool>>("silent");
+        QList<bool> firstEight, alternating;
+        for (int i = 0; i < 20; ++i)
+            firstEight << (i < 8);
+        for (int i = 0; i < 30; ++i)
+            alternating << (i % 2 == 0);
+        QTest::newRow("8 silent, then 12 answering") << firstEight;
+        QTest::newRow("silent and answering in turn") << alternating;
+    }
+    void silentPicturesDoNotStarveAnsweringOnes()
+    {
+        QFETCH(QList<bool>, silent);
+        FakeHttpServer server;
+        listWithSomeSilentPictures(server, silent);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(server.url(QStringLiteral("/page")));
+        request.thumbnails.timeout = 4; // ample for a local answer under load
+        request.thumbnails.typeIcon = QImage(16, 16, QImage::Format_ARGB32);
+        request.thumbnails.typeIcon.fill(Qt::red);
+        QList<bool> shownSilent; // per row: the type icon rather than a picture of its own
+        feeds::EpisodeSink sink;
+        sink.row = [&](const feeds::EpisodeRow& row) {
+            QVERIFY(!row.thumbnail.isNull());
+            shownSilent << (row.thumbnail.pixelColor(0, 0) == QColor(Qt::red));
+        };
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        QCOMPARE(shownSilent, silent); // every answering picture is shown, in its own row
     }
 
     // A picture host that answers, if slowly, gives every item its own thumbnail, however long the

@@ -257,6 +257,43 @@ private slots:
         modHalvern::hvTranslationURL = old;
     }
 
+    // The version that the box names is the downloaded file's own word: only its start is shown.
+    void updateBoxShowsABoundedVersion_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("20 KB") << 20 * 1024;
+        QTest::newRow("2 MB") << 2 * 1024 * 1024;
+    }
+    void updateBoxShowsABoundedVersion()
+    {
+        QFETCH(int, size);
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        testsupport::FakeHttpServer server;
+        const QString old = modHalvern::hvTranslationURL;
+        modHalvern::hvTranslationURL = server.baseUrl();
+        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        server.route("/checkvers.asp", 200, "2.0|");
+        QString version = QStringLiteral("2.0");
+        for (int line = 0; version.size() < size; ++line)
+            version += QStringLiteral("\nbuild %1 of the nightly translation run").arg(line);
+        const Group german{"de", "German - Deutsch", {"<MSG_YES>Ja</MSG_YES>"}};
+        server.route("/view.asp", 200,
+                     langFile(version, {{"en", "English - English", {"<MSG_YES>Yes</MSG_YES>"}}, german}).toUtf8());
+
+        frmLangs* w = frmLangs::instance();
+        w->cmdUpdates_Action();
+        QCOMPARE(modLanguages::langVersion.size(), version.size()); // the file came in whole
+        QCOMPARE(rec.texts().size(), 1);
+        const QString shown = rec.texts().first();
+        QVERIFY(shown.startsWith(QStringLiteral("The language file has been updated with version 2.0\nbuild 0 ")));
+        QVERIFY2(shown.size() < 300, qPrintable(QString::number(shown.size())));
+        QVERIFY2(shown.count(QLatin1Char('\n')) < 8, qPrintable(shown));
+        w->close();
+        flush();
+        modHalvern::hvTranslationURL = old;
+    }
+
     // Escape while the update waits for the service: the user stopped it, so nothing is told (no
     // "No updates available", which is not known), no further file is asked for, the files stay.
     void escapeStopsTheUpdate_data()

@@ -34,6 +34,8 @@
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
 
+Q_DECLARE_METATYPE(testsupport::FakeResponse)
+
 namespace {
 clsVideoPtr channel(int id, const QStringList& labels = {})
 {
@@ -177,6 +179,62 @@ private slots:
         QCOMPARE(w->lstCamsModel->rowCount(), 1);
         QCOMPARE(selectedTag(w), -1);
         QCOMPARE(m_dialogs->texts(), QStringList{"Denied|not yours"});
+    }
+
+    // Whatever the service sends back, its box shows only a short part: a long reply neither holds
+    // the window while it is laid out nor pushes the box's button off the screen, and an error page
+    // is named rather than shown as markup.
+    void everyReplyBoxShowsABoundedPart_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<FakeResponse>("reply");
+        QTest::addColumn<bool>("page");
+        QByteArray page = "<!DOCTYPE html><html><body><h1>Server Error</h1>";
+        while (page.size() < 20000)
+            page += "<p>Stack frame at line " + QByteArray::number(page.size()) + "</p>\n";
+        page += "</body></html>";
+        QByteArray text; // 2 MB of the service's words, line after line
+        while (text.size() < 2 * 1024 * 1024)
+            text += "Denied: record " + QByteArray::number(text.size()) + " is not yours\n";
+        const QList<QPair<const char*, const char*>> boxes = {
+            {"cmdAdminVC", "/asp/validatechannel.asp"}, {"cmdAdminDC", "/asp/validatechannel.asp"},
+            {"cmdAdminVC1", "/asp/featurechannel.asp"}, {"cmdAdminVC11", "/asp/featurechannel.asp"},
+            {"cmdAdminVF", "/asp/validatefeed.asp"},    {"cmdAdminDF", "/asp/validatefeed.asp"},
+            {"cmdAdminVF1", "/asp/changeregion.asp"},
+        };
+        for (const auto& [button, path] : boxes) {
+            QTest::addRow("%s, 20 KB error page", button)
+                << QString::fromLatin1(button) << QString::fromLatin1(path) << FakeResponse(500, page) << true;
+            QTest::addRow("%s, 2 MB reply", button)
+                << QString::fromLatin1(button) << QString::fromLatin1(path) << FakeResponse(200, text) << false;
+        }
+    }
+    void everyReplyBoxShowsABoundedPart()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, path);
+        QFETCH(FakeResponse, reply);
+        QFETCH(bool, page);
+        m_server->route(path, reply);
+        frmMain* w = open();
+        list(w, {channel(10), channel(11)});
+        select(w, 0);
+        showChannel(w, 44);
+        w->cmbCountry->setCurrentIndex(w->cmbCountry->findText(QStringLiteral("GW-Guinea-Bissau")));
+        auto* b = w->findChild<QPushButton*>(button);
+        QVERIFY(b);
+        b->click();
+        QCOMPARE(m_dialogs->texts().size(), 1);
+        const QString shown = m_dialogs->texts().first();
+        if (page) {
+            QCOMPARE(shown, QStringLiteral("The server sent a web page instead of its answer."));
+        } else {
+            QVERIFY(shown.startsWith(QStringLiteral("Denied: record 0 is not yours\nDenied: record")));
+            QVERIFY2(shown.size() <= 201, qPrintable(QString::number(shown.size())));
+            QVERIFY2(shown.count(QLatin1Char('\n')) < 8, qPrintable(shown));
+            QVERIFY(shown.endsWith(QChar(0x2026)));
+        }
     }
 
     void featuredAndRegion()

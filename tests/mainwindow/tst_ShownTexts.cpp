@@ -105,8 +105,9 @@ private slots:
         QTest::newRow("bold") << QStringLiteral("<b>x</b>");
         QTest::newRow("local picture") << QStringLiteral("<img src=\"file:///etc/hostname\">seen");
         // Laid out as rich text, one hover over this name held the window for minutes.
-        QTest::newRow("30 nested tables") << QStringLiteral("<table><tr><td>").repeated(30) + QStringLiteral("deep") +
-                                                 QStringLiteral("</td></tr></table>").repeated(30);
+        // (With blanks: a longer run without one is broken onto further lines.)
+        QTest::newRow("28 nested tables") << QStringLiteral("<table><tr> <td>").repeated(28) + QStringLiteral("deep") +
+                                                 QStringLiteral("</td></tr> </table>").repeated(28);
     }
     void cutCellsShowTheirMarkupAsText()
     {

@@ -14,8 +14,8 @@ const QChar kRLO(0x202E), kRLI(0x2067), kFSI(0x2068), kPDI(0x2069), kPDF(0x202C)
 
 QString nestedTables(int depth)
 {
-    return QStringLiteral("<table><tr><td>").repeated(depth) + QStringLiteral("deep") +
-           QStringLiteral("</td></tr></table>").repeated(depth);
+    return QStringLiteral("<table><tr> <td>").repeated(depth) + QStringLiteral("deep") +
+           QStringLiteral("</td></tr> </table>").repeated(depth);
 }
 
 // What a tooltip label shows of a tip: Qt lays it out as rich text whenever it looks like markup.
@@ -62,7 +62,7 @@ private slots:
         QTest::newRow("local picture") << QStringLiteral("<img src=\"file:///etc/hostname\">seen");
         QTest::newRow("entity") << QStringLiteral("a &lt; b & c");
         QTest::newRow("lines") << QStringLiteral("<u>one</u>\n  two\nthree");
-        QTest::newRow("30 nested tables") << nestedTables(30);
+        QTest::newRow("28 nested tables") << nestedTables(28);
     }
     void tooltipsShowTextAsWritten()
     {
@@ -77,7 +77,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        const QString many = QStringLiteral("x").repeated(5000);
+        const QString many = QStringLiteral("xxxxxxxxx ").repeated(500);
         QTest::newRow("characters") << many << many.left(platform::kToolTipChars) + QChar(0x2026);
         QStringList lines;
         for (int i = 0; i < 100; ++i)
@@ -89,7 +89,8 @@ private slots:
         QTest::newRow("CR alone") << QStringLiteral("<b>a</b>\rb\r\nc") << QStringLiteral("<b>a</b>\nb\nc");
         // A character outside the basic plane is never cut in half.
         const QString pair = QString::fromUcs4(U"\U0001F4FA");
-        const QString astral = QStringLiteral("x").repeated(platform::kToolTipChars - 1) + pair + pair;
+        const QString astral =
+            QStringLiteral("xxxxxxxxx ").repeated(200).left(platform::kToolTipChars - 1) + pair + pair;
         QTest::newRow("surrogate pair") << astral << astral.left(platform::kToolTipChars - 1) + QChar(0x2026);
     }
     void longTooltipsAreCut()
@@ -97,6 +98,69 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(readAsTooltip(platform::plainToolTip(text)), shown);
+    }
+
+    // A long run without a blank does not lie on one line across the screen: it is broken onto
+    // further lines, none of its pieces longer than a bounded length, every character kept in order
+    // (up to the cut).
+    void tooltipsBreakLongWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2000 characters, no blank") << QStringLiteral("x").repeated(2000);
+        QTest::newRow("a long address among words")
+            << QStringLiteral("see http://a.example/") + QStringLiteral("p").repeated(300) + QStringLiteral(" now");
+        QTest::newRow("markup without blanks") << QStringLiteral("<b>") + QStringLiteral("y").repeated(500);
+        const QString pair = QString::fromUcs4(U"\U0001F4FA");
+        QTest::newRow("characters outside the basic plane") << pair.repeated(300);
+    }
+    void tooltipsBreakLongWords()
+    {
+        QFETCH(QString, text);
+        const QString shown = readAsTooltip(platform::plainToolTip(text));
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        QVERIFY(lines.size() > 1);
+        for (const QString& line : lines) {
+            for (const QString& word : line.split(QLatin1Char(' ')))
+                QVERIFY2(word.size() <= platform::kToolTipLineChars + 1, qPrintable(line)); // the ellipsis may follow
+            QVERIFY(!line.isEmpty() && !line.front().isLowSurrogate() && !line.back().isHighSurrogate());
+        }
+        QString kept = shown;
+        kept.remove(QLatin1Char('\n'));
+        if (kept.endsWith(QChar(0x2026)))
+            kept.chop(1);
+        QVERIFY(text.startsWith(kept));
+        QVERIFY(kept.size() >= qMin<qsizetype>(text.size(), platform::kToolTipChars - 1));
+    }
+
+    // What a box shows of a reply: its start, within a few lines and a couple of hundred
+    // characters, however large or however many lines; a page named rather than shown.
+    void repliesAreBounded_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short") << QStringLiteral("Denied|not yours") << QStringLiteral("Denied|not yours");
+        QTest::newRow("empty") << QString() << QString();
+        const QString word = QStringLiteral("x").repeated(2 * 1024 * 1024);
+        QTest::newRow("2 MB") << word << word.left(platform::kReplyChars) + QChar(0x2026);
+        QStringList lines;
+        for (int i = 0; i < 5000; ++i)
+            lines << QString::number(i);
+        QTest::newRow("20 KB of short lines")
+            << lines.join(QStringLiteral("\r\n"))
+            << lines.mid(0, platform::kReplyLines).join(QStringLiteral("\r\n")) + QChar(0x2026);
+        const QString pair = QString::fromUcs4(U"\U0001F4FA");
+        const QString astral = QStringLiteral("x").repeated(platform::kReplyChars - 1) + pair;
+        QTest::newRow("never half a character") << astral << astral.left(platform::kReplyChars - 1) + QChar(0x2026);
+        QTest::newRow("page") << QStringLiteral("  <html><body>") + QStringLiteral("p").repeated(20000)
+                              << QStringLiteral("a page");
+        QTest::newRow("page named late in its start")
+            << QStringLiteral("Warning: x\n<!DOCTYPE html><p>") << QStringLiteral("a page");
+    }
+    void repliesAreBounded()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::shownReply(reply, QStringLiteral("a page")), shown);
     }
 
     void namesShowOnOneLineAndIsolated_data()
