@@ -230,7 +230,7 @@ private slots:
         // Only media that never comes waits for the play's bound; media that comes is given all of
         // the play's usual time, however slow the machine.
         if (!comes)
-            modTV::setPlayTimeout(8000);
+            modTV::setPlayTimeout(10000);
         auto feed = makeFeed(false, true, inPage ? server.url("/episode") : element, "Chan", 5);
         feed->Embed = !inPage;
         modTV::launchFeed(feed);

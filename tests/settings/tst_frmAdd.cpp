@@ -695,7 +695,7 @@ private slots:
         m_server->route(QStringLiteral("/silent/player.html"), testsupport::FakeResponse::silent());
         m_server->route(QStringLiteral("/silent/show"), testsupport::FakeResponse::silent());
         if (ending == QLatin1String("failed"))
-            modTV::setPlayTimeout(8000); // only a play that never comes waits for its bound
+            modTV::setPlayTimeout(10000); // only a play that never comes waits for its bound
         const QString address = m_server->url(route);
         frmAdd* w = openActive();
         describe(w, kind, QStringLiteral("My Show"),
@@ -732,7 +732,8 @@ private slots:
             QVERIFY(frmPlayerWeb::exists());
             QVERIFY(m_env->dialogs.messages.isEmpty());
         } else if (ending == QLatin1String("failed")) {
-            QCOMPARE(m_env->dialogs.messages.size(), 1);
+            // Told once the player's own handler has returned.
+            QTRY_COMPARE(m_env->dialogs.messages.size(), 1);
             const QString told = m_env->dialogs.messages.first().text;
             QVERIFY2(told.startsWith(modLanguages::getCaption(QStringLiteral("MSG_PLAY01"))), qPrintable(told));
         } else {
