@@ -7,6 +7,7 @@
 #include "channeldb/ChannelRows.h"
 #include "mainwindow/frmMain.h"
 #include "playback/frmHTMLViewer.h"
+#include "playback/frmPlayerVideoQT.h"
 #include "playback/frmPlayerWeb.h"
 #include "settings/frmAdd.h"
 
@@ -667,6 +668,8 @@ private slots:
                                                      << "escape";
         QTest::newRow("search of the page stopped by Escape") << 0 << "/silent/show"
                                                               << "escape";
+        QTest::newRow("stream stopped by Escape") << 1 << "/silent/live.mp4"
+                                                  << "escape";
     }
     void testFirstWaitsVisiblyAndReportsNothing()
     {
@@ -677,8 +680,10 @@ private slots:
         struct MainWindow {
             ~MainWindow()
             {
-                for (QWidget* w : {static_cast<QWidget*>(frmPlayerWeb::exists() ? frmPlayerWeb::instance() : nullptr),
-                                   static_cast<QWidget*>(frmMain::exists() ? frmMain::instance() : nullptr)})
+                for (QWidget* w :
+                     {static_cast<QWidget*>(frmPlayerWeb::exists() ? frmPlayerWeb::instance() : nullptr),
+                      static_cast<QWidget*>(frmPlayerVideoQT::exists() ? frmPlayerVideoQT::instance() : nullptr),
+                      static_cast<QWidget*>(frmMain::exists() ? frmMain::instance() : nullptr)})
                     delete w;
             }
         } mainWindow;
@@ -694,6 +699,7 @@ private slots:
         m_server->route(QStringLiteral("/good/player.html"), 200, "<html><body>the player</body></html>");
         m_server->route(QStringLiteral("/silent/player.html"), testsupport::FakeResponse::silent());
         m_server->route(QStringLiteral("/silent/show"), testsupport::FakeResponse::silent());
+        m_server->route(QStringLiteral("/silent/live.mp4"), testsupport::FakeResponse::silent());
         if (ending == QLatin1String("failed"))
             modTV::setPlayTimeout(10000); // only a play that never comes waits for its bound
         const QString address = m_server->url(route);
@@ -737,7 +743,7 @@ private slots:
             const QString told = m_env->dialogs.messages.first().text;
             QVERIFY2(told.startsWith(modLanguages::getCaption(QStringLiteral("MSG_PLAY01"))), qPrintable(told));
         } else {
-            QTRY_VERIFY(!frmPlayerWeb::exists());
+            QTRY_VERIFY(!frmPlayerWeb::exists() && !frmPlayerVideoQT::exists());
             QVERIFY(m_env->dialogs.messages.isEmpty());
         }
         const auto views = [this] {
