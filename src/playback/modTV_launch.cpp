@@ -203,8 +203,7 @@ void play(const clsFeedPtr& feed, PlayRequest request)
     }
     endPendingPlay(false); // a play still waiting is replaced by this one
     const QDeadlineTimer deadline(s_playTimeoutMs);
-    const Player player = choosePlayer(*feed);
-    switch (player) {
+    switch (choosePlayer(*feed)) {
     case Player::Movie:
     case Player::WindowsMedia: // the web engine has no Windows Media plug-in: FFmpeg plays these streams
         expectOpened(OpenedIn::Movie, *feed, deadline, request);
