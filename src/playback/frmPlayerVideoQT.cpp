@@ -42,6 +42,8 @@ void frmPlayerVideoQT::Event_Open()
 void frmPlayerVideoQT::closeEvent(QCloseEvent* event)
 {
     MoviePlayer1->stop();
+    // Closed before its movie came: nothing was watched.
+    modTV::playFailed(modTV::OpenedIn::Movie);
     playback::host().setPlayerVideoQTOpen(false);
     event->accept();
 }

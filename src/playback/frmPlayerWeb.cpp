@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace {
 
@@ -22,25 +24,43 @@ constexpr int kMediaCheckMs = 500;
 
 int s_pageTimeoutMs = 30000;
 
-// Run in a world of its own, so the page's scripts can neither see nor change the answer. A check
-// runs in whatever document the view holds at that moment: the one shown before (about:blank, an
-// earlier page) until the new one has come. So the first check that finds a loaded Embedded Media
-// page claims it for its page number, and any other document answers "elsewhere". On the claimed
-// page: "ok" once a video or audio element has data to show (a frame at hand, or one played),
-// "failed" when every one has given up, "wait" while one still tries (a host that takes the request
-// and sends nothing keeps it trying), "none" when the page has no such element (frames and objects
-// are not judged).
+// Run in a world of its own at the creation of every document the viewer shows, before any of its
+// markup: notes which elements have loaded (or failed to) what they show. Load and error events of
+// elements do not bubble and never reach the window, but they pass the document on their way down.
+const char kLoadRecorder[] = R"((function () {
+    if (window.corvaneLoads) return;
+    var loads = window.corvaneLoads = { loaded: new WeakSet(), failed: new WeakSet() };
+    document.addEventListener('load', function (e) { loads.loaded.add(e.target); }, true);
+    document.addEventListener('error', function (e) { loads.failed.add(e.target); }, true);
+})())";
+
+// Run in the same world as the recorder, so the page's scripts can neither see nor change the
+// answer. A check runs in whatever document the view holds at that moment: the one shown before
+// (about:blank, an earlier page) until the new one has come. So the first check that finds a loaded
+// Embedded Media page claims it for its page number, and any other document answers "elsewhere".
+// On the claimed page: "ok" once one element shows something: a video or audio element has data (a
+// frame at hand, or one played), or a frame, object or embed has loaded its document or data;
+// "failed" when every one has given up; "wait" while one still tries (a host that takes the request
+// and sends nothing keeps it trying); "none" while the page holds no such element (a script of the
+// embed HTML may still add one).
 const char kMediaState[] = R"((function (serial) {
     if (document.title !== 'Embedded Media' || document.readyState === 'loading') return 'elsewhere';
     if (window.corvanePage === undefined) window.corvanePage = serial;
     if (window.corvanePage !== serial) return 'elsewhere';
-    var media = document.querySelectorAll('video, audio');
-    if (!media.length) return 'none';
+    var loads = window.corvaneLoads;
+    var items = document.querySelectorAll('video, audio, iframe, frame, object, embed');
+    if (!items.length) return 'none';
     var trying = false;
-    for (var i = 0; i < media.length; ++i) {
-        var m = media[i];
-        if (m.readyState >= 2 || m.currentTime > 0 || m.played.length > 0) return 'ok';
-        if (!m.error && m.networkState !== 3) trying = true;
+    for (var i = 0; i < items.length; ++i) {
+        var m = items[i];
+        if (m.localName === 'video' || m.localName === 'audio') {
+            if (m.readyState >= 2 || m.currentTime > 0 || m.played.length > 0) return 'ok';
+            if (!m.error && m.networkState !== 3) trying = true;
+        } else if (loads && loads.loaded.has(m)) {
+            return 'ok';
+        } else if (!loads || !loads.failed.has(m)) {
+            trying = true;
+        }
     }
     return trying ? 'wait' : 'failed';
 })(%1))";
@@ -49,6 +69,12 @@ bool sameAddress(const QUrl& a, const QUrl& b)
 {
     const auto plain = QUrl::StripTrailingSlash | QUrl::NormalizePathSegments | QUrl::RemoveFragment;
     return a.adjusted(plain) == b.adjusted(plain);
+}
+
+QString waitingText()
+{
+    return modLanguages::captionOr(QStringLiteral("MSG_MOVIE02"),
+                                   QStringLiteral("Connecting to the video... Press Esc to stop."));
 }
 
 QString videoNotPlayed()
@@ -89,6 +115,27 @@ frmPlayerWeb::frmPlayerWeb()
     HTMLViewer1->page()->setBackgroundColor(Qt::black);
     HTMLViewer1->setLocalPageBackground(Qt::black);
     setCentralWidget(HTMLViewer1);
+    QWebEngineScript recorder;
+    recorder.setName(QStringLiteral("corvaneLoads"));
+    recorder.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    recorder.setWorldId(QWebEngineScript::ApplicationWorld);
+    recorder.setRunsOnSubFrames(false);
+    recorder.setSourceCode(QString::fromLatin1(kLoadRecorder));
+    HTMLViewer1->page()->scripts().insert(recorder);
+
+    // Over the viewer, not beside it: the Embedded Media page is sized to the viewer's height.
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("lblStatus"));
+    m_statusLine->setTextFormat(Qt::PlainText); // holds the address, text from outside
+    m_statusLine->setAlignment(Qt::AlignCenter);
+    m_statusLine->setWordWrap(true);
+    m_statusLine->setAutoFillBackground(true);
+    QPalette statusColours = m_statusLine->palette();
+    statusColours.setColor(QPalette::Window, Qt::black);
+    statusColours.setColor(QPalette::WindowText, Qt::white);
+    m_statusLine->setPalette(statusColours);
+    m_statusLine->setContentsMargins(8, 8, 8, 8);
+    m_statusLine->hide();
     // The view's first load adds the widget the page is drawn in, and the window system window is
     // made anew to draw it; under a window manager the new one forgets the maximised or full-screen
     // state asked for. Loaded now, before the window is shown, the window is made once.
@@ -103,6 +150,7 @@ frmPlayerWeb::frmPlayerWeb()
         m_pageStarted = false;
         m_settled = false;
         startPageClock();
+        showWaiting(HTMLViewer1->requestedUrl());
     });
 
     m_pageClock = new QTimer(this);
@@ -121,6 +169,11 @@ frmPlayerWeb::frmPlayerWeb()
 
 frmPlayerWeb::~frmPlayerWeb()
 {
+    // Gone before its page came (deleted without a close): nothing was watched.
+    if (!m_settled) {
+        m_settled = true;
+        modTV::playFailed(modTV::OpenedIn::Web);
+    }
     // The page answers its pending media checks while it is destroyed. The view goes first, while
     // the window is still whole, its signals no longer reach the window, and every answer finds
     // that its page is no longer shown.
@@ -160,6 +213,7 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_failedOnce = false;
     startPageClock();
     HTMLViewer1->LoadPage(file, QUrl(m_fallback), html);
+    showWaiting(QUrl(m_fallback));
     // Asked from now on, whatever the view reports meanwhile: only the page's own answer counts, and
     // its load finishing before or after an older one's makes no difference.
     checkEmbeddedMedia(m_pageSerial);
@@ -182,7 +236,7 @@ void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
     if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage() || m_settled)
         return;
     m_mediaState = state;
-    if (state == QLatin1String("ok") || state == QLatin1String("none")) {
+    if (state == QLatin1String("ok")) {
         settle(true);
         return;
     }
@@ -287,9 +341,36 @@ void frmPlayerWeb::pageTimedOut()
     settle(false, pageNotOpened(address, QString()));
 }
 
+void frmPlayerWeb::showWaiting(const QUrl& address)
+{
+    QString text = waitingText();
+    if (!address.isEmpty())
+        text += QLatin1Char('\n') + address.toDisplayString();
+    m_statusLine->setText(text);
+    placeStatusLine();
+    m_statusLine->show();
+    m_statusLine->raise();
+}
+
+void frmPlayerWeb::placeStatusLine()
+{
+    // A band across the middle of the viewer, as high as its text needs.
+    const QRect area = HTMLViewer1->geometry();
+    const int height = qMin(area.height(), m_statusLine->heightForWidth(area.width()));
+    m_statusLine->setGeometry(area.x(), area.y() + (area.height() - height) / 2, area.width(), height);
+}
+
+void frmPlayerWeb::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_statusLine->isVisible())
+        placeStatusLine();
+}
+
 void frmPlayerWeb::settle(bool opened, const QString& failure)
 {
     m_pageClock->stop();
+    m_statusLine->hide();
     if (m_settled)
         return;
     m_settled = true;
@@ -319,6 +400,7 @@ void frmPlayerWeb::closeEvent(QCloseEvent* event)
 {
     timLoad->stop();
     m_pageClock->stop();
+    m_statusLine->hide();
     // Closed before its page came: nothing was watched.
     if (!m_settled) {
         m_settled = true;

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 
+class QLabel;
 class QTimer;
 class QWebEngineLoadingInfo;
 
@@ -45,6 +46,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void checkEmbeddedMedia(quint64 serial);
@@ -57,6 +59,10 @@ private:
     // What became of the play shown: opened, or not (told to the user where the page does not
     // speak for itself).
     void settle(bool opened, const QString& failure = QString());
+    // Says over the viewer that the play waits for address (empty: for the page's media) and that
+    // Escape stops it, until the play has settled.
+    void showWaiting(const QUrl& address);
+    void placeStatusLine();
 
     QString m_fallback;
     // Counts pages shown, so an answer about an old page leaves a new one alone.
@@ -69,4 +75,5 @@ private:
     // Whether the page shown has had its outcome told to the play.
     bool m_settled = true;
     QTimer* m_pageClock; // a page (or its media) that does not come in its time
+    QLabel* m_statusLine;
 };

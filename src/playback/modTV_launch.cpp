@@ -72,9 +72,10 @@ bool isMovieFile(const QString& address)
 struct PendingPlay {
     OpenedIn player = OpenedIn::Web;
     QDeadlineTimer deadline; // the play's one bound, from its launch
-    QString channelId;       // empty: no channel was selected at launch
+    QString channelId;       // empty: no channel was selected at launch, or a test play
     QString feedId;
     QString feedName;
+    std::function<void()> ended; // told once the play has opened, failed or been called off
 };
 std::optional<PendingPlay>& pendingPlay()
 {
@@ -82,15 +83,42 @@ std::optional<PendingPlay>& pendingPlay()
     return pending;
 }
 
-void expectOpened(OpenedIn player, const clsFeed& feed, const QDeadlineTimer& deadline)
+// What a play is launched with besides its source.
+struct PlayRequest {
+    QWidget* origin = nullptr;
+    bool report = true; // a play that counts: "View" goes out once it opens
+    std::function<void()> ended;
+};
+
+// The pending play has come to an end: opened (then reported and marked), or not.
+void endPendingPlay(bool opened)
+{
+    std::optional<PendingPlay>& pending = pendingPlay();
+    if (!pending)
+        return;
+    const PendingPlay play = std::move(*pending);
+    pending.reset();
+    if (opened) {
+        playback::Host& host = playback::host();
+        if (!play.channelId.isEmpty())
+            host.sendData(play.channelId, play.feedId, QStringLiteral("View"), QString());
+        host.saveTVUserData(play.feedName, QStringLiteral("1"));
+    }
+    if (play.ended)
+        play.ended();
+}
+
+void expectOpened(OpenedIn player, const clsFeed& feed, const QDeadlineTimer& deadline, PlayRequest& request)
 {
     PendingPlay play;
     play.player = player;
     play.deadline = deadline;
-    if (const clsVideoPtr cam = playback::host().currentCam())
-        play.channelId = QString::number(cam->id);
+    if (request.report)
+        if (const clsVideoPtr cam = playback::host().currentCam())
+            play.channelId = QString::number(cam->id);
     play.feedId = QString::number(feed.id);
     play.feedName = feed.Name;
+    play.ended = std::move(request.ended);
     pendingPlay() = std::move(play);
 }
 
@@ -158,40 +186,47 @@ QString pageNotOpened(const QUrl& address, const QString& detail)
     return text;
 }
 
-void launchFeed(const clsFeedPtr& feed, QWidget* origin)
+namespace {
+
+void play(const clsFeedPtr& feed, PlayRequest request)
 {
     if (const PlayHandler& handler = playHandler()) {
         handler(feed);
+        if (request.ended)
+            request.ended();
         return;
     }
-    if (!feed)
+    if (!feed) {
+        if (request.ended)
+            request.ended();
         return;
-    pendingPlay().reset();
+    }
+    endPendingPlay(false); // a play still waiting is replaced by this one
     const QDeadlineTimer deadline(s_playTimeoutMs);
     switch (choosePlayer(*feed)) {
     case Player::Movie:
     case Player::WindowsMedia: // the web engine has no Windows Media plug-in: FFmpeg plays these streams
-        expectOpened(OpenedIn::Movie, *feed, deadline);
+        expectOpened(OpenedIn::Movie, *feed, deadline, request);
         playMovie(*feed);
         break;
     case Player::EmbedPage:
-        expectOpened(OpenedIn::Web, *feed, deadline);
+        expectOpened(OpenedIn::Web, *feed, deadline, request);
         CreateAndLoadPage(feed->URL, false, feed->Name, false);
         break;
     case Player::WebAddress:
-        expectOpened(OpenedIn::Web, *feed, deadline);
+        expectOpened(OpenedIn::Web, *feed, deadline, request);
         loadInWebWindow(feed);
         break;
     case Player::FindObject:
-        expectOpened(OpenedIn::Web, *feed, deadline);
-        switch (findObject(feed->URL, feed->Name, deadline, origin)) {
+        expectOpened(OpenedIn::Web, *feed, deadline, request);
+        switch (findObject(feed->URL, feed->Name, deadline, request.origin)) {
         case FindOutcome::Played:
             break;
         case FindOutcome::NothingFound:
             loadInWebWindow(feed);
             break;
         case FindOutcome::Cancelled:
-            pendingPlay().reset(); // the viewer called the play off: nothing was watched
+            endPendingPlay(false); // the viewer called the play off: nothing was watched
             return;
         case FindOutcome::TimedOut:
             // Its time is up: a window opened now would only wait again and show nothing.
@@ -206,28 +241,42 @@ void launchFeed(const clsFeedPtr& feed, QWidget* origin)
                                                  QStringLiteral("This source cannot be played: it is marked neither "
                                                                 "as a video nor as a web page.")),
                          feed->Name);
+        if (request.ended)
+            request.ended();
         break;
     }
 }
 
+} // namespace
+
+void launchFeed(const clsFeedPtr& feed, QWidget* origin)
+{
+    PlayRequest request;
+    request.origin = origin;
+    play(feed, std::move(request));
+}
+
+void testFeed(const clsFeedPtr& feed, QWidget* origin, std::function<void()> ended)
+{
+    PlayRequest request;
+    request.origin = origin;
+    request.report = false;
+    request.ended = std::move(ended);
+    play(feed, std::move(request));
+}
+
 void playOpened(OpenedIn player)
 {
-    std::optional<PendingPlay>& pending = pendingPlay();
-    if (!pending || pending->player != player)
-        return;
-    const PendingPlay play = std::move(*pending);
-    pending.reset();
-    playback::Host& host = playback::host();
-    if (!play.channelId.isEmpty())
-        host.sendData(play.channelId, play.feedId, QStringLiteral("View"), QString());
-    host.saveTVUserData(play.feedName, QStringLiteral("1"));
+    const std::optional<PendingPlay>& pending = pendingPlay();
+    if (pending && pending->player == player)
+        endPendingPlay(true);
 }
 
 void playFailed(OpenedIn player)
 {
-    std::optional<PendingPlay>& pending = pendingPlay();
+    const std::optional<PendingPlay>& pending = pendingPlay();
     if (pending && pending->player == player)
-        pending.reset();
+        endPendingPlay(false);
 }
 
 QDeadlineTimer playDeadline(OpenedIn player)

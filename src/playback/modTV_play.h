@@ -32,6 +32,12 @@ Player choosePlayer(const clsFeed& feed);
 // when that window closes is called off, and nothing opens for it.
 void launchFeed(const clsFeedPtr& feed, QWidget* origin = nullptr);
 
+// Plays the source as Add Content's Test First tries it: like launchFeed, but reported to nobody
+// (the seen marker is still written once it opens). ended is called once the play has opened,
+// failed, or been called off (Escape, the player's close, the close of origin, a newer play), also
+// at once when nothing was opened for it.
+void testFeed(const clsFeedPtr& feed, QWidget* origin, std::function<void()> ended);
+
 // The longest a play may take, from launchFeed until its player shows it or the user is told why
 // not: the search for its video, its page and its media all count against this one time.
 int playTimeout();

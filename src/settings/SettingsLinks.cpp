@@ -64,6 +64,11 @@ void launchFeed(clsFeedPtr feed, QWidget* origin)
     modTV::launchFeed(feed, origin);
 }
 
+void testFeed(clsFeedPtr feed, QWidget* origin, std::function<void()> ended)
+{
+    modTV::testFeed(feed, origin, std::move(ended));
+}
+
 void handleMenu(const QString& command)
 {
     modProgramSpecific::handleMenu(command);

@@ -4,6 +4,7 @@
 #include "channeldb/clsFeed.h"
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -24,6 +25,9 @@ QString userDatabase();
 // that holds the caller's pointer is closed. A play still looking for its video when origin closes
 // is called off.
 void launchFeed(clsFeedPtr feed, QWidget* origin = nullptr);
+// The same for a source tried out before it is submitted: the play reports nothing to the service,
+// and ended is called once it has opened, failed or been stopped.
+void testFeed(clsFeedPtr feed, QWidget* origin, std::function<void()> ended);
 // Opens a media component's page ("mnuFlash", "mnuFlip", "mnuQuicktime", "mnuWMP") or shows the
 // preferences window ("mnuSetup"); other commands do nothing.
 void handleMenu(const QString& command);

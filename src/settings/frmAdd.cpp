@@ -183,11 +183,17 @@ bool frmAdd::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool frmAdd::describedEnough() const
+{
+    return !txtName->text().isEmpty() && !txtURL->text().isEmpty() && !txtDescr->text().isEmpty() &&
+           !txtLangs->text().isEmpty() && !txtCats->text().isEmpty();
+}
+
 void frmAdd::checkEnable()
 {
     cmdSave->setEnabled(false);
-    if (!txtName->text().isEmpty() && !txtURL->text().isEmpty() && !txtDescr->text().isEmpty() &&
-        !txtLangs->text().isEmpty() && !txtCats->text().isEmpty())
+    // A test that still runs keeps its button off until it has ended.
+    if (describedEnough() && !m_testing)
         cmdTest->setEnabled(true);
 }
 
@@ -218,6 +224,7 @@ void frmAdd::Revert()
     frmStep[1]->setEnabled(false);
     cmdSave->setEnabled(false);
     cmdTest->setEnabled(false);
+    m_revertedWhileTesting = m_testing;
     txtURLSend->clear();
     cmdSend->setEnabled(false);
     taDesc->clear();
@@ -266,13 +273,34 @@ void frmAdd::cmdTest_Action()
     feed->URL = txtURL->text();
     feed->encodeUrlBlanks();
     tempFeed = feed;
+    // Until the play has opened or failed, or Escape has stopped it, this window says so (the main
+    // window's status line is behind it) and takes no second test.
+    m_testing = true;
+    m_revertedWhileTesting = false;
+    cmdTest->setEnabled(false);
+    m_testStatus = modLanguages::captionOr(QStringLiteral("MSG_FIND01"),
+                                           QStringLiteral("Looking for the video... Press Esc to stop."));
+    txtStatus->setText(m_testStatus);
     // The play may wait (the finder looks for the page's video) while the window is closed and gone:
     // the play holds its own reference to the source, is called off by the close, and the window is
     // touched only if it is still there.
     const QPointer<frmAdd> self(this);
-    settingsLinks::launchFeed(feed, this);
+    settingsLinks::testFeed(feed, this, [self] {
+        if (self)
+            self->testEnded();
+    });
     if (self)
         cmdSave->setEnabled(true);
+}
+
+void frmAdd::testEnded()
+{
+    m_testing = false;
+    // A wait of a request that took the line meanwhile keeps its own text.
+    if (txtStatus->text() == m_testStatus)
+        txtStatus->clear();
+    // Once on, Test First stays on until Revert, as before the test.
+    cmdTest->setEnabled(!m_revertedWhileTesting || describedEnough());
 }
 
 void frmAdd::cmdSave_Action()

@@ -69,5 +69,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The five fields Test First needs are filled in.
+    bool describedEnough() const;
+    void testEnded();
+
     QButtonGroup* m_kinds;
+    bool m_testing = false; // a Test First play has not ended yet
+    bool m_revertedWhileTesting = false;
+    QString m_testStatus; // what txtStatus says while it runs
 };

@@ -1,12 +1,14 @@
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
 #include "PlayerScene.h"
+#include "TestMovie.h"
 #include "TestRegistry.h"
 #include "localization/modLanguages.h"
 #include "playback/frmHTMLViewer.h"
 #include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
 
+#include <QLabel>
 #include <QTest>
 #include <atomic>
 
@@ -166,6 +168,90 @@ private slots:
         modTV::launchFeed(feed);
         QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/stalled.mp4") >= 1, 20000);
 
+        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 30000);
+        QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY01")),
+                 qPrintable(m_scene->dialogs.messages.first().text));
+        QCOMPARE(m_scene->dialogs.messages.first().title, QString("Chan"));
+        QTRY_VERIFY(!frmPlayerWeb::exists());
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+    }
+
+    // Embedded media of every kind counts only once what it shows has come: a video's or a sound's
+    // data, a frame's document, an object's or embed's data. From a host that never answers nothing
+    // comes: at the play's bound the user is told it could not be played and the empty player goes.
+    // Meanwhile the player says that it waits and that Escape stops it.
+    void embeddedMediaCountsOnceItCame_data()
+    {
+        QTest::addColumn<QString>("tag");   // %1: the address of the media
+        QTest::addColumn<QString>("media"); // the route it is played from
+        QTest::addColumn<bool>("inPage");   // found in its page, else embed HTML of its own
+        QTest::addColumn<bool>("comes");
+        const struct {
+            const char* kind;
+            const char* tag;
+            const char* file;
+        } kinds[] = {
+            {"video", "<video src='%1' autoplay></video>", "clip.wav"},
+            {"audio", "<audio src='%1' autoplay></audio>", "clip.wav"},
+            {"object", "<object data='%1' type='text/html' width='640' height='360'></object>", "player.html"},
+            {"embed", "<embed src='%1' type='text/html' width='640' height='360'>", "player.html"},
+            {"iframe", "<iframe src='%1' width='640' height='360'></iframe>", "player.html"},
+        };
+        for (const auto& k : kinds) {
+            for (bool comes : {true, false}) {
+                const QString media = QStringLiteral("/%1/%2").arg(comes ? "good" : "silent", k.file);
+                QTest::addRow("%s, %s host", k.kind, comes ? "good" : "silent")
+                    << QString(k.tag) << media << false << comes;
+            }
+        }
+        QTest::newRow("embed found in its page, good host")
+            << "<embed src='%1' type='text/html' width='640' height='360'>"
+            << "/good/player.html" << true << true;
+        QTest::newRow("embed found in its page, silent host")
+            << "<embed src='%1' type='text/html' width='640' height='360'>"
+            << "/silent/player.html" << true << false;
+    }
+    void embeddedMediaCountsOnceItCame()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, media);
+        QFETCH(bool, inPage);
+        QFETCH(bool, comes);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        server.route("/good/clip.wav", 200, makeTestSound(4000), {{"Content-Type", "audio/wav"}});
+        server.route("/good/player.html", 200, "<html><body>the player</body></html>", {{"Content-Type", "text/html"}});
+        server.route("/silent/clip.wav", testsupport::FakeResponse::silent());
+        server.route("/silent/player.html", testsupport::FakeResponse::silent());
+        const QString element = tag.arg(server.url(media));
+        server.route("/episode", 200, "<html><body><h1>Show</h1>" + element.toUtf8() + "</body></html>");
+        // Only media that never comes waits for the play's bound; media that comes is given all of
+        // the play's usual time, however slow the machine.
+        if (!comes)
+            modTV::setPlayTimeout(10000);
+        auto feed = makeFeed(false, true, inPage ? server.url("/episode") : element, "Chan", 5);
+        feed->Embed = !inPage;
+        modTV::launchFeed(feed);
+
+        // The player says what it waits for until it has come.
+        QVERIFY(frmPlayerWeb::exists());
+        const QLabel* status = frmPlayerWeb::instance()->findChild<QLabel*>("lblStatus");
+        QVERIFY(status);
+        QVERIFY(status->isVisible());
+        QVERIFY2(status->text().startsWith(modLanguages::getCaption("MSG_MOVIE02")), qPrintable(status->text()));
+        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+
+        if (comes) {
+            QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|5|View|"}, 20000);
+            QCOMPARE(host.markers, QStringList{"Chan=1"});
+            QVERIFY(frmPlayerWeb::exists());
+            QVERIFY(!status->isVisible());
+            QVERIFY(m_scene->dialogs.messages.isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(media) >= 1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 30000);
         QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY01")),
                  qPrintable(m_scene->dialogs.messages.first().text));

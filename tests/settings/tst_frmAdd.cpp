@@ -7,6 +7,7 @@
 #include "channeldb/ChannelRows.h"
 #include "mainwindow/frmMain.h"
 #include "playback/frmHTMLViewer.h"
+#include "playback/frmPlayerVideoQT.h"
 #include "playback/frmPlayerWeb.h"
 #include "settings/frmAdd.h"
 
@@ -648,6 +649,118 @@ private slots:
         QVERIFY(!frmPlayerWeb::exists());
         QVERIFY(!frmHTMLViewer::exists());
         QVERIFY(m_server->requestCount(QStringLiteral("/show")) <= 2);
+    }
+
+    // Test First tries a source that is not in the catalogue: its play is reported to nobody,
+    // whichever channel the main window shows. While it runs, Add Content (which covers the main
+    // window's status line) says that it waits and takes no second test; Test First comes on again
+    // however the play ends.
+    void testFirstWaitsVisiblyAndReportsNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("route");  // what the play waits for
+        QTest::addColumn<QString>("ending"); // "opened", "failed" or "escape"
+        QTest::newRow("embed tag that opens") << 3 << "/good/player.html"
+                                              << "opened";
+        QTest::newRow("embed tag whose host never answers") << 3 << "/silent/player.html"
+                                                            << "failed";
+        QTest::newRow("embed tag stopped by Escape") << 3 << "/silent/player.html"
+                                                     << "escape";
+        QTest::newRow("search of the page stopped by Escape") << 0 << "/silent/show"
+                                                              << "escape";
+        QTest::newRow("stream stopped by Escape") << 1 << "/silent/live.mp4"
+                                                  << "escape";
+    }
+    void testFirstWaitsVisiblyAndReportsNothing()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, route);
+        QFETCH(QString, ending);
+        modTV::setPlayHandler({});
+        struct MainWindow {
+            ~MainWindow()
+            {
+                for (QWidget* w :
+                     {static_cast<QWidget*>(frmPlayerWeb::exists() ? frmPlayerWeb::instance() : nullptr),
+                      static_cast<QWidget*>(frmPlayerVideoQT::exists() ? frmPlayerVideoQT::instance() : nullptr),
+                      static_cast<QWidget*>(frmMain::exists() ? frmMain::instance() : nullptr)})
+                    delete w;
+            }
+        } mainWindow;
+        frmMain* main = frmMain::instance();
+        // The main window's own loads would unselect the channel: they are stopped.
+        main->timStart->stop();
+        for (platform::Job* job : {&main->threadLoad, &main->threadLoadLoading, &main->ThreadFeed}) {
+            job->kill();
+            job->wait();
+        }
+        main->objCurrentCam = std::make_shared<clsVideo>();
+        main->objCurrentCam->id = 7;
+        m_server->route(QStringLiteral("/good/player.html"), 200, "<html><body>the player</body></html>");
+        m_server->route(QStringLiteral("/silent/player.html"), testsupport::FakeResponse::silent());
+        m_server->route(QStringLiteral("/silent/show"), testsupport::FakeResponse::silent());
+        m_server->route(QStringLiteral("/silent/live.mp4"), testsupport::FakeResponse::silent());
+        if (ending == QLatin1String("failed"))
+            modTV::setPlayTimeout(10000); // only a play that never comes waits for its bound
+        const QString address = m_server->url(route);
+        frmAdd* w = openActive();
+        describe(w, kind, QStringLiteral("My Show"),
+                 kind == 3 ? QStringLiteral("<iframe src='%1'></iframe>").arg(address) : address);
+        const QString waiting = modLanguages::getCaption(QStringLiteral("MSG_FIND01"));
+
+        // Seen while the play waits for what it asked for; Escape is pressed then where asked.
+        bool seen = false, testOff = false;
+        QString status;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (m_server->requestCount(route) < 1)
+                return;
+            poll.stop();
+            seen = true;
+            testOff = !w->cmdTest->isEnabled();
+            status = w->txtStatus->text();
+            if (ending == QLatin1String("escape"))
+                QTest::keyClick(w->txtName, Qt::Key_Escape);
+        });
+        poll.start(10);
+        click(w->cmdTest);
+        if (kind == 3) {
+            // The embed page's play goes on after the click: its wait is still shown.
+            QVERIFY(!w->cmdTest->isEnabled());
+            QCOMPARE(w->txtStatus->text(), waiting);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 20000);
+        QVERIFY(testOff);
+        QCOMPARE(status, waiting);
+        QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest->isEnabled(), 30000);
+        QVERIFY(w->txtStatus->text().isEmpty());
+        if (ending == QLatin1String("opened")) {
+            QVERIFY(frmPlayerWeb::exists());
+            QVERIFY(m_env->dialogs.messages.isEmpty());
+        } else if (ending == QLatin1String("failed")) {
+            // Told once the player's own handler has returned.
+            QTRY_COMPARE(m_env->dialogs.messages.size(), 1);
+            const QString told = m_env->dialogs.messages.first().text;
+            QVERIFY2(told.startsWith(modLanguages::getCaption(QStringLiteral("MSG_PLAY01"))), qPrintable(told));
+        } else {
+            QTRY_VERIFY(!frmPlayerWeb::exists() && !frmPlayerVideoQT::exists());
+            QVERIFY(m_env->dialogs.messages.isEmpty());
+        }
+        const auto views = [this] {
+            int n = 0;
+            for (const testsupport::FakeRequest& r : m_server->requests())
+                n += valueOf(r, "action") == QLatin1String("View") ? 1 : 0;
+            return n;
+        };
+        QTest::qWait(300); // a report would have gone out at once
+        QCOMPARE(views(), 0);
+        QVERIFY(main->objCurrentCam); // selected all along
+        if (ending != QLatin1String("opened"))
+            return;
+        // The same source played from the main window is reported: the service would have heard one.
+        auto played = std::make_shared<clsFeed>(*w->tempFeed);
+        modTV::launchFeed(played);
+        QTRY_COMPARE_WITH_TIMEOUT(views(), 1, 20000);
     }
 
     // What the local databases refuse is named; the thanks come only when everything was stored.
