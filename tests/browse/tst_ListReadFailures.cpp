@@ -106,6 +106,10 @@ private slots:
                                             << "locked" << locked;
         QTest::newRow("TV, damaged") << "tiTV"
                                      << "damaged" << damaged;
+        QTest::newRow("favourites, user data locked") << "tiFavorites"
+                                                      << "user locked" << locked;
+        QTest::newRow("home, user data locked") << "tiHome"
+                                                << "user locked" << locked;
     }
     void aListThatCannotBeReadSaysSo()
     {
@@ -136,7 +140,11 @@ private slots:
             f.click(qPrintable(view));
         }
         QVERIFY(f.waitIdle());
-        QCOMPARE(f.w->txtStatus->text(), "The channel list could not be read. " + why + ".");
+        // Only the user's own data is locked: that is what could not be read.
+        QCOMPARE(f.w->txtStatus->text(),
+                 (trouble == QLatin1String("user locked") ? "Your favorites and ratings could not be read. "
+                                                          : "The channel list could not be read. ") +
+                     why + ".");
         QCOMPARE(f.rows(), QStringList());
         QCoreApplication::processEvents(); // the lock's notice comes to this test's recorder
     }
