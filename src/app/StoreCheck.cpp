@@ -208,10 +208,28 @@ QString causeText(Cause cause)
     return captionOr(QStringLiteral("MSG_STOREERR05"), QStringLiteral("The file could not be read or written"));
 }
 
+namespace {
+// The word before SQLite's code, in the user's language.
+QString errorWord()
+{
+    return modLanguages::captionOr(QStringLiteral("MSG_STOREERR06"), QStringLiteral("Error"));
+}
+
+QString withCode(Cause cause, const QString& code, const QString& detail = QString())
+{
+    return causeText(cause) + QStringLiteral(" (") + errorWord() + QLatin1Char(' ') + code + detail + QLatin1Char(')');
+}
+} // namespace
+
 QString errorText(const QSqlError& error, const QSqlDriver* driver)
 {
     const QString code = error.nativeErrorCode();
     const Cause cause = causeOf(error, driver);
+    // A full disk is told alike however SQLite came to see it (no room for a write or for the
+    // shared memory file, a store opened read-only for want of room, a failed commit without a
+    // code): with the code of a full disk.
+    if (cause == Cause::Full)
+        return withCode(cause, QString::number(kSqliteFull));
     // Without SQLite's code (a failed commit, as Qt's driver reports it) there is no number to give:
     // Qt's own error type would read as another SQLite code.
     if (code.isEmpty())
@@ -223,11 +241,14 @@ QString errorText(const QSqlError& error, const QSqlDriver* driver)
     const QString detail = cause == Cause::Other && !error.databaseText().isEmpty()
                                ? QStringLiteral(": ") + error.databaseText()
                                : QString();
-    return causeText(cause) + QStringLiteral(" (Error ") + code + detail + QLatin1Char(')');
+    return withCode(cause, code, detail);
 }
 
 QString errorText(const platform::SqlConnection& connection)
 {
+    // Opened, but another program held it locked (the wait for it is spent).
+    if (connection.busy())
+        return withCode(Cause::Locked, QString::number(kSqliteBusy));
     if (connection.isOpen()) {
         const QSqlDatabase db = connection.database();
         return errorText(db.lastError(), db.driver());
@@ -237,7 +258,9 @@ QString errorText(const platform::SqlConnection& connection)
 
 int errorCode(const QString& text)
 {
-    static const QRegularExpression code(QStringLiteral("\\(Error (-?\\d+)[:)]"));
+    // The word may be another language's, or English from before a change of language.
+    const QString words = QRegularExpression::escape(errorWord()) + QStringLiteral("|Error");
+    const QRegularExpression code(QStringLiteral("\\((?:") + words + QStringLiteral(") (-?\\d+)[:)]"));
     int found = -1;
     for (QRegularExpressionMatchIterator it = code.globalMatch(text); it.hasNext();)
         found = it.next().captured(1).toInt(); // the last: a cause's own words come before it

@@ -7,6 +7,7 @@
 #include "channeldb/UserRatings.h"
 #include "channeldb/modTV_db.h"
 #include "feeds/modNameCleaning.h"
+#include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/SqlConnection.h"
 
@@ -23,23 +24,32 @@ namespace browse {
 namespace {
 
 // tblData of a database as getData would answer it, key by key: the first row of a name wins.
-// Nothing when the file is missing or cannot be read.
-std::optional<QHash<QString, QString>> readDataTable(const QString& path)
+// Nothing when the file is missing or cannot be read; error then says why (nothing for a missing file).
+std::optional<QHash<QString, QString>> readDataTable(const QString& path, QString* error)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return std::nullopt;
     platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
-    if (!conn.isOpen())
+    if (!conn.isOpen()) {
+        *error = storeCheck::errorText(conn);
         return std::nullopt;
+    }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select name,value from tblData")))
+    if (!q.exec(QStringLiteral("select name,value from tblData"))) {
+        *error = channeldb::sqlErrorText(q);
         return std::nullopt;
+    }
     QHash<QString, QString> data;
     while (q.next()) {
         const QString name = q.value(0).toString();
         if (!data.contains(name))
             data.insert(name, q.value(1).toString());
+    }
+    // A read that broke off part way would clean names and fill rules from half a table.
+    if (q.lastError().isValid()) {
+        *error = channeldb::sqlErrorText(q);
+        return std::nullopt;
     }
     return data;
 }
@@ -48,8 +58,9 @@ std::optional<QHash<QString, QString>> readDataTable(const QString& path)
 class LoadContext {
 public:
     LoadContext(const QString& dbTV, const QString& dbTVUSER)
-        : m_dbTVUSER(dbTVUSER), m_tvData(readDataTable(dbTV)), m_userData(readDataTable(dbTVUSER)),
-          m_marks(channeldb::readAllUserMarks(dbTVUSER))
+        : m_dbTVUSER(dbTVUSER), m_tvData(readDataTable(dbTV, &m_tvDataError)),
+          m_userData(readDataTable(dbTVUSER, &m_userDataError)),
+          m_marks(channeldb::readAllUserMarks(dbTVUSER, m_userDataError.isEmpty() ? &m_userDataError : nullptr))
     {
         if (m_tvData)
             m_badChars = modNameCleaning::BadChars::parse(m_tvData->value(QStringLiteral("BADCHARS")));
@@ -87,8 +98,23 @@ public:
             m_favorites = modTV::favoriteChannelIds(m_dbTVUSER, &m_favoritesError);
         return m_favorites->contains(id);
     }
-    // Why the user's favourites could not be read (empty when they could, or were not needed).
-    QString favoritesError() const { return m_favoritesError; }
+    // Why the user's own data (favourites, ratings, seen marks) could not be read; empty when it
+    // could, or was not needed.
+    QString userDataError() const { return m_userDataError.isEmpty() ? m_favoritesError : m_userDataError; }
+    // Why the channel database's own data (name cleaning, site definitions) could not be read.
+    QString tvDataError() const { return m_tvDataError; }
+
+    // The end of a load: a failed read of the channel database makes no list of the view; one of
+    // the user's own data leaves the list, told as the favourites that could not be read.
+    void tellFailures(LoadResult& result) const
+    {
+        if (result.error.isEmpty() && !m_tvDataError.isEmpty())
+            result.error = m_tvDataError;
+        if (result.error.isEmpty() && !userDataError().isEmpty()) {
+            result.error = userDataError();
+            result.userDataOnly = true;
+        }
+    }
 
     // Appends the channel's row to the rows; the array follows them (arrayFromRows).
     void list(clsVideoPtr cam, LoadResult& result) const
@@ -128,6 +154,8 @@ public:
 
 private:
     QString m_dbTVUSER;
+    QString m_tvDataError;
+    QString m_userDataError;
     std::optional<QHash<QString, QString>> m_tvData;
     std::optional<QHash<QString, QString>> m_userData;
     std::optional<QSet<int>> m_favorites;
@@ -317,19 +345,26 @@ void walkChannels(QSqlQuery& q, QSqlQuery& feeds, LoadContext& ctx, LoadResult& 
         QList<clsFeedPtr> kept;
         int rows = 0;
         feeds.bindValue(0, cam->id);
-        // A feed statement that fails (a damaged database) leaves the channel without feeds.
-        if (feeds.exec()) {
-            if (!fc)
-                fc.emplace(feeds.record(), kFeedColumns);
-            while (feeds.next()) {
-                ++rows;
-                if (channeldb::sqlBool((*fc)(feeds, fOffline)))
-                    continue;
-                if (clsFeedPtr f = keep(feeds, *fc, cam))
-                    kept.append(f);
-            }
-            feeds.finish();
+        // Sources that cannot be read (a damaged page) end the walk: the list is not whole, and
+        // the channels read before stay, as when the channel rows break off.
+        if (!feeds.exec()) {
+            result.error = channeldb::sqlErrorText(feeds);
+            return;
         }
+        if (!fc)
+            fc.emplace(feeds.record(), kFeedColumns);
+        while (feeds.next()) {
+            ++rows;
+            if (channeldb::sqlBool((*fc)(feeds, fOffline)))
+                continue;
+            if (clsFeedPtr f = keep(feeds, *fc, cam))
+                kept.append(f);
+        }
+        if (feeds.lastError().isValid()) {
+            result.error = channeldb::sqlErrorText(feeds);
+            return;
+        }
+        feeds.finish();
         if (kept.isEmpty() || !keepChannel(cam)) {
             ++result.dropped;
             continue;
@@ -448,13 +483,25 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
         else
             ++result.dropped;
     }
-    // A walk that ended on an error, or favourites that could not be read, make no list of the view.
+    // A walk that ended on an error makes no whole list of the view; nor do the cleaning list or
+    // the user's favourites, marks and seen markers that could not be read.
     if (q.lastError().isValid())
         result.error = channeldb::sqlErrorText(q);
-    else if (!ctx.favoritesError().isEmpty())
-        result.error = ctx.favoritesError();
+    ctx.tellFailures(result);
     arrayFromRows(result);
     return result;
+}
+
+QString loadFailedText(const QString& why, bool userDataOnly)
+{
+    // The channels are listed when only the user's own data is missing; the text says which.
+    if (userDataOnly)
+        return modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL03"),
+                                       QStringLiteral("Your favorites and ratings could not be read. %1."))
+            .arg(why);
+    return modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL01"),
+                                   QStringLiteral("The channel list could not be read. %1."))
+        .arg(why);
 }
 
 QList<ListedCam> describeCams(const QList<clsVideoPtr>& cams, const QString& dbTV, const QString& dbTVUSER)
@@ -520,8 +567,7 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
         },
         [](const clsVideoPtr& cam) { return !cam->Name.isEmpty(); });
     // The featured channels are listed; the favourites that could not be read are told.
-    if (result.error.isEmpty())
-        result.error = ctx.favoritesError();
+    ctx.tellFailures(result);
     arrayFromRows(result);
     return result;
 }

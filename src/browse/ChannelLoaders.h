@@ -23,8 +23,12 @@ struct LoadResult {
     int dropped = 0;         // channels left without a kept feed
     bool ranQuery = false;   // false when nothing was asked of the database
     QString error;           // why the list could not be read (whole), in the user's words; else empty
+    bool userDataOnly = false; // only the user's own data (favourites, ratings, seen marks) could not be read
     bool cancelled = false;
 };
+
+// The status line of a load whose read failed (error set): what could not be read and why.
+QString loadFailedText(const QString& why, bool userDataOnly);
 
 struct BrowseRequest {
     QString dbTV;

@@ -61,14 +61,6 @@ QString loadedText(qsizetype listed, int skipped)
     return status;
 }
 
-// A list whose read failed says so instead of counting the channels it could not read.
-QString loadFailedText(const QString& why)
-{
-    return modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL01"),
-                                   QStringLiteral("The channel list could not be read. %1."))
-        .arg(why);
-}
-
 // The segment of the letter bar that stands for a letter-bar value (-1 for none).
 int letterSegment(const QString& letter)
 {
@@ -83,14 +75,16 @@ int letterSegment(const QString& letter)
 
 // The end of a home load: its rows replace the list, and the panes are hidden, so no channel is
 // current any more (selecting the one shown before opens it again).
-void showHomeRows(frmMain& w, QList<Row> rows, const QString& error = QString())
+void showHomeRows(frmMain& w, QList<Row> rows, const QString& error = QString(), bool userDataOnly = false)
 {
     w.objCurrentCam.reset();
     w.toggleChannelControls(false, QString(), QString(), false, false, 0);
     w.toggleFeedControls(false, QString(), false, false, QString(), false);
     w.toggleMainSearch(true);
-    w.showStatus(
-        [listed = rows.size(), error] { return error.isEmpty() ? loadedText(listed, 0) : loadFailedText(error); });
+    // A list whose read failed says so instead of counting the channels it could not read.
+    w.showStatus([listed = rows.size(), error, userDataOnly] {
+        return error.isEmpty() ? loadedText(listed, 0) : browse::loadFailedText(error, userDataOnly);
+    });
     w.lstCamsModel->setRows(std::move(rows));
 }
 
@@ -184,8 +178,9 @@ void frmMain::threadLoad_Run(platform::JobContext& ctx, const browse::BrowseRequ
             toggleFeedControls(favorites, QString(), false, false, QString(), false);
             if (!favorites)
                 toggleMainSearch(true);
-            showStatus([listed = out->rows.size(), skipped = out->skipped, error = out->error] {
-                return error.isEmpty() ? loadedText(listed, skipped) : loadFailedText(error);
+            showStatus([listed = out->rows.size(), skipped = out->skipped, error = out->error,
+                        userDataOnly = out->userDataOnly] {
+                return error.isEmpty() ? loadedText(listed, skipped) : browse::loadFailedText(error, userDataOnly);
             });
             // Rows and records were made on the worker: the view takes them over in one step.
             lstCamsModel->setRows(std::move(out->rows));
@@ -306,7 +301,7 @@ void frmMain::threadLoadLoading_Run(platform::JobContext& ctx, const browse::Hom
             return;
         std::swap(aCamsLoading, out->cams);
         dropLater(std::move(out->cams));
-        showHomeRows(*this, std::move(out->rows), out->error);
+        showHomeRows(*this, std::move(out->rows), out->error, out->userDataOnly);
     });
 }
 

@@ -128,12 +128,12 @@ QString adminExportPath()
     return modTessaly::programFolder() + QStringLiteral("/tempdata.txt");
 }
 
-bool writeAdminExport(const QString& text, const QString& path, QString* error)
+platform::SaveResult writeAdminExport(const QString& text, const QString& path, QString* error)
 {
     const platform::SaveResult saved = platform::saveFile(path, text.toUtf8());
     if (!saved && error)
         *error = saved.error;
-    return saved.ok;
+    return saved;
 }
 
 ResetResult resetChannelDatabase(const QString& dbTV)

@@ -4,6 +4,7 @@
 // database and the export of its key/value table. GUI-free; the main window's moderation panel calls
 // these and tells the moderator what came back.
 #include "channeldb/clsVideo.h"
+#include "platform/SaveFile.h"
 
 #include <QString>
 #include <optional>
@@ -47,8 +48,8 @@ std::optional<QString> adminExportText(const QString& dbTV, QString* why = nullp
 // Where the export goes: "tempdata.txt" in the program folder.
 QString adminExportPath();
 // Writes the export text whole to path (replacing an earlier export). False, with a reason, when
-// the file cannot be written.
-bool writeAdminExport(const QString& text, const QString& path, QString* error = nullptr);
+// the file cannot be written; the result also tells a full disk.
+platform::SaveResult writeAdminExport(const QString& text, const QString& path, QString* error = nullptr);
 
 // What became of a reset.
 struct ResetResult {

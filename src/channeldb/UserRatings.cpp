@@ -74,25 +74,34 @@ UserMarks readUserMarks(const QString& dbTVUSER, int channelId)
     return marks;
 }
 
-std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER)
+std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER, QString* error)
 {
     QHash<int, UserMarks> marks;
     if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
         return marks;
     platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
-    if (!conn.isOpen() || conn.busy())
+    if (!conn.isOpen() || conn.busy()) {
+        if (error)
+            *error = storeCheck::errorText(conn);
         return std::nullopt;
+    }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels")))
+    if (!q.exec(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels"))) {
+        if (error)
+            *error = sqlErrorText(q);
         return std::nullopt;
+    }
     while (q.next()) {
         const int id = q.value(0).toInt();
         if (!marks.contains(id))
             marks.insert(id, {sqlBool(q.value(1)), q.value(2).toInt()});
     }
-    if (q.lastError().isValid())
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = sqlErrorText(q);
         return std::nullopt;
+    }
     return marks;
 }
 

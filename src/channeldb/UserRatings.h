@@ -33,8 +33,8 @@ struct UserMarks {
 UserMarks readUserMarks(const QString& dbTVUSER, int channelId);
 // Every channel's marks of the user (first row of an id), read in one go: empty without a user
 // database file, nothing when the file cannot be read (locked, damaged), so a reader can keep
-// what it had rather than show no marks.
-std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER);
+// what it had rather than show no marks; error (when given) then says why in the user's words.
+std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER, QString* error = nullptr);
 
 // The preference "CamRating" + name as a number (0 when missing or not numeric). Nothing writes
 // such a preference; it is kept for brands that set one by hand.

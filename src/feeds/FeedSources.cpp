@@ -24,7 +24,8 @@ class SiteDefinitions {
 public:
     explicit SiteDefinitions(const QSqlDatabase& db) : m_query(db)
     {
-        m_query.prepare(QStringLiteral("select value from tblData where name=?"));
+        if (!m_query.prepare(QStringLiteral("select value from tblData where name=?")))
+            m_prepareError = channeldb::sqlErrorText(m_query);
     }
 
     const SiteDefinition& get(const QString& listIdent)
@@ -43,12 +44,23 @@ public:
         return *m_known.insert(prefix, site);
     }
 
+    // Why a definition could not be read (empty while every read went through).
+    QString error() const { return m_error; }
+
 private:
     QString value(const QString& key)
     {
-        m_query.addBindValue(channeldb::fixTVData(key));
-        if (!m_query.exec() || !m_query.next())
+        if (!m_prepareError.isEmpty()) {
+            m_error = m_prepareError;
             return QString();
+        }
+        m_query.addBindValue(channeldb::fixTVData(key));
+        if (!m_query.exec() || !m_query.next()) {
+            // A key without a row is an empty rule; a read that failed is no rule at all.
+            if (m_query.lastError().isValid() && m_error.isEmpty())
+                m_error = channeldb::sqlErrorText(m_query);
+            return QString();
+        }
         const QString v = m_query.value(0).toString();
         m_query.finish();
         return v;
@@ -56,6 +68,8 @@ private:
 
     QSqlQuery m_query;
     QHash<QString, SiteDefinition> m_known;
+    QString m_prepareError;
+    QString m_error;
 };
 
 // Booleans are stored as 1/0 or "True"/"False"; NULL reads as false.
@@ -174,10 +188,11 @@ bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, Q
         if (f->id != -1 && region.passes(f->Locale))
             kept.append(f);
     }
-    // Sources that broke off part way are no list of the channel's sources.
-    if (q.lastError().isValid()) {
+    // Sources that broke off part way, or list sources without their site's rules, are no list of
+    // the channel's sources.
+    if (q.lastError().isValid() || !sites.error().isEmpty()) {
         if (error)
-            *error = channeldb::sqlErrorText(q);
+            *error = q.lastError().isValid() ? channeldb::sqlErrorText(q) : sites.error();
         return false;
     }
     // One slot more than rows read, so a channel with one source has an empty entry 1. Slots past

@@ -58,6 +58,9 @@ QString countCaption(qint64 count, const QString& pluralKey);
 // Why the file at path was not written, in the chosen language: that the disk is full, or the
 // system's reason.
 QString fileNotWritten(const QString& path, const platform::SaveResult& result);
+// Opens a file the user asked to export with its default program; when none opens it, the user is
+// told where it was written. False then.
+bool openExport(const QString& path);
 // What a fetch that brought no reply came to, in the chosen language ("Connection Error" and the
 // rest), for a message that tells the user; a reply's own text as it came.
 QString fetchErrorText(const modUsefulFunctions::FetchResult& result);

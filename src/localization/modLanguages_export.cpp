@@ -67,7 +67,18 @@ void writeExportAndOpen(const QString& fileName, const QString& text)
         platform::msgBox(fileNotWritten(path, saved));
         return;
     }
-    platform::openFile(path);
+    openExport(path);
+}
+
+bool openExport(const QString& path)
+{
+    if (platform::openFile(path))
+        return true;
+    // Written all the same: the user learns where it is.
+    platform::msgBox(captionOr(QStringLiteral("MSG_EXPORT03"),
+                               QStringLiteral("The file %1 was written, but no program could be found to open it."))
+                         .arg(QDir::toNativeSeparators(path)));
+    return false;
 }
 
 QString exportsFolder()

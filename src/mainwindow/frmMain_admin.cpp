@@ -182,14 +182,13 @@ void frmMain::dbOutputAdmin()
         return;
     }
     const QString path = channeldb::adminExportPath();
-    QString error;
-    if (!channeldb::writeAdminExport(*text, path, &error)) {
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_EXPORT01"),
-                                                 QStringLiteral("The file %1 could not be written: %2"))
-                             .arg(path, error));
+    const platform::SaveResult saved = channeldb::writeAdminExport(*text, path);
+    if (!saved) {
+        // A full disk is told in the user's words, not the system's.
+        platform::msgBox(modLanguages::fileNotWritten(path, saved));
         return;
     }
-    platform::openFile(path);
+    modLanguages::openExport(path);
 }
 
 void frmMain::cmdAdminDB_Action()

@@ -337,13 +337,22 @@ void frmProxy::saveProxy()
 {
     if (!rbProxy[3]->isChecked())
         return;
-    const bool saved =
-        modTessaly::savePrefsData(QStringLiteral("sProxyServer"), txtServer->text()) &&
-        modTessaly::savePrefsData(QStringLiteral("iProxyPort"), txtPort->text()) &&
-        modTessaly::savePrefsData(QStringLiteral("bProxyAuth"),
-                                  chkAuth->isChecked() ? QStringLiteral("True") : QStringLiteral("False")) &&
-        modTessaly::savePrefsData(QStringLiteral("sProxyUser"), txtUser->text()) &&
-        modUsefulFunctions::saveProxyPassword(txtPass->text());
+    // Only a field that reads otherwise than the store is saved: fields left as stored change
+    // nothing, so a store that takes no writes (a full disk) has nothing to refuse for them.
+    bool saved = true;
+    const auto keep = [&saved](const QString& key, const QString& value, const QString& defaultValue) {
+        if (saved && modTessaly::getPrefsData(key, defaultValue) != value)
+            saved = modTessaly::savePrefsData(key, value);
+    };
+    keep(QStringLiteral("sProxyServer"), txtServer->text(), QString());
+    keep(QStringLiteral("iProxyPort"), txtPort->text(), QStringLiteral("80"));
+    if (saved &&
+        modTessaly::getPrefsBool(QStringLiteral("bProxyAuth"), false, Qt::CaseInsensitive) != chkAuth->isChecked())
+        saved = modTessaly::savePrefsData(QStringLiteral("bProxyAuth"),
+                                          chkAuth->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    keep(QStringLiteral("sProxyUser"), txtUser->text(), QString());
+    if (saved && modUsefulFunctions::getProxyPassword() != txtPass->text())
+        saved = modUsefulFunctions::saveProxyPassword(txtPass->text());
     // What the store refused is not what the test below goes through: the fields show what is stored.
     if (!saved)
         showStoredFields();
@@ -362,15 +371,12 @@ void frmProxy::cmdGO_Action()
 
     if (!page.contains(QLatin1String("<html>"), Qt::CaseInsensitive))
         page = QStringLiteral("<html><body>") + page + QStringLiteral("</body></html>");
-    // The page is shown from memory either way, never an older file; a file that could not be
-    // written is told, so a full disk does not go unnoticed.
+    // The page is shown from memory either way, never an older file. The test page on disk is a
+    // scratch copy that nobody asked to keep: a disk without room for it is not a failure of the
+    // test, and tells nothing.
     const QString folder = modUsefulFunctions::getProgramFolder();
-    if (!folder.isEmpty()) {
-        const QString file = folder + QStringLiteral("/temp.html");
-        const platform::SaveResult saved = platform::saveFile(file, page.toUtf8());
-        if (!saved)
-            platform::msgBox(modLanguages::fileNotWritten(file, saved));
-    }
+    if (!folder.isEmpty())
+        platform::saveFile(folder + QStringLiteral("/temp.html"), page.toUtf8());
     HTMLViewer1->showPage(page);
     QTextCursor start = ta1->textCursor();
     start.setPosition(0);

@@ -108,6 +108,7 @@ struct FullStores {
     QMutex mutex;
     QSet<QString> full;
     bool told = false;
+    quint64 generation = 0; // a notice of an earlier generation is no longer shown
     std::function<void(const QString&)> handler;
 };
 
@@ -135,19 +136,23 @@ void markFull(const QString& key)
 void tellStoreFull(const QString& path)
 {
     FullStores& stores = fullStores();
+    quint64 generation = 0;
     {
         QMutexLocker lock(&stores.mutex);
         if (stores.told)
             return;
         stores.told = true;
+        generation = stores.generation;
     }
     if (QCoreApplication* app = QCoreApplication::instance()) {
         QMetaObject::invokeMethod(
             app,
-            [path] {
+            [path, generation] {
                 std::function<void(const QString&)> handler;
                 {
                     QMutexLocker lock(&fullStores().mutex);
+                    if (fullStores().generation != generation)
+                        return;
                     handler = fullStores().handler;
                 }
                 if (handler)
@@ -155,6 +160,13 @@ void tellStoreFull(const QString& path)
             },
             Qt::QueuedConnection);
     }
+}
+
+void storeFullToldHere()
+{
+    FullStores& stores = fullStores();
+    QMutexLocker lock(&stores.mutex);
+    ++stores.generation;
 }
 
 namespace {

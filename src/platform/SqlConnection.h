@@ -69,6 +69,9 @@ void setStoreBusyHandler(std::function<void(const QString& path)> handler);
 // told. The start-up checks tell it, once for all stores; a write refused later says so itself.
 void setStoreFullHandler(std::function<void(const QString& path)> handler);
 void tellStoreFull(const QString& path);
+// The caller has just told the user, in its own words, that an action failed for the full disk:
+// a notice still on its way is not shown as a second message (it counts as told).
+void storeFullToldHere();
 
 // The program's end: every wait for a store's lock ends at once, so no worker outlives the objects
 // it uses. resumeStoreWaits undoes it (tests).

@@ -11,6 +11,7 @@
 #include "modCountryList.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/SqlConnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -215,6 +216,18 @@ frmSetup::frmSetup()
     // Choosing a row (or confirming a typed name) switches the user; single keystrokes do not, so
     // no user database is made for every half-typed name.
     connect(cmbUser, &QComboBox::currentIndexChanged, this, &frmSetup::cmbUser_Change);
+    // A typed name that is no user does not stay shown once the typing ends: the box shows the
+    // current user again. (A listed name stays, for Delete.)
+    connect(cmbUser->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        const QString typed = cmbUser->currentText();
+        for (int i = 0; i < cmbUser->count(); ++i)
+            if (cmbUser->itemText(i).compare(typed, Qt::CaseInsensitive) == 0)
+                return;
+        showCurrentUser();
+    });
+    // A click on Delete leaves the focus (and a typed name) where it is: Delete then speaks of the
+    // name typed, never of the current user the box would go back to. Tab still reaches it.
+    cmdOK1->setFocusPolicy(Qt::TabFocus);
 
     if (frmMain::exists()) {
         QRect frame(QPoint(0, 0), size());
@@ -373,7 +386,13 @@ void frmSetup::cmdOK_Action()
                                                                         "the list of users could not be saved in "
                                                                         "\"%2\". %3."))
                                      .arg(name, QDir::toNativeSeparators(modTessaly::DBPrefs), why));
+                return;
             }
+            // The new row is not chosen: the user learns it is there, and how to make it current.
+            platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERADD02"),
+                                                     QStringLiteral("The user \"%1\" was added. Choose them in the "
+                                                                    "list of users to make them the current user."))
+                                 .arg(name));
             return;
         }
     }
@@ -393,8 +412,11 @@ void frmSetup::cmdOK1_Action()
         if (cmbUser->itemText(i).compare(shown, Qt::CaseInsensitive) == 0)
             row = i;
     }
-    if (row < 0)
+    if (row < 0) {
+        // A typed name that is no user: nothing to delete, and the box shows the current user again.
+        showCurrentUser();
         return;
+    }
     if (!platform::msgBoxOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER3")) + QLatin1Char(' ') +
                                       shown + QLatin1Char('?'),
                                   QString(), modLanguages::getCaption(QStringLiteral("MSG_CANCEL"))))
@@ -402,13 +424,30 @@ void frmSetup::cmdOK1_Action()
     const QString deleted = cmbUser->itemText(row);
     const bool wasCurrent = pref("currUser", "Default").compare(deleted, Qt::CaseInsensitive) == 0;
     if (wasCurrent) {
-        // The default user takes over first: until then the deleted user's data is in use.
+        // The default user takes over first: until then the deleted user's data is in use. What
+        // keeps it from taking over keeps the user from being deleted, and is told as such.
         {
             const QSignalBlocker quiet(cmbUser);
             cmbUser->setCurrentIndex(0);
         }
-        if (!chooseUser())
+        const UserChoice taken = switchToShownUser();
+        if (taken.outcome != UserChoice::Chosen) {
+            showCurrentUser();
+            if (taken.outcome == UserChoice::NotMade)
+                platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERDEL03"),
+                                                         QStringLiteral("The user \"%1\" was not deleted because the "
+                                                                        "default user's data cannot be created in "
+                                                                        "\"%2\". The disk may be full."))
+                                     .arg(deleted, QDir::toNativeSeparators(taken.path)));
+            else
+                platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERDEL04"),
+                                                         QStringLiteral("The user \"%1\" was not deleted because the "
+                                                                        "default user could not be saved as the "
+                                                                        "current user in \"%2\". %3."))
+                                     .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), taken.why));
+            platform::storeFullToldHere();
             return;
+        }
     }
     // The data is set aside before the name leaves the list, so a program ended in between never
     // leaves a file under a name that is gone (which a user typing that name would find again);
@@ -425,6 +464,7 @@ void frmSetup::cmdOK1_Action()
                                                  QStringLiteral("The user \"%1\" was not deleted because their data "
                                                                 "in \"%2\" could not be set aside (%3)."))
                              .arg(deleted, userNames::userDataFile(deleted), retired.error));
+        platform::storeFullToldHere();
         return;
     }
     {
@@ -448,6 +488,7 @@ void frmSetup::cmdOK1_Action()
                                                  QStringLiteral("The user \"%1\" was not deleted because the list "
                                                                 "of users could not be saved in \"%2\". %3."))
                              .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), why));
+        platform::storeFullToldHere();
         return;
     }
     showCurrentUser();
@@ -482,6 +523,39 @@ void frmSetup::cmbUser_Change()
 
 bool frmSetup::chooseUser()
 {
+    const QString shown = cmbUser->currentText();
+    const UserChoice choice = switchToShownUser();
+    switch (choice.outcome) {
+    case UserChoice::Chosen:
+        return true;
+    case UserChoice::Refused:
+        platform::msgBox(choice.why);
+        return false;
+    case UserChoice::NotMade:
+        showCurrentUser();
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH01"),
+                                                 QStringLiteral("The user \"%1\" cannot be chosen because their "
+                                                                "data cannot be created in \"%2\". The disk may be "
+                                                                "full. \"%3\" stays the current user."))
+                             .arg(shown, QDir::toNativeSeparators(choice.path), choice.inForce));
+        break;
+    case UserChoice::NotSaved:
+        showCurrentUser();
+        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH02"),
+                                                 QStringLiteral("The user \"%1\" cannot be chosen because the "
+                                                                "choice could not be saved in \"%2\". %3. \"%4\" "
+                                                                "stays the current user."))
+                             .arg(shown, QDir::toNativeSeparators(modTessaly::DBPrefs), choice.why, choice.inForce));
+        break;
+    }
+    // Told here with its cause: the full-disk notice of the same refusal would be a second box.
+    platform::storeFullToldHere();
+    return false;
+}
+
+frmSetup::UserChoice frmSetup::switchToShownUser()
+{
+    UserChoice choice;
     const QString defaultCaption = modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER"));
     const QString shown = cmbUser->currentText();
     const bool isDefault = shown.compare(defaultCaption, Qt::CaseInsensitive) == 0;
@@ -490,40 +564,31 @@ bool frmSetup::chooseUser()
     const QStringList stored = userNames::listRows(QString(), pref("Users", "")) << pref("currUser", "Default");
     const QString refusal = isDefault || shown.isEmpty() ? QString() : userNames::refusal(shown, stored);
     if (!refusal.isEmpty()) {
-        platform::msgBox(refusal);
-        return false;
+        choice.outcome = UserChoice::Refused;
+        choice.why = refusal;
+        return choice;
     }
     const QString value = isDefault ? QStringLiteral("Default") : shown;
     const QString previous = pref("currUser", "Default");
-    const QString inForce =
-        previous.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0 ? defaultCaption : previous;
+    choice.inForce = previous.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0 ? defaultCaption : previous;
     // A user whose data cannot be made (a full disk) is not switched to: every mark would fail.
     const channeldb::UserStore store = channeldb::openUserDatabase(value);
     if (store.state == channeldb::UserStore::NotMade) {
-        showCurrentUser();
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH01"),
-                                                 QStringLiteral("The user \"%1\" cannot be chosen because their "
-                                                                "data cannot be created in \"%2\". The disk may be "
-                                                                "full. \"%3\" stays the current user."))
-                             .arg(shown, QDir::toNativeSeparators(store.path), inForce));
-        return false;
+        choice.outcome = UserChoice::NotMade;
+        choice.path = store.path;
+        return choice;
     }
     // Nor when the choice cannot be stored: the next start would open another user's data.
     {
-        const modTessaly::QuietRefusal toldHere; // in this window's words, with the store's reason
+        const modTessaly::QuietRefusal toldHere; // in the caller's words, with the store's reason
         if (!modTessaly::savePrefsData(QStringLiteral("currUser"), value)) {
-            const QString why = modTessaly::lastSaveError();
-            showCurrentUser();
-            platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH02"),
-                                                     QStringLiteral("The user \"%1\" cannot be chosen because the "
-                                                                    "choice could not be saved in \"%2\". %3. \"%4\" "
-                                                                    "stays the current user."))
-                                 .arg(shown, QDir::toNativeSeparators(modTessaly::DBPrefs), why, inForce));
-            return false;
+            choice.outcome = UserChoice::NotSaved;
+            choice.why = modTessaly::lastSaveError();
+            return choice;
         }
     }
     settingsLinks::switchUser(pref("currUser", "Default"));
-    return true;
+    return choice;
 }
 
 // ---- software ----

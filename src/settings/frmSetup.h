@@ -86,4 +86,12 @@ private:
     // Makes the user shown in cmbUser the current user. False when it is not (the user was told,
     // and the box shows the user in force again where the store kept the switch from happening).
     bool chooseUser();
+    // The same, telling nothing: what kept the switch from happening, for the caller to tell.
+    struct UserChoice {
+        enum Outcome { Chosen, Refused, NotMade, NotSaved } outcome = Chosen;
+        QString why;     // Refused: the refusal; NotSaved: the store's reason
+        QString path;    // NotMade: the user's data file
+        QString inForce; // the current user as the box names it
+    };
+    UserChoice switchToShownUser();
 };

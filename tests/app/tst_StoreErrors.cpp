@@ -31,9 +31,10 @@ private slots:
         QTest::newRow("full") << "13"
                               << "database or disk is full"
                               << "The disk is full (Error 13)";
+        // A full disk is told with its own code whichever way SQLite saw it.
         QTest::newRow("no room for the memory file") << "4874"
                                                      << "disk I/O error"
-                                                     << "The disk is full (Error 4874)";
+                                                     << "The disk is full (Error 13)";
         QTest::newRow("busy") << "5"
                               << "database is locked"
                               << "The file is locked by another program (Error 5)";
@@ -67,10 +68,25 @@ private slots:
         QFETCH(QString, told);
         const QSqlError error(QStringLiteral("Unable to fetch row"), message, QSqlError::StatementError, code);
         QCOMPARE(storeCheck::errorText(error), told);
-        QCOMPARE(storeCheck::errorCode(told), code.toInt());
+        const int shown = storeCheck::errorCode(told);
+        QCOMPARE(shown, told.startsWith(QLatin1String("The disk is full")) ? 13 : code.toInt());
         QCOMPARE(storeCheck::errorCode(QStringLiteral("The video could not be added (") + told + QStringLiteral(").")),
-                 code.toInt());
+                 shown);
     }
+
+    // "Error" is a word of the user's language, and the code is still read back from it (the update
+    // stops on it), as from a text made in English before the language changed.
+    void errorIsInTheUsersLanguage()
+    {
+        modLanguages::detail::setLangData({QStringLiteral("<MSG_STOREERR02>Die Datei ist gesperrt</MSG_STOREERR02>"),
+                                           QStringLiteral("<MSG_STOREERR06>Fehler</MSG_STOREERR06>")});
+        const QString told = storeCheck::errorText(
+            QSqlError(QString(), QStringLiteral("database is locked"), QSqlError::StatementError, QStringLiteral("5")));
+        QCOMPARE(told, QStringLiteral("Die Datei ist gesperrt (Fehler 5)"));
+        QCOMPARE(storeCheck::errorCode(told), 5);
+        QCOMPARE(storeCheck::errorCode(QStringLiteral("The disk is full (Error 13)")), 13);
+    }
+    void cleanup() { modLanguages::detail::setLangData({}); }
 
     // A failed commit comes from Qt's driver without SQLite's code: no number is made up for it.
     void errorWithoutSqlitesCodeNamesNone()
@@ -110,6 +126,13 @@ private slots:
         QVERIFY(disk.fill());
         QCOMPARE(storeCheck::checkWrite(path), storeCheck::WriteCheck::DiskFull);
         QVERIFY(!storeCheck::canWrite(path));
+        // Told alike whether SQLite refused the write for want of room or as read-only.
+        {
+            platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
+            QSqlQuery q(conn.database());
+            QVERIFY(!q.exec(QStringLiteral("insert into t values (zeroblob(1000000))")));
+            QCOMPARE(storeCheck::errorText(q.lastError(), q.driver()), QStringLiteral("The disk is full (Error 13)"));
+        }
         keep.reset();
         disk.empty();
         QCOMPARE(storeCheck::checkWrite(path), storeCheck::WriteCheck::Writable);

@@ -356,7 +356,7 @@ private slots:
                  QStringLiteral("none"));
         QCoreApplication::processEvents();
         QCOMPARE(rec.texts(),
-                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 8)."});
+                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 13)."});
 
         {
             // A caller that tells the refusal in its own words hears why, and the store says nothing.
@@ -365,7 +365,7 @@ private slots:
             QVERIFY(modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("False")));
             QVERIFY(disk.fill());
             QVERIFY(!modTessaly::savePrefsData(QStringLiteral("chkFeatured"), QStringLiteral("True")));
-            QCOMPARE(modTessaly::lastSaveError(), QStringLiteral("The disk is full (Error 8)"));
+            QCOMPARE(modTessaly::lastSaveError(), QStringLiteral("The disk is full (Error 13)"));
         }
         QCoreApplication::processEvents();
         QCOMPARE(rec.messages.size(), 1);

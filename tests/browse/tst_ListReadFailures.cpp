@@ -17,6 +17,18 @@ void markAquaFavourite(Window& f)
     f.db->addUserRow(6, 1);
 }
 
+// A table that goes bad while the program runs, as a damaged page does: reading the rows of
+// channels 4 and up (Axe, Rad, Aqua) fails, the rows before them still read. A table without
+// channel ids (tblData) fails whole.
+bool damage(const Window& f, const QString& path, const QString& table)
+{
+    const QString failing = table == QLatin1String("tblData")
+                                ? QStringLiteral("abs(-9223372036854775808)")
+                                : QStringLiteral("case when channel_id >= 4 then abs(-9223372036854775808) else 1 end");
+    return f.db->exec(path, QStringLiteral("alter table %1 rename to %1_kept").arg(table)) &&
+           f.db->exec(path, QStringLiteral("create view %1 as select * from %1_kept where %2").arg(table, failing));
+}
+
 QStringList sources(const Window& f)
 {
     QStringList listed;
@@ -128,9 +140,95 @@ private slots:
             f.click(qPrintable(view));
         }
         QVERIFY(f.waitIdle());
-        QCOMPARE(f.w->txtStatus->text(), "The channel list could not be read. " + why + ".");
+        // Only the user's own data is locked: that is what could not be read.
+        QCOMPARE(f.w->txtStatus->text(),
+                 (trouble == QLatin1String("user locked") ? "Your favorites and ratings could not be read. "
+                                                          : "The channel list could not be read. ") +
+                     why + ".");
         QCOMPARE(f.rows(), QStringList());
         QCoreApplication::processEvents(); // the lock's notice comes to this test's recorder
+    }
+
+    // Every loader tells a read that failed, whichever of its reads it was, nested ones included:
+    // never "Loaded N Channels" for a list that is not whole. Rows read before the failure may
+    // stay. When only the user's own data cannot be read, the channels are listed and the text
+    // says that the favourites could not be read. A channel's sources read only tblFeeds and the
+    // site definitions.
+    void everyLoaderTellsItsFailedRead_data()
+    {
+        QTest::addColumn<QString>("loader"); // toolbar item, "search", or "sources" (a channel selected)
+        QTest::addColumn<QString>("unreadable");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("listed"); // checked where the loader lists channels
+        const QString why = "The file is damaged or is not a file of this program (Error 1).";
+        const QString list = "The channel list could not be read. " + why;
+        const QString favorites = "Your favorites and ratings could not be read. " + why;
+        const QString sources = "The sources of this channel could not be read. " + why;
+        const QStringList any{"*"};
+        struct Loader {
+            const char* name;
+            QStringList whenFavoritesUnread;
+        };
+        const Loader loaders[] = {{"tiHome", {"Alpha", "Axe"}},
+                                  {"tiAll", {"Alpha", "Aqua", "Axe"}},
+                                  {"tiTV", {"Alpha", "Aqua", "Axe"}},
+                                  {"tiRadio", {"Rad"}},
+                                  {"tiFeatured", {"Alpha", "Axe"}},
+                                  {"tiFavorites", {}},
+                                  {"search", {"Alpha", "Aqua", "Axe", "Rad"}}};
+        for (const Loader& l : loaders) {
+            const QString name = QLatin1String(l.name);
+            QTest::newRow(qPrintable(name + ", channels")) << name << "channels" << list << any;
+            QTest::newRow(qPrintable(name + ", sources")) << name << "sources" << list << any;
+            QTest::newRow(qPrintable(name + ", site data")) << name << "site data" << list << any;
+            QTest::newRow(qPrintable(name + ", favorites"))
+                << name << "favorites" << favorites << l.whenFavoritesUnread;
+        }
+        // The home list keeps the channel it read before the damaged one.
+        QTest::newRow("tiHome, sources: rows before stay") << "tiHome"
+                                                           << "sources" << list << QStringList{"Alpha"};
+        QTest::newRow("sources, sources") << "sources"
+                                          << "sources" << sources << any;
+        QTest::newRow("sources, site data") << "sources"
+                                            << "site data" << sources << any;
+    }
+    void everyLoaderTellsItsFailedRead()
+    {
+        QFETCH(QString, loader);
+        QFETCH(QString, unreadable);
+        QFETCH(QString, told);
+        QFETCH(QStringList, listed);
+        Window f;
+        markAquaFavourite(f);
+        // Axe's source is a list source: its rules come from the site definitions.
+        QVERIFY(f.db->exec(f.db->dbTV(), "update tblFeeds set feed_list = 1, feed_list_ident = 'Site' "
+                                         "where feed_id = 41"));
+        if (loader == QLatin1String("sources"))
+            QVERIFY(f.load(QString(), QString()));
+
+        if (unreadable == QLatin1String("channels"))
+            QVERIFY(damage(f, f.db->dbTV(), "tblChannels"));
+        else if (unreadable == QLatin1String("sources"))
+            QVERIFY(damage(f, f.db->dbTV(), "tblFeeds"));
+        else if (unreadable == QLatin1String("site data"))
+            QVERIFY(damage(f, f.db->dbTV(), "tblData"));
+        else
+            QVERIFY(damage(f, f.db->dbTVUSER(), "tblChannels"));
+
+        if (loader == QLatin1String("sources")) {
+            f.select(int(f.rows().indexOf("Axe")));
+            QCOMPARE(f.w->objCurrentCam->Name, QString("Axe"));
+            QCOMPARE(f.w->lstSource->topLevelItemCount(), 0);
+        } else if (loader == QLatin1String("search")) {
+            f.w->txtSearch->setText(QStringLiteral("A"));
+            f.w->txtSearch_KeyDown(QString(QChar(13)));
+        } else {
+            f.click(qPrintable(loader));
+        }
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.w->txtStatus->text(), told);
+        if (listed != QStringList{"*"})
+            QCOMPARE(f.rows(), listed);
     }
 
     // The sources of a listed channel are read when it is selected: sources that cannot be read

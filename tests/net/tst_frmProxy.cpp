@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(pref("iProxy"), QStringLiteral("3"));
         QCoreApplication::processEvents();
         QCOMPARE(m_dialogs->texts(),
-                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 8)."});
+                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 13)."});
     }
 
     // Opening the window shows the stored mode without saving it again: on a full disk nobody is
@@ -281,7 +281,7 @@ private slots:
     }
 
     // On a full disk the page is shown all the same, from the reply in hand, never an older file;
-    // the file that could not be written is told.
+    // the scratch file nobody asked to keep tells nothing.
     void connectionTestOnAFullDisk()
     {
         testsupport::FakeHttpServer server;
@@ -298,9 +298,7 @@ private slots:
         w->cmdGO->click();
         platform::setSaveFault({});
         QCOMPARE(w->HTMLViewer1->toPlainText(), QStringLiteral("new page"));
-        QCOMPARE(m_dialogs->texts(), QStringList{"The file " + path +
-                                                 " could not be written because the disk is full. Please make "
-                                                 "room on the disk and try again."});
+        QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('|')));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("<html>old page</html>"));
     }
@@ -322,7 +320,7 @@ private slots:
         w->txtUser->setText(QStringLiteral("joe"));
         w->txtPass->setText(QStringLiteral("pasted secret"));
         w->cmdGO->click();
-        QCOMPARE(pref("sProxyServer"), QString());
+        QCOMPARE(modTessaly::getPrefsData(QStringLiteral("sProxyServer"), QString()), QString());
         QCOMPARE(pref("iProxyPort"), QStringLiteral("1"));
         QCOMPARE(pref("sProxyUser"), QStringLiteral("joe"));
         QCOMPARE(modUsefulFunctions::getProxyPassword(), QStringLiteral("pasted secret"));

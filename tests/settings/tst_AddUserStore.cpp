@@ -49,7 +49,7 @@ private slots:
     {
         QTest::addColumn<bool>("fullDisk"); // else a read-only store
         QTest::addColumn<QString>("cause"); // told in the user's words, not guessed
-        QTest::newRow("full disk") << true << "The disk is full (Error 8).";
+        QTest::newRow("full disk") << true << "The disk is full (Error 13).";
         QTest::newRow("read-only store") << false
                                          << "The file cannot be written, as it or its folder is read-only "
                                             "(Error 8).";

@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(pref("chkHideContent"), QStringLiteral("True"));
         QCoreApplication::processEvents();
         QCOMPARE(env.dialogs.texts(),
-                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 8)."});
+                 QStringList{"Your change to the settings could not be saved. The disk is full (Error 13)."});
         // Closed while this test's program folder is still there: leaving the window saves a step.
         cleanup();
         QCoreApplication::processEvents();

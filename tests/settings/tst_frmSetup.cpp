@@ -362,24 +362,28 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("added"); // the user told as added; empty: nothing is told
         QTest::newRow("new name, trimmed") << "Anna|"
                                            << "  Bob  "
-                                           << "Anna|Bob|";
+                                           << "Anna|Bob|"
+                                           << "Bob";
         QTest::newRow("same name other case") << "Anna|"
                                               << "anna"
-                                              << "Anna|";
+                                              << "Anna|" << QString();
         QTest::newRow("default user") << "Anna|"
                                       << "DEFAULT"
-                                      << "Anna|";
+                                      << "Anna|" << QString();
         QTest::newRow("dots inside a name") << "Anna|"
                                             << "x..y"
-                                            << "Anna|x..y|";
+                                            << "Anna|x..y|"
+                                            << "x..y";
         QTest::newRow("list without bar is lost") << "Anna"
                                                   << "Carl"
-                                                  << "Carl|";
+                                                  << "Carl|"
+                                                  << "Carl";
         // The same letters, one accent composed and one decomposed.
         QTest::newRow("same name other accent form")
-            << QStringLiteral("Zo\u00EB|") << QStringLiteral("Zoe\u0308") << QStringLiteral("Zo\u00EB|");
+            << QStringLiteral("Zo\u00EB|") << QStringLiteral("Zoe\u0308") << QStringLiteral("Zo\u00EB|") << QString();
     }
 
     void addingUsers()
@@ -387,6 +391,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, typed);
         QFETCH(QString, written);
+        QFETCH(QString, added);
         save("Users", stored);
         frmSetup* w = open();
         w->TabPanel1->setCurrentIndex(2);
@@ -394,7 +399,52 @@ private slots:
         QCOMPARE(pref("Users"), written);
         QCOMPARE(w->cmbUser->currentIndex(), 0); // an added user is not chosen
         QCOMPARE(pref("currUser"), QStringLiteral("<none>"));
-        QVERIFY(m_env->dialogs.messages.isEmpty());
+        // An added user is told, with how to make them current; a name already listed adds nothing.
+        QCOMPARE(m_env->dialogs.texts(),
+                 added.isEmpty() ? QStringList()
+                                 : QStringList{"The user \"" + added +
+                                               "\" was added. Choose them in the list of users to make them the "
+                                               "current user."});
+    }
+
+    // A name typed into the user list that is no user does not stay shown once the typing ends,
+    // whichever way it ends: the list shows the current user again, and nothing is switched or told.
+    void typedNameThatIsNoUserGivesWayToTheCurrentUser_data()
+    {
+        QTest::addColumn<int>("current"); // row chosen before typing
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("Default, Return") << 0 << "return";
+        QTest::newRow("Default, focus leaves") << 0 << "focus";
+        QTest::newRow("Default, Delete") << 0 << "delete";
+        QTest::newRow("Anna, Return") << 1 << "return";
+        QTest::newRow("Anna, Delete") << 1 << "delete";
+    }
+    void typedNameThatIsNoUserGivesWayToTheCurrentUser()
+    {
+        QFETCH(int, current);
+        QFETCH(QString, ending);
+        save("Users", QStringLiteral("Anna|"));
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        w->cmbUser->setCurrentIndex(current);
+        const QString user = pref("currUser");
+        const QString shown = w->cmbUser->currentText();
+        w->activateWindow(); // the focus moves only in the active window
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->cmbUser->lineEdit()->setFocus();
+        w->cmbUser->lineEdit()->selectAll();
+        QTest::keyClicks(w->cmbUser->lineEdit(), QStringLiteral("Zed"));
+        if (ending == QLatin1String("return"))
+            QTest::keyClick(w->cmbUser->lineEdit(), Qt::Key_Return);
+        else if (ending == QLatin1String("focus"))
+            w->txtAddUser->setFocus();
+        else
+            click(w->cmdOK1);
+        QCOMPARE(w->cmbUser->currentText(), shown);
+        QCOMPARE(w->cmbUser->currentIndex(), current);
+        QCOMPARE(pref("currUser"), user);
+        QCOMPARE(rows(w->cmbUser), (QStringList{"Default", "Anna"}));
+        QVERIFY2(m_env->dialogs.messages.isEmpty(), qPrintable(m_env->dialogs.texts().join('|')));
     }
 
     void namesThatCannotBeFilesOrListEntriesAreRefused_data()
