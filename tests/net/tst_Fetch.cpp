@@ -493,6 +493,44 @@ private slots:
             QCOMPARE(getURLSource(m_server->url(QLatin1String(path)), nullptr, 0, 5), QStringLiteral("all of it"));
     }
 
+    // A whole gzip member is the body whatever a server puts after it (zeros, text), as gzip itself
+    // reads it; only bytes that begin another member are unpacked, and a member cut short is still
+    // a reply that broke off.
+    void gzipMemberWithTrailingBytes_data()
+    {
+        const QByteArray lines = testsupport::numberedLines(300);
+        const QByteArray member = testsupport::gzipped(lines);
+        const QByteArray next = testsupport::gzipped("and more");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("text"); // empty: a reply that broke off
+        QTest::newRow("trailing zeros") << member + QByteArray(512, '\0') << lines;
+        QTest::newRow("trailing text") << member + "\r\n<!-- served in 3 ms -->\r\n" << lines;
+        QTest::newRow("a lone magic byte") << member + "\x1f" << lines;
+        QTest::newRow("magic byte, then text") << member + "\x1fxyz" << lines;
+        QTest::newRow("a second member") << member + next << lines + "and more";
+        QTest::newRow("member cut") << member.left(member.size() - 6) << QByteArray();
+        QTest::newRow("second member cut") << member + next.left(next.size() / 2) << QByteArray();
+    }
+    void gzipMemberWithTrailingBytes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, text);
+        m_server->route(QStringLiteral("/gzip"), FakeResponse(200, body).header("Content-Encoding", "gzip"));
+        const auto got = modUsefulFunctions::fetch(m_server->url(QStringLiteral("/gzip")), nullptr, 0, 5);
+        QCOMPARE(got.kind,
+                 text.isEmpty() ? modUsefulFunctions::FetchResult::Cut : modUsefulFunctions::FetchResult::Body);
+        if (!text.isEmpty())
+            QCOMPARE(got.body, text);
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        const auto written =
+            modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/gzip")), &device, 1 << 20, nullptr, 0, 5);
+        QCOMPARE(written.kind, got.kind);
+        QCOMPARE(written.received, qint64(body.size())); // as on the wire
+        if (!text.isEmpty())
+            QCOMPARE(device.data(), text);
+    }
+
     void bodyKeepsItsCharacters()
     {
         m_server->route(QStringLiteral("/utf8"), 200, "caf\xc3\xa9\r\nline");
