@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.12", "English - English", "4a2d22a2e34551aeb22c09e3bab3ad3a5137ab330efde00791811414d080f984"},
-    {"Localization1.txt", "1.12", "German - Deutsch", "3d164a9203a709ed5fe7c07e4450252295bf1fdaf2b4b3294f91df6053f0b63b"},
+    {"Localization1.txt", "1.13", "English - English", "90f2f075c389470fe959c8870418fd620b2636232348ca8f3ce8d953139d09fe"},
+    {"Localization1.txt", "1.13", "German - Deutsch", "ce94940743bf91361b92ed9e5926bd2102a431ed88392056e0f320cd9043d379"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };
