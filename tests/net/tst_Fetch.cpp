@@ -783,6 +783,44 @@ private slots:
         QCOMPARE(result, QStringLiteral("Connection Error"));
     }
 
+    // A worker's fetch that we abort (refused at the reply's head for a length beyond the cap or one
+    // that leaves the end unknown, or timed out) frees its request and the worker's manager at once,
+    // while the thread still takes what they leave; the worker's next fetch gets a manager anew.
+    void workerFetchRefusedAtItsHead()
+    {
+        const QByteArray big(4 * 1024 * 1024, 'b');
+        m_server->route(QStringLiteral("/big"), 200, big);
+        FakeResponse twoLengths;
+        twoLengths.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 9\r\nConnection: close\r\n\r\nhello";
+        m_server->route(QStringLiteral("/two"), twoLengths);
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/a"), 200, "a");
+        platform::Job job;
+        QList<int> kinds;
+        QString after;
+        QSignalSpy done(&job, &platform::Job::finished);
+        job.start([&](platform::JobContext& ctx) {
+            QBuffer device;
+            device.open(QIODevice::WriteOnly);
+            const QList<int> k{
+                modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/big")), &device, big.size() / 4,
+                                                  nullptr, 0, 5)
+                    .kind,
+                modUsefulFunctions::fetch(m_server->url(QStringLiteral("/two")), nullptr, 0, 5).kind,
+                modUsefulFunctions::fetch(m_server->url(QStringLiteral("/silent")), nullptr, 0, 1).kind,
+            };
+            const QString next = getURLSource(m_server->url(QStringLiteral("/a")));
+            ctx.post([&, k, next] {
+                kinds = k;
+                after = next;
+            });
+        });
+        QVERIFY(done.wait(20000));
+        using modUsefulFunctions::FetchResult;
+        QCOMPARE(kinds, (QList<int>{FetchResult::Failed, FetchResult::Cut, FetchResult::Failed}));
+        QCOMPARE(after, QStringLiteral("a"));
+    }
+
     void workerReusesItsConnection()
     {
         m_server->route(QStringLiteral("/a"), 200, "a");
