@@ -23,6 +23,7 @@ namespace channeldb {
 namespace {
 
 const QString kSeparator = QStringLiteral("<BR>");
+const QString kDateStart = QStringLiteral("<BR>DATE^"); // a DATE record where a piece begins
 constexpr int kMaxListedFailures = 10;
 constexpr int kCommitEveryRecords = 5000;
 constexpr qint64 kCommitEveryMs = 250;
@@ -63,6 +64,47 @@ bool isBlank(QStringView text)
             return false;
     return true;
 }
+
+// What one reading of the reply's text tells before anything is applied, taken block by block:
+// its length, whether it is blank, how it begins and whether a DATE record stands anywhere.
+class ReplySurvey {
+public:
+    void take(QStringView text)
+    {
+        length += text.size();
+        blank = blank && isBlank(text);
+        for (qsizetype i = 0; i < text.size() && m_head.size() < kHead; ++i) {
+            const QChar c = text.at(i);
+            if (m_head.isEmpty() && (c.isSpace() || c == QChar(0xfeff)))
+                continue;
+            m_head += c;
+        }
+        if (dateRecord)
+            return;
+        // A record begins the reply or follows a separator; a block may cut through either.
+        const qsizetype keep = kDateStart.size() - 1;
+        const QString seam = m_tail + text.left(keep).toString();
+        dateRecord = seam.contains(kDateStart, Qt::CaseInsensitive) || text.contains(kDateStart, Qt::CaseInsensitive);
+        m_tail = (m_tail + text.right(keep).toString()).right(keep);
+    }
+    // "<" and a letter, "!", "?" or "/": a tag, a declaration or a comment, but not the separator.
+    bool startsWithMarkup() const
+    {
+        if (m_head.size() < 2 || m_head.at(0) != QLatin1Char('<') || m_head.startsWith(kSeparator, Qt::CaseInsensitive))
+            return false;
+        const QChar next = m_head.at(1);
+        return next.isLetter() || next == QLatin1Char('!') || next == QLatin1Char('?') || next == QLatin1Char('/');
+    }
+
+    qint64 length = 0;
+    bool blank = true;
+    bool dateRecord = false;
+
+private:
+    static constexpr qsizetype kHead = 4; // as long as the separator
+    QString m_head;
+    QString m_tail = kSeparator; // the reply's start counts as a separator
+};
 
 // The SQL date-time form read without the time-zone machinery of a local QDateTime, which costs a
 // file lookup per call; any other text goes through the shared conversion.
@@ -202,9 +244,13 @@ void UpdateReplyReader::setMaxRecordLength(qsizetype characters)
 }
 
 UpdateReplyReader::UpdateReplyReader(const QString& reply)
-    : m_text(reply), m_end(true), m_length(reply.size()), m_bytes(reply.toUtf8().size()), m_blank(isBlank(reply)),
-      m_peakHeld(reply.size())
+    : m_text(reply), m_end(true), m_length(reply.size()), m_bytes(reply.toUtf8().size()), m_peakHeld(reply.size())
 {
+    ReplySurvey survey;
+    survey.take(reply);
+    m_blank = survey.blank;
+    m_markup = survey.startsWithMarkup();
+    m_dateRecord = survey.dateRecord;
 }
 
 UpdateReplyReader::UpdateReplyReader(QIODevice* device, const QByteArray& charset) : m_device(device)
@@ -214,12 +260,12 @@ UpdateReplyReader::UpdateReplyReader(QIODevice* device, const QByteArray& charse
     if (!charset.isEmpty())
         names << charset;
     names << QByteArrayLiteral("UTF-8");
+    ReplySurvey survey;
     for (const QByteArray& name : names) {
         Decoder decoder(name.constData());
         if (!decoder.isValid() || !device->seek(0))
             continue;
-        qint64 length = 0;
-        bool blank = true;
+        survey = ReplySurvey();
         bool readFailed = false;
         while (!decoder.hasError()) {
             const QByteArray block = device->read(kReadBlock);
@@ -227,9 +273,7 @@ UpdateReplyReader::UpdateReplyReader(QIODevice* device, const QByteArray& charse
                 readFailed = !device->atEnd();
                 break;
             }
-            const QString text = decoder.decode(block);
-            length += text.size();
-            blank = blank && isBlank(text);
+            survey.take(QString(decoder.decode(block)));
         }
         if (readFailed) {
             m_error = device->errorString();
@@ -237,23 +281,28 @@ UpdateReplyReader::UpdateReplyReader(QIODevice* device, const QByteArray& charse
         }
         if (!decoder.hasError() && !decoder.midCharacter()) {
             m_decoder = new Decoder(name.constData());
-            m_length = length;
-            m_blank = blank;
             break;
         }
     }
     if (!m_decoder) {
         // Latin-1 keeps every byte: one character each.
         m_decoder = new Decoder(QStringDecoder::Latin1);
-        m_length = device->size();
-        m_blank = false;
-        if (device->seek(0)) {
-            m_blank = true;
-            for (QByteArray block = device->read(kReadBlock); !block.isEmpty() && m_blank;
-                 block = device->read(kReadBlock))
-                m_blank = isBlank(QString::fromLatin1(block));
+        survey = ReplySurvey();
+        if (!device->seek(0)) {
+            m_error = device->errorString();
+            return;
+        }
+        for (QByteArray block = device->read(kReadBlock); !block.isEmpty(); block = device->read(kReadBlock))
+            survey.take(QString::fromLatin1(block));
+        if (!device->atEnd()) {
+            m_error = device->errorString();
+            return;
         }
     }
+    m_length = survey.length;
+    m_blank = survey.blank;
+    m_markup = survey.startsWithMarkup();
+    m_dateRecord = survey.dateRecord;
     m_bytes = device->size();
     if (!device->seek(0))
         m_error = device->errorString();
@@ -404,6 +453,13 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
     UpdateResult result;
     result.counts.downloaded = int(qMin<qint64>(reply.bytes(), std::numeric_limits<int>::max()));
 
+    // An error or other page, or text without the stamp every update carries: known from the first
+    // reading, so nothing of it is written (its stray "^" pieces would be taken for records).
+    if (!reply.failed() && (reply.startsWithMarkup() || !reply.hasDateRecord())) {
+        result.status = UpdateResult::DownloadFailed;
+        result.reason = UpdateResult::NotAnUpdate;
+        return result;
+    }
     if (dbTV.isEmpty() || !QFile::exists(dbTV)) {
         result.status = UpdateResult::DatabaseFailed;
         result.reason = UpdateResult::NoChannelDatabase;

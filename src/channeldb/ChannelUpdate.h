@@ -74,6 +74,14 @@ public:
     static void setMaxRecordLength(qsizetype characters); // tests
     // The reply holds nothing but white space.
     bool blank() const { return m_blank; }
+    // Known from the first reading, before anything is applied: the reply begins (after blanks)
+    // with markup other than the separator, as an error or other page does; it holds a DATE
+    // record somewhere (every update does, wherever the service puts it).
+    bool startsWithMarkup() const { return m_markup; }
+    bool hasDateRecord() const { return m_dateRecord; }
+    // The bytes as they came on the wire, when the reply was unpacked on its way: bytes() then
+    // gives these.
+    void setBytesReceived(qint64 bytes) { m_bytes = bytes; }
     // The next piece; false after the last one (the text after the last "<BR>", possibly empty).
     bool next(QString* piece);
 
@@ -93,6 +101,8 @@ private:
     qint64 m_length = 0;
     qint64 m_bytes = 0;
     bool m_blank = true;
+    bool m_markup = false;
+    bool m_dateRecord = false;
     bool m_tooLong = false;
     qsizetype m_peakHeld = 0;
 };
@@ -107,7 +117,7 @@ struct UpdateCounts {
     int channels = 0;
     int feeds = 0;
     int other = 0;
-    int downloaded = 0; // bytes of the service's reply received; 0 when no catalogue came
+    int downloaded = 0; // bytes of the service's reply as received (packed, when it came packed)
 };
 
 struct UpdateResult {
@@ -122,19 +132,22 @@ struct UpdateResult {
     QString error;        // download or database failure, for the user (see reason)
     // Why it failed, when it is a reason of our own (told in the user's language; error then holds
     // its detail, if any), else Detail: error is the text from outside (the fetch's, the database's).
-    // ReplyTooLarge: past updateReplyLimit(); RecordTooLarge: a piece past the reader's bound.
-    enum Reason { Detail, NoRecords, NoChannelDatabase, NotKeptOnDisk, ReplyTooLarge, RecordTooLarge };
+    // ReplyTooLarge: past updateReplyLimit(); RecordTooLarge: a piece past the reader's bound;
+    // NotAnUpdate: an error or other page, or a reply without a DATE record (nothing applied).
+    enum Reason { Detail, NotAnUpdate, NoChannelDatabase, NotKeptOnDisk, ReplyTooLarge, RecordTooLarge };
     Reason reason = Detail;
     bool stampSaved = false; // the run ended complete and stored the service's new stamp
     QString stamp;           // the DATE record's value, when one was met
 };
 
 // Applies a reply to the channel database at dbTV with one connection, prepared statements and
-// batched commits. cancelled() is checked after every record; progress() is called now and then
-// (force: at the end). The variant's stamp is stored only when the run ends complete with every
-// record stored, so the records an interrupted or partial run missed are fetched again next time.
-// A write the database file itself refuses (read-only, full, locked, damaged) ends the run as
-// DatabaseFailed; a record the database refuses for its values is counted and the run goes on.
+// batched commits. A reply that is no update (it begins with markup, or holds no DATE record) is
+// refused before anything is written (DownloadFailed, NotAnUpdate). cancelled() is checked after
+// every record; progress() is called now and then (force: at the end). The variant's stamp is
+// stored only when the run ends complete with every record stored, so the records an interrupted
+// or partial run missed are fetched again next time. A write the database file itself refuses
+// (read-only, full, locked, damaged) ends the run as DatabaseFailed; a record the database
+// refuses for its values is counted and the run goes on.
 UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, UpdateVariant variant,
                               const std::function<bool()>& cancelled = {},
                               const std::function<void(const UpdateCounts&)>& progress = {});

@@ -29,9 +29,9 @@ namespace {
 std::atomic<qint64> g_updateReplyLimit{2000LL * 1000 * 1000};
 constexpr int kReceivedEveryMs = 200;
 
-// The reply's file as the fetch writes it: counts the bytes that arrive (told at once, then at
-// most every kReceivedEveryMs, and once more after a pause) and refuses the write that would take
-// the reply past the update's bound.
+// The reply's file as the fetch writes it: refuses the write that would take the reply past the
+// update's bound, and tells the bytes received on the wire (at once, then at most every
+// kReceivedEveryMs, and once more after a pause).
 class ReceivedBytes : public QIODevice {
 public:
     ReceivedBytes(QIODevice* file, qint64 limit, std::function<void(qint64)> told)
@@ -45,14 +45,23 @@ public:
         });
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
-    qint64 received() const { return m_received; }
     bool tooLarge() const { return m_tooLarge; }
+    // The fetch heard more of the body (bytes as on the wire, before unpacking).
+    void received(qint64 bytes)
+    {
+        m_received = bytes;
+        if (!m_told)
+            return;
+        m_untold = true;
+        if (!m_pause.isActive())
+            tell();
+    }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override
     {
-        if (m_received + size > m_limit) {
+        if (m_written + size > m_limit) {
             m_tooLarge = true;
             setErrorString(QStringLiteral("the reply is larger than %1 bytes").arg(m_limit));
             return -1;
@@ -62,12 +71,7 @@ protected:
             setErrorString(m_file->errorString());
             return -1;
         }
-        m_received += written;
-        if (!m_told)
-            return written;
-        m_untold = true;
-        if (!m_pause.isActive())
-            tell();
+        m_written += written;
         return written;
     }
 
@@ -83,7 +87,8 @@ private:
     qint64 m_limit;
     std::function<void(qint64)> m_told;
     QTimer m_pause;
-    qint64 m_received = 0;
+    qint64 m_written = 0;  // unpacked, into the file
+    qint64 m_received = 0; // as on the wire
     bool m_untold = false;
     bool m_tooLarge = false;
 };
@@ -135,13 +140,6 @@ std::unique_ptr<QTemporaryFile> openTemporaryFile(const QString& folder, QString
     return nullptr;
 }
 
-// Any record met, stored or not (a DATE record counts only once stored).
-bool hasRecords(const UpdateResult& r)
-{
-    return r.counts.channels + r.counts.feeds + r.counts.other + r.incomplete + r.refused + r.failed > 0 ||
-           !r.stamp.isEmpty();
-}
-
 // "%1 records" texts with their own wording for a single record.
 QString countedCaption(int count, const QString& key, const QString& english, const QString& englishOne)
 {
@@ -177,7 +175,9 @@ FetchReply fetchUpdateReply(const QString& url, const QString& folder, const std
     ReceivedBytes sink(file.get(), updateReplyLimit(), received);
     // The fetch's own bound lies beyond the sink's, so a reply too large is always the sink's
     // refusal and is told as such.
-    const FetchResult r = modUsefulFunctions::fetchToDevice(url, &sink, updateReplyLimit() * 2, nullptr, 0, 30);
+    const FetchResult r = modUsefulFunctions::fetchToDevice(url, &sink, updateReplyLimit() * 2, nullptr, 0, 30,
+                                                            [&sink](qint64 bytes) { sink.received(bytes); });
+    reply.received = r.received;
     // Only a 2xx body is the service's reply; anything else is a failed download, told by the
     // fetch's own text, or by its status when a whole page came back.
     if (sink.tooLarge()) {
@@ -214,6 +214,9 @@ UpdateResult downloadAndApply(const QString& dbTV, UpdateVariant variant, const 
         else
             reader.emplace(reply.body);
     }
+    // The bytes received, whatever became of them: a packed reply counts as it came.
+    const qint64 received = reply.received >= 0 ? reply.received : reader ? reader->bytes() : 0;
+    result.counts.downloaded = int(qMin<qint64>(received, INT_MAX));
     if (stopRequested()) {
         result.status = UpdateResult::Cancelled;
     } else if (!reply.ok || reader->failed()) {
@@ -224,18 +227,11 @@ UpdateResult downloadAndApply(const QString& dbTV, UpdateVariant variant, const 
         else if (reply.notKept || reply.ok)
             result.reason = UpdateResult::NotKeptOnDisk;
     } else {
-        // An error text or an error page is no download of the catalogue: only now is it one.
-        result.counts.downloaded = int(qMin<qint64>(reader->bytes(), INT_MAX));
+        reader->setBytesReceived(received);
         show(result.counts, true);
+        // A reply that is no update (an error page, no stamp) is refused there before any write.
         result =
             applyUpdateReply(dbTV, *reader, variant, stopRequested, [&show](const UpdateCounts& c) { show(c, false); });
-        // An error page or any other text without a single record is no update.
-        if (result.status == UpdateResult::Complete && !hasRecords(result) && !reader->blank()) {
-            result.status = UpdateResult::DownloadFailed;
-            result.reason = UpdateResult::NoRecords;
-        }
-        if (result.status == UpdateResult::DownloadFailed && !hasRecords(result))
-            result.counts.downloaded = 0;
     }
     return result;
 }
@@ -285,10 +281,10 @@ QString updateOutcomeText(const UpdateResult& r)
                                       "update fetches the rest."));
     case UpdateResult::DownloadFailed:
         // Whole sentences for our own reasons: a looked-up fragment would come with a capital.
-        if (r.reason == UpdateResult::NoRecords)
+        if (r.reason == UpdateResult::NotAnUpdate)
             return caption(QStringLiteral("MSG_UPDATE06"),
-                           QStringLiteral("The update could not be downloaded: the reply holds no update records. "
-                                          "Nothing was changed; please try again later."));
+                           QStringLiteral("The update could not be used: the service's reply is not an update (an "
+                                          "error page or other text). Nothing was changed; please try again later."));
         if (r.reason == UpdateResult::ReplyTooLarge)
             return caption(QStringLiteral("MSG_UPDATE09"),
                            QStringLiteral("The update could not be downloaded: the reply is larger than %1 MB, far "

@@ -46,6 +46,7 @@ struct FetchReply {
     QByteArray charset;              // ...named by the reply
     bool notKept = false;            // !ok: the download could not be kept on disk (error: why)
     bool tooLarge = false;           // !ok: the reply passed updateReplyLimit()
+    qint64 received = -1;            // bytes received on the wire, ok or not; -1: the body's size
 };
 using UpdateFetcher = std::function<FetchReply(const QString& url)>;
 
@@ -56,8 +57,8 @@ qint64 updateReplyLimit();
 void setUpdateReplyLimit(qint64 bytes);
 // The download of the service's reply into a temporary file (unique name, in folder when it
 // can be written there, else in the system's temporary folder), removed when the reply goes.
-// received, when given, hears the bytes received so far while they arrive (on the calling thread,
-// now and then).
+// received, when given, hears the bytes received so far (as on the wire: a packed reply's packed
+// bytes) while they arrive (on the calling thread, now and then).
 FetchReply fetchUpdateReply(const QString& url, const QString& folder,
                             const std::function<void(qint64 bytes)>& received = {});
 // One run's work on the worker, without the window: read the stamp, download, apply. The update

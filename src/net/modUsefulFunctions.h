@@ -37,6 +37,7 @@ struct FetchResult {
     int levels = 1;                   // requests in the chain
     bool credentialsRejected = false; // ProxyAuth: credentials were sent and refused
     bool deviceFailed = false;        // fetchToDevice: the device refused a write (Failed)
+    qint64 received = 0; // the last reply's body bytes as they came on the wire (packed), whatever the kind
     // Failed because the wait was ended before the reply: Escape, the close of the window that
     // asked, the program's end, a killed job. Not the service's doing: the caller tells nothing
     // (or that it was cancelled) and asks nothing further.
@@ -61,9 +62,10 @@ FetchResult fetch(const QString& url, QPlainTextEdit* log = nullptr, int depth =
 // For a Body, body and text stay empty and the device holds the bytes; the caller decodes them by
 // charsetOf(contentType). A write the device refuses ends the fetch (Failed, deviceFailed). While
 // bytes keep coming the download may take longer than timeout, which then bounds the connection
-// and every silence.
+// and every silence. received, when given, hears the final reply's body bytes received so far (as
+// on the wire, before unpacking) while they arrive.
 FetchResult fetchToDevice(const QString& url, QIODevice* device, qint64 limit, QPlainTextEdit* log = nullptr,
-                          int depth = 0, int timeout = 30);
+                          int depth = 0, int timeout = 30, const std::function<void(qint64)>& received = {});
 // The charset a Content-Type names ("text/html; charset=UTF-8" gives "UTF-8"), or nothing. A body
 // is decoded by it when it names one the platform knows, else as UTF-8 when it is valid UTF-8,
 // else as Latin-1.

@@ -191,12 +191,15 @@ struct RawReply {
     bool proxyAuth = false;    // the proxy refused us (407)
     bool deviceFailed = false; // the body's device refused a write
     bool cancelled = false;    // the wait was ended before the reply (NoReply)
+    qint64 received = 0;       // body bytes as they came on the wire, whatever the outcome
 };
 
 // Where a body goes: into memory up to replyLimit(), or into a device up to its own limit.
 struct BodyTarget {
     QIODevice* device = nullptr;
     qint64 limit = 0;
+    // Hears the final reply's body bytes received so far (as on the wire), while they arrive.
+    std::function<void(qint64)> received;
 };
 
 // Unpacks a body as it arrives. We ask for no compression, but a server may send gzip or deflate
@@ -241,23 +244,44 @@ public:
     // Hands what data unpacks to sink piece by piece (at most 64 KB each), never more than room in
     // all: a small compressed block can unpack to a gigabyte, which must never be held at once.
     // A sink that refuses a piece breaks the stream.
-    Fed feed(const QByteArray& data, qint64 room, const std::function<bool(const char*, qsizetype)>& sink)
+    Fed feed(const QByteArray& chunk, qint64 room, const std::function<bool(const char*, qsizetype)>& sink)
     {
-        if (m_broken || (m_kind == Kind::Unknown && !data.isEmpty()))
+        if (m_broken || (m_kind == Kind::Unknown && !chunk.isEmpty()))
             return broken();
         if (m_kind == Kind::Identity) {
-            if (data.size() > room)
+            if (chunk.size() > room)
                 return Fed::TooBig;
-            if (!data.isEmpty() && !sink(data.constData(), data.size()))
+            if (!chunk.isEmpty() && !sink(chunk.constData(), chunk.size()))
                 return broken();
             return Fed::Ok;
+        }
+        if (m_trailing)
+            return Fed::Ok;
+        QByteArray data = chunk;
+        if (!m_held.isEmpty()) {
+            data.prepend(m_held);
+            m_held.clear();
         }
         qsizetype at = 0;
         while (at < data.size()) {
             if (m_ended) {
-                // Another gzip member may follow; whatever follows a deflate stream is padding.
+                // Whatever follows a deflate stream is padding. After a gzip member another may
+                // follow (it begins with the magic bytes); anything else after a whole member
+                // (zeros, a server's stray text) is trailing and ignored, as gzip itself does.
                 if (m_kind != Kind::Gzip)
                     return Fed::Ok;
+                if (uchar(data.at(at)) != 0x1f) {
+                    m_trailing = true;
+                    return Fed::Ok;
+                }
+                if (at + 1 == data.size()) {
+                    m_held = data.mid(at); // the second magic byte is still to come
+                    return Fed::Ok;
+                }
+                if (uchar(data.at(at + 1)) != 0x8b) {
+                    m_trailing = true;
+                    return Fed::Ok;
+                }
                 inflateReset(&m_zs);
                 m_ended = false;
             }
@@ -315,6 +339,8 @@ private:
     bool m_started = false;
     bool m_ended = false;
     bool m_broken = false;
+    bool m_trailing = false; // gzip: the rest of the body follows the last member
+    QByteArray m_held;       // gzip: a byte after a member that may begin the next one
 };
 
 // The manager reports an HTTP error status (404, 500, ...) as an error of its own; those replies
@@ -440,6 +466,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
         }
         // A redirect's own body is never used, so only the final reply's reaches the device.
         if (target.device && !isRedirect(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
+            if (target.received && !data.isEmpty())
+                target.received(received);
             const auto toDevice = [&](const char* bytes, qsizetype size) {
                 if (target.device->write(bytes, size) != size) {
                     out.deviceFailed = true;
@@ -517,24 +545,31 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     }
     deadline.stop();
     cancelPoll.stop();
-    if (cancelled || (job && job->cancelled())) {
-        out.cancelled = true;
-        if (job) {
-            // Cut by a cancel (the program's end among them): the request and this worker's manager,
-            // and with it Qt's network thread, go now, while this thread still takes the events they
-            // leave; at the thread's very end those would be lost, and their objects with them.
+    // A request we aborted (a cancel, the program's end, a time-out, a body beyond the limit or a
+    // head that leaves its end unknown): on a worker, the request and this worker's manager, and
+    // with it Qt's network thread, go now, while this thread still takes the events they leave; at
+    // the thread's very end those would be lost, and their objects with them.
+    auto dropAborted = [&] {
+        if (!onWindowThread) {
             reply.reset();
             workerManagers().setLocalData(nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    };
+    out.received = received;
+    if (cancelled || (job && job->cancelled())) {
+        out.cancelled = true;
+        dropAborted();
         return out;
     }
     checkLength();
     take(); // what arrived with the end
+    out.received = received;
 
     if (badLength && !failed) {
         out.outcome = Outcome::Cut;
         out.body.clear();
+        dropAborted();
         return out;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -544,6 +579,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     if (failed || (!status.isValid() && !out.proxyAuth)) {
         out.outcome = Outcome::NoReply;
         out.body.clear();
+        if (failed)
+            dropAborted();
         return out;
     }
     out.status = out.proxyAuth ? 407 : status.toInt();
@@ -621,6 +658,7 @@ FetchResult followChain(QString address, const LogArea& log, int depth, int time
         const RawReply reply = fetchOnce(url, proxy.proxy, timeout, target, waiting);
         out.deviceFailed = reply.deviceFailed;
         out.cancelled = reply.cancelled;
+        out.received = reply.received;
         if (reply.outcome == Outcome::NoReply)
             return out;
         // A redirect's own body is never used: only a body we hand on must be whole.
@@ -772,10 +810,10 @@ FetchResult fetch(const QString& url, QPlainTextEdit* log, int depth, int timeou
 }
 
 FetchResult fetchToDevice(const QString& url, QIODevice* device, qint64 limit, QPlainTextEdit* log, int depth,
-                          int timeout)
+                          int timeout, const std::function<void(qint64)>& received)
 {
     const LogArea area(log);
-    FetchResult r = waitForChain(url, area, depth, timeout, true, BodyTarget{device, limit});
+    FetchResult r = waitForChain(url, area, depth, timeout, true, BodyTarget{device, limit, received});
     tellProxyDemand(r);
     r.text = r.kind == FetchResult::Body ? QString() : errorText(r);
     closingLog(logText(r), logText(r), r.levels, area);

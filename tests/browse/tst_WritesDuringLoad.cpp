@@ -187,8 +187,8 @@ private slots:
         f.w->objCurrentCam = std::make_shared<clsVideo>();
         clickItem(f);
         // 3000 channels handed out 2 KB at a time, 20 ms apart: the run lasts seconds after release.
-        ApplyingUpdate update(f.db->dbTV(), f.db->dbTVUSER(), ChannelDbBuilder::generatedReply(3000, 0, 1000), 2048,
-                              20);
+        ApplyingUpdate update(f.db->dbTV(), f.db->dbTVUSER(), ChannelDbBuilder::generatedReply(3000, 0, 1000, "new"),
+                              2048, 20);
         QVERIFY(update.waitUntilHeld());
         QTimer::singleShot(100, [&update] { update.reply->release(); });
         f.w->cmdFav1_Action();

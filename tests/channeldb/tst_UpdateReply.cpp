@@ -332,6 +332,47 @@ private slots:
         QCOMPARE(pieces, splitUpdateReply(text));
     }
 
+    // What the first reading of a reply tells before anything is applied: whether it begins as a
+    // page does, and whether a DATE record stands anywhere (also where a block of the file cuts it).
+    void readerKnowsAPageAndTheStampBeforeApplying_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("markup");
+        QTest::addColumn<bool>("date");
+        const QByteArray block(1024 * 1024 - 6, 'a');
+        QTest::newRow("stamp first") << QByteArray("date^s<BR>CHANNEL^1") << false << true;
+        QTest::newRow("stamp last") << QByteArray("CHANNEL^1<br>Date^s") << false << true;
+        QTest::newRow("stamp across a block") << block + "<BR>DATE^s" << false << true;
+        QTest::newRow("separator across a block") << QByteArray(block.size() + 4, 'a') + "<BR>DATE^s" << false << true;
+        QTest::newRow("DATE inside a field") << QByteArray("CHANNEL^DATE^s<BR>x^DATE") << false << false;
+        QTest::newRow("no stamp") << QByteArray("CHANNEL^1<BR>FEED^2<BR>") << false << false;
+        QTest::newRow("empty") << QByteArray() << false << false;
+        QTest::newRow("page") << QByteArray("<html><body>DATE^s<br>DATE^s</body>") << true << true;
+        QTest::newRow("page after blanks and a BOM") << QByteArray("\xef\xbb\xbf \r\n<!DOCTYPE html>") << true << false;
+        QTest::newRow("XML") << QByteArray("<?xml version=\"1.0\"?><BR>DATE^s") << true << true;
+        QTest::newRow("separator first") << QByteArray("<br><BR>DATE^s") << false << true;
+        QTest::newRow("less-than sign first") << QByteArray("< 5^x<BR>DATE^s") << false << true;
+    }
+    void readerKnowsAPageAndTheStampBeforeApplying()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, markup);
+        QFETCH(bool, date);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write(bytes), bytes.size());
+        const UpdateReplyReader fromFile(&file, QByteArray());
+        const UpdateReplyReader fromText(QString::fromUtf8(bytes));
+        for (const UpdateReplyReader* reader : {&fromFile, &fromText}) {
+            QCOMPARE(reader->startsWithMarkup(), markup);
+            QCOMPARE(reader->hasDateRecord(), date);
+        }
+        // Such a reply is refused before the database is touched.
+        ChannelDbBuilder b;
+        const UpdateResult r = applyUpdateReply(b.dbTV(), QString::fromUtf8(bytes), UpdateVariant::Normal);
+        QCOMPARE(r.reason == UpdateResult::NotAnUpdate, markup || !date);
+    }
+
     // No record is longer than the reader's bound: a longer piece ends the reading, whether its
     // separator comes or not, and the stamp stays.
     void aPieceLongerThanAnyRecordEndsTheReading_data()
@@ -344,8 +385,9 @@ private slots:
         const QString atBound = record + QString(bound - record.size(), QLatin1Char('x'));
         QTest::newRow("at the bound") << atBound + "<BR>DATE^s" << 2 << false;
         QTest::newRow("past the bound") << atBound + "y<BR>DATE^s" << 0 << true;
-        QTest::newRow("last piece past the bound") << record + "<BR>" + atBound + "y" << 1 << true;
-        QTest::newRow("no separator at all") << QString(20 * bound, QLatin1Char('x')) << 0 << true;
+        QTest::newRow("last piece past the bound") << "DATE^s<BR>" + record + "<BR>" + atBound + "y" << 1 << true;
+        QTest::newRow("no separator after the stamp")
+            << "DATE^s<BR>" + QString(20 * bound, QLatin1Char('x')) << 0 << true;
     }
     void aPieceLongerThanAnyRecordEndsTheReading()
     {
@@ -393,7 +435,7 @@ private slots:
         ChannelDbBuilder b;
         QStringList f = ChannelDbBuilder::channelRecord(3, QStringLiteral("x")).split(QLatin1Char('^'));
         f[7] = QStringLiteral("yesterday");
-        applyUpdateReply(b.dbTV(), f.join(QLatin1Char('^')), UpdateVariant::Normal);
+        applyUpdateReply(b.dbTV(), f.join(QLatin1Char('^')) + QStringLiteral("<BR>DATE^s"), UpdateVariant::Normal);
         QCOMPARE(
             b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels where channel_adddate is null")).toInt(),
             1);

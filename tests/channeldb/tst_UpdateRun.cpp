@@ -148,7 +148,7 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<bool>("catalogue"); // the reply counts as downloaded bytes
+        QTest::addColumn<bool>("arrived"); // a reply came: its bytes are the downloaded bytes
         QTest::addColumn<QString>("language");
         const QString english = QStringLiteral("English - English");
         const QString german = QStringLiteral("German - Deutsch");
@@ -156,9 +156,9 @@ private slots:
                                           << ""
                                           << "Connection Error" << false << english;
         QTest::newRow("error page") << true << cannedReply(QStringLiteral("channeldb_error.html")) << ""
-                                    << "the reply holds no update records" << false << english;
+                                    << "the service's reply is not an update" << true << english;
         QTest::newRow("error page, German") << true << cannedReply(QStringLiteral("channeldb_error.html")) << ""
-                                            << "Die Antwort enthält keine Aktualisierungseinträge" << false << german;
+                                            << "Die Antwort des Dienstes ist keine Aktualisierung" << true << german;
         QTest::newRow("no database") << true << "DATE^x"
                                      << "drop"
                                      << "the channel database is missing" << true << english;
@@ -175,7 +175,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(QString, setup);
         QFETCH(QString, shown);
-        QFETCH(bool, catalogue);
+        QFETCH(bool, arrived);
         QFETCH(QString, language);
         const bool dropDatabase = setup == QLatin1String("drop");
         ChannelDbBuilder b;
@@ -199,7 +199,7 @@ private slots:
             QVERIFY2(!window()->lblError->text().contains(QStringLiteral("the ")),
                      qPrintable(window()->lblError->text()));
         QCOMPARE(window()->cmdClose->text(), modLanguages::captionOr(QStringLiteral("MSG_CLOSE"), QString()));
-        QCOMPARE(window()->txtDL->text(), QString::number(catalogue ? body.toUtf8().size() : 0));
+        QCOMPARE(window()->txtDL->text(), QString::number(arrived ? body.toUtf8().size() : 0));
         QCOMPARE(calls.loadCams, 1);
         QVERIFY(!updateSucceeded(calls.finished.value(0)));
         if (!dropDatabase)

@@ -10,6 +10,8 @@
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
 #include "channeldb/modTV_db.h"
+#include "localization/LangText.h"
+#include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 
 #include <QDateTime>
@@ -18,6 +20,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -35,6 +41,37 @@ QByteArray canned(const QString& name)
     QFile f(QStringLiteral(":/test/data/") + name);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// The texts of one language group of the shipped language file, as if that language were chosen.
+void useShippedLanguage(const QString& group)
+{
+    using namespace modLanguages::detail;
+    const auto found = findGroup(QString::fromUtf8(bundleText(QStringLiteral("Localization1.txt"))), group);
+    setLangData(found ? splitLines(itemsPart(found->text)) : QStringList());
+}
+
+// Every row of the three tables an update writes, as text.
+QStringList tablesOf(const QString& dbTV)
+{
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tablesOf"));
+        db.setDatabaseName(dbTV);
+        if (!db.open())
+            return {QStringLiteral("cannot open")};
+        for (const char* table : {"tblChannels", "tblFeeds", "tblData"}) {
+            QSqlQuery q(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table)), db);
+            while (q.next()) {
+                QStringList values{QLatin1String(table)};
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << q.value(i).toString();
+                rows << values.join(QLatin1Char('|'));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("tablesOf"));
+    return rows;
 }
 } // namespace
 
@@ -81,6 +118,7 @@ private slots:
     }
     void cleanup()
     {
+        modLanguages::detail::setLangData({});
         modUsefulFunctions::setReplyLimit(64LL * 1024 * 1024);
         setUpdateReplyLimit(2000LL * 1000 * 1000);
         if (frmUpdate::exists())
@@ -205,11 +243,90 @@ private slots:
         frmUpdate* w = frmUpdate::instance();
         QVERIFY(!w->lblSuccess->isVisibleTo(w));
         QVERIFY(w->lblError->text().contains(QStringLiteral("Connection Error")));
-        QCOMPARE(w->txtDL->text(), QStringLiteral("0"));
+        // What arrived of a reply that broke off is counted; nothing arrives from a service that is down.
+        QCOMPARE(w->txtDL->text(), QString::number(r.counts.downloaded));
+        if (serviceDown)
+            QCOMPARE(r.counts.downloaded, 0);
         QCOMPARE(w->txtChannels->text(), QStringLiteral("0"));
         QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
         QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 0);
         QCOMPARE(m_db.getTVDBData(QStringLiteral("site0_videoURL"), QStringLiteral("none")), QStringLiteral("none"));
+    }
+
+    // Only an update is applied, wherever its DATE record stands; a page or a reply without the
+    // stamp changes nothing and is told in the user's language. "Downloaded bytes" is what came
+    // on the wire in every case: a packed reply's packed bytes.
+    void onlyAnUpdateIsAppliedAndEveryReplyIsCounted_data()
+    {
+        const QString stamp = QStringLiteral("2026-12-12 00:00:00");
+        // The stamp between the records.
+        const QByteArray update =
+            (ChannelDbBuilder::channelRecord(5000, QStringLiteral("Channel 5000")) + QStringLiteral("<BR>DATE^") +
+             stamp + QStringLiteral("<BR>") + ChannelDbBuilder::generatedReply(2, 1, 5001))
+                .toUtf8();
+        const QByteArray packed = testsupport::gzipped(update);
+        const QByteArray page = "<html><head><title>Notice</title></head><body><p>Maintenance^tonight</p><br>\n"
+                                "a^videoURL|A^b^c^d^e^f<br>\nCHANNEL^5009^Junk<br>\nDATE^2026-12-12 00:00:00<br>\n"
+                                "</body></html>";
+        QByteArray binary(200000, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        random.fillRange(reinterpret_cast<quint32*>(binary.data()), binary.size() / 4);
+        const QByteArray noStamp = ChannelDbBuilder::generatedReply(3, 1, 5000).toUtf8();
+        const QString english = QStringLiteral("English - English");
+        const QString refusedEnglish = QStringLiteral("The update could not be used: the service's reply is not an "
+                                                      "update (an error page or other text). Nothing was changed");
+        const testsupport::RawHeaders gzip{{"Content-Encoding", "gzip"}};
+
+        QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<int>("onWire");
+        QTest::addColumn<bool>("applied");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("told"); // when refused
+        QTest::newRow("plain, stamp between the records")
+            << FakeResponse(200, update) << int(update.size()) << true << english << "";
+        QTest::newRow("gzip") << FakeResponse(200, packed, gzip) << int(packed.size()) << true << english << "";
+        QTest::newRow("gzip with trailing zeros") << FakeResponse(200, packed + QByteArray(64, '\0'), gzip)
+                                                  << int(packed.size() + 64) << true << english << "";
+        QTest::newRow("HTML page with stray separators") << FakeResponse(200, page, {{"Content-Type", "text/html"}})
+                                                         << int(page.size()) << false << english << refusedEnglish;
+        QTest::newRow("no DATE record") << FakeResponse(200, noStamp, {{"Content-Type", "text/plain"}})
+                                        << int(noStamp.size()) << false << english << refusedEnglish;
+        QTest::newRow("no DATE record, German")
+            << FakeResponse(200, noStamp) << int(noStamp.size()) << false << "German - Deutsch"
+            << "Die Aktualisierung konnte nicht verwendet werden: Die Antwort des Dienstes ist keine Aktualisierung";
+        QTest::newRow("binary") << FakeResponse(200, binary, {{"Content-Type", "application/octet-stream"}})
+                                << int(binary.size()) << false << english << refusedEnglish;
+    }
+    void onlyAnUpdateIsAppliedAndEveryReplyIsCounted()
+    {
+        QFETCH(FakeResponse, response);
+        QFETCH(int, onWire);
+        QFETCH(bool, applied);
+        QFETCH(QString, language);
+        QFETCH(QString, told);
+        testsupport::DialogRecorder dialogs;
+        useShippedLanguage(language);
+        m_server->route(QStringLiteral("/asp/getupdate2.asp"), response);
+        const QStringList before = tablesOf(m_db.dbTV);
+        const UpdateResult r = run();
+        frmUpdate* w = frmUpdate::instance();
+        QCOMPARE(r.counts.downloaded, onWire);
+        QCOMPARE(w->txtDL->text(), QString::number(onWire));
+        QCOMPARE(w->lblSuccess->isVisibleTo(w), applied);
+        if (applied) {
+            QVERIFY2(updateSucceeded(r), qPrintable(updateOutcomeText(r)));
+            QCOMPARE(one(QStringLiteral("select count(*) from tblChannels where channel_id >= 5000")).toInt(), 3);
+            QCOMPARE(one(QStringLiteral("select count(*) from tblFeeds where channel_id >= 5000")).toInt(), 4);
+            QCOMPARE(m_db.getTVDBData(QStringLiteral("UpdateDate"), QString()), QStringLiteral("2026-12-12 00:00:00"));
+        } else {
+            QCOMPARE(r.status, UpdateResult::DownloadFailed);
+            QCOMPARE(r.written, 0);
+            QCOMPARE(tablesOf(m_db.dbTV), before);
+            QVERIFY2(w->lblError->text().startsWith(told), qPrintable(w->lblError->text()));
+            QCOMPARE(w->txtChannels->text(), QStringLiteral("0"));
+            QCOMPARE(w->txtOther->text(), QStringLiteral("0"));
+        }
+        QVERIFY(dialogs.messages.isEmpty());
     }
 
     // The update's reply goes to a temporary file with a bound of its own, far beyond the cap of a
@@ -382,7 +499,7 @@ private slots:
         frmUpdate* w = frmUpdate::instance();
         QVERIFY(!w->lblSuccess->isVisibleTo(w));
         QVERIFY(w->lblError->text().contains(QStringLiteral("HTTP 500")));
-        QCOMPARE(w->txtDL->text(), QStringLiteral("0"));
+        QCOMPARE(w->txtDL->text(), QString::number(canned(QStringLiteral("channeldb_error.html")).size()));
         QCOMPARE(one(QStringLiteral("select count(*) from tblData")).toInt(), before);
         QVERIFY(m_server->requests().first().target.startsWith("/asp/getupdateER.asp?sUpdateDate=2010-01-01"));
     }

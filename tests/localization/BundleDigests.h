@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.13", "English - English", "9bfea154fcc4ddda382080b9aa7b274eee5e79f19602c12e717474654acd94ba"},
-    {"Localization1.txt", "1.13", "German - Deutsch", "eece8d633b1e52781c4e157999fe5f5f2383cba9835f9c5b842bee3cbefac0f7"},
+    {"Localization1.txt", "1.13", "English - English", "334405666722137b039fed82445cf119802c117b496a6e355e79784c56979e3e"},
+    {"Localization1.txt", "1.13", "German - Deutsch", "e0d87b6c7ddd837c9a76834a813f885c315b59f2e3e73f28375e608f709d2ab0"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

@@ -493,6 +493,44 @@ private slots:
             QCOMPARE(getURLSource(m_server->url(QLatin1String(path)), nullptr, 0, 5), QStringLiteral("all of it"));
     }
 
+    // A whole gzip member is the body whatever a server puts after it (zeros, text), as gzip itself
+    // reads it; only bytes that begin another member are unpacked, and a member cut short is still
+    // a reply that broke off.
+    void gzipMemberWithTrailingBytes_data()
+    {
+        const QByteArray lines = testsupport::numberedLines(300);
+        const QByteArray member = testsupport::gzipped(lines);
+        const QByteArray next = testsupport::gzipped("and more");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("text"); // empty: a reply that broke off
+        QTest::newRow("trailing zeros") << member + QByteArray(512, '\0') << lines;
+        QTest::newRow("trailing text") << member + "\r\n<!-- served in 3 ms -->\r\n" << lines;
+        QTest::newRow("a lone magic byte") << member + "\x1f" << lines;
+        QTest::newRow("magic byte, then text") << member + "\x1fxyz" << lines;
+        QTest::newRow("a second member") << member + next << lines + "and more";
+        QTest::newRow("member cut") << member.left(member.size() - 6) << QByteArray();
+        QTest::newRow("second member cut") << member + next.left(next.size() / 2) << QByteArray();
+    }
+    void gzipMemberWithTrailingBytes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, text);
+        m_server->route(QStringLiteral("/gzip"), FakeResponse(200, body).header("Content-Encoding", "gzip"));
+        const auto got = modUsefulFunctions::fetch(m_server->url(QStringLiteral("/gzip")), nullptr, 0, 5);
+        QCOMPARE(got.kind,
+                 text.isEmpty() ? modUsefulFunctions::FetchResult::Cut : modUsefulFunctions::FetchResult::Body);
+        if (!text.isEmpty())
+            QCOMPARE(got.body, text);
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        const auto written =
+            modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/gzip")), &device, 1 << 20, nullptr, 0, 5);
+        QCOMPARE(written.kind, got.kind);
+        QCOMPARE(written.received, qint64(body.size())); // as on the wire
+        if (!text.isEmpty())
+            QCOMPARE(device.data(), text);
+    }
+
     void bodyKeepsItsCharacters()
     {
         m_server->route(QStringLiteral("/utf8"), 200, "caf\xc3\xa9\r\nline");
@@ -743,6 +781,44 @@ private slots:
         // Far below the 60-second time-out: the fetch noticed the cancel.
         QVERIFY(job.wait(10000));
         QCOMPARE(result, QStringLiteral("Connection Error"));
+    }
+
+    // A worker's fetch that we abort (refused at the reply's head for a length beyond the cap or one
+    // that leaves the end unknown, or timed out) frees its request and the worker's manager at once,
+    // while the thread still takes what they leave; the worker's next fetch gets a manager anew.
+    void workerFetchRefusedAtItsHead()
+    {
+        const QByteArray big(4 * 1024 * 1024, 'b');
+        m_server->route(QStringLiteral("/big"), 200, big);
+        FakeResponse twoLengths;
+        twoLengths.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 9\r\nConnection: close\r\n\r\nhello";
+        m_server->route(QStringLiteral("/two"), twoLengths);
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/a"), 200, "a");
+        platform::Job job;
+        QList<int> kinds;
+        QString after;
+        QSignalSpy done(&job, &platform::Job::finished);
+        job.start([&](platform::JobContext& ctx) {
+            QBuffer device;
+            device.open(QIODevice::WriteOnly);
+            const QList<int> k{
+                modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/big")), &device, big.size() / 4,
+                                                  nullptr, 0, 5)
+                    .kind,
+                modUsefulFunctions::fetch(m_server->url(QStringLiteral("/two")), nullptr, 0, 5).kind,
+                modUsefulFunctions::fetch(m_server->url(QStringLiteral("/silent")), nullptr, 0, 1).kind,
+            };
+            const QString next = getURLSource(m_server->url(QStringLiteral("/a")));
+            ctx.post([&, k, next] {
+                kinds = k;
+                after = next;
+            });
+        });
+        QVERIFY(done.wait(20000));
+        using modUsefulFunctions::FetchResult;
+        QCOMPARE(kinds, (QList<int>{FetchResult::Failed, FetchResult::Cut, FetchResult::Failed}));
+        QCOMPARE(after, QStringLiteral("a"));
     }
 
     void workerReusesItsConnection()

@@ -114,8 +114,8 @@ private slots:
         QCOMPARE(marks(), QStringLiteral("1/5"));
 
         std::atomic_bool inDownload{false}, release{false};
-        const QString reply =
-            testsupport::ChannelDbBuilder::channelRecord(id, QStringLiteral("Renamed")) + QStringLiteral("<BR>");
+        const QString reply = testsupport::ChannelDbBuilder::channelRecord(id, QStringLiteral("Renamed")) +
+                              QStringLiteral("<BR>DATE^new");
         channeldb::UpdateRunner::instance().setFetcher([&](const QString&) {
             inDownload = true;
             while (!release && !platform::currentJob()->cancelled())
