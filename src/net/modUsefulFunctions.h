@@ -95,7 +95,7 @@ using LogWriter = std::function<void(const QString& text, QPlainTextEdit* area)>
 using ProxyPrompt = std::function<void(bool fromBackground, bool credentialsRejected)>;
 
 // How a fetch on the window's thread waits for the network, lent by the window side: while it
-// lives it shows what the program waits for and holds the user's input off; it ends the wait early
+// lives it shows what the program waits for and holds the user's input for after it; it ends the wait early
 // on Escape and when the window that asked closes. The program's end ends every wait as well (the
 // fetch sees its loop stopped). One lives from the fetch's first wait to the end of its chain.
 class FetchWait {

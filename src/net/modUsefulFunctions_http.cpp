@@ -493,8 +493,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     }
 
     if (!reply->isFinished() && onWindowThread) {
-        // The window side's wait shows itself, holds input off and may end the wait early; the
-        // loop then takes every event, so the windows paint, resize and close meanwhile.
+        // The window side's wait shows itself, holds input for after it and may end the wait
+        // early; the loop then takes every event, so the windows paint, resize and close meanwhile.
         if (!waiting.gui && windowSide().wait)
             waiting.gui = windowSide().wait(url);
         FetchWait* gui = waiting.gui.get();
