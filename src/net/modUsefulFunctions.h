@@ -130,6 +130,9 @@ struct FetchWindowSide {
     std::function<std::unique_ptr<FetchWait>(const QUrl& url)> wait;
 };
 void setFetchWindowSide(FetchWindowSide side);
+// True once a request was given up while its host's address was still being looked up. Such a
+// lookup cannot be called off and holds the program's end until the resolver answers.
+bool hostLookupAbandoned();
 void installFetchWindowSide(); // window side (modUsefulFunctions_window.cpp)
 
 // The proxy password lives in the desktop's secret store; where none answers, in the preferences

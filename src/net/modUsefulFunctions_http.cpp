@@ -71,6 +71,8 @@ void noteProgramEnding()
         qApp, &QCoreApplication::aboutToQuit, qApp, [] { g_programEnding = false; }, Qt::SingleShotConnection);
 }
 
+std::atomic_bool g_lookupAbandoned{false};
+
 // The wait of one chain of requests on the window's thread: made at its first wait, kept across its
 // redirects, gone before the chain's prompt or log lines.
 struct Waiting {
@@ -414,8 +416,12 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     bool encodingKnown = false;
     BodyDecoder decoder;
 
+    bool connecting = false; // the host's address is known: no lookup of this request runs any more
     auto giveUp = [&] {
         failed = true;
+        // A lookup cannot be stopped: it runs on in Qt's resolver threads until the resolver answers.
+        if (!connecting && !reply->isFinished())
+            g_lookupAbandoned = true;
         reply->abort();
     };
     auto checkLength = [&] {
@@ -456,6 +462,9 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     };
 
     QEventLoop loop;
+    for (auto signal :
+         {&QNetworkReply::socketStartedConnecting, &QNetworkReply::requestSent, &QNetworkReply::metaDataChanged})
+        QObject::connect(reply.get(), signal, &loop, [&connecting] { connecting = true; });
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, giveUp);
@@ -738,6 +747,11 @@ void outputToTextarea(const QString& text, QPlainTextEdit* area)
 {
     if (area && windowSide().log)
         windowSide().log(text, area);
+}
+
+bool hostLookupAbandoned()
+{
+    return g_lookupAbandoned;
 }
 
 void setFetchWindowSide(FetchWindowSide side)
