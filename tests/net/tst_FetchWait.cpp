@@ -286,6 +286,8 @@ private slots:
         QVERIFY(second.cancelled);
         QCOMPARE(m_server->connectionCount(), 1);
         QVERIFY(!QGuiApplication::overrideCursor());
+        // The request had its connection: no lookup of it runs on, so the end takes its usual course.
+        QVERIFY(!modUsefulFunctions::hostLookupAbandoned());
     }
 };
 
