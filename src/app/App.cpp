@@ -10,6 +10,8 @@
 #include "playback/PlayerWindow.h"
 
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 constexpr int kPrepareEnginesMs = 1500;
@@ -42,6 +44,13 @@ int App::exec()
     // every job to notice its cancel.
     platform::endStoreWaits();
     platform::Job::waitForAll();
+    // Qt's resolver threads are waited for as the application object goes, and a lookup that the
+    // resolver does not answer (no name server in reach) would hold the end for its whole
+    // time-out. Everything of ours is stored and closed by now: such an end ends here.
+    if (modUsefulFunctions::hostLookupAbandoned()) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }
 

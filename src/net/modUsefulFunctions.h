@@ -97,7 +97,7 @@ using LogWriter = std::function<void(const QString& text, QPlainTextEdit* area)>
 using ProxyPrompt = std::function<void(bool fromBackground, bool credentialsRejected)>;
 
 // How a fetch on the window's thread waits for the network, lent by the window side: while it
-// lives it shows what the program waits for and holds the user's input off; it ends the wait early
+// lives it shows what the program waits for and holds the user's input for after it; it ends the wait early
 // on Escape and when the window that asked closes. The program's end ends every wait as well (the
 // fetch sees its loop stopped). One lives from the fetch's first wait to the end of its chain.
 class FetchWait {
@@ -132,6 +132,9 @@ struct FetchWindowSide {
     std::function<std::unique_ptr<FetchWait>(const QUrl& url)> wait;
 };
 void setFetchWindowSide(FetchWindowSide side);
+// True once a request was given up while its host's address was still being looked up. Such a
+// lookup cannot be called off and holds the program's end until the resolver answers.
+bool hostLookupAbandoned();
 void installFetchWindowSide(); // window side (modUsefulFunctions_window.cpp)
 
 // The proxy password lives in the desktop's secret store; where none answers, in the preferences

@@ -71,6 +71,8 @@ void noteProgramEnding()
         qApp, &QCoreApplication::aboutToQuit, qApp, [] { g_programEnding = false; }, Qt::SingleShotConnection);
 }
 
+std::atomic_bool g_lookupAbandoned{false};
+
 // The wait of one chain of requests on the window's thread: made at its first wait, kept across its
 // redirects, gone before the chain's prompt or log lines.
 struct Waiting {
@@ -440,8 +442,12 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     bool encodingKnown = false;
     BodyDecoder decoder;
 
+    bool connecting = false; // the host's address is known: no lookup of this request runs any more
     auto giveUp = [&] {
         failed = true;
+        // A lookup cannot be stopped: it runs on in Qt's resolver threads until the resolver answers.
+        if (!connecting && !reply->isFinished())
+            g_lookupAbandoned = true;
         reply->abort();
     };
     auto checkLength = [&] {
@@ -484,6 +490,9 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     };
 
     QEventLoop loop;
+    for (auto signal :
+         {&QNetworkReply::socketStartedConnecting, &QNetworkReply::requestSent, &QNetworkReply::metaDataChanged})
+        QObject::connect(reply.get(), signal, &loop, [&connecting] { connecting = true; });
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, giveUp);
@@ -521,8 +530,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     }
 
     if (!reply->isFinished() && onWindowThread) {
-        // The window side's wait shows itself, holds input off and may end the wait early; the
-        // loop then takes every event, so the windows paint, resize and close meanwhile.
+        // The window side's wait shows itself, holds input for after it and may end the wait
+        // early; the loop then takes every event, so the windows paint, resize and close meanwhile.
         if (!waiting.gui && windowSide().wait)
             waiting.gui = windowSide().wait(url);
         FetchWait* gui = waiting.gui.get();
@@ -776,6 +785,11 @@ void outputToTextarea(const QString& text, QPlainTextEdit* area)
 {
     if (area && windowSide().log)
         windowSide().log(text, area);
+}
+
+bool hostLookupAbandoned()
+{
+    return g_lookupAbandoned;
 }
 
 void setFetchWindowSide(FetchWindowSide side)

@@ -7,11 +7,16 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextCursor>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
+#include <memory>
+#include <vector>
 
 // The fetch's window side: it writes the log widgets, asks for proxy settings after a 407 and
 // shows the waits of the window's thread.
@@ -62,22 +67,92 @@ void showProxySettings(bool fromBackground, bool credentialsRejected)
     window->activateWindow();
 }
 
-QWidget* mainWindow()
+// The program's window an event is meant for: the widget's window, or the widget window whose
+// platform window received it.
+QWidget* windowOf(QObject* target)
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("frmMain") && w->isVisible())
-            return w;
+    if (auto* widget = qobject_cast<QWidget*>(target))
+        return widget->window();
+    if (auto* window = qobject_cast<QWindow*>(target))
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window)
+                return w;
     return nullptr;
 }
 
+// A window that should say that the program waits: one the user can see, not a message box, a
+// menu or a tip.
+bool showsTheWait(const QWidget* w)
+{
+    if (!w->isVisible() || w->isMinimized() || w->testAttribute(Qt::WA_DontShowOnScreen))
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return (type == Qt::Window || type == Qt::Dialog) && !w->isModal() && !qobject_cast<const QMessageBox*>(w);
+}
+
+bool isInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Input held while the window's thread waited, given to its receivers in the order it came once
+// no message box stands in the way (one that the ended wait's handler shows would refuse it).
+class HeldInput final : public QObject {
+public:
+    struct Item {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;
+    };
+
+    static void deliverLater(std::vector<Item> items)
+    {
+        if (items.empty())
+            return;
+        auto* held = new HeldInput(std::move(items));
+        held->m_timer.start(0);
+    }
+
+private:
+    explicit HeldInput(std::vector<Item> items) : QObject(qApp), m_items(std::move(items))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QApplication::activeModalWidget()) {
+                m_timer.start(50);
+                return;
+            }
+            for (Item& item : m_items)
+                if (item.receiver)
+                    QCoreApplication::postEvent(item.receiver, item.event.release());
+            deleteLater();
+        });
+        m_timer.setSingleShot(true);
+    }
+
+    std::vector<Item> m_items;
+    QTimer m_timer;
+};
+
 // A fetch's wait on the window's thread. The window that asked (the active one) is disabled, so
-// its buttons show that they cannot be pressed now, and keeps painting, resizing and closing; the
-// cursor is busy; the status line of that window (a line of the wait's own along its bottom when
-// it has none; the main window's when no window of the program is active) says what the program
-// waits for. Clicks, keys and wheel turns of every window are dropped, not kept for later: they
-// were meant for the program as it looked before. Escape ends the wait, and so does the close of
-// the window that asked; that window is deleted only once the wait is over, since the handler
-// that waits still runs in it.
+// its buttons show that they cannot be pressed now and a second click sends nothing, and stays
+// above the program's other windows; it keeps painting, resizing and closing. The cursor is busy,
+// and every window of the program says what the program waits for in its status line (a line of
+// the wait's own along its bottom when it has none). What the user types, clicks or turns in the
+// other windows meanwhile is held and given to them, in order, once the wait is over; what goes to
+// the asking window is not, since it was meant for a window that could take none. Escape ends the
+// wait and goes nowhere, and so does the close of the window that asked; that window is deleted
+// only once the wait is over, since the handler that waits still runs in it.
 class GuiWait final : public QObject, public FetchWait {
 public:
     explicit GuiWait(const QUrl& url) : m_asker(QApplication::activeWindow())
@@ -91,25 +166,31 @@ public:
                 m_disabled = true;
             }
         }
-        showStatus(modLanguages::captionOr(QStringLiteral("MSG_WAIT01"),
-                                           QStringLiteral("Waiting for %1... Press Esc to stop."))
-                       .arg(url.host()));
+        const QString text = modLanguages::captionOr(QStringLiteral("MSG_WAIT01"),
+                                                     QStringLiteral("Waiting for %1... Press Esc to stop."))
+                                 .arg(url.host());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w == m_asker || (showsTheWait(w) && !platform::belongsToModal(w)))
+                showStatus(w, text);
         qApp->installEventFilter(this);
     }
 
     ~GuiWait() override
     {
         qApp->removeEventFilter(this);
-        // A status line that someone else wrote meanwhile keeps its text.
-        if (m_status && m_status->text() == m_shown)
-            m_status->setText(m_before);
-        delete m_ownStatus.data();
+        for (const Status& s : m_statuses) {
+            // A status line that someone else wrote meanwhile keeps its text.
+            if (s.label && s.label->text() == s.shown)
+                s.label->setText(s.before);
+            delete s.own.data();
+        }
         QGuiApplication::restoreOverrideCursor();
         if (m_asker && m_disabled) {
             m_asker->setEnabled(true);
             if (m_focus && m_asker->isVisible())
                 m_focus->setFocus();
         }
+        HeldInput::deliverLater(std::move(m_held));
         if (m_asker && m_deleteHeld)
             QCoreApplication::postEvent(m_asker, new QDeferredDeleteEvent());
     }
@@ -135,71 +216,107 @@ protected:
                     },
                     Qt::QueuedConnection);
             return false;
+        case QEvent::WindowActivate:
+            // A click that brings another window forward must not bury the window that says how to
+            // stop the wait; the other window keeps the keyboard, its keys are held for it.
+            if (m_asker && watched != m_asker && watched->isWidgetType() &&
+                static_cast<QWidget*>(watched)->isWindow() && !platform::belongsToModal(watched))
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (m_asker && m_asker->isVisible())
+                            m_asker->raise();
+                    },
+                    Qt::QueuedConnection);
+            return false;
         default:
             break;
         }
         // A message box that opens meanwhile (a proxy's demand, told by a job) still takes its answer.
         if (platform::belongsToModal(watched))
             return false;
-        switch (event->type()) {
-        case QEvent::ShortcutOverride:
-            // Taken here, so no shortcut fires and the key press itself comes to the case below.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::ShortcutOverride) {
+            // Taken here, so no shortcut fires now and the key press itself comes to be held; the
+            // held press tries the shortcuts again when it is given.
             event->accept();
             return true;
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                end();
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::InputMethod:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
         }
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape) {
+                if (type == QEvent::KeyPress)
+                    end();
+                return true;
+            }
+        }
+        if (type == QEvent::Shortcut || type == QEvent::TouchBegin || type == QEvent::TouchUpdate ||
+            type == QEvent::TouchEnd || type == QEvent::TouchCancel || type == QEvent::DragEnter ||
+            type == QEvent::DragMove || type == QEvent::Drop)
+            return true; // a drag's data goes with the drag: nothing to give later
+        if (!isInput(type))
+            return false;
+        QWidget* window = windowOf(watched);
+        if (!window || window == m_asker)
+            return true;
+        if (m_held.size() < kHeldLimit)
+            m_held.push_back(held(watched, event));
+        return true;
     }
 
 private:
-    void showStatus(const QString& text)
+    static constexpr size_t kHeldLimit = 10000;
+
+    struct Status {
+        QPointer<QLabel> label;
+        QPointer<QLabel> own;
+        QString before;
+        QString shown;
+    };
+
+    // A key goes to the widget that has the focus then, as a fresh event, so the shortcuts are
+    // tried first as for any key; other input goes where it went, as it came.
+    static HeldInput::Item held(QObject* receiver, QEvent* event)
     {
-        QWidget* window = m_asker ? m_asker.data() : mainWindow();
-        if (window)
-            m_status = window->findChild<QLabel*>(QStringLiteral("txtStatus"));
-        if (!m_status && m_asker) {
-            auto* line = new QLabel(m_asker);
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto* k = static_cast<QKeyEvent*>(event);
+            if (auto* window = qobject_cast<QWindow*>(receiver)) {
+                QWidget* top = windowOf(window);
+                QWidget* focus = top ? top->focusWidget() : nullptr;
+                receiver = focus ? static_cast<QObject*>(focus) : static_cast<QObject*>(top);
+            }
+            return {receiver, std::make_unique<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
+                                                          k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
+                                                          k->isAutoRepeat(), k->count(), k->device())};
+        }
+        return {receiver, std::unique_ptr<QEvent>(event->clone())};
+    }
+
+    void showStatus(QWidget* window, const QString& text)
+    {
+        Status s;
+        s.label = window->findChild<QLabel*>(QStringLiteral("txtStatus"));
+        if (!s.label) {
+            auto* line = new QLabel(window);
             line->setTextFormat(Qt::PlainText);
             line->setAutoFillBackground(true);
             line->setIndent(6);
-            line->setGeometry(0, m_asker->height() - 22, m_asker->width(), 22);
+            line->setGeometry(0, window->height() - 22, window->width(), 22);
             line->show();
             line->raise();
-            m_ownStatus = line;
-            m_status = line;
+            s.own = line;
+            s.label = line;
         }
-        if (!m_status)
-            return;
-        m_before = m_status->text();
-        m_shown = text;
-        m_status->setText(text);
+        s.before = s.label->text();
+        s.shown = text;
+        s.label->setText(text);
+        m_statuses.push_back(std::move(s));
     }
 
     QPointer<QWidget> m_asker;
     QPointer<QWidget> m_focus;
-    QPointer<QLabel> m_status;
-    QPointer<QLabel> m_ownStatus;
-    QString m_before;
-    QString m_shown;
+    std::vector<Status> m_statuses;
+    std::vector<HeldInput::Item> m_held;
     bool m_disabled = false;
     bool m_deleteHeld = false;
 };

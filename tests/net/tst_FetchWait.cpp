@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
@@ -77,7 +78,7 @@ void whileWaiting(const FakeHttpServer& server, QObject* context, std::function<
 
 } // namespace
 
-// A fetch on the window's thread: the wait shows itself, holds the user's input off and ends early
+// A fetch on the window's thread: the wait shows itself, holds the user's input for after it and ends early
 // on Escape, on the close of the window that asked and at the program's end.
 class tst_FetchWait : public QObject {
     Q_OBJECT
@@ -110,37 +111,52 @@ private slots:
         m_folder.reset();
     }
 
-    void waitShowsItselfDropsInputAndEndsOnEscape_data()
+    void waitShowsItselfHoldsInputAndEndsOnEscape_data()
     {
         QTest::addColumn<bool>("ownStatusLine");
         QTest::newRow("the window's status line") << true;
         QTest::newRow("a line of the wait's own") << false;
     }
-    void waitShowsItselfDropsInputAndEndsOnEscape()
+    void waitShowsItselfHoldsInputAndEndsOnEscape()
     {
         QFETCH(bool, ownStatusLine);
         Window other(true, QPoint(400, 0));
+        Window quiet(false, QPoint(400, 200)); // a window without a status line of its own
         Window asker(ownStatusLine, QPoint(0, 0));
         QVERIFY(asker.activate());
         const int labels = asker.widget->findChildren<QLabel*>().size();
-        int shortcuts = 0;
+        const int quietLabels = quiet.widget->findChildren<QLabel*>().size();
+        int shortcuts = 0, escapes = 0;
         new QShortcut(
             QKeySequence(Qt::CTRL | Qt::Key_K), other.widget, [&shortcuts] { ++shortcuts; }, Qt::ApplicationShortcut);
+        new QShortcut(QKeySequence(Qt::Key_Escape), other.widget, [&escapes] { ++escapes; });
         QTest::keyClick(other.field, Qt::Key_K, Qt::ControlModifier);
         QCOMPARE(shortcuts, 1);
+        QString fieldAtClick;
+        QObject::connect(other.button, &QPushButton::clicked, [&] { fieldAtClick = other.field->text(); });
 
-        bool busy = false, disabled = false;
-        QString shown;
+        bool busy = false, disabled = false, otherShows = false, quietShows = false;
+        int clicksDuring = -1, shortcutsDuring = -1;
+        QString shown, fieldDuring;
         whileWaiting(*m_server, this, [&] {
             busy = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::BusyCursor;
             disabled = !asker.button->isEnabled() && !asker.field->isEnabled();
             for (QLabel* l : asker.widget->findChildren<QLabel*>())
                 if (l->text() == kWaiting)
                     shown = l->text();
-            // Input meant for the program as it looked before the wait goes nowhere, not later.
+            otherShows = other.status->text() == kWaiting;
+            for (QLabel* l : quiet.widget->findChildren<QLabel*>())
+                quietShows = quietShows || l->text() == kWaiting;
+            // Input for the other windows is kept for them; the asking window's goes nowhere.
+            QTest::keyClicks(other.field, QStringLiteral("ab"));
             QTest::mouseClick(other.button, Qt::LeftButton);
-            QTest::keyClicks(other.field, QStringLiteral("typed"));
+            QTest::keyClicks(other.field, QStringLiteral("cd"));
             QTest::keyClick(other.field, Qt::Key_K, Qt::ControlModifier);
+            QTest::mouseClick(asker.button, Qt::LeftButton);
+            QTest::keyClicks(asker.field, QStringLiteral("lost"));
+            clicksDuring = other.clicks;
+            fieldDuring = other.field->text();
+            shortcutsDuring = shortcuts;
             QTest::keyClick(other.field, Qt::Key_Escape);
         });
         QElapsedTimer clock;
@@ -153,14 +169,24 @@ private slots:
         QVERIFY(busy);
         QVERIFY(disabled);
         QCOMPARE(shown, kWaiting);
-        QTest::qWait(50);
-        QCOMPARE(other.clicks, 0);
-        QCOMPARE(other.field->text(), QString());
-        QCOMPARE(shortcuts, 1);
-        // Everything is as it was before the wait.
+        QVERIFY(otherShows);
+        QVERIFY(quietShows);
+        QCOMPARE(clicksDuring, 0);
+        QCOMPARE(fieldDuring, QString());
+        QCOMPARE(shortcutsDuring, 1);
+        // Given once the wait is over, in the order it came; Escape only ended the wait.
+        QTRY_COMPARE(other.field->text(), QStringLiteral("abcd"));
+        QCOMPARE(other.clicks, 1);
+        QCOMPARE(fieldAtClick, QStringLiteral("ab"));
+        QTRY_COMPARE(shortcuts, 2);
+        QCOMPARE(escapes, 0);
+        QCOMPARE(asker.clicks, 0);
+        QCOMPARE(asker.field->text(), QString());
+        // Everything else is as it was before the wait.
         QVERIFY(!QGuiApplication::overrideCursor());
         QVERIFY(asker.button->isEnabled() && asker.field->isEnabled());
         QCOMPARE(asker.widget->findChildren<QLabel*>().size(), labels);
+        QCOMPARE(quiet.widget->findChildren<QLabel*>().size(), quietLabels);
         if (ownStatusLine)
             QCOMPARE(asker.status->text(), QStringLiteral("Ready"));
         QCOMPARE(other.status->text(), QStringLiteral("Ready"));
@@ -170,6 +196,29 @@ private slots:
         // The next fetch waits as any other: Escape ended only its own wait.
         m_server->route(QStringLiteral("/ok"), 200, "fine");
         QCOMPARE(modUsefulFunctions::getURLSource(m_server->url(QStringLiteral("/ok"))), QStringLiteral("fine"));
+    }
+
+    // Held input waits for a message box that the ended wait's handler shows, which would refuse it.
+    void heldInputWaitsForAMessageBox()
+    {
+        Window other(false, QPoint(400, 0));
+        Window asker(false, QPoint(0, 0));
+        QVERIFY(asker.activate());
+        whileWaiting(*m_server, this, [&] {
+            QTest::keyClicks(other.field, QStringLiteral("x"));
+            QTest::keyClick(asker.widget, Qt::Key_Escape);
+        });
+        QVERIFY(modUsefulFunctions::fetch(hang(), nullptr, 0, 120).cancelled);
+        // The handler that waited tells its result.
+        QString duringTheBox = QStringLiteral("<not shown>");
+        QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("told"));
+        QTimer::singleShot(200, &box, [&] {
+            duringTheBox = other.field->text();
+            box.accept();
+        });
+        box.exec();
+        QTRY_COMPARE(other.field->text(), QStringLiteral("x"));
+        QCOMPARE(duringTheBox, QString());
     }
 
     // Another window may close meanwhile; the close of the window that asked ends the wait, and
@@ -237,6 +286,8 @@ private slots:
         QVERIFY(second.cancelled);
         QCOMPARE(m_server->connectionCount(), 1);
         QVERIFY(!QGuiApplication::overrideCursor());
+        // The request had its connection: no lookup of it runs on, so the end takes its usual course.
+        QVERIFY(!modUsefulFunctions::hostLookupAbandoned());
     }
 };
 
