@@ -2,6 +2,7 @@
 #include "Playlist.h"
 #include "localization/modLanguages.h"
 #include "platform/Job.h"
+#include "platform/OutsideText.h"
 
 #include <QAtomicInteger>
 #include <QAudioOutput>
@@ -590,9 +591,11 @@ void MoviePlayer::fail(const QString& messageKey, const QString& detail)
     showOpening(false);
     // Nothing more of this movie plays: a host that answers late starts nothing.
     dropEngine();
-    QString text = messageText(messageKey) + QStringLiteral("\n\n") + m_requested.toDisplayString();
+    // The address and the engine's words are outside text: a bounded part of each is told.
+    QString text =
+        messageText(messageKey) + QStringLiteral("\n\n") + platform::shownReply(m_requested.toDisplayString());
     if (!detail.trimmed().isEmpty())
-        text += QLatin1Char('\n') + detail.trimmed();
+        text += QLatin1Char('\n') + platform::shownReply(detail.trimmed());
     // Told after the current handler has returned; not told when another movie has been given
     // meanwhile.
     QPointer<MoviePlayer> self(this);

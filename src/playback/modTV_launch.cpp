@@ -180,9 +180,11 @@ QString pageNotOpened(const QUrl& address, const QString& detail)
     QString text = modLanguages::captionOr(
         QStringLiteral("MSG_PLAY04"),
         QStringLiteral("This page could not be opened. The address may be wrong or the server may not answer."));
-    text += QStringLiteral("\n\n") + address.toDisplayString();
+    // The address comes from the catalogue or a page and the detail from the engine: both are shown
+    // as a bounded part, so a page pasted into an address cannot hold the box.
+    text += QStringLiteral("\n\n") + platform::shownReply(address.toDisplayString());
     if (!detail.isEmpty())
-        text += QLatin1Char('\n') + detail;
+        text += QLatin1Char('\n') + platform::shownReply(detail);
     return text;
 }
 

@@ -39,6 +39,9 @@ private slots:
                                                                        << "/missing" << false << "";
         QTest::newRow("nobody listens") << "page"
                                         << "http://127.0.0.1:1/x" << false << "MSG_PLAY04";
+        QTest::newRow("nobody listens at a page-long address")
+            << "page"
+            << "http://127.0.0.1:1/" + QString(20000, 'x') << false << "MSG_PLAY04";
         QTest::newRow("a page that never comes") << "page"
                                                  << "/silent" << false << "MSG_PLAY04";
         QTest::newRow("a local file") << "page"
@@ -93,6 +96,8 @@ private slots:
             QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption(message)),
                      qPrintable(m_scene->dialogs.messages.first().text));
             QCOMPARE(m_scene->dialogs.messages.first().title, QString("Chan"));
+            // The address and the engine's words are told as a bounded part.
+            QVERIFY(m_scene->dialogs.messages.first().text.size() < 1000);
             // No empty player stays behind the message.
             QTRY_VERIFY(!frmPlayerWeb::exists());
         } else {

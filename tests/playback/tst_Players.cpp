@@ -266,6 +266,8 @@ private slots:
                                         << "MSG_PLAY01";
         QTest::newRow("host refuses") << ""
                                       << "MSG_PLAY01";
+        QTest::newRow("host refuses a page-long address") << "long"
+                                                          << "MSG_PLAY01";
         QTest::newRow("playlist 404") << "/gone.pls"
                                       << "MSG_PLAY02";
         QTest::newRow("playlist without entry") << "/empty.pls"
@@ -279,12 +281,19 @@ private slots:
         testsupport::FakeHttpServer server;
         server.route("/text.mp4", 200, "this is not a movie");
         server.route("/empty.pls", 200, "[playlist]\n");
-        const QString address = path.isEmpty() ? QString("http://127.0.0.1:1/clip.mp4") : server.url(path);
+        const QString address = path.isEmpty()   ? QString("http://127.0.0.1:1/clip.mp4")
+                                : path == "long" ? "http://127.0.0.1:1/" + QString(20000, 'x') + ".mp4"
+                                                 : server.url(path);
         modTV::launchFeed(makeFeed(true, false, address, "Chan"));
         QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
         QVERIFY2(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption(messageKey)),
                  qPrintable(m_scene->dialogs.messages[0].text));
-        QVERIFY(m_scene->dialogs.messages[0].text.contains(address));
+        // The address is told, as a bounded part of it when it is long.
+        if (path == "long")
+            QVERIFY(m_scene->dialogs.messages[0].text.contains(address.left(100)));
+        else
+            QVERIFY(m_scene->dialogs.messages[0].text.contains(address));
+        QVERIFY(m_scene->dialogs.messages[0].text.size() < 1000);
         QTest::qWait(200);
         QCOMPARE(m_scene->dialogs.messages.size(), 1);
     }
