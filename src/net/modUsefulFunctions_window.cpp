@@ -114,6 +114,9 @@ public:
     struct Item {
         QPointer<QObject> receiver;
         std::unique_ptr<QEvent> event;
+        // A key goes to the widget that has its window's focus when it is given, not when it was
+        // typed: a click held before it may move the focus (into a search field, say).
+        bool toFocus = false;
     };
 
     static void deliverLater(std::vector<Item> items)
@@ -127,20 +130,32 @@ public:
 private:
     explicit HeldInput(std::vector<Item> items) : QObject(qApp), m_items(std::move(items))
     {
+        // Given one at a time, each once the one before it was handled, so a click's focus change
+        // is there for the keys after it; a message box that one of them opens holds the rest
+        // until it is closed.
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (QApplication::activeModalWidget()) {
-                m_timer.start(50);
-                return;
+            while (m_next < m_items.size()) {
+                if (QApplication::activeModalWidget()) {
+                    m_timer.start(50);
+                    return;
+                }
+                Item& item = m_items[m_next++];
+                QObject* receiver = item.receiver;
+                if (receiver && item.toFocus) {
+                    auto* window = static_cast<QWidget*>(receiver);
+                    if (QWidget* focus = window->focusWidget())
+                        receiver = focus;
+                }
+                if (receiver)
+                    QCoreApplication::sendEvent(receiver, item.event.get());
             }
-            for (Item& item : m_items)
-                if (item.receiver)
-                    QCoreApplication::postEvent(item.receiver, item.event.release());
             deleteLater();
         });
         m_timer.setSingleShot(true);
     }
 
     std::vector<Item> m_items;
+    size_t m_next = 0;
     QTimer m_timer;
 };
 
@@ -221,13 +236,7 @@ protected:
             // stop the wait; the other window keeps the keyboard, its keys are held for it.
             if (m_asker && watched != m_asker && watched->isWidgetType() &&
                 static_cast<QWidget*>(watched)->isWindow() && !platform::belongsToModal(watched))
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        if (m_asker && m_asker->isVisible())
-                            m_asker->raise();
-                    },
-                    Qt::QueuedConnection);
+                raiseAskerLater();
             return false;
         default:
             break;
@@ -259,12 +268,27 @@ protected:
         QWidget* window = windowOf(watched);
         if (!window || window == m_asker)
             return true;
+        // A window manager raises a window that is clicked even when it is already active, so no
+        // activation follows: the press itself brings the asking window back to the top.
+        if (type == QEvent::MouseButtonPress && m_asker)
+            raiseAskerLater();
         if (m_held.size() < kHeldLimit)
             m_held.push_back(held(watched, event));
         return true;
     }
 
 private:
+    void raiseAskerLater()
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_asker && m_asker->isVisible())
+                    m_asker->raise();
+            },
+            Qt::QueuedConnection);
+    }
+
     static constexpr size_t kHeldLimit = 10000;
 
     struct Status {
@@ -274,20 +298,19 @@ private:
         QString shown;
     };
 
-    // A key goes to the widget that has the focus then, as a fresh event, so the shortcuts are
-    // tried first as for any key; other input goes where it went, as it came.
+    // A key goes as a fresh event, so the shortcuts are tried first as for any key. One typed into
+    // a window goes to the widget that has that window's focus when it is given; other input goes
+    // where it went, as it came.
     static HeldInput::Item held(QObject* receiver, QEvent* event)
     {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             const auto* k = static_cast<QKeyEvent*>(event);
-            if (auto* window = qobject_cast<QWindow*>(receiver)) {
-                QWidget* top = windowOf(window);
-                QWidget* focus = top ? top->focusWidget() : nullptr;
-                receiver = focus ? static_cast<QObject*>(focus) : static_cast<QObject*>(top);
-            }
-            return {receiver, std::make_unique<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
-                                                          k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
-                                                          k->isAutoRepeat(), k->count(), k->device())};
+            const bool typedIntoWindow = qobject_cast<QWindow*>(receiver) != nullptr;
+            return {typedIntoWindow ? windowOf(receiver) : receiver,
+                    std::make_unique<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
+                                                k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
+                                                k->isAutoRepeat(), k->count(), k->device()),
+                    typedIntoWindow};
         }
         return {receiver, std::unique_ptr<QEvent>(event->clone())};
     }

@@ -198,6 +198,32 @@ private slots:
         QCOMPARE(modUsefulFunctions::getURLSource(m_server->url(QStringLiteral("/ok"))), QStringLiteral("fine"));
     }
 
+    // Keys typed into a window after a click that moves its focus go where that click put the
+    // focus, as they would have without the wait.
+    void keysFollowTheFocusOfAHeldClick()
+    {
+        Window other(false, QPoint(400, 0));
+        auto* second = new QLineEdit(other.widget);
+        second->setGeometry(10, 70, 200, 24);
+        second->show();
+        Window asker(false, QPoint(0, 0));
+        QVERIFY(other.activate());
+        other.field->setFocus();
+        QCOMPARE(other.widget->focusWidget(), other.field);
+        QVERIFY(asker.activate());
+        QWindow* window = other.widget->windowHandle();
+        whileWaiting(*m_server, this, [&] {
+            QTest::mouseClick(window, Qt::LeftButton, {}, second->geometry().center());
+            QTest::keyClick(window, Qt::Key_X);
+            QTest::keyClick(window, Qt::Key_Y);
+            QTest::keyClick(asker.widget->windowHandle(), Qt::Key_Escape);
+        });
+        const FetchResult r = modUsefulFunctions::fetch(hang(), nullptr, 0, 120);
+        QVERIFY(r.cancelled);
+        QTRY_COMPARE(second->text(), QStringLiteral("xy"));
+        QCOMPARE(other.field->text(), QString());
+    }
+
     // Held input waits for a message box that the ended wait's handler shows, which would refuse it.
     void heldInputWaitsForAMessageBox()
     {
