@@ -1,4 +1,5 @@
 #include "MoviePlayer.h"
+#include "PlayerWindow.h"
 #include "Playlist.h"
 #include "localization/modLanguages.h"
 #include "platform/Job.h"
@@ -293,18 +294,7 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QFrame(parent)
     m_video->setObjectName(QStringLiteral("video"));
     m_resolver = new platform::Job(this);
 
-    m_statusLine = new QLabel(this);
-    m_statusLine->setObjectName(QStringLiteral("lblStatus"));
-    m_statusLine->setTextFormat(Qt::PlainText); // holds the address, text from outside
-    m_statusLine->setAlignment(Qt::AlignCenter);
-    m_statusLine->setWordWrap(true);
-    m_statusLine->setAutoFillBackground(true);
-    QPalette statusColours = m_statusLine->palette();
-    statusColours.setColor(QPalette::Window, Qt::black);
-    statusColours.setColor(QPalette::WindowText, Qt::white);
-    m_statusLine->setPalette(statusColours);
-    m_statusLine->setContentsMargins(8, 8, 8, 8);
-    m_statusLine->hide();
+    m_statusLine = playback::makeWaitLine(this);
 
     auto makeButton = [this](const char* name, QStyle::StandardPixmap icon) {
         auto* button = new QToolButton(this);

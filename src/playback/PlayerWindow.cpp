@@ -6,6 +6,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -123,6 +125,23 @@ bool waitTurn(QEventLoop& loop, const QDeadlineTimer& deadline, QEventLoop::Proc
     // After quit() exec() answers -1 at once, without running a single event: the wait that called
     // it would turn for ever. The turn quit() itself ended answers the exit code; the next one tells.
     return loop.exec(flags) >= 0;
+}
+
+QLabel* makeWaitLine(QWidget* parent)
+{
+    auto* line = new QLabel(parent);
+    line->setObjectName(QStringLiteral("lblStatus"));
+    line->setTextFormat(Qt::PlainText);
+    line->setAlignment(Qt::AlignCenter);
+    line->setWordWrap(true);
+    line->setAutoFillBackground(true);
+    QPalette colours = line->palette();
+    colours.setColor(QPalette::Window, Qt::black);
+    colours.setColor(QPalette::WindowText, Qt::white);
+    line->setPalette(colours);
+    line->setContentsMargins(8, 8, 8, 8);
+    line->hide();
+    return line;
 }
 
 } // namespace playback

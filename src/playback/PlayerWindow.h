@@ -5,6 +5,7 @@
 #include <QEventLoop>
 
 class QDeadlineTimer;
+class QLabel;
 class QWidget;
 
 namespace playback {
@@ -26,6 +27,10 @@ void waitForFinalSize(QWidget* window, int maxMs = 2000);
 // the viewer waits for a play: the web engine (its default profile) and the media backend's video
 // output. Each holds the window's thread a good part of a second, once per run.
 void prepareEngines();
+
+// The hidden line, white on black, in which a player says what it waits for (named lblStatus). It
+// holds an address, text from outside, so it shows plain text only.
+QLabel* makeWaitLine(QWidget* parent);
 
 // One turn of a nested wait: runs loop until it is quit or the deadline passes. False once the
 // application is quitting: every exec() returns at once from then on, so the wait must end instead

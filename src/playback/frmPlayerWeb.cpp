@@ -124,18 +124,7 @@ frmPlayerWeb::frmPlayerWeb()
     HTMLViewer1->page()->scripts().insert(recorder);
 
     // Over the viewer, not beside it: the Embedded Media page is sized to the viewer's height.
-    m_statusLine = new QLabel(this);
-    m_statusLine->setObjectName(QStringLiteral("lblStatus"));
-    m_statusLine->setTextFormat(Qt::PlainText); // holds the address, text from outside
-    m_statusLine->setAlignment(Qt::AlignCenter);
-    m_statusLine->setWordWrap(true);
-    m_statusLine->setAutoFillBackground(true);
-    QPalette statusColours = m_statusLine->palette();
-    statusColours.setColor(QPalette::Window, Qt::black);
-    statusColours.setColor(QPalette::WindowText, Qt::white);
-    m_statusLine->setPalette(statusColours);
-    m_statusLine->setContentsMargins(8, 8, 8, 8);
-    m_statusLine->hide();
+    m_statusLine = playback::makeWaitLine(this);
     // The view's first load adds the widget the page is drawn in, and the window system window is
     // made anew to draw it; under a window manager the new one forgets the maximised or full-screen
     // state asked for. Loaded now, before the window is shown, the window is made once.
