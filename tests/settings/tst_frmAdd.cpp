@@ -285,6 +285,10 @@ private slots:
         QTest::newRow("empty") << 200 << QByteArray() << "Returned: ";
         QTest::newRow("long answer") << 200 << QByteArray(500, 'x')
                                      << QStringLiteral("Returned: ") + QString(200, QLatin1Char('x')) + QChar(0x2026);
+        QTest::newRow("20 KB answer") << 200 << QByteArray(20 * 1024, 'x')
+                                      << QStringLiteral("Returned: ") + QString(200, QLatin1Char('x')) + QChar(0x2026);
+        QTest::newRow("2 MB answer") << 200 << QByteArray(2 * 1024 * 1024, 'x')
+                                     << QStringLiteral("Returned: ") + QString(200, QLatin1Char('x')) + QChar(0x2026);
         QTest::newRow("web page") << 200
                                   << QByteArray("<!DOCTYPE html><html><body><h1>Welcome</h1>" + QByteArray(9000, 'p') +
                                                 "</body></html>")
