@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
@@ -442,11 +443,16 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     bool encodingKnown = false;
     BodyDecoder decoder;
 
+    // The host whose name is looked up before connecting: none when it is given as an address.
+    const bool viaProxy = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy;
+    const bool needsLookup = QHostAddress(viaProxy ? proxy.hostName() : url.host()).isNull();
     bool connecting = false; // the host's address is known: no lookup of this request runs any more
     auto giveUp = [&] {
         failed = true;
         // A lookup cannot be stopped: it runs on in Qt's resolver threads until the resolver answers.
-        if (!connecting && !reply->isFinished())
+        // (The signal that the connection started may still be on its way: an address given as
+        // such is known to need none.)
+        if (needsLookup && !connecting && !reply->isFinished())
             g_lookupAbandoned = true;
         reply->abort();
     };
