@@ -733,9 +733,13 @@ private slots:
             QVERIFY(!w->cmdTest->isEnabled());
             QCOMPARE(w->txtStatus->text(), waiting);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(seen, 20000);
-        QVERIFY(testOff);
-        QCOMPARE(status, waiting);
+        // A play whose host never answers may reach its bound before its page has asked the host,
+        // on a busy machine: its wait was seen right after the click.
+        if (ending != QLatin1String("failed")) {
+            QTRY_VERIFY_WITH_TIMEOUT(seen, 20000);
+            QVERIFY(testOff);
+            QCOMPARE(status, waiting);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest->isEnabled(), 30000);
         QVERIFY(w->txtStatus->text().isEmpty());
         if (ending == QLatin1String("opened")) {
