@@ -968,13 +968,15 @@ void frmMain::toggleChannelControls(bool visible, const QString& name, const QSt
     picControls->setVisible(visible);
     if (!visible) {
         // No channel is shown any more: nothing may act on it or its sources, and its listing
-        // must not write into the window or make its source current again.
+        // must not write into the window or make its source current again; what of the listing
+        // had come already goes with it.
         objCurrentCam.reset();
         objCurrentFeed.reset();
         stopFeedListing();
         imgShow->setBackdrop(QPixmap());
         showReported(false);
         lblEpisode->clear();
+        lstCamShowsModel->clear();
     } else {
         if (!name.isEmpty())
             lblName->setText(platform::shownName(name));

@@ -206,20 +206,27 @@ private slots:
     {
         QTest::addColumn<bool>("home");
         QTest::addColumn<FakeResponse>("page");
+        QTest::addColumn<bool>("rowsFirst"); // the listing's rows are there before the load
         const FakeResponse late = FakeResponse::delayed(800, "<n>One</n><n>Two</n><u>/a</u><u>/b</u>");
-        QTest::newRow("browse view, page comes late") << false << late;
-        QTest::newRow("browse view, page never answers") << false << FakeResponse::silent();
-        QTest::newRow("home view, page comes late") << true << late;
+        QTest::newRow("browse view, page comes late") << false << late << false;
+        QTest::newRow("browse view, page never answers") << false << FakeResponse::silent() << false;
+        QTest::newRow("home view, page comes late") << true << late << false;
+        QTest::newRow("home view, rows came before") << true << late << true;
+        QTest::newRow("browse view, rows came before") << false << late << true;
     }
     void listLoadEndsTheListingOfTheChannelItClears()
     {
         QFETCH(bool, home);
         QFETCH(FakeResponse, page);
+        QFETCH(bool, rowsFirst);
         Fixture f;
         f.server.route(QStringLiteral("/page"), page);
         f.selectChannel();
         QVERIFY(f.server.waitForRequests(1, 5000));
-        QVERIFY(!f.idle());
+        if (rowsFirst)
+            QTRY_VERIFY_WITH_TIMEOUT(f.w->lstCamShowsModel->rowCount() >= 1, 20000);
+        else
+            QVERIFY(!f.idle());
         f.w->bHome = home;
         if (home)
             f.w->runThreadLoadLoading();
