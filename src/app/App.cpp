@@ -7,6 +7,7 @@
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
+#include "platform/Wait.h"
 #include "playback/PlayerWindow.h"
 
 #include <QTimer>
@@ -29,6 +30,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     // The hidden start-up window does not count: once no window is visible, the program ends.
     setQuitOnLastWindowClosed(true);
     platform::installWidgetBoxes();
+    platform::installWindowWait();
     modUsefulFunctions::installFetchWindowSide();
     // From the moment the program ends, no worker waits for a store any more.
     connect(this, &QCoreApplication::aboutToQuit, this, [] { platform::endStoreWaits(); });
