@@ -8,6 +8,7 @@
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
 #include "platform/Wait.h"
+#include "platform/WindowWait.h"
 #include "playback/PlayerWindow.h"
 
 #include <QTimer>
@@ -41,6 +42,7 @@ int App::exec()
     // The players' engines start once the program is up (during the splash on most runs), not
     // when the viewer first asks for a play.
     QTimer::singleShot(kPrepareEnginesMs, this, &playback::prepareEngines);
+    platform::programLoopBegins();
     const int rc = QApplication::exec();
     // No worker may outlive what it uses: their waits for a store end now, and the end waits for
     // every job to notice its cancel.

@@ -481,7 +481,8 @@ void frmMain::loadFeedNoThread()
     if (!listing())
         return;
     platform::WindowWait wait({platform::WaitInput::Held, QString(), true, this});
-    const QMetaObject::Connection done = connect(&ThreadFeed, &platform::Job::finished, &wait, [&wait] { wait.wake(); });
+    const QMetaObject::Connection done =
+        connect(&ThreadFeed, &platform::Job::finished, &wait, [&wait] { wait.wake(); });
     QTimer poll;
     connect(&poll, &QTimer::timeout, &wait, [&wait] { wait.wake(); });
     poll.start(50);

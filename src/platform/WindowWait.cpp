@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -138,9 +139,9 @@ Held heldCopy(QObject* receiver, QEvent* event)
         held.make = [type, key = k->key(), modifiers = k->modifiers(), scan = k->nativeScanCode(),
                      virtualKey = k->nativeVirtualKey(), nativeModifiers = k->nativeModifiers(), text = k->text(),
                      repeat = k->isAutoRepeat(), count = k->count(), time = k->timestamp(), device] {
-            auto e = std::make_unique<QKeyEvent>(
-                type, key, modifiers, scan, virtualKey, nativeModifiers, text, repeat, count,
-                deviceOr<const QInputDevice>(device, QInputDevice::primaryKeyboard()));
+            auto e = std::make_unique<QKeyEvent>(type, key, modifiers, scan, virtualKey, nativeModifiers, text, repeat,
+                                                 count,
+                                                 deviceOr<const QInputDevice>(device, QInputDevice::primaryKeyboard()));
             e->setTimestamp(time);
             return std::unique_ptr<QEvent>(std::move(e));
         };
@@ -226,9 +227,11 @@ public:
             made->base = level;
             QWidget* asker = qobject_cast<QWidget*>(spec.asker);
             made->asker = asker ? asker->window() : QApplication::activeWindow();
+            // A window on its way out (closed, not yet deleted) asks nothing.
+            if (made->asker && !made->asker->isVisible())
+                made->asker = nullptr;
             run = made.get();
             m_runs.push_back(std::move(made));
-            listen();
         } else if (!run->asker && spec.asker) {
             if (QWidget* asker = qobject_cast<QWidget*>(spec.asker))
                 run->asker = asker->window();
@@ -236,6 +239,7 @@ public:
         if (wait->holds())
             run->holds = true;
         run->waits.push_back(wait);
+        listen();
         return run;
     }
 
@@ -249,6 +253,14 @@ public:
             QCoreApplication::postEvent(run->asker, new QDeferredDeleteEvent());
         }
         // The run ends at the dispatcher's next pass at its level (onPass).
+    }
+
+    // Runs begun with no event loop running (start-up code before the program's loop) end when
+    // that loop begins: nothing else tells, since every pass from then on runs deeper.
+    void endRunsOfTheStart()
+    {
+        while (!m_runs.empty() && m_runs.back()->waits.empty())
+            endRun();
     }
 
     void giveAfterRun(WaitRun* run, std::function<void()> call)
@@ -299,6 +311,13 @@ protected:
         const bool kept = isKept(type);
         if (!kept && !isRefused(type) && type != QEvent::ShortcutOverride)
             return false;
+        // Only what the user did: a key or click that code sends itself (a web view passing a key
+        // on to its page) goes its way. The input method's text comes sent by Qt, to a widget.
+        if (type == QEvent::InputMethod ? !windowOf(watched) : kept && !event->spontaneous())
+            return false;
+        // The user's input reaches the loop level a run began at only once its handler has returned
+        // (between two requests the handler runs on without a loop, a message box runs deeper).
+        endRunsBelow(loopLevel());
         // A message box open now (a proxy's demand, told by a job) takes its own input.
         if (belongsToModal(watched))
             return passed(event);
@@ -389,9 +408,13 @@ private:
 
     void onPass()
     {
-        if (m_runs.empty())
-            return;
-        const int level = loopLevel();
+        if (!m_runs.empty())
+            endRunsBelow(loopLevel());
+    }
+
+    // Ends the runs whose handlers have returned, seen from something that happens at level.
+    void endRunsBelow(int level)
+    {
         while (!m_runs.empty() && m_runs.back()->waits.empty() && level <= m_runs.back()->base)
             endRun();
     }
@@ -417,9 +440,13 @@ private:
 
     void raiseAskerLater()
     {
+        if (m_raising)
+            return;
+        m_raising = true;
         QMetaObject::invokeMethod(
             this,
-            [asker = m_runs.back()->asker] {
+            [this, asker = m_runs.back()->asker] {
+                m_raising = false;
                 if (asker && asker->isVisible())
                     asker->raise();
             },
@@ -510,21 +537,31 @@ private:
             m_held.push_back(std::move(held));
     }
 
-    // One held event a pass, so each is handled (a click's focus change, a box it opens) before the
-    // next is given.
+    // Each held event is given once the one before it was handled, with what that posted (a
+    // click's focus change, a box it opens); a long queue a slice at a time, so the windows paint.
     void giveNext()
     {
-        if (holdingRunOpen())
-            return; // the run's end starts it again
-        if (QApplication::activeModalWidget()) {
-            // A message box refuses input for the windows behind it: they get theirs once it closes.
-            m_give.start(50);
-            return;
+        QElapsedTimer slice;
+        slice.start();
+        while (!m_held.empty()) {
+            if (holdingRunOpen())
+                return; // the run's end starts it again
+            if (QApplication::activeModalWidget()) {
+                // A message box refuses input for the windows behind it: they get theirs once it closes.
+                m_give.start(50);
+                return;
+            }
+            if (slice.elapsed() > kGiveSliceMs) {
+                m_give.start(0);
+                return;
+            }
+            giveOne();
         }
-        if (m_held.empty()) {
-            quietWhenIdle();
-            return;
-        }
+        quietWhenIdle();
+    }
+
+    void giveOne()
+    {
         Held item = std::move(m_held.front());
         m_held.pop_front();
         const size_t runs = m_runs.size();
@@ -541,6 +578,7 @@ private:
             if (receiver) {
                 const std::unique_ptr<QEvent> event = item.make();
                 QCoreApplication::sendEvent(receiver, event.get());
+                QCoreApplication::sendPostedEvents();
             }
         }
         --m_giving;
@@ -548,12 +586,9 @@ private:
         // A run its handler began has ended with it.
         while (m_runs.size() > runs && m_runs.back()->waits.empty())
             endRun();
-        if (!m_held.empty())
-            m_give.start(0);
-        else
-            quietWhenIdle();
     }
 
+    static constexpr int kGiveSliceMs = 20;
     std::vector<std::unique_ptr<WaitRun>> m_runs; // innermost last
     std::deque<Held> m_held;
     QTimer m_give;
@@ -563,6 +598,7 @@ private:
     Qt::MouseButtons m_droppedButtons;
     QSet<int> m_droppedKeys;
     bool m_toldDrop = false;
+    bool m_raising = false;
 };
 
 WindowWait::WindowWait(const WaitSpec& spec) : m_spec(spec)
@@ -680,6 +716,11 @@ void WindowWait::showStatus(QWidget* window, const QString& text)
     s.shown = text;
     s.label->setText(text);
     m_statuses.push_back(std::move(s));
+}
+
+void programLoopBegins()
+{
+    WaitRuns::instance().endRunsOfTheStart();
 }
 
 void installWindowWait()

@@ -80,4 +80,8 @@ private:
     bool m_askerClosed = false;
 };
 
+// The program's own event loop begins: start-up code that waited has returned (its runs began
+// with no loop running, so no pass at their level will come).
+void programLoopBegins();
+
 } // namespace platform

@@ -5,8 +5,8 @@
 #include "localization/modLanguages.h"
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
-#include "platform/WindowWait.h"
 #include "platform/Job.h"
+#include "platform/WindowWait.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
