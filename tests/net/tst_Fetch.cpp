@@ -218,6 +218,7 @@ private slots:
         QTest::newRow("no answer") << "/drop" << 0 << false << int(R::Failed) << 0 << false << false
                                    << "Connection Error";
         QTest::newRow("cut short") << "/cut" << 0 << false << int(R::Cut) << 0 << false << false << "Connection Error";
+        QTest::newRow("redirect followed") << "/moved" << 0 << false << int(R::Body) << 200 << true << true << "fine";
         QTest::newRow("redirect to itself")
             << "/self" << 0 << false << int(R::SelfRedirect) << 302 << true << false << kInfinite;
         QTest::newRow("one redirect too many")
