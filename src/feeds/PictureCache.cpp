@@ -103,9 +103,12 @@ void setThumbnail(clsFeed& feed, int i, const QImage& downloaded, const Thumbnai
 // up to kMostUnderWay of the host's. Once a download of a host has used its whole time with nothing
 // of that host back since it was asked, the host is silent: the rest of its pictures are asked at
 // once, each with its own time, so an answering one among them still shows and a silent host costs
-// about one more time-out however many pictures it holds. No picture is ever written off.
+// about one more time-out however many pictures it holds. No picture is ever written off. A
+// listing holds at most kMostAtOnce connections in all, a quarter of the 1024 open files a process
+// usually may have, so a long silent listing never starves the program's files and sockets.
 constexpr int kAtATime = 6;
 constexpr int kMostUnderWay = 24;
+constexpr int kMostAtOnce = 256;
 constexpr qint64 kQuietAfterMs = 500;
 // How often the pool looks at its clock: downloads grown quiet, a cancel, its owner's stop.
 constexpr int kLookEveryMs = 50;
@@ -185,6 +188,7 @@ void ListingThumbnails::Downloads::run()
         hosts[name].waiting << k;
     }
     qsizetype left = queue.size();
+    int underWay = 0;
     QElapsedTimer clock;
     clock.start();
     QEventLoop loop;
@@ -195,6 +199,7 @@ void ListingThumbnails::Downloads::run()
         const Item& item = queue.at(k);
         Host& host = hosts[item.host];
         host.asked.removeOne(askedAt);
+        --underWay;
         if (!r.timedOut)
             host.lastAnswer = clock.elapsed();
         else if (host.lastAnswer < askedAt)
@@ -214,7 +219,7 @@ void ListingThumbnails::Downloads::run()
         const qint64 now = clock.elapsed();
         for (const QString& name : std::as_const(order)) {
             Host& host = hosts[name];
-            while (host.next < host.waiting.size()) {
+            while (host.next < host.waiting.size() && underWay < kMostAtOnce) {
                 if (!host.silent) {
                     const auto young = std::count_if(host.asked.cbegin(), host.asked.cend(),
                                                      [&](qint64 at) { return now - at < quietAfterMs; });
@@ -223,6 +228,7 @@ void ListingThumbnails::Downloads::run()
                 }
                 const qsizetype k = host.waiting.at(host.next++);
                 host.asked << now;
+                ++underWay;
                 group.start(queue.at(k).address, timeout,
                             [&onEnd, k, now](const modUsefulFunctions::FetchResult& r) { onEnd(k, now, r); });
             }
