@@ -846,6 +846,18 @@ private slots:
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/a"))), QStringLiteral("a"));
     }
 
+    // A fetch made on the window's thread while another one there waits, and aborted, leaves the
+    // waiting one its request.
+    void fetchAbortedWhileAnotherWaitsOnTheWindowThread()
+    {
+        m_server->route(QStringLiteral("/late"), FakeResponse::delayed(3000, "late"));
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        QString inner;
+        QTimer::singleShot(50, [&] { inner = getURLSource(m_server->url(QStringLiteral("/silent")), nullptr, 0, 1); });
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/late")), nullptr, 0, 10), QStringLiteral("late"));
+        QCOMPARE(inner, QStringLiteral("Connection Error"));
+    }
+
     void workerReusesItsConnection()
     {
         m_server->route(QStringLiteral("/a"), 200, "a");
