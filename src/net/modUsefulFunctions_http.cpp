@@ -561,12 +561,17 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     deadline.stop();
     cancelPoll.stop();
     // A request we aborted (a cancel, the program's end, a time-out, a body beyond the limit or a
-    // head that leaves its end unknown): on a worker, the request and this worker's manager, and
-    // with it Qt's network thread, go now, while this thread still takes the events they leave; at
-    // the thread's very end those would be lost, and their objects with them.
+    // head that leaves its end unknown), on any thread: the request and this thread's manager, and
+    // with them Qt's network thread and the connection the request leaves, go now. On a worker
+    // this thread still takes the events they leave; at the thread's very end those would be lost,
+    // and their objects with them. The window's thread keeps its manager while a fetch that began
+    // during this one's wait still uses it; the next fetch makes a new one.
     auto dropAborted = [&] {
-        if (!onWindowThread) {
-            reply.reset();
+        reply.reset();
+        if (onWindowThread) {
+            if (nam->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly).isEmpty())
+                delete nam;
+        } else {
             workerManagers().setLocalData(nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
