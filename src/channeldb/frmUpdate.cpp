@@ -1,6 +1,7 @@
 #include "frmUpdate.h"
 
 #include "UpdateRunner.h"
+#include "app/showWindow.h"
 #include "localization/modLanguages.h"
 
 #include <QCloseEvent>
@@ -102,7 +103,8 @@ void frmUpdate::updateDLStatus(int channels, int feeds, int other, int downloade
 
 void frmUpdate::beginRun()
 {
-    show();
+    // An open window may lie behind the main window (or be minimised): the run is shown in front.
+    showWindow(this);
     lblSuccess->setVisible(false);
     lblError->setVisible(false);
     cmdClose->setText(modLanguages::captionOr(QStringLiteral("MSG_CANCEL"), QStringLiteral("Cancel")));

@@ -635,8 +635,8 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
         return out;
     }
     QEventLoop loop;
-    auto exchange =
-        std::make_unique<Exchange>(threadManager(), url, proxy, timeoutSec, target, [&loop] { loop.quit(); });
+    QNetworkAccessManager* nam = threadManager();
+    auto exchange = std::make_unique<Exchange>(nam, url, proxy, timeoutSec, target, [&loop] { loop.quit(); });
 
     // A killed job's download is abandoned at once.
     QTimer cancelPoll;
@@ -671,12 +671,17 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     cancelPoll.stop();
     out = exchange->finish(job && job->cancelled());
     // A request we aborted (a cancel, the program's end, a time-out, a body beyond the limit or a
-    // head that leaves its end unknown): on a worker, the request and this worker's manager, and
-    // with it Qt's network thread, go now, while this thread still takes the events they leave; at
-    // the thread's very end those would be lost, and their objects with them.
+    // head that leaves its end unknown), on any thread: the request and this thread's manager, and
+    // with them Qt's network thread and the connection the request leaves, go now. On a worker
+    // this thread still takes the events they leave; at the thread's very end those would be lost,
+    // and their objects with them. The window's thread keeps its manager while a fetch that began
+    // during this one's wait still uses it; the next fetch makes a new one.
     auto dropAborted = [&] {
-        if (!onWindowThread) {
-            exchange.reset();
+        exchange.reset();
+        if (onWindowThread) {
+            if (nam->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly).isEmpty())
+                delete nam;
+        } else {
             workerManagers().setLocalData(nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

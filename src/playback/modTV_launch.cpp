@@ -49,6 +49,8 @@ void loadInWebWindow(const clsFeedPtr& feed)
     frmPlayerWeb* window = frmPlayerWeb::instance();
     window->setWindowTitle(platform::shownName(feed->Name));
     window->tempFeed = feed;
+    // An open window that the viewer left behind the main window plays the page in front.
+    showWindow(window);
     window->HTMLViewer1->LoadURL(feed->URL);
 }
 

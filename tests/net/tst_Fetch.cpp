@@ -891,6 +891,43 @@ private slots:
         QCOMPARE(after, QStringLiteral("a"));
     }
 
+    // The same on the window's thread: what each aborted request made is freed there too (the
+    // sanitizer build reports it at the program's end otherwise).
+    void windowFetchRefusedAtItsHead()
+    {
+        const QByteArray big(4 * 1024 * 1024, 'b');
+        m_server->route(QStringLiteral("/big"), 200, big);
+        FakeResponse twoLengths;
+        twoLengths.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 9\r\nConnection: close\r\n\r\nhello";
+        m_server->route(QStringLiteral("/two"), twoLengths);
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/a"), 200, "a");
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        const QList<int> kinds{
+            modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/big")), &device, big.size() / 4, nullptr,
+                                              0, 5)
+                .kind,
+            modUsefulFunctions::fetch(m_server->url(QStringLiteral("/two")), nullptr, 0, 5).kind,
+            modUsefulFunctions::fetch(m_server->url(QStringLiteral("/silent")), nullptr, 0, 1).kind,
+        };
+        using modUsefulFunctions::FetchResult;
+        QCOMPARE(kinds, (QList<int>{FetchResult::Failed, FetchResult::Cut, FetchResult::Failed}));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/a"))), QStringLiteral("a"));
+    }
+
+    // A fetch made on the window's thread while another one there waits, and aborted, leaves the
+    // waiting one its request.
+    void fetchAbortedWhileAnotherWaitsOnTheWindowThread()
+    {
+        m_server->route(QStringLiteral("/late"), FakeResponse::delayed(3000, "late"));
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        QString inner;
+        QTimer::singleShot(50, [&] { inner = getURLSource(m_server->url(QStringLiteral("/silent")), nullptr, 0, 1); });
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/late")), nullptr, 0, 10), QStringLiteral("late"));
+        QCOMPARE(inner, QStringLiteral("Connection Error"));
+    }
+
     void workerReusesItsConnection()
     {
         m_server->route(QStringLiteral("/a"), 200, "a");

@@ -370,9 +370,16 @@ private slots:
         auto feed = makeFeed(false, true, server.url("/a b"));
         feed->NoEmbed = true;
         modTV::launchFeed(feed);
-        QVERIFY(server.waitForRequests(1));
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount("/a%20b"), 2, 5000);
-        QCOMPARE(frmPlayerWeb::instance()->timLoad->isActive(), false);
+        // The loads are counted where the window asks for them: the reload may come before the
+        // first request has reached the server (a busy machine), and then takes its place there.
+        frmPlayerWeb* window = frmPlayerWeb::instance();
+        HTMLViewer* viewer = window->HTMLViewer1;
+        QList<QByteArray> loads{viewer->requestedUrl().toEncoded()};
+        connect(viewer, &HTMLViewer::LoadRequested, this, [&] { loads << viewer->requestedUrl().toEncoded(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!window->timLoad->isActive(), 5000);
+        const QByteArray escaped = server.url("/a%20b").toUtf8();
+        QCOMPARE(loads, (QList<QByteArray>{escaped, escaped}));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/a%20b") >= 1, 5000);
     }
 
     void onlyWebAddressesAreLoaded_data()
