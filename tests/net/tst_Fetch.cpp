@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -50,6 +51,21 @@ void setProxyPrefs(const QString& mode, const QString& server = QString(), const
     modTessaly::savePrefsData(QStringLiteral("bProxyAuth"), auth ? QStringLiteral("True") : QStringLiteral("False"));
     modTessaly::savePrefsData(QStringLiteral("sProxyUser"), user);
     modUsefulFunctions::saveProxyPassword(password);
+}
+
+// One fetch through a FetchGroup on this thread's event loop.
+modUsefulFunctions::FetchResult groupFetch(const QString& url, int timeout)
+{
+    modUsefulFunctions::FetchGroup group;
+    modUsefulFunctions::FetchResult got;
+    QEventLoop loop;
+    group.start(url, timeout, [&](const modUsefulFunctions::FetchResult& r) {
+        got = r;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a hang fails the caller's checks
+    loop.exec();
+    return got;
 }
 
 void closeProxyWindow()
@@ -202,6 +218,7 @@ private slots:
         QTest::newRow("no answer") << "/drop" << 0 << false << int(R::Failed) << 0 << false << false
                                    << "Connection Error";
         QTest::newRow("cut short") << "/cut" << 0 << false << int(R::Cut) << 0 << false << false << "Connection Error";
+        QTest::newRow("redirect followed") << "/moved" << 0 << false << int(R::Body) << 200 << true << true << "fine";
         QTest::newRow("redirect to itself")
             << "/self" << 0 << false << int(R::SelfRedirect) << 302 << true << false << kInfinite;
         QTest::newRow("one redirect too many")
@@ -241,6 +258,59 @@ private slots:
         int wrapped = -1;
         QCOMPARE(modUsefulFunctions::getURLSourceWithStatus(m_server->url(path), &wrapped, nullptr, depth, 5), text);
         QCOMPARE(wrapped, status);
+        // So do fetches side by side (which start at depth 0).
+        if (depth == 0) {
+            const modUsefulFunctions::FetchResult side = groupFetch(m_server->url(path), 5);
+            QCOMPARE(int(side.kind), kind);
+            QCOMPARE(side.status, status);
+            QCOMPARE(side.text, text);
+        }
+    }
+
+    // A time-out is told apart from a refusal or a break: the server kept silent.
+    void timeOutIsToldApart_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("timedOut");
+        QTest::newRow("silent") << "/silent" << true;
+        QTest::newRow("connection dropped") << "/drop" << false;
+        QTest::newRow("nobody listening") << "http://127.0.0.1:1/" << false;
+        QTest::newRow("answered") << "/ok" << false;
+    }
+    void timeOutIsToldApart()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, timedOut);
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/drop"), FakeResponse::dropped());
+        m_server->route(QStringLiteral("/ok"), 200, "fine");
+        const QString address = url.startsWith(QLatin1Char('/')) ? m_server->url(url) : url;
+        QCOMPARE(modUsefulFunctions::fetch(address, nullptr, 0, 1).timedOut, timedOut);
+        QCOMPARE(groupFetch(address, 1).timedOut, timedOut);
+    }
+
+    // Every request of a group is on its way at once with its own clock: silent requests that fill
+    // a manager's six connections to the host keep no other request of that host waiting.
+    void groupAsksEveryRequestAtOnce()
+    {
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/pic"), 200, pngBytes(4, 4));
+        modUsefulFunctions::FetchGroup group;
+        int silentEnded = 0;
+        QImage picture;
+        for (int i = 0; i < 20; ++i)
+            group.start(m_server->url(QStringLiteral("/silent")), 60,
+                        [&](const modUsefulFunctions::FetchResult&) { ++silentEnded; });
+        group.start(m_server->url(QStringLiteral("/pic")), 60,
+                    [&](const modUsefulFunctions::FetchResult& r) { picture = modUsefulFunctions::pictureOf(r); });
+        QVERIFY(m_server->waitForRequests(21, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(picture.size(), QSize(4, 4), 20000);
+        QCOMPARE(group.underWay(), 20);
+        // Ended by their owner, the silent ones tell nobody, and go at once.
+        group.abortAll();
+        QCOMPARE(group.underWay(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(silentEnded, 0);
     }
 
     void blanksAreSentEscaped()
