@@ -218,6 +218,11 @@ private slots:
         QTest::newRow("Add Video, list held") << "add video"
                                               << "list held"
                                               << "held list";
+        // The video is added; the number kept to find the next id is only a hint, and is not told
+        // as a change of settings. Its store, met locked, is named as wherever it is read.
+        QTest::newRow("Add Video, preferences held") << "add video"
+                                                     << "prefs held"
+                                                     << "notice prefs";
         // Opening a channel marks it seen: nothing the user asked to save.
         QTest::newRow("select, full") << "select"
                                       << "full" << QString();
@@ -262,7 +267,9 @@ private slots:
         if (disk)
             QVERIFY(disk->fill());
         else
-            held = std::make_unique<StoreLock>(trouble == QLatin1String("user held") ? f.w->dbTVUSER : f.w->dbTV,
+            held = std::make_unique<StoreLock>(trouble == QLatin1String("user held")   ? f.w->dbTVUSER
+                                               : trouble == QLatin1String("list held") ? f.w->dbTV
+                                                                                       : modTessaly::DBPrefs,
                                                StoreLock::Exclusive);
         QVERIFY(!held || held->held());
 
@@ -279,6 +286,8 @@ private slots:
         held.reset();
 
         const QString user = f.w->dbTVUSER;
+        if (trouble == QLatin1String("prefs held"))
+            QVERIFY(channeldb::readUserMarks(user, 2147483646).favorite); // the video was added
         QStringList expected;
         if (told == QLatin1String("held user"))
             expected << browse::storeHeldText(user);
@@ -286,12 +295,13 @@ private slots:
             expected << browse::storeHeldText(f.w->dbTV);
         else if (told == QLatin1String("video held user"))
             expected << modLanguages::getCaption("MSG_ADDVIDEO02").arg("Item", browse::storeHeldReason(user));
-        if (told == QLatin1String("full") || told == QLatin1String("notice user")) {
+        if (told == QLatin1String("full") || told.startsWith(QLatin1String("notice"))) {
             QCOMPARE(f.dialogs.messages.size(), 1);
             const QString shown = f.dialogs.texts().first();
-            QVERIFY2(told == QLatin1String("full")
-                         ? shown.contains("The disk is full (Error 13)")
-                         : shown.startsWith("The file \"" + QDir::toNativeSeparators(user) + "\" is locked by another"),
+            const QString store = told == QLatin1String("notice user") ? user : modTessaly::DBPrefs;
+            QVERIFY2(told == QLatin1String("full") ? shown.contains("The disk is full (Error 13)")
+                                                   : shown.startsWith("The file \"" + QDir::toNativeSeparators(store) +
+                                                                      "\" is locked by another"),
                      qPrintable(shown));
         } else {
             QCOMPARE(f.dialogs.texts(), expected);

@@ -101,6 +101,13 @@ private slots:
             row("choose a proxy mode") << "proxy mode" << trouble << notSaved + why + ".";
             row("type a proxy server") << "proxy typing" << trouble << notSaved + why + ".";
             row("Go, a field changed") << "go, changed" << trouble << notSaved + why + ".";
+            // Refused, the chooser goes back to the language in force; told in the one picked.
+            row("choose a language") << "language" << trouble
+                                     << "Your change to the settings could not be saved. " +
+                                            QString(trouble == "full" ? "The disk is full (Error 13)"
+                                                                      : "The file is locked by another program "
+                                                                        "(Error 5)") +
+                                            ".";
         }
         // Opening the connection settings changes nothing, not even the first time: on a full disk
         // nothing is told; a store held by another program is named once, as wherever it is read.
@@ -125,6 +132,10 @@ private slots:
                                          << "full" << written;
         QTest::newRow("Out Admin, no program opens it") << "out admin"
                                                         << "no program" << unopened;
+        QTest::newRow("Out Admin, channel list held")
+            << "out admin"
+            << "list held"
+            << "Die Kanaldatenbank %L konnte nicht gelesen werden, daher wurde nichts exportiert. " + locked + ".";
         QTest::newRow("translator export, full") << "translator export"
                                                  << "full" << written;
         QTest::newRow("translator export, no program opens it") << "translator export"
@@ -193,6 +204,10 @@ private slots:
             QVERIFY(QTest::qWaitFor(
                 [main] { return !main->threadLoad.isRunning() && !main->threadLoadLoading.isRunning(); }, 10000));
             file = QDir::toNativeSeparators(folder + QStringLiteral("/tempdata.txt"));
+        } else if (action == QLatin1String("language")) {
+            modLanguages::aLangList = modLanguages::ListLangs();
+            modLanguages::strLang = QStringLiteral("German - Deutsch");
+            frmLangs::instance()->cmbLang->setEditText(QStringLiteral("English - English"));
         } else if (action == QLatin1String("list langs")) {
             modLanguages::aLangList = modLanguages::ListLangs();
             file = QDir::toNativeSeparators(folder + QStringLiteral("/langs.txt"));
@@ -208,8 +223,9 @@ private slots:
         std::unique_ptr<testsupport::StoreLock> held;
         if (trouble == QLatin1String("full")) {
             QVERIFY(disk.fill());
-        } else if (trouble == QLatin1String("held")) {
-            held = std::make_unique<testsupport::StoreLock>(modTessaly::DBPrefs, testsupport::StoreLock::Exclusive);
+        } else if (trouble.endsWith(QLatin1String("held"))) {
+            held = std::make_unique<testsupport::StoreLock>(
+                trouble == QLatin1String("held") ? modTessaly::DBPrefs : main->dbTV, testsupport::StoreLock::Exclusive);
             QVERIFY(held->held());
         } else {
             platform::setOpenHandler([](const QUrl&) { return false; });
@@ -250,6 +266,9 @@ private slots:
             main->PushButton1->click();
         } else if (action == QLatin1String("translator export")) {
             modProgramSpecific::makeLanguageFile({});
+        } else if (action == QLatin1String("language")) {
+            frmLangs::instance()->cmdOK_Action();
+            QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Ja")); // the language in force again
         } else if (action == QLatin1String("make file")) {
             frmLangs::instance()->PushButton1_Action();
         } else {
@@ -267,6 +286,8 @@ private slots:
             QVERIFY2(shown.isEmpty(), qPrintable(shown.join('|')));
         } else {
             told.replace(QStringLiteral("%P"), QDir::toNativeSeparators(modTessaly::DBPrefs));
+            if (main)
+                told.replace(QStringLiteral("%L"), main->dbTV);
             if (!files.isEmpty())
                 told.replace(QStringLiteral("%F1"), files.at(0)).replace(QStringLiteral("%F2"), files.at(1));
             told.replace(QStringLiteral("%F"), file);
