@@ -144,9 +144,7 @@ void markFull(const QString& key)
     QMutexLocker lock(&stores.mutex);
     stores.full.insert(key);
 }
-} // namespace
 
-namespace {
 void deliver(const Notice& notice, bool wasHeld)
 {
     std::function<void(const QString&)> handler;
