@@ -332,20 +332,20 @@ bool frmMain::PopulateFeeds(const clsVideoPtr& channel)
     stopFeedListing();
     if (!channel)
         return true;
-    QString error;
+    storeCheck::StoreError error;
     if (feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()},
                          &error)) {
         channel->CurrentIndex = 0; // fresh records: the selection lists entry 0
         return true;
     }
-    if (error.isEmpty())
+    if (error.isNull())
         return true;
     // Sources that could not be read are not shown as a channel without any, nor as the ones an
     // earlier read left in the record.
     showStatus([error] {
         return modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL02"),
                                        QStringLiteral("The sources of this channel could not be read. %1."))
-            .arg(error);
+            .arg(error.text());
     });
     return false;
 }

@@ -874,6 +874,7 @@ void frmMain::retranslateTexts()
     if (m_videoFavoriteShown)
         toggleFeedFavorite(*m_videoFavoriteShown);
     showReported(m_reported);
+    lstCamShowsModel->setMessageText(modLanguages::getCaption(QStringLiteral("MSG_EPISODES02")));
     if (cmbCat->count() > 0 && cmbCat->itemData(0).toBool())
         cmbCat->setItemText(0, modLanguages::getCaption(QStringLiteral("MSG_DEFAULT")));
 }

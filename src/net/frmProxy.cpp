@@ -215,9 +215,11 @@ void frmProxy::Event_Open()
     modLanguages::translateForm(this, QStringLiteral("FRMPROXY"));
     const QString mode = modTessaly::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1"));
     if (mode == QLatin1String("0") || mode == QLatin1String("1") || mode == QLatin1String("3")) {
-        // Runs rbProxy_Action as a click would: the first opening stores the default mode; a mode
-        // already stored is not saved again (a full disk would tell of a change nobody made).
+        // Runs rbProxy_Action as a click would. A mode already stored is not saved again; the first
+        // opening stores the default mode, which is the one in force already: opening changes
+        // nothing, so a store that does not take it (a full disk) tells nobody of a change.
         m_showingStored = modTessaly::readPrefsData(QStringLiteral("iProxy")).status != modTessaly::PrefsValue::NotSet;
+        const modTessaly::QuietRefusal nothingChanged;
         rbProxy[mode.toInt()]->setChecked(true);
         m_showingStored = false;
     }

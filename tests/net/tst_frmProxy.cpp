@@ -202,19 +202,36 @@ private slots:
                  QStringList{"Your change to the settings could not be saved. The disk is full (Error 13)."});
     }
 
-    // Opening the window shows the stored mode without saving it again: on a full disk nobody is
-    // told of a change nobody made.
+    // Opening the window shows the stored mode without saving it again, and the first opening's
+    // default is the mode in force already: on a full disk nobody is told of a change nobody made.
+    void openingOnAFullDiskTellsNothing_data()
+    {
+        QTest::addColumn<QString>("stored"); // empty: no row
+        QTest::addColumn<int>("selected");
+        QTest::newRow("stored mode") << "0" << 0;
+        QTest::newRow("first opening") << "" << 1;
+    }
     void openingOnAFullDiskTellsNothing()
     {
+        QFETCH(QString, stored);
+        QFETCH(int, selected);
         testsupport::FullDisk disk(m_folder->programFolder());
         if (!disk.active())
             QSKIP(qPrintable(disk.whyInactive()));
         modTessaly::createDatabase();
-        save("iProxy", "0");
+        if (!stored.isEmpty())
+            save("iProxy", stored);
         QVERIFY(disk.fill());
         frmProxy* w = open();
-        QVERIFY(w->rbProxy[0]->isChecked());
+        QVERIFY(w->rbProxy[selected]->isChecked());
         QVERIFY(!w->grpManual->isEnabled());
+        QCOMPARE(pref("iProxy"), stored.isEmpty() ? QStringLiteral("<missing>") : stored);
+        QCoreApplication::processEvents();
+        QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('|')));
+        // Opened again, it tells nothing again.
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(open()->rbProxy[selected]->isChecked());
         QCoreApplication::processEvents();
         QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('|')));
     }
