@@ -3,6 +3,7 @@
 #include "UpdateRunner.h"
 #include "app/showWindow.h"
 #include "localization/modLanguages.h"
+#include "platform/OutsideText.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -119,7 +120,8 @@ void frmUpdate::endRun(const channeldb::UpdateResult& result)
         lblSuccess->setVisible(true);
         return;
     }
-    lblError->setText(channeldb::updateOutcomeText(result));
+    // It may carry the service's words and record names: bounded as a message box bounds them.
+    lblError->setText(platform::shownMessage(channeldb::updateOutcomeText(result)));
     // Room for a longer explanation: the button moves below it.
     const int height = qMax(34, lblError->heightForWidth(lblError->width()));
     lblError->resize(lblError->width(), height);

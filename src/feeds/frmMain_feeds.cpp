@@ -651,7 +651,7 @@ void frmMain::cmbCat_Change()
     const clsFeedPtr first = objCurrentCam->feedAt(0);
     if (!first)
         return;
-    const QString text = cmbCat->currentText();
+    const QString text = cmbCat->currentData(kCategoryNameRole).toString();
     // "Default" is the source's own page, which a category or search listing never overwrites. Its
     // row is known by its data: its text is that of the language in force when it was made.
     QString address = first->URL;

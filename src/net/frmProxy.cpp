@@ -4,6 +4,7 @@
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,19 +52,11 @@ QVariant SafeHtmlViewer::loadResource(int, const QUrl&)
     return QVariant(); // a remote page gets nothing from this machine: no files, no pictures
 }
 
-namespace {
-// Reads a page's markup for its text; a style sheet or picture it names is never fetched.
-class InertDocument : public QTextDocument {
-protected:
-    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
-};
-} // namespace
-
 void SafeHtmlViewer::showPage(const QString& page)
 {
-    InertDocument document;
-    document.setHtml(page);
-    setPlainText(document.toPlainText());
+    // Read in one linear pass, and a bounded part laid out: a text document would take the markup
+    // apart in time that grows with the square of its nesting, on the window's thread.
+    setPlainText(platform::pageText(page));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
 #include "platform/Job.h"
+#include "platform/OutsideText.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -896,8 +897,9 @@ void setReplyLimit(qint64 bytes)
 
 void outputToTextarea(const QString& text, QPlainTextEdit* area)
 {
+    // A log line may be a whole reply: the area gets a bounded part, made here on the fetch's thread.
     if (area && windowSide().log)
-        windowSide().log(text, area);
+        windowSide().log(platform::shownInArea(text), area);
 }
 
 bool hostLookupAbandoned()

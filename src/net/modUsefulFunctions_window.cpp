@@ -3,6 +3,7 @@
 #include "localization/modLanguages.h"
 #include "net/frmProxy.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -183,7 +184,7 @@ public:
         }
         const QString text = modLanguages::captionOr(QStringLiteral("MSG_WAIT01"),
                                                      QStringLiteral("Waiting for %1... Press Esc to stop."))
-                                 .arg(url.host());
+                                 .arg(platform::shownTitle(url.host())); // a host name can run to megabytes
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w == m_asker || (showsTheWait(w) && !platform::belongsToModal(w)))
                 showStatus(w, text);

@@ -5,6 +5,7 @@
 #include "localization/modLanguages.h"
 #include "modTV_play.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -334,7 +335,7 @@ void frmPlayerWeb::showWaiting(const QUrl& address)
 {
     QString text = waitingText();
     if (!address.isEmpty())
-        text += QLatin1Char('\n') + address.toDisplayString();
+        text += QLatin1Char('\n') + platform::shownLine(address.toDisplayString());
     m_statusLine->setText(text);
     placeStatusLine();
     m_statusLine->show();
