@@ -156,6 +156,12 @@ void installBusyNotice()
     });
 }
 
+void tellStoreTrouble(const QString& text, const QString& path)
+{
+    platform::storeTroubleToldHere(path);
+    platform::msgBox(text);
+}
+
 QString shownName(const QString& path)
 {
     return QDir::toNativeSeparators(path);
@@ -215,13 +221,28 @@ QString errorWord()
     return modLanguages::captionOr(QStringLiteral("MSG_STOREERR06"), QStringLiteral("Error"));
 }
 
-QString withCode(Cause cause, const QString& code, const QString& detail = QString())
+StoreError failure(Cause cause, const QString& code, const QString& words = QString())
 {
-    return causeText(cause) + QStringLiteral(" (") + errorWord() + QLatin1Char(' ') + code + detail + QLatin1Char(')');
+    StoreError out;
+    out.failed = true;
+    out.cause = cause;
+    out.code = code;
+    out.words = words;
+    return out;
 }
 } // namespace
 
-QString errorText(const QSqlError& error, const QSqlDriver* driver)
+QString StoreError::text() const
+{
+    if (!failed)
+        return QString();
+    if (code.isEmpty())
+        return words.isEmpty() ? causeText(cause) : causeText(cause) + QStringLiteral(" (") + words + QLatin1Char(')');
+    const QString detail = words.isEmpty() ? QString() : QStringLiteral(": ") + words;
+    return causeText(cause) + QStringLiteral(" (") + errorWord() + QLatin1Char(' ') + code + detail + QLatin1Char(')');
+}
+
+StoreError errorOf(const QSqlError& error, const QSqlDriver* driver)
 {
     const QString code = error.nativeErrorCode();
     const Cause cause = causeOf(error, driver);
@@ -229,31 +250,36 @@ QString errorText(const QSqlError& error, const QSqlDriver* driver)
     // shared memory file, a store opened read-only for want of room, a failed commit without a
     // code): with the code of a full disk.
     if (cause == Cause::Full)
-        return withCode(cause, QString::number(kSqliteFull));
+        return failure(cause, QString::number(kSqliteFull));
     // Without SQLite's code (a failed commit, as Qt's driver reports it) there is no number to give:
     // Qt's own error type would read as another SQLite code.
     if (code.isEmpty())
-        return error.databaseText().isEmpty()
-                   ? causeText(cause)
-                   : causeText(cause) + QStringLiteral(" (") + error.databaseText() + QLatin1Char(')');
+        return failure(cause, QString(), error.databaseText());
     // A cause without words of its own (a record refused by a rule of the file, say) keeps
     // SQLite's, which say which.
-    const QString detail = cause == Cause::Other && !error.databaseText().isEmpty()
-                               ? QStringLiteral(": ") + error.databaseText()
-                               : QString();
-    return withCode(cause, code, detail);
+    return failure(cause, code, cause == Cause::Other ? error.databaseText() : QString());
+}
+
+StoreError errorOf(const platform::SqlConnection& connection)
+{
+    // Opened, but another program held it locked (the wait for it is spent).
+    if (connection.busy())
+        return failure(Cause::Locked, QString::number(kSqliteBusy));
+    if (connection.isOpen()) {
+        const QSqlDatabase db = connection.database();
+        return errorOf(db.lastError(), db.driver());
+    }
+    return errorOf(connection.error());
+}
+
+QString errorText(const QSqlError& error, const QSqlDriver* driver)
+{
+    return errorOf(error, driver).text();
 }
 
 QString errorText(const platform::SqlConnection& connection)
 {
-    // Opened, but another program held it locked (the wait for it is spent).
-    if (connection.busy())
-        return withCode(Cause::Locked, QString::number(kSqliteBusy));
-    if (connection.isOpen()) {
-        const QSqlDatabase db = connection.database();
-        return errorText(db.lastError(), db.driver());
-    }
-    return errorText(connection.error());
+    return errorOf(connection).text();
 }
 
 int errorCode(const QString& text)

@@ -52,6 +52,20 @@ enum class Cause { Full, Locked, ReadOnly, Damaged, Other };
 Cause causeOf(const QSqlError& error, const QSqlDriver* driver = nullptr);
 // The cause in the user's language, one sentence without its final full stop.
 QString causeText(Cause cause);
+// A store's error as what happened rather than as words, so that a text shown for a while (a list
+// that could not be read) is made again in the language loaded later. isNull(): no error.
+struct StoreError {
+    bool failed = false;
+    Cause cause = Cause::Other;
+    QString code;  // SQLite's code as the text names it; empty: none
+    QString words; // SQLite's own words, kept where the cause has none of its own
+    bool isNull() const { return !failed; }
+    // How every window tells it: see errorText.
+    QString text() const;
+};
+StoreError errorOf(const QSqlError& error, const QSqlDriver* driver = nullptr);
+StoreError errorOf(const platform::SqlConnection& connection);
+
 // How every window tells a store's error: the cause in the user's language and SQLite's code,
 // "<cause> (Error <code>)" ("The disk is full (Error 13)"), to stand alone or end a sentence. An
 // error without a cause of its own keeps SQLite's words after the code ("(Error 19: ...)").
@@ -60,6 +74,11 @@ QString errorText(const QSqlError& error, const QSqlDriver* driver = nullptr);
 QString errorText(const platform::SqlConnection& connection);
 // The code in a text made by errorText; -1 when it holds none.
 int errorCode(const QString& text);
+
+// How an action tells, in its own words, that the store at path kept it from being done: one
+// message, in place of the stores' general notices of the same trouble (the store found locked,
+// the full disk) that are still on their way.
+void tellStoreTrouble(const QString& text, const QString& path);
 
 // The file name with its folder, as the messages name it.
 QString shownName(const QString& path);

@@ -106,6 +106,8 @@ void noteRefused(const QString& why, bool firstRunAnswer)
         n.told = true;
         generation = n.generation;
     }
+    // This message is the store's lock or full disk as the change met it: said once, here.
+    platform::storeTroubleToldHere(DBPrefs);
     const QString text =
         firstRunAnswer
             ? modLanguages::captionOr(QStringLiteral("MSG_PREFS02"),

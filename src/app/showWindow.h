@@ -3,11 +3,14 @@
 #include <QScreen>
 #include <QWidget>
 
-// Makes a window visible, or only brings it to the front when it already is.
+// Makes a window visible, or only brings it to the front when it already is: a window asked for
+// again is never left behind another or minimised (a maximised one stays maximised).
 inline void showWindow(QWidget* window)
 {
     if (!window)
         return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (window->isVisible()) {
         window->raise();
         window->activateWindow();

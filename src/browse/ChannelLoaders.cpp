@@ -23,21 +23,26 @@ namespace browse {
 
 namespace {
 
+storeCheck::StoreError readError(const QSqlQuery& q)
+{
+    return storeCheck::errorOf(q.lastError(), q.driver());
+}
+
 // tblData of a database as getData would answer it, key by key: the first row of a name wins.
 // Nothing when the file is missing or cannot be read; error then says why (nothing for a missing file).
-std::optional<QHash<QString, QString>> readDataTable(const QString& path, QString* error)
+std::optional<QHash<QString, QString>> readDataTable(const QString& path, storeCheck::StoreError* error)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))
         return std::nullopt;
     platform::SqlConnection conn(path, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen()) {
-        *error = storeCheck::errorText(conn);
+        *error = storeCheck::errorOf(conn);
         return std::nullopt;
     }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select name,value from tblData"))) {
-        *error = channeldb::sqlErrorText(q);
+        *error = readError(q);
         return std::nullopt;
     }
     QHash<QString, QString> data;
@@ -48,7 +53,7 @@ std::optional<QHash<QString, QString>> readDataTable(const QString& path, QStrin
     }
     // A read that broke off part way would clean names and fill rules from half a table.
     if (q.lastError().isValid()) {
-        *error = channeldb::sqlErrorText(q);
+        *error = readError(q);
         return std::nullopt;
     }
     return data;
@@ -59,8 +64,8 @@ class LoadContext {
 public:
     LoadContext(const QString& dbTV, const QString& dbTVUSER)
         : m_dbTVUSER(dbTVUSER), m_tvData(readDataTable(dbTV, &m_tvDataError)),
-          m_userData(readDataTable(dbTVUSER, &m_userDataError)),
-          m_marks(channeldb::readAllUserMarks(dbTVUSER, m_userDataError.isEmpty() ? &m_userDataError : nullptr))
+          m_userData(readDataTable(dbTVUSER, &m_seenError)),
+          m_marks(channeldb::readAllUserMarks(dbTVUSER, &m_marksError))
     {
         if (m_tvData)
             m_badChars = modNameCleaning::BadChars::parse(m_tvData->value(QStringLiteral("BADCHARS")));
@@ -98,22 +103,19 @@ public:
             m_favorites = modTV::favoriteChannelIds(m_dbTVUSER, &m_favoritesError);
         return m_favorites->contains(id);
     }
-    // Why the user's own data (favourites, ratings, seen marks) could not be read; empty when it
-    // could, or was not needed.
-    QString userDataError() const { return m_userDataError.isEmpty() ? m_favoritesError : m_userDataError; }
-    // Why the channel database's own data (name cleaning, site definitions) could not be read.
-    QString tvDataError() const { return m_tvDataError; }
-
     // The end of a load: a failed read of the channel database makes no list of the view; one of
-    // the user's own data leaves the list, told as the favourites that could not be read.
+    // the user's own data leaves the list, told as what of it could not be read.
     void tellFailures(LoadResult& result) const
     {
-        if (result.error.isEmpty() && !m_tvDataError.isEmpty())
+        if (result.error.isNull() && !m_tvDataError.isNull())
             result.error = m_tvDataError;
-        if (result.error.isEmpty() && !userDataError().isEmpty()) {
-            result.error = userDataError();
-            result.userDataOnly = true;
-        }
+        if (!result.error.isNull())
+            return;
+        const storeCheck::StoreError& marks = m_marksError.isNull() ? m_favoritesError : m_marksError;
+        if (marks.isNull() && m_seenError.isNull())
+            return;
+        result.error = marks.isNull() ? m_seenError : marks;
+        result.unread = m_seenError.isNull() ? Unread::Marks : marks.isNull() ? Unread::Seen : Unread::MarksAndSeen;
     }
 
     // Appends the channel's row to the rows; the array follows them (arrayFromRows).
@@ -154,12 +156,13 @@ public:
 
 private:
     QString m_dbTVUSER;
-    QString m_tvDataError;
-    QString m_userDataError;
+    storeCheck::StoreError m_tvDataError;
+    storeCheck::StoreError m_seenError;  // the seen markers (tblData of the user's store)
+    storeCheck::StoreError m_marksError; // the favourites and ratings
     std::optional<QHash<QString, QString>> m_tvData;
     std::optional<QHash<QString, QString>> m_userData;
     std::optional<QSet<int>> m_favorites;
-    QString m_favoritesError;
+    storeCheck::StoreError m_favoritesError;
     std::optional<QHash<int, channeldb::UserMarks>> m_marks;
     modNameCleaning::BadChars m_badChars;
     QSet<QString> m_texts;
@@ -348,7 +351,7 @@ void walkChannels(QSqlQuery& q, QSqlQuery& feeds, LoadContext& ctx, LoadResult& 
         // Sources that cannot be read (a damaged page) end the walk: the list is not whole, and
         // the channels read before stay, as when the channel rows break off.
         if (!feeds.exec()) {
-            result.error = channeldb::sqlErrorText(feeds);
+            result.error = readError(feeds);
             return;
         }
         if (!fc)
@@ -361,7 +364,7 @@ void walkChannels(QSqlQuery& q, QSqlQuery& feeds, LoadContext& ctx, LoadResult& 
                 kept.append(f);
         }
         if (feeds.lastError().isValid()) {
-            result.error = channeldb::sqlErrorText(feeds);
+            result.error = readError(feeds);
             return;
         }
         feeds.finish();
@@ -376,7 +379,7 @@ void walkChannels(QSqlQuery& q, QSqlQuery& feeds, LoadContext& ctx, LoadResult& 
     }
     // The walk ended on an error rather than after the last row.
     if (q.lastError().isValid())
-        result.error = channeldb::sqlErrorText(q);
+        result.error = readError(q);
 }
 
 // The channel columns a browse record holds, in the order channelFromColumns reads them, and a
@@ -437,7 +440,7 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
     platform::SqlConnection conn(request.dbTV, platform::SqlConnection::OpenExisting);
     result.ranQuery = true;
     if (!conn.isOpen()) {
-        result.error = storeCheck::errorText(conn);
+        result.error = storeCheck::errorOf(conn);
         return result;
     }
     tuneForReading(conn);
@@ -448,13 +451,13 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     if (!q.prepare(statement.select(kBrowseColumns))) {
-        result.error = channeldb::sqlErrorText(q);
+        result.error = readError(q);
         return result;
     }
     for (const QVariant& v : statement.values)
         q.addBindValue(v);
     if (!q.exec()) {
-        result.error = channeldb::sqlErrorText(q);
+        result.error = readError(q);
         return result;
     }
     const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
@@ -486,22 +489,36 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
     // A walk that ended on an error makes no whole list of the view; nor do the cleaning list or
     // the user's favourites, marks and seen markers that could not be read.
     if (q.lastError().isValid())
-        result.error = channeldb::sqlErrorText(q);
+        result.error = readError(q);
     ctx.tellFailures(result);
     arrayFromRows(result);
     return result;
 }
 
-QString loadFailedText(const QString& why, bool userDataOnly)
+QString loadFailedText(const storeCheck::StoreError& why, Unread unread)
 {
     // The channels are listed when only the user's own data is missing; the text says which.
-    if (userDataOnly)
-        return modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL03"),
-                                       QStringLiteral("Your favorites and ratings could not be read. %1."))
-            .arg(why);
-    return modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL01"),
-                                   QStringLiteral("The channel list could not be read. %1."))
-        .arg(why);
+    QString text;
+    switch (unread) {
+    case Unread::ChannelList:
+        text = modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL01"),
+                                       QStringLiteral("The channel list could not be read. %1."));
+        break;
+    case Unread::Marks:
+        text = modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL03"),
+                                       QStringLiteral("Your favorites and ratings could not be read. %1."));
+        break;
+    case Unread::Seen:
+        text = modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL04"),
+                                       QStringLiteral("Your seen channels could not be read. %1."));
+        break;
+    case Unread::MarksAndSeen:
+        text = modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL05"),
+                                       QStringLiteral("Your favorites, ratings and seen channels could not be read. "
+                                                      "%1."));
+        break;
+    }
+    return text.arg(why.text());
 }
 
 QList<ListedCam> describeCams(const QList<clsVideoPtr>& cams, const QString& dbTV, const QString& dbTVUSER)
@@ -536,7 +553,7 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
     result.ranQuery = true;
     platform::SqlConnection conn(request.dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen()) {
-        result.error = storeCheck::errorText(conn);
+        result.error = storeCheck::errorOf(conn);
         return result;
     }
     LoadContext ctx(request.dbTV, request.dbTVUSER);
@@ -544,13 +561,13 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     if (!q.exec(statement)) {
-        result.error = channeldb::sqlErrorText(q);
+        result.error = readError(q);
         return result;
     }
     QSqlQuery feeds(conn.database());
     feeds.setForwardOnly(true);
     if (!feeds.prepare(QLatin1String(kFeedQuery))) {
-        result.error = channeldb::sqlErrorText(feeds);
+        result.error = readError(feeds);
         return result;
     }
     walkChannels(

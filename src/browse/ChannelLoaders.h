@@ -2,6 +2,7 @@
 // The two channel-list loaders as plain functions: they run on a worker with a connection of
 // their own and return a result that the window applies in one step on the GUI thread. Values a
 // load needs many times (favourites, seen markers, name cleaning, site definitions) are read once.
+#include "app/StoreCheck.h"
 #include "channeldb/clsVideo.h"
 #include "mainwindow/MainControls.h"
 
@@ -16,19 +17,24 @@ namespace browse {
 // the record when the list shows them.
 using ListedCam = mainwindow::ChannelListRow;
 
+// What of a load's reads failed: the channel list (no whole list of the view), or only the user's
+// own data, which leaves the channels listed: the favourites and ratings, the seen markers, or both.
+enum class Unread { ChannelList, Marks, Seen, MarksAndSeen };
+
 struct LoadResult {
     QList<clsVideoPtr> cams; // the channel array of the view, in list order
     QList<ListedCam> rows;   // one per entry of cams, tagged with its index
     int skipped = 0;         // feeds that failed the region test (browse loader only)
     int dropped = 0;         // channels left without a kept feed
     bool ranQuery = false;   // false when nothing was asked of the database
-    QString error;           // why the list could not be read (whole), in the user's words; else empty
-    bool userDataOnly = false; // only the user's own data (favourites, ratings, seen marks) could not be read
+    storeCheck::StoreError error;        // why the list could not be read (whole); null when it was
+    Unread unread = Unread::ChannelList; // with an error: what could not be read
     bool cancelled = false;
 };
 
-// The status line of a load whose read failed (error set): what could not be read and why.
-QString loadFailedText(const QString& why, bool userDataOnly);
+// The status line of a load whose read failed (error set): what could not be read and why, in the
+// language loaded now.
+QString loadFailedText(const storeCheck::StoreError& why, Unread unread);
 
 struct BrowseRequest {
     QString dbTV;

@@ -2,6 +2,7 @@
 // selection and the channel pane's buttons.
 #include "mainwindow/frmMain.h"
 
+#include "app/StoreCheck.h"
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
 #include "browse/CamCache.h"
@@ -75,15 +76,16 @@ int letterSegment(const QString& letter)
 
 // The end of a home load: its rows replace the list, and the panes are hidden, so no channel is
 // current any more (selecting the one shown before opens it again).
-void showHomeRows(frmMain& w, QList<Row> rows, const QString& error = QString(), bool userDataOnly = false)
+void showHomeRows(frmMain& w, QList<Row> rows, const storeCheck::StoreError& error = {},
+                  browse::Unread unread = browse::Unread::ChannelList)
 {
     w.objCurrentCam.reset();
     w.toggleChannelControls(false, QString(), QString(), false, false, 0);
     w.toggleFeedControls(false, QString(), false, false, QString(), false);
     w.toggleMainSearch(true);
     // A list whose read failed says so instead of counting the channels it could not read.
-    w.showStatus([listed = rows.size(), error, userDataOnly] {
-        return error.isEmpty() ? loadedText(listed, 0) : browse::loadFailedText(error, userDataOnly);
+    w.showStatus([listed = rows.size(), error, unread] {
+        return error.isNull() ? loadedText(listed, 0) : browse::loadFailedText(error, unread);
     });
     w.lstCamsModel->setRows(std::move(rows));
 }
@@ -121,14 +123,16 @@ MarkWrite writeUserMark(frmMain& w, const std::function<channeldb::UserRowResult
     return out;
 }
 
-// Stores one of the user's marks; what kept it from being stored is told. True when it was
-// stored. The window may be gone afterwards (closed during the wait or the message): the caller
-// checks.
+// Stores one of the user's marks; what kept it from being stored is told, in place of the stores'
+// general notice of the same trouble. True when it was stored. The window may be gone afterwards
+// (closed during the wait or the message): the caller checks.
 bool storeUserMark(frmMain& w, const std::function<channeldb::UserRowResult(const QString& store)>& write)
 {
+    const platform::StoreNoticeHold hold;
+    const QString store = w.dbTVUSER;
     const MarkWrite written = writeUserMark(w, write);
     if (!written.stored && !written.problem.isEmpty())
-        platform::msgBox(written.problem);
+        storeCheck::tellStoreTrouble(written.problem, store);
     return written.stored;
 }
 
@@ -178,9 +182,8 @@ void frmMain::threadLoad_Run(platform::JobContext& ctx, const browse::BrowseRequ
             toggleFeedControls(favorites, QString(), false, false, QString(), false);
             if (!favorites)
                 toggleMainSearch(true);
-            showStatus([listed = out->rows.size(), skipped = out->skipped, error = out->error,
-                        userDataOnly = out->userDataOnly] {
-                return error.isEmpty() ? loadedText(listed, skipped) : browse::loadFailedText(error, userDataOnly);
+            showStatus([listed = out->rows.size(), skipped = out->skipped, error = out->error, unread = out->unread] {
+                return error.isNull() ? loadedText(listed, skipped) : browse::loadFailedText(error, unread);
             });
             // Rows and records were made on the worker: the view takes them over in one step.
             lstCamsModel->setRows(std::move(out->rows));
@@ -301,7 +304,7 @@ void frmMain::threadLoadLoading_Run(platform::JobContext& ctx, const browse::Hom
             return;
         std::swap(aCamsLoading, out->cams);
         dropLater(std::move(out->cams));
-        showHomeRows(*this, std::move(out->rows), out->error, out->userDataOnly);
+        showHomeRows(*this, std::move(out->rows), out->error, out->unread);
     });
 }
 
@@ -582,6 +585,8 @@ void frmMain::cmdFav1_Action()
         platform::msgBox(browse::storeMissingText(store));
         return;
     }
+    // The click tells what became of it, in place of the stores' general notices met on the way.
+    const platform::StoreNoticeHold hold;
     int newId = 0;
     // The same item stored earlier without its favourite mark: only the mark is missing.
     if (m_unmarkedVideo && m_unmarkedVideo->store == store && m_unmarkedVideo->name == channel.channel_name &&
@@ -619,14 +624,20 @@ void frmMain::cmdFav1_Action()
             }
         }
         if (!problem.isEmpty()) {
-            platform::msgBox(problem);
+            storeCheck::tellStoreTrouble(problem, store);
             return;
         }
         // Only a stored channel uses up its id, and only a stored channel is marked as a favourite.
-        modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
+        // The number is a hint (the next id is taken below the ids the list holds): one the store
+        // does not take changes nothing the user asked for, and is not told as a change of settings.
+        {
+            const modTessaly::QuietRefusal hint;
+            modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
+        }
         if (!self)
             return;
     }
+    const QString userStore = dbTVUSER;
     const MarkWrite marked =
         writeUserMark(*this, [newId](const QString& user) { return channeldb::saveFavorite(user, newId, true); });
     if (!self)
@@ -639,8 +650,9 @@ void frmMain::cmdFav1_Action()
     m_unmarkedVideo = UnmarkedVideo{store, channel.channel_name, source.feed_url, newId};
     if (marked.gone)
         return;
-    platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_ADDVIDEO02"))
-                         .arg(platform::shownName(channel.channel_name), marked.reason));
+    storeCheck::tellStoreTrouble(modLanguages::getCaption(QStringLiteral("MSG_ADDVIDEO02"))
+                                     .arg(platform::shownName(channel.channel_name), marked.reason),
+                                 userStore);
 }
 
 // ------------------------------------------------------------------ snapshot and collection

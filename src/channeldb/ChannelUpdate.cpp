@@ -65,6 +65,21 @@ bool isBlank(QStringView text)
     return true;
 }
 
+// Some servers put a line end or blanks (or a byte-order mark) before the reply; the first
+// record begins after them.
+bool beforeFirstRecord(QChar c)
+{
+    return c.isSpace() || c == QChar(0xfeff);
+}
+
+qsizetype leadingBlanks(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && beforeFirstRecord(text.at(i)))
+        ++i;
+    return i;
+}
+
 // What one reading of the reply's text tells before anything is applied, taken block by block:
 // its length, whether it is blank, how it begins and whether a DATE record stands anywhere.
 class ReplySurvey {
@@ -73,12 +88,14 @@ public:
     {
         length += text.size();
         blank = blank && isBlank(text);
-        for (qsizetype i = 0; i < text.size() && m_head.size() < kHead; ++i) {
-            const QChar c = text.at(i);
-            if (m_head.isEmpty() && (c.isSpace() || c == QChar(0xfeff)))
-                continue;
-            m_head += c;
+        if (!m_begun) {
+            text = text.mid(leadingBlanks(text));
+            if (text.isEmpty())
+                return;
+            m_begun = true;
         }
+        if (m_head.size() < kHead)
+            m_head += text.left(kHead - m_head.size());
         if (dateRecord)
             return;
         // A record begins the reply or follows a separator; a block may cut through either.
@@ -102,6 +119,7 @@ public:
 
 private:
     static constexpr qsizetype kHead = 4; // as long as the separator
+    bool m_begun = false;                 // past the blanks before the first record
     QString m_head;
     QString m_tail = kSeparator; // the reply's start counts as a separator
 };
@@ -224,7 +242,7 @@ std::optional<UpdateRecord> parseUpdatePiece(const QString& piece)
 
 QStringList splitUpdateReply(const QString& reply)
 {
-    return reply.split(kSeparator, Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    return reply.mid(leadingBlanks(reply)).split(kSeparator, Qt::KeepEmptyParts, Qt::CaseInsensitive);
 }
 
 // A decoder that can tell whether the bytes so far ended inside a character.
@@ -350,6 +368,13 @@ bool UpdateReplyReader::next(QString* piece)
 {
     if (m_done)
         return false;
+    if (!m_begun) {
+        do
+            m_pos += leadingBlanks(QStringView(m_text).mid(m_pos));
+        while (m_pos == m_text.size() && readMore());
+        m_searchFrom = m_pos;
+        m_begun = true;
+    }
     for (;;) {
         const qsizetype at = m_text.indexOf(kSeparator, qMax(m_pos, m_searchFrom), Qt::CaseInsensitive);
         if (at >= 0) {

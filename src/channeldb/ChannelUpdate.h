@@ -38,7 +38,8 @@ struct UpdateRecord {
 };
 // A piece between two "<BR>": a record, or nothing (no "^", or a tag of 40 characters or more).
 std::optional<UpdateRecord> parseUpdatePiece(const QString& piece);
-// The pieces of a reply ("<BR>" matched ignoring letter case).
+// The pieces of a reply ("<BR>" matched ignoring letter case), from its first character that is
+// neither a blank, a line end nor a byte-order mark.
 QStringList splitUpdateReply(const QString& reply);
 
 // Hands out the pieces of a reply one at a time, from a text or from the reply's bytes in a file,
@@ -82,7 +83,8 @@ public:
     // The bytes as they came on the wire, when the reply was unpacked on its way: bytes() then
     // gives these.
     void setBytesReceived(qint64 bytes) { m_bytes = bytes; }
-    // The next piece; false after the last one (the text after the last "<BR>", possibly empty).
+    // The next piece, the pieces being those of splitUpdateReply(); false after the last one (the
+    // text after the last "<BR>", possibly empty).
     bool next(QString* piece);
 
 private:
@@ -93,6 +95,7 @@ private:
     qsizetype m_pos = 0;
     qsizetype m_searchFrom = 0;
     bool m_done = false;
+    bool m_begun = false; // past the blanks before the first record
     bool m_end = false; // nothing more to decode
     QIODevice* m_device = nullptr;
     struct Decoder;

@@ -4,6 +4,7 @@
 #include "TVDatabases.h"
 #include "app/StoreCheck.h"
 #include "app/modHalvern.h"
+#include "app/showWindow.h"
 #include "frmUpdate.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
@@ -333,8 +334,12 @@ UpdateRunner::UpdateRunner(QObject* parent) : QObject(parent)
 
 bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const UpdateHooks& hooks)
 {
-    if (m_running)
+    if (m_running) {
+        // Asked for again while it runs: the run's window comes to the front.
+        if (frmUpdate::exists())
+            showWindow(frmUpdate::instance());
         return false;
+    }
     m_running = true;
     m_hooks = hooks;
     if (m_hooks.killCamCache)

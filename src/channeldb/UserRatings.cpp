@@ -74,7 +74,7 @@ UserMarks readUserMarks(const QString& dbTVUSER, int channelId)
     return marks;
 }
 
-std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER, QString* error)
+std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER, storeCheck::StoreError* error)
 {
     QHash<int, UserMarks> marks;
     if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
@@ -82,14 +82,14 @@ std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER, Q
     platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen() || conn.busy()) {
         if (error)
-            *error = storeCheck::errorText(conn);
+            *error = storeCheck::errorOf(conn);
         return std::nullopt;
     }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select channel_id, channel_favorite, channel_myrating from tblChannels"))) {
         if (error)
-            *error = sqlErrorText(q);
+            *error = storeCheck::errorOf(q.lastError(), q.driver());
         return std::nullopt;
     }
     while (q.next()) {
@@ -99,7 +99,7 @@ std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER, Q
     }
     if (q.lastError().isValid()) {
         if (error)
-            *error = sqlErrorText(q);
+            *error = storeCheck::errorOf(q.lastError(), q.driver());
         return std::nullopt;
     }
     return marks;

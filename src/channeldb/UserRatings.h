@@ -2,6 +2,8 @@
 // The viewer's own rating and favourite flag of a channel, kept in the user database's tblChannels.
 // GUI-free: the writers return what happened and the main window tells the user, so they may run
 // on any thread.
+#include "app/StoreCheck.h"
+
 #include <QHash>
 #include <QString>
 #include <array>
@@ -33,8 +35,8 @@ struct UserMarks {
 UserMarks readUserMarks(const QString& dbTVUSER, int channelId);
 // Every channel's marks of the user (first row of an id), read in one go: empty without a user
 // database file, nothing when the file cannot be read (locked, damaged), so a reader can keep
-// what it had rather than show no marks; error (when given) then says why in the user's words.
-std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER, QString* error = nullptr);
+// what it had rather than show no marks; error (when given) then says why.
+std::optional<QHash<int, UserMarks>> readAllUserMarks(const QString& dbTVUSER, storeCheck::StoreError* error = nullptr);
 
 // The preference "CamRating" + name as a number (0 when missing or not numeric). Nothing writes
 // such a preference; it is kept for brands that set one by hand.

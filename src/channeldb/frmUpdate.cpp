@@ -1,7 +1,9 @@
 #include "frmUpdate.h"
 
 #include "UpdateRunner.h"
+#include "app/showWindow.h"
 #include "localization/modLanguages.h"
+#include "platform/OutsideText.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -102,7 +104,8 @@ void frmUpdate::updateDLStatus(int channels, int feeds, int other, int downloade
 
 void frmUpdate::beginRun()
 {
-    show();
+    // An open window may lie behind the main window (or be minimised): the run is shown in front.
+    showWindow(this);
     lblSuccess->setVisible(false);
     lblError->setVisible(false);
     cmdClose->setText(modLanguages::captionOr(QStringLiteral("MSG_CANCEL"), QStringLiteral("Cancel")));
@@ -117,7 +120,8 @@ void frmUpdate::endRun(const channeldb::UpdateResult& result)
         lblSuccess->setVisible(true);
         return;
     }
-    lblError->setText(channeldb::updateOutcomeText(result));
+    // It may carry the service's words and record names: bounded as a message box bounds them.
+    lblError->setText(platform::shownMessage(channeldb::updateOutcomeText(result)));
     // Room for a longer explanation: the button moves below it.
     const int height = qMax(34, lblError->heightForWidth(lblError->width()));
     lblError->resize(lblError->width(), height);

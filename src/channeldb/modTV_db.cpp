@@ -110,7 +110,7 @@ bool isChannelFavorite(const QString& dbTVUSER, const QString& id)
     return q.exec() && q.next() && channeldb::sqlBool(q.value(0));
 }
 
-QSet<int> favoriteChannelIds(const QString& dbTVUSER, QString* error)
+QSet<int> favoriteChannelIds(const QString& dbTVUSER, storeCheck::StoreError* error)
 {
     QSet<int> ids;
     if (dbTVUSER.isEmpty() || !QFile::exists(dbTVUSER))
@@ -118,14 +118,14 @@ QSet<int> favoriteChannelIds(const QString& dbTVUSER, QString* error)
     platform::SqlConnection conn(dbTVUSER, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen()) {
         if (error)
-            *error = storeCheck::errorText(conn);
+            *error = storeCheck::errorOf(conn);
         return ids;
     }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select channel_id, channel_favorite from tblChannels"))) {
         if (error)
-            *error = channeldb::sqlErrorText(q);
+            *error = storeCheck::errorOf(q.lastError(), q.driver());
         return ids;
     }
     // The first row of an id decides, as in the single lookup.
@@ -140,7 +140,7 @@ QSet<int> favoriteChannelIds(const QString& dbTVUSER, QString* error)
     }
     // A read that broke off part way is no list of the favourites.
     if (q.lastError().isValid() && error)
-        *error = channeldb::sqlErrorText(q);
+        *error = storeCheck::errorOf(q.lastError(), q.driver());
     return ids;
 }
 

@@ -3,6 +3,7 @@
 // the user's favourite flag in the user database. A database error comes back as "Error <code>:
 // <message>" (empty when the row was written) and nothing of that row is committed; the caller tells
 // the user. A missing or unopenable file changes nothing and returns no error.
+#include "app/StoreCheck.h"
 #include "channeldb/ChannelRows.h"
 
 #include <QDateTime>
@@ -43,6 +44,6 @@ bool isChannelFavorite(const QString& dbTVUSER, const QString& id);
 // Every channel id the user database marks as a favourite, read in one pass (for loaders that
 // would otherwise ask once per row). A user database that is there but cannot be read sets error
 // (when given); a missing one marks nothing.
-QSet<int> favoriteChannelIds(const QString& dbTVUSER, QString* error = nullptr);
+QSet<int> favoriteChannelIds(const QString& dbTVUSER, storeCheck::StoreError* error = nullptr);
 
 } // namespace modTV

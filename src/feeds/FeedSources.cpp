@@ -25,7 +25,7 @@ public:
     explicit SiteDefinitions(const QSqlDatabase& db) : m_query(db)
     {
         if (!m_query.prepare(QStringLiteral("select value from tblData where name=?")))
-            m_prepareError = channeldb::sqlErrorText(m_query);
+            m_prepareError = storeCheck::errorOf(m_query.lastError(), m_query.driver());
     }
 
     const SiteDefinition& get(const QString& listIdent)
@@ -44,21 +44,21 @@ public:
         return *m_known.insert(prefix, site);
     }
 
-    // Why a definition could not be read (empty while every read went through).
-    QString error() const { return m_error; }
+    // Why a definition could not be read (null while every read went through).
+    storeCheck::StoreError error() const { return m_error; }
 
 private:
     QString value(const QString& key)
     {
-        if (!m_prepareError.isEmpty()) {
+        if (!m_prepareError.isNull()) {
             m_error = m_prepareError;
             return QString();
         }
         m_query.addBindValue(channeldb::fixTVData(key));
         if (!m_query.exec() || !m_query.next()) {
             // A key without a row is an empty rule; a read that failed is no rule at all.
-            if (m_query.lastError().isValid() && m_error.isEmpty())
-                m_error = channeldb::sqlErrorText(m_query);
+            if (m_query.lastError().isValid() && m_error.isNull())
+                m_error = storeCheck::errorOf(m_query.lastError(), m_query.driver());
             return QString();
         }
         const QString v = m_query.value(0).toString();
@@ -68,8 +68,8 @@ private:
 
     QSqlQuery m_query;
     QHash<QString, SiteDefinition> m_known;
-    QString m_prepareError;
-    QString m_error;
+    storeCheck::StoreError m_prepareError;
+    storeCheck::StoreError m_error;
 };
 
 // Booleans are stored as 1/0 or "True"/"False"; NULL reads as false.
@@ -84,14 +84,14 @@ bool boolOf(const QVariant& v)
 } // namespace
 
 bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, QList<clsFeedPtr>& out,
-               const browse::RegionFilter& region, QString* error)
+               const browse::RegionFilter& region, storeCheck::StoreError* error)
 {
     if (dbTV.isEmpty())
         return false;
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen()) {
         if (error)
-            *error = storeCheck::errorText(conn);
+            *error = storeCheck::errorOf(conn);
         return false;
     }
     QSqlQuery q(conn.database());
@@ -100,7 +100,7 @@ bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, Q
     q.addBindValue(channelId);
     if (!prepared || !q.exec()) {
         if (error)
-            *error = channeldb::sqlErrorText(q);
+            *error = storeCheck::errorOf(q.lastError(), q.driver());
         return false;
     }
 
@@ -190,9 +190,9 @@ bool readFeeds(const QString& dbTV, int channelId, const QString& channelName, Q
     }
     // Sources that broke off part way, or list sources without their site's rules, are no list of
     // the channel's sources.
-    if (q.lastError().isValid() || !sites.error().isEmpty()) {
+    if (q.lastError().isValid() || !sites.error().isNull()) {
         if (error)
-            *error = q.lastError().isValid() ? channeldb::sqlErrorText(q) : sites.error();
+            *error = q.lastError().isValid() ? storeCheck::errorOf(q.lastError(), q.driver()) : sites.error();
         return false;
     }
     // One slot more than rows read, so a channel with one source has an empty entry 1. Slots past

@@ -5,9 +5,9 @@
 #include "platform/SaveFile.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
@@ -15,8 +15,11 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWaitCondition>
+#include <algorithm>
+#include <atomic>
 
 namespace feeds {
 
@@ -95,18 +98,27 @@ void setThumbnail(clsFeed& feed, int i, const QImage& downloaded, const Thumbnai
     feed.Images[i] = picture.isNull() ? options.typeIcon : thumbnailOf(picture);
 }
 
-// Downloads that may be waiting for an answer side by side. A download that has heard nothing for
-// a while no longer counts: another helper starts beside it (up to kMostHelpers threads in all),
-// so pictures that hang never hold back those behind them.
-constexpr int kParallelDownloads = 8;
-constexpr int kMostHelpers = 24;
+// The pace of a listing's downloads. A host has a few asked at a time (one manager's connections
+// to it); one that has heard nothing for a moment no longer counts, so another is asked beside it,
+// up to kMostUnderWay of the host's. Once a download of a host has used its whole time with nothing
+// of that host back since it was asked, the host is silent: the rest of its pictures are asked at
+// once, each with its own time, so an answering one among them still shows and a silent host costs
+// about one more time-out however many pictures it holds. No picture is ever written off. A
+// listing holds at most kMostAtOnce connections in all, a quarter of the 1024 open files a process
+// usually may have, so a long silent listing never starves the program's files and sockets.
+constexpr int kAtATime = 6;
+constexpr int kMostUnderWay = 24;
+constexpr int kMostAtOnce = 256;
 constexpr qint64 kQuietAfterMs = 500;
+// How often the pool looks at its clock: downloads grown quiet, a cancel, its owner's stop.
+constexpr int kLookEveryMs = 50;
 
-// The host (and port) of a picture address: the unit that is given up when it stays silent.
+// The host and port of a picture address: the unit whose answers and silence set the pace.
 QString hostOf(const QString& address)
 {
     const QUrl url(address);
-    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(-1));
+    const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(secure ? 443 : 80));
 }
 
 } // namespace
@@ -133,7 +145,7 @@ void getFeedImages(clsFeed& feed, const ThumbnailOptions& options, const std::fu
             return;
 }
 
-// Shared with the helpers, which may still be finishing a download when the owner asks to stop.
+// The pool's work: its queue, set before it starts, and what has ended, shared with the owner.
 struct ListingThumbnails::Downloads {
     struct Item {
         int item;
@@ -141,90 +153,116 @@ struct ListingThumbnails::Downloads {
         QString host;
     };
     struct Host {
-        bool answered = false; // some download of it came back before its time was up
-        bool givenUp = false;  // a download used its whole time and none had answered
+        QList<qsizetype> waiting; // its items in queue, in item order
+        qsizetype next = 0;       // the next of waiting to ask
+        QList<qint64> asked;      // when each of its downloads under way was asked (pool clock, ms)
+        qint64 lastAnswer = -1;   // when one of its downloads last came back within its time
+        bool silent = false;      // one used its whole time with nothing of the host back meanwhile
     };
+
+    QList<Item> queue; // in item order
+    int timeout = 3;
+    qint64 quietAfterMs = kQuietAfterMs;
+    const platform::JobContext* job = nullptr;
 
     QMutex mutex;
     QWaitCondition changed;
-    QList<Item> queue;        // in item order; set before the helpers start
-    QSet<int> queued;         // the items of queue
-    qsizetype next = 0;       // the next in queue to start
     QHash<int, QImage> ended; // item -> picture (null: none)
+    bool over = false;        // the pool has stopped; what has not ended never will
+    std::atomic_bool stop = false;
+
+    void run();
+};
+
+// On the pool's thread: the downloads as requests of one group on its event loop, until every one
+// has ended, the owner stops it or the job is cancelled (whatever is under way then goes at once).
+void ListingThumbnails::Downloads::run()
+{
+    const platform::JobScope working(job); // a wait for the proxy password heeds the job's cancel
     QHash<QString, Host> hosts;
-    QHash<quint64, QDeadlineTimer> underWay; // download -> when it has been quiet long enough
-    quint64 serial = 0;
-    int alive = 0; // helpers started and not yet ended
-    int timeout = 3;
-    qint64 quietAfterMs = kQuietAfterMs;
-    bool stop = false;
-    const platform::JobContext* job = nullptr;
-
-    // How many helpers to add now (mutex held): while items wait that no idle helper will take,
-    // one more for every download under way that is still young enough to count, up to the pool.
-    int wanted() const
-    {
-        const qsizetype waiting = queue.size() - next;
-        const int idle = alive - int(underWay.size());
-        int counting = idle;
-        for (const QDeadlineTimer& quiet : underWay)
-            if (!quiet.hasExpired())
-                ++counting;
-        const qsizetype add =
-            qMin<qsizetype>(qMin<qsizetype>(waiting - idle, kParallelDownloads - counting), kMostHelpers - alive);
-        return int(qMax<qsizetype>(0, add));
+    QStringList order; // the hosts by their first item
+    for (qsizetype k = 0; k < queue.size(); ++k) {
+        const QString& name = queue.at(k).host;
+        if (!hosts.contains(name))
+            order << name;
+        hosts[name].waiting << k;
     }
+    qsizetype left = queue.size();
+    int underWay = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    modUsefulFunctions::FetchGroup group;
 
-    void run()
-    {
-        const platform::JobScope working(job);
-        for (;;) {
-            Item item;
-            quint64 id = 0;
-            {
-                QMutexLocker lock(&mutex);
-                // Items of a host that stayed silent go without a picture of their own.
-                while (!stop && next < queue.size() && hosts.value(queue.at(next).host).givenUp) {
-                    ended.insert(queue.at(next++).item, QImage());
-                    changed.wakeAll();
-                }
-                if (stop || next >= queue.size()) {
-                    --alive;
-                    return;
-                }
-                item = queue.at(next++);
-                id = ++serial;
-                underWay.insert(id, QDeadlineTimer(quietAfterMs));
-            }
-            // Each download has its own time, however long the others wait.
-            QElapsedTimer clock;
-            clock.start();
-            const QImage picture = modUsefulFunctions::getPictureSource(item.address, nullptr, 0, timeout);
-            const bool usedItsTime = clock.elapsed() >= qint64(timeout) * 900; // timers may fire a little early
+    std::function<void()> askWhatMayGo;
+    auto onEnd = [&](qsizetype k, qint64 askedAt, const modUsefulFunctions::FetchResult& r) {
+        const Item& item = queue.at(k);
+        Host& host = hosts[item.host];
+        host.asked.removeOne(askedAt);
+        --underWay;
+        if (!r.timedOut)
+            host.lastAnswer = clock.elapsed();
+        else if (host.lastAnswer < askedAt)
+            host.silent = true;
+        const QImage picture = modUsefulFunctions::pictureOf(r);
+        {
             QMutexLocker lock(&mutex);
-            underWay.remove(id);
-            Host& host = hosts[item.host];
-            if (!picture.isNull() || !usedItsTime)
-                host.answered = true;
-            else if (!host.answered && !(job && job->cancelled()))
-                host.givenUp = true; // silent hosts cost the time once, not once per picture
             ended.insert(item.item, picture);
             changed.wakeAll();
         }
-    }
-};
+        if (--left == 0)
+            loop.quit();
+        else
+            askWhatMayGo();
+    };
+    askWhatMayGo = [&] {
+        const qint64 now = clock.elapsed();
+        for (const QString& name : std::as_const(order)) {
+            Host& host = hosts[name];
+            while (host.next < host.waiting.size() && underWay < kMostAtOnce) {
+                if (!host.silent) {
+                    const auto young = std::count_if(host.asked.cbegin(), host.asked.cend(),
+                                                     [&](qint64 at) { return now - at < quietAfterMs; });
+                    if (young >= kAtATime || host.asked.size() >= kMostUnderWay)
+                        break;
+                }
+                const qsizetype k = host.waiting.at(host.next++);
+                host.asked << now;
+                ++underWay;
+                group.start(queue.at(k).address, timeout,
+                            [&onEnd, k, now](const modUsefulFunctions::FetchResult& r) { onEnd(k, now, r); });
+            }
+        }
+    };
+
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (stop || (job && job->cancelled()))
+            loop.quit();
+        else
+            askWhatMayGo();
+    });
+    look.start(kLookEveryMs);
+    askWhatMayGo();
+    loop.exec(); // the ends come from the loop, never from within a start
+    look.stop();
+    group.abortAll();
+    QMutexLocker lock(&mutex);
+    over = true;
+    changed.wakeAll();
+}
 
 ListingThumbnails::ListingThumbnails(clsFeed& feed, const QList<int>& items, const ThumbnailOptions& options)
     : m_feed(feed), m_options(options), m_downloads(std::make_shared<Downloads>())
 {
     Downloads& d = *m_downloads;
     for (int i : items) {
-        if (i < 0)
+        if (i < 0 || m_asked.contains(i))
             continue;
         const QString address = neededDownload(feed, i, options);
-        if (!address.isEmpty() && !d.queued.contains(i)) {
+        if (!address.isEmpty()) {
             d.queue.append({i, address, hostOf(address)});
-            d.queued.insert(i);
+            m_asked.insert(i);
         }
     }
     if (d.queue.isEmpty())
@@ -232,32 +270,19 @@ ListingThumbnails::ListingThumbnails(clsFeed& feed, const QList<int>& items, con
     d.timeout = qMax(1, options.timeout);
     d.quietAfterMs = qMin<qint64>(kQuietAfterMs, qint64(d.timeout) * 1000 / 4);
     d.job = platform::currentJob();
-    QMutexLocker lock(&d.mutex);
-    addHelpers();
-}
-
-void ListingThumbnails::addHelpers()
-{
-    for (int n = m_downloads->wanted(); n > 0; --n) {
-        ++m_downloads->alive;
-        QThread* helper = QThread::create([downloads = m_downloads] { downloads->run(); });
-        helper->setObjectName(QStringLiteral("Thumbnails"));
-        helper->start();
-        m_helpers << helper;
-    }
+    m_pool = QThread::create([downloads = m_downloads] { downloads->run(); });
+    m_pool->setObjectName(QStringLiteral("Thumbnails"));
+    m_pool->start();
 }
 
 ListingThumbnails::~ListingThumbnails()
 {
-    {
-        QMutexLocker lock(&m_downloads->mutex);
-        m_downloads->stop = true;
-    }
-    // A helper ends after its download: at once when the job was cancelled, else within its time.
-    for (QThread* helper : std::as_const(m_helpers)) {
-        helper->wait();
-        delete helper;
-    }
+    if (!m_pool)
+        return;
+    // The pool sees the stop within a look of its clock; what is under way then goes at once.
+    m_downloads->stop = true;
+    m_pool->wait();
+    delete m_pool;
 }
 
 bool ListingThumbnails::fill(int i, const std::function<bool()>& cancelled)
@@ -268,13 +293,12 @@ bool ListingThumbnails::fill(int i, const std::function<bool()>& cancelled)
         m_feed.Images.resize(i + 1);
     QImage downloaded;
     Downloads& d = *m_downloads;
-    if (d.queued.contains(i)) {
+    if (m_asked.contains(i)) {
         QMutexLocker lock(&d.mutex);
         while (!d.ended.contains(i)) {
-            if (cancelled && cancelled())
+            if ((cancelled && cancelled()) || d.over)
                 return false;
             d.changed.wait(&d.mutex, 50); // the cancel is asked in between
-            addHelpers();                 // and helpers are added beside the quiet downloads
         }
         downloaded = d.ended.value(i);
     }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -46,14 +47,14 @@ void getFeedImage(clsFeed& feed, int i, const ThumbnailOptions& options);
 // stops early when `cancelled` says so.
 void getFeedImages(clsFeed& feed, const ThumbnailOptions& options, const std::function<bool()>& cancelled = {});
 
-// The thumbnails of a listing's items, their downloads side by side on helper threads that work for
-// the caller's job (a cancel of the job abandons them at once). Each download has its own time
-// (options.timeout); a few at a time wait for an answer, and one that has heard nothing for a
-// moment lets another start beside it, so pictures that hang never keep the answering ones behind
-// them from being asked for. A host whose download used its whole time without any of its
-// downloads having answered is given up: its items not yet started get the type icon, so a
-// listing whose picture host never answers waits about that time once, not once per item. Made
-// and used on one thread; its end waits for the helpers.
+// The thumbnails of a listing's items. Their downloads run side by side as requests on a pool
+// thread that works for the caller's job (a cancel of the job abandons them at once), each with
+// its own time (options.timeout). A host has a few asked at a time, and one that has heard nothing
+// for a moment lets another start beside it; once a download of a host has used its whole time
+// with nothing of that host back meanwhile, the rest of the host's pictures are asked at once, each
+// with its own time. So every picture that its host answers within its time is shown, whatever
+// came before it, and a host that answers nothing costs a listing about two time-outs, not one per
+// item. Made and used on one thread; its end stops the pool and waits for it.
 class ListingThumbnails {
 public:
     // Starts the downloads that the empty Images entries of items need. feed must outlive this.
@@ -63,16 +64,16 @@ public:
     ListingThumbnails& operator=(const ListingThumbnails&) = delete;
 
     // Fills Images[i] as getFeedImage does, once its download has ended; false, leaving the entry
-    // as it was, when `cancelled` said so first.
+    // as it was, when `cancelled` said so first (or the job's cancel stopped the pool).
     bool fill(int i, const std::function<bool()>& cancelled = {});
 
 private:
     struct Downloads;
-    void addHelpers(); // with the downloads' mutex held
     clsFeed& m_feed;
     ThumbnailOptions m_options;
+    QSet<int> m_asked; // items whose picture the pool downloads
     std::shared_ptr<Downloads> m_downloads;
-    QList<QThread*> m_helpers;
+    QThread* m_pool = nullptr;
 };
 
 } // namespace feeds

@@ -337,20 +337,20 @@ bool frmMain::PopulateFeeds(const clsVideoPtr& channel)
     stopFeedListing();
     if (!channel)
         return true;
-    QString error;
+    storeCheck::StoreError error;
     if (feeds::readFeeds(dbTV, channel->id, channel->Name, channel->Feeds, {isContentRegional(), getLocale()},
                          &error)) {
         channel->CurrentIndex = 0; // fresh records: the selection lists entry 0
         return true;
     }
-    if (error.isEmpty())
+    if (error.isNull())
         return true;
     // Sources that could not be read are not shown as a channel without any, nor as the ones an
     // earlier read left in the record.
     showStatus([error] {
         return modLanguages::captionOr(QStringLiteral("MSG_LOADFAIL02"),
                                        QStringLiteral("The sources of this channel could not be read. %1."))
-            .arg(error);
+            .arg(error.text());
     });
     return false;
 }
@@ -660,7 +660,7 @@ void frmMain::cmbCat_Change()
     const clsFeedPtr first = objCurrentCam->feedAt(0);
     if (!first)
         return;
-    const QString text = cmbCat->currentText();
+    const QString text = cmbCat->currentData(kCategoryNameRole).toString();
     // "Default" is the source's own page, which a category or search listing never overwrites. Its
     // row is known by its data: its text is that of the language in force when it was made.
     QString address = first->URL;

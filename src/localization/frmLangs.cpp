@@ -192,7 +192,13 @@ void frmLangs::cmdUpdates_Action()
         platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_NOUPDATES")));
         return;
     }
-    if (!modLanguages::downloadLanguageFiles())
+    bool downloaded = false;
+    {
+        // Each file that could not be written is named in the one message of the click.
+        const modLanguages::GatheredMessages oneMessage;
+        downloaded = modLanguages::downloadLanguageFiles();
+    }
+    if (!downloaded)
         return;
     modLanguages::LoadLang(modLanguages::strLang);
     modLanguages::LoadHelp(modLanguages::strLang);
@@ -220,8 +226,12 @@ void frmLangs::PushButton1_Action()
     for (const auto& w : windows)
         if (w.first && w.second.compare(QLatin1String("FRMMAIN"), Qt::CaseInsensitive) == 0)
             showWindow(w.first);
-    modProgramSpecific::makeLanguageFile(windows);
-    modLanguages::makeTransTemplate();
+    {
+        // Both files in one message, should either fail.
+        const modLanguages::GatheredMessages oneMessage;
+        modProgramSpecific::makeLanguageFile(windows);
+        modLanguages::makeTransTemplate();
+    }
     modLanguages::LaunchTransWindows(QString());
 }
 
@@ -240,7 +250,7 @@ void frmLangs::PushButton2_Action()
         platform::msgBox(modLanguages::fileNotWritten(path, saved));
         return;
     }
-    platform::openFile(path);
+    modLanguages::openExport(path);
 }
 
 void frmLangs::closeEvent(QCloseEvent* event)

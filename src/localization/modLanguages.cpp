@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QMutex>
 #include <memory>
+#include <utility>
 
 namespace modLanguages {
 
@@ -263,6 +264,32 @@ QString fileNotWritten(const QString& path, const platform::SaveResult& result)
             .arg(shown);
     return captionOr(QStringLiteral("MSG_EXPORT01"), QStringLiteral("The file %1 could not be written: %2"))
         .arg(shown, result.error);
+}
+
+namespace {
+// The messages gathered for one box while a GatheredMessages lives (GUI thread only).
+int g_gathering = 0;
+QStringList g_gathered;
+} // namespace
+
+GatheredMessages::GatheredMessages()
+{
+    ++g_gathering;
+}
+
+GatheredMessages::~GatheredMessages()
+{
+    if (--g_gathering > 0 || g_gathered.isEmpty())
+        return;
+    platform::msgBox(std::exchange(g_gathered, {}).join(QStringLiteral("\n\n")));
+}
+
+void tell(const QString& text)
+{
+    if (g_gathering > 0)
+        g_gathered.append(text);
+    else
+        platform::msgBox(text);
 }
 
 QString countCaption(qint64 count, const QString& pluralKey)

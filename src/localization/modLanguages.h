@@ -61,6 +61,17 @@ QString fileNotWritten(const QString& path, const platform::SaveResult& result);
 // Opens a file the user asked to export with its default program; when none opens it, the user is
 // told where it was written. False then.
 bool openExport(const QString& path);
+// One action, one message: while one lives, what tell() is given (each file an action could not
+// write or open) is gathered, and shown in one box when the last one goes.
+class GatheredMessages {
+public:
+    GatheredMessages();
+    ~GatheredMessages();
+    GatheredMessages(const GatheredMessages&) = delete;
+    GatheredMessages& operator=(const GatheredMessages&) = delete;
+};
+// Shows text in a box, or gathers it for the action's one box.
+void tell(const QString& text);
 // What a fetch that brought no reply came to, in the chosen language ("Connection Error" and the
 // rest), for a message that tells the user; a reply's own text as it came.
 QString fetchErrorText(const modUsefulFunctions::FetchResult& result);

@@ -45,7 +45,7 @@ bool keepsEveryLanguage(const QString& current, const QString& reply)
 bool written(const QString& path, const platform::SaveResult& result)
 {
     if (!result)
-        platform::msgBox(fileNotWritten(path, result));
+        tell(fileNotWritten(path, result));
     return result.ok;
 }
 

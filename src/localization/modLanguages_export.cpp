@@ -64,7 +64,7 @@ void writeExportAndOpen(const QString& fileName, const QString& text)
     const QString path = folder + QLatin1Char('/') + fileName;
     const platform::SaveResult saved = writeFileAtomically(path, text.toUtf8());
     if (!saved) {
-        platform::msgBox(fileNotWritten(path, saved));
+        tell(fileNotWritten(path, saved));
         return;
     }
     openExport(path);
@@ -75,9 +75,9 @@ bool openExport(const QString& path)
     if (platform::openFile(path))
         return true;
     // Written all the same: the user learns where it is.
-    platform::msgBox(captionOr(QStringLiteral("MSG_EXPORT03"),
-                               QStringLiteral("The file %1 was written, but no program could be found to open it."))
-                         .arg(QDir::toNativeSeparators(path)));
+    tell(captionOr(QStringLiteral("MSG_EXPORT03"),
+                   QStringLiteral("The file %1 was written, but no program could be found to open it."))
+             .arg(QDir::toNativeSeparators(path)));
     return false;
 }
 

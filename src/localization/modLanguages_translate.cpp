@@ -197,10 +197,12 @@ void translateForm(QWidget* window, const QString& formKey)
 
         if (QMenuBar* bar = menuBarOf(window))
             translateMenus(bar, formKey);
+        // Texts the window composes of messages follow the language too; with translation off
+        // the window keeps every text as it stands.
+        refreshComposedTexts(window);
     }
     if (isMain)
         refreshMainListColumns(window);
-    refreshComposedTexts(window);
 }
 
 } // namespace modLanguages

@@ -661,4 +661,14 @@ void ItemListModel::setThumbnail(int row, const QImage& picture)
     emit dataChanged(index(row, ItemColumn::Image), index(row, ItemColumn::Image));
 }
 
+void ItemListModel::setMessageText(const QString& text)
+{
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (!m_rows.at(row).message)
+            continue;
+        m_rows[row].cells[ItemColumn::Image] = text;
+        emit dataChanged(index(int(row), ItemColumn::Image), index(int(row), ItemColumn::Image));
+    }
+}
+
 } // namespace mainwindow

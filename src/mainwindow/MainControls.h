@@ -341,6 +341,8 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override;
     void setThumbnail(int row, const QImage& picture);
+    // The text of the rows that say the list is empty, in the language now loaded.
+    void setMessageText(const QString& text);
 };
 
 } // namespace mainwindow

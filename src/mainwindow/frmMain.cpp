@@ -874,6 +874,7 @@ void frmMain::retranslateTexts()
     if (m_videoFavoriteShown)
         toggleFeedFavorite(*m_videoFavoriteShown);
     showReported(m_reported);
+    lstCamShowsModel->setMessageText(modLanguages::getCaption(QStringLiteral("MSG_EPISODES02")));
     if (cmbCat->count() > 0 && cmbCat->itemData(0).toBool())
         cmbCat->setItemText(0, modLanguages::getCaption(QStringLiteral("MSG_DEFAULT")));
 }
@@ -978,9 +979,10 @@ void frmMain::toggleChannelControls(bool visible, const QString& name, const QSt
         lblEpisode->clear();
         lstCamShowsModel->clear();
     } else {
+        // Labels that wrap: a name short enough for a few lines, its long runs breakable.
         if (!name.isEmpty())
-            lblName->setText(platform::shownName(name));
-        lblEpisode->setText(platform::shownName(episode));
+            lblName->setText(platform::shownLine(name));
+        lblEpisode->setText(platform::shownLine(episode));
         cmdFav1->setEnabled(canAddVideo);
         applyRating(rating);
     }
@@ -1027,11 +1029,13 @@ void frmMain::toggleFeedControls(bool visible, const QString& description, bool 
             cmbCat->setCurrentIndex(cmbCat->count() - 1);
             for (const QString& entry : catList.split(QLatin1Char(','))) {
                 const qsizetype bar = entry.indexOf(QLatin1Char('|'));
-                if (bar >= 0)
-                    cmbCat->addItem(entry.left(bar));
+                if (bar >= 0) {
+                    cmbCat->addItem(platform::shownTitle(entry.left(bar)));
+                    cmbCat->setItemData(cmbCat->count() - 1, entry.left(bar), kCategoryNameRole);
+                }
             }
         }
-        taDesc->setPlainText(description);
+        taDesc->setPlainText(platform::shownInArea(description)); // from the catalogue
         toggleSource(hasSources);
     }
     lstCamShows->setVisible(visible);

@@ -89,6 +89,8 @@ public:
     QTextEdit* taDesc;
     QPushButton* cmdPlay;
     QComboBox* cmbCat;
+    // A category's name as its source lists it; the row shows a bounded part of it.
+    static constexpr int kCategoryNameRole = Qt::UserRole + 1;
     QLineEdit* txtAppSearch;
     QPushButton* cmdGoSearch;
     QTreeView* lstCamShows;

@@ -3,6 +3,7 @@
 // the GUI thread (the wait shows itself and Escape ends it); the reports go out in the background.
 #include "mainwindow/frmMain.h"
 
+#include "app/StoreCheck.h"
 #include "app/modHalvern.h"
 #include "channeldb/Moderation.h"
 #include "channeldb/UpdateRunner.h"
@@ -178,7 +179,7 @@ void frmMain::dbOutputAdmin()
         QString message = modLanguages::getCaption(QStringLiteral("MSG_EXPORT02")).arg(dbTV);
         if (!why.isEmpty())
             message += QLatin1Char(' ') + why + QLatin1Char('.');
-        platform::msgBox(message);
+        storeCheck::tellStoreTrouble(message, dbTV);
         return;
     }
     const QString path = channeldb::adminExportPath();

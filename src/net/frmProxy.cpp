@@ -4,6 +4,7 @@
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -52,19 +52,11 @@ QVariant SafeHtmlViewer::loadResource(int, const QUrl&)
     return QVariant(); // a remote page gets nothing from this machine: no files, no pictures
 }
 
-namespace {
-// Reads a page's markup for its text; a style sheet or picture it names is never fetched.
-class InertDocument : public QTextDocument {
-protected:
-    QVariant loadResource(int, const QUrl&) override { return QVariant(); }
-};
-} // namespace
-
 void SafeHtmlViewer::showPage(const QString& page)
 {
-    InertDocument document;
-    document.setHtml(page);
-    setPlainText(document.toPlainText());
+    // Read in one linear pass, and a bounded part laid out: a text document would take the markup
+    // apart in time that grows with the square of its nesting, on the window's thread.
+    setPlainText(platform::pageText(page));
 }
 
 namespace {
@@ -215,9 +207,11 @@ void frmProxy::Event_Open()
     modLanguages::translateForm(this, QStringLiteral("FRMPROXY"));
     const QString mode = modTessaly::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1"));
     if (mode == QLatin1String("0") || mode == QLatin1String("1") || mode == QLatin1String("3")) {
-        // Runs rbProxy_Action as a click would: the first opening stores the default mode; a mode
-        // already stored is not saved again (a full disk would tell of a change nobody made).
+        // Runs rbProxy_Action as a click would. A mode already stored is not saved again; the first
+        // opening stores the default mode, which is the one in force already: opening changes
+        // nothing, so a store that does not take it (a full disk) tells nobody of a change.
         m_showingStored = modTessaly::readPrefsData(QStringLiteral("iProxy")).status != modTessaly::PrefsValue::NotSet;
+        const modTessaly::QuietRefusal nothingChanged;
         rbProxy[mode.toInt()]->setChecked(true);
         m_showingStored = false;
     }

@@ -39,8 +39,8 @@ class SafeHtmlViewer : public QTextBrowser {
 public:
     explicit SafeHtmlViewer(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
-    // Shows the text of a page: its markup is read but never laid out (a few nested tables would
-    // hold the window for minutes).
+    // Shows the text of a page (platform::pageText): its markup is read but never laid out (a few
+    // nested tables would hold the window for minutes), and a bounded part of the text is shown.
     void showPage(const QString& page);
 };
 

@@ -42,6 +42,9 @@ struct FetchResult {
     // asked, the program's end, a killed job. Not the service's doing: the caller tells nothing
     // (or that it was cancelled) and asks nothing further.
     bool cancelled = false;
+    // Failed because a request's time ran out before its reply was whole: the server kept silent,
+    // or too slow, rather than refusing or breaking off.
+    bool timedOut = false;
 
     // A whole reply arrived with an HTTP status (any), rather than a failure of the fetch.
     bool replied() const { return kind != Failed && kind != Cut; }
@@ -86,6 +89,36 @@ QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* 
 // The same request (blanks not escaped); the body decoded as a picture, or a null image (also for
 // a body that broke off).
 QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
+
+// Fetches side by side on the calling thread's event loop, each as the picture fetch runs one: the
+// same request (the address as given), the proxy of the preferences read afresh for every request,
+// redirects, time-out, results and 407 prompt; no log, and no wait shows on screen. One manager lets
+// six requests to a host and port go at a time and queues the rest while their clocks run; a group
+// opens further managers as needed, so every request it starts is on its way at once and its time
+// is its own. Made, used and deleted on one thread, whose event loop runs while fetches are under
+// way.
+class FetchGroup {
+public:
+    using Done = std::function<void(const FetchResult& result)>;
+    FetchGroup();
+    // Aborts what is still under way; every request and manager it made goes there and then.
+    ~FetchGroup();
+    FetchGroup(const FetchGroup&) = delete;
+    FetchGroup& operator=(const FetchGroup&) = delete;
+
+    // Starts a fetch of url with a time-out of timeout seconds (each request of its chain). done
+    // gets the result once the chain has ended, from the event loop, never within this call.
+    void start(const QString& url, int timeout, Done done);
+    // Ends every fetch under way now, as a cancel; their done is not called. Their requests go at once.
+    void abortAll();
+    int underWay() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+// The picture a fetch brought: the body of a whole reply decoded, else none.
+QImage pictureOf(const FetchResult& result);
 
 // The six proxy values of the preferences. useProxy is true only for the manual mode ("3").
 void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth, QString& user, QString& password);

@@ -6,6 +6,7 @@
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
 #include "platform/Job.h"
+#include "platform/OutsideText.h"
 #include "platform/Wait.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <zlib.h>
@@ -106,24 +108,27 @@ QThreadStorage<QNetworkAccessManager*>& workerManagers()
     return managers;
 }
 
+// Our redirects are followed by our code, and the replies are ours to delete.
+QNetworkAccessManager* configuredManager(QNetworkAccessManager* nam)
+{
+    nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    nam->setAutoDeleteReplies(false);
+    return nam;
+}
+
 // One manager per thread, so a worker's requests reuse their connections (keep-alive) and no
 // manager is ever touched from two threads.
 QNetworkAccessManager* threadManager()
 {
-    auto configure = [](QNetworkAccessManager* nam) {
-        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        nam->setAutoDeleteReplies(false);
-        return nam;
-    };
     if (onGuiThread()) {
         static QPointer<QNetworkAccessManager> gui;
         if (!gui)
-            gui = configure(new QNetworkAccessManager(qApp));
+            gui = configuredManager(new QNetworkAccessManager(qApp));
         return gui;
     }
     QThreadStorage<QNetworkAccessManager*>& perThread = workerManagers();
     if (!perThread.hasLocalData())
-        perThread.setLocalData(configure(new QNetworkAccessManager));
+        perThread.setLocalData(configuredManager(new QNetworkAccessManager));
     return perThread.localData();
 }
 
@@ -195,6 +200,8 @@ struct RawReply {
     bool proxyAuth = false;    // the proxy refused us (407)
     bool deviceFailed = false; // the body's device refused a write
     bool cancelled = false;    // the wait was ended before the reply (NoReply)
+    bool timedOut = false;     // its time ran out before the reply was whole (NoReply)
+    bool aborted = false;      // ended by us (or its asker was cancelled): what it made goes at once
     qint64 received = 0;       // body bytes as they came on the wire, whatever the outcome
 };
 
@@ -399,17 +406,65 @@ bool lengthHeaderSound(const QNetworkReply& reply)
     return true;
 }
 
-RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, const BodyTarget& target,
-                   Waiting& waiting)
-{
-    RawReply out;
-    const bool onWindowThread = onGuiThread();
-    // Nothing more goes out once the program is ending or the user ended the chain's wait.
-    if (onWindowThread && (g_programEnding || (waiting.gui && (waiting.gui->stopped() || waiting.gui->quitting())))) {
-        out.cancelled = true;
-        return out;
+// One request on the wire and the reading of its reply: the engine under every fetch. It goes out
+// at once and ends (onEnd, called once) when the reply has finished or was given up: by its clock,
+// a body beyond the limit, an end that is unknown, or a cancel. The blocking fetch waits for one in
+// a local loop; a FetchGroup runs many side by side. It lives on the thread of its manager.
+class Exchange {
+public:
+    Exchange(QNetworkAccessManager* nam, const QUrl& url, const QNetworkProxy& proxy, int timeoutSec,
+             const BodyTarget& target, std::function<void()> onEnd);
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    bool ended() const { return m_ended; }
+    // Ended by the user, a killed job, the program's end or the owner of a group.
+    void cancel()
+    {
+        m_cancelled = true;
+        giveUp();
     }
-    QNetworkAccessManager* nam = threadManager();
+    // What the reply came to, once it ended; cancelledMeanwhile: the asker was cancelled since.
+    RawReply finish(bool cancelledMeanwhile);
+
+private:
+    void giveUp();
+    void checkLength();
+    void take();
+    void end();
+
+    const QNetworkProxy m_proxy;
+    const BodyTarget m_target;
+    const qint64 m_limit;
+    const bool m_needsLookup; // the host's name is looked up before connecting (not an address)
+    const std::function<void()> m_onEnd;
+    RawReply m_out;
+    bool m_failed = false;     // time-out, cancel or a body beyond the limit
+    bool m_cancelled = false;  // ended by the user, a killed job or the program's end
+    bool m_timedOut = false;   // its clock ran out first
+    bool m_badLength = false;  // the reply's Content-Length headers disagree or are no number
+    bool m_connecting = false; // the host's address is known: no lookup of this request runs any more
+    bool m_encodingKnown = false;
+    bool m_ended = false;
+    qint64 m_received = 0; // bytes as they came, before unpacking
+    qint64 m_written = 0;  // unpacked bytes handed to the device
+    BodyDecoder m_decoder;
+    QTimer m_deadline;
+    std::unique_ptr<QNetworkReply> m_reply; // last, so it goes first, and its connections with it
+};
+
+// The host whose name is looked up before connecting: none when it is given as an address.
+bool needsLookup(const QUrl& url, const QNetworkProxy& proxy)
+{
+    const bool viaProxy = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy;
+    return QHostAddress(viaProxy ? proxy.hostName() : url.host()).isNull();
+}
+
+Exchange::Exchange(QNetworkAccessManager* nam, const QUrl& url, const QNetworkProxy& proxy, int timeoutSec,
+                   const BodyTarget& target, std::function<void()> onEnd)
+    : m_proxy(proxy), m_target(target), m_limit(target.device ? target.limit : g_replyLimit.load()),
+      m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd))
+{
     nam->setProxy(proxy);
 
     QNetworkRequest request(url);
@@ -433,177 +488,216 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
         request.setRawHeader("Proxy-Authorization",
                              "Basic " + (proxy.user() + QLatin1Char(':') + proxy.password()).toUtf8().toBase64());
 
-    std::unique_ptr<QNetworkReply> reply(nam->get(request));
+    m_reply.reset(nam->get(request));
+    QNetworkReply* reply = m_reply.get();
     reply->setReadBufferSize(kReadBufferSize);
-    const qint64 limit = target.device ? target.limit : g_replyLimit.load();
-    bool failed = false;    // time-out, cancel or a body beyond the limit
-    bool cancelled = false; // ended by the user, a killed job or the program's end
-    bool badLength = false; // the reply's Content-Length headers disagree or are no number
-    qint64 received = 0;    // bytes as they came, before unpacking
-    qint64 written = 0;     // unpacked bytes handed to the device
-    bool encodingKnown = false;
-    BodyDecoder decoder;
-
-    // The host whose name is looked up before connecting: none when it is given as an address.
-    const bool viaProxy = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy;
-    const bool needsLookup = QHostAddress(viaProxy ? proxy.hostName() : url.host()).isNull();
-    bool connecting = false; // the host's address is known: no lookup of this request runs any more
-    auto giveUp = [&] {
-        failed = true;
-        // A lookup cannot be stopped: it runs on in Qt's resolver threads until the resolver answers.
-        // (The signal that the connection started may still be on its way: an address given as
-        // such is known to need none.)
-        if (needsLookup && !connecting && !reply->isFinished())
-            g_lookupAbandoned = true;
-        reply->abort();
-    };
-    auto checkLength = [&] {
-        if (!badLength && !failed && !lengthHeaderSound(*reply)) {
-            badLength = true;
-            reply->abort();
-        }
-    };
-    // Taken as the bytes arrive, so the cap holds whether or not the server named a length.
-    auto take = [&] {
-        if (failed || badLength)
-            return;
-        if (!encodingKnown) {
-            encodingKnown = true;
-            decoder.setEncoding(reply->rawHeader("Content-Encoding"));
-        }
-        const QByteArray data = reply->readAll();
-        received += data.size();
-        if (received > limit) {
-            giveUp();
-            return;
-        }
-        // A redirect's own body is never used, so only the final reply's reaches the device.
-        if (target.device && !isRedirect(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
-            if (target.received && !data.isEmpty())
-                target.received(received);
-            const auto toDevice = [&](const char* bytes, qsizetype size) {
-                if (target.device->write(bytes, size) != size) {
-                    out.deviceFailed = true;
-                    return false;
-                }
-                written += size;
-                return true;
-            };
-            if (decoder.feed(data, limit - written, toDevice) == BodyDecoder::Fed::TooBig || out.deviceFailed)
-                giveUp();
-        } else if (decoder.feed(data, out.body, limit) == BodyDecoder::Fed::TooBig) {
-            giveUp();
-        }
-    };
-
-    QEventLoop loop;
     for (auto signal :
          {&QNetworkReply::socketStartedConnecting, &QNetworkReply::requestSent, &QNetworkReply::metaDataChanged})
-        QObject::connect(reply.get(), signal, &loop, [&connecting] { connecting = true; });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, giveUp);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        QObject::connect(reply, signal, reply, [this] { m_connecting = true; });
+    m_deadline.setSingleShot(true);
+    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline, [this] {
+        if (m_ended)
+            return;
+        m_timedOut = true;
+        giveUp();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this] { end(); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] {
         checkLength();
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit)
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > m_limit)
             giveUp();
     });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { take(); });
     // The connection must be made within the time-out, and the whole reply arrive within the
     // time-out again once the request is on its way. A body written to a device may be far too
     // large for any fixed bound: there the time-out bounds each silence while bytes keep coming.
     if (timeoutSec > 0) {
-        deadline.start(timeoutSec * 1000);
-        QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, [&] { deadline.start(timeoutSec * 1000); });
-        if (target.device)
-            QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-                if (!failed)
-                    deadline.start(timeoutSec * 1000);
+        m_deadline.start(timeoutSec * 1000);
+        QObject::connect(reply, &QNetworkReply::requestSent, reply,
+                         [this, timeoutSec] { m_deadline.start(timeoutSec * 1000); });
+        if (m_target.device)
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [this, timeoutSec] {
+                if (!m_failed)
+                    m_deadline.start(timeoutSec * 1000);
             });
     }
+}
+
+void Exchange::giveUp()
+{
+    m_failed = true;
+    // A lookup cannot be stopped: it runs on in Qt's resolver threads until the resolver answers.
+    // (The signal that the connection started may still be on its way: an address given as
+    // such is known to need none.)
+    if (m_needsLookup && !m_connecting && !m_reply->isFinished())
+        g_lookupAbandoned = true;
+    m_reply->abort();
+    end();
+}
+
+void Exchange::checkLength()
+{
+    if (!m_badLength && !m_failed && !lengthHeaderSound(*m_reply)) {
+        m_badLength = true;
+        m_reply->abort();
+    }
+}
+
+// Taken as the bytes arrive, so the cap holds whether or not the server named a length.
+void Exchange::take()
+{
+    if (m_failed || m_badLength)
+        return;
+    if (!m_encodingKnown) {
+        m_encodingKnown = true;
+        m_decoder.setEncoding(m_reply->rawHeader("Content-Encoding"));
+    }
+    const QByteArray data = m_reply->readAll();
+    m_received += data.size();
+    if (m_received > m_limit) {
+        giveUp();
+        return;
+    }
+    // A redirect's own body is never used, so only the final reply's reaches the device.
+    if (m_target.device && !isRedirect(m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())) {
+        if (m_target.received && !data.isEmpty())
+            m_target.received(m_received);
+        const auto toDevice = [this](const char* bytes, qsizetype size) {
+            if (m_target.device->write(bytes, size) != size) {
+                m_out.deviceFailed = true;
+                return false;
+            }
+            m_written += size;
+            return true;
+        };
+        if (m_decoder.feed(data, m_limit - m_written, toDevice) == BodyDecoder::Fed::TooBig || m_out.deviceFailed)
+            giveUp();
+    } else if (m_decoder.feed(data, m_out.body, m_limit) == BodyDecoder::Fed::TooBig) {
+        giveUp();
+    }
+}
+
+void Exchange::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_deadline.stop();
+    if (m_onEnd)
+        m_onEnd();
+}
+
+RawReply Exchange::finish(bool cancelledMeanwhile)
+{
+    m_deadline.stop();
+    m_out.received = m_received;
+    if (m_cancelled || cancelledMeanwhile) {
+        m_out.cancelled = true;
+        m_out.aborted = true;
+        return std::move(m_out);
+    }
+    checkLength();
+    take(); // what arrived with the end
+    m_out.received = m_received;
+
+    if (m_badLength && !m_failed) {
+        m_out.outcome = Outcome::Cut;
+        m_out.body.clear();
+        m_out.aborted = true;
+        return std::move(m_out);
+    }
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Without a proxy a 407 can only be the server's own error page.
+    m_out.proxyAuth =
+        m_reply->error() == QNetworkReply::ProxyAuthenticationRequiredError && m_proxy.type() != QNetworkProxy::NoProxy;
+    if (m_failed || (!status.isValid() && !m_out.proxyAuth)) {
+        m_out.outcome = Outcome::NoReply;
+        m_out.body.clear();
+        m_out.aborted = m_failed;
+        m_out.timedOut = m_timedOut;
+        return std::move(m_out);
+    }
+    m_out.status = m_out.proxyAuth ? 407 : status.toInt();
+    m_out.outcome =
+        !m_out.proxyAuth && bodyBrokeOff(*m_reply, m_out.status, m_received, m_decoder) ? Outcome::Cut : Outcome::Reply;
+    m_out.location = m_reply->rawHeader("Location");
+    m_out.contentType = m_reply->rawHeader("Content-Type");
+    return std::move(m_out);
+}
+
+RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, const BodyTarget& target,
+                   Waiting& waiting)
+{
+    RawReply out;
+    const bool onWindowThread = onGuiThread();
+    // Nothing more goes out once the program is ending or the user ended the chain's wait.
+    if (onWindowThread && (g_programEnding || (waiting.gui && (waiting.gui->stopped() || waiting.gui->quitting())))) {
+        out.cancelled = true;
+        return out;
+    }
+    QEventLoop loop;
+    platform::Wait* gui = nullptr; // the window's wait while it runs
+    QNetworkAccessManager* nam = threadManager();
+    auto exchange = std::make_unique<Exchange>(nam, url, proxy, timeoutSec, target, [&loop, &gui] {
+        loop.quit();
+        if (gui)
+            gui->wake();
+    });
+
     // A killed job's download is abandoned at once.
     QTimer cancelPoll;
     const platform::JobContext* job = platform::currentJob();
     if (job) {
         QObject::connect(&cancelPoll, &QTimer::timeout, &loop, [&, job] {
-            if (job->cancelled()) {
-                cancelled = true;
-                giveUp();
-            }
+            if (job->cancelled())
+                exchange->cancel();
         });
         cancelPoll.start(50);
     }
 
-    if (!reply->isFinished() && onWindowThread) {
+    if (!exchange->ended() && onWindowThread) {
         // The window's wait shows itself, holds the user's input for after the handler that asked,
         // and may be ended early; the windows paint, resize and close meanwhile.
         if (!waiting.gui)
             waiting.gui = platform::beginWait(
                 {platform::WaitInput::Held,
-                 caption("MSG_WAIT01", "Waiting for %1... Press Esc to stop.").arg(url.host()), true, nullptr});
-        platform::Wait* gui = waiting.gui.get();
-        gui->onStop([&] {
-            cancelled = true;
-            giveUp();
-        });
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, [gui] { gui->wake(); });
-        gui->waitUntil([&reply] { return reply->isFinished(); });
+                 caption("MSG_WAIT01", "Waiting for %1... Press Esc to stop.")
+                     .arg(platform::shownTitle(url.host())), // a host name can run to megabytes
+                 true, nullptr});
+        gui = waiting.gui.get();
+        gui->onStop([&] { exchange->cancel(); });
+        gui->waitUntil([&exchange] { return exchange->ended(); });
         gui->onStop({});
+        gui = nullptr;
         // Stopped neither by the reply nor by us: the program is ending.
-        if (!reply->isFinished() && !failed) {
+        if (!exchange->ended()) {
             noteProgramEnding();
-            cancelled = true;
-            giveUp();
+            exchange->cancel();
         }
-    } else if (!reply->isFinished()) {
+    } else if (!exchange->ended()) {
         loop.exec();
     }
-    deadline.stop();
     cancelPoll.stop();
+    out = exchange->finish(job && job->cancelled());
     // A request we aborted (a cancel, the program's end, a time-out, a body beyond the limit or a
-    // head that leaves its end unknown): on a worker, the request and this worker's manager, and
-    // with it Qt's network thread, go now, while this thread still takes the events they leave; at
-    // the thread's very end those would be lost, and their objects with them.
+    // head that leaves its end unknown), on any thread: the request and this thread's manager, and
+    // with them Qt's network thread and the connection the request leaves, go now. On a worker
+    // this thread still takes the events they leave; at the thread's very end those would be lost,
+    // and their objects with them. The window's thread keeps its manager while a fetch that began
+    // during this one's wait still uses it; the next fetch makes a new one.
     auto dropAborted = [&] {
-        if (!onWindowThread) {
-            reply.reset();
+        exchange.reset();
+        if (onWindowThread) {
+            if (nam->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly).isEmpty())
+                delete nam;
+        } else {
             workerManagers().setLocalData(nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     };
-    out.received = received;
-    if (cancelled || (job && job->cancelled())) {
-        out.cancelled = true;
+    if (out.aborted)
         dropAborted();
-        return out;
-    }
-    checkLength();
-    take(); // what arrived with the end
-    out.received = received;
-
-    if (badLength && !failed) {
-        out.outcome = Outcome::Cut;
-        out.body.clear();
-        dropAborted();
-        return out;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // Without a proxy a 407 can only be the server's own error page.
-    out.proxyAuth =
-        reply->error() == QNetworkReply::ProxyAuthenticationRequiredError && proxy.type() != QNetworkProxy::NoProxy;
-    if (failed || (!status.isValid() && !out.proxyAuth)) {
-        out.outcome = Outcome::NoReply;
-        out.body.clear();
-        if (failed)
-            dropAborted();
-        return out;
-    }
-    out.status = out.proxyAuth ? 407 : status.toInt();
-    out.outcome = !out.proxyAuth && bodyBrokeOff(*reply, out.status, received, decoder) ? Outcome::Cut : Outcome::Reply;
-    out.location = reply->rawHeader("Location");
-    out.contentType = reply->rawHeader("Content-Type");
     return out;
 }
 
@@ -653,6 +747,69 @@ bool fetchableScheme(const QUrl& url)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
+// A hop of a chain about to go out: its address made a URL (blanks escaped when asked), its proxy
+// chosen and logged. False when the chain ends here, at an address we do not fetch: out is then its
+// result.
+bool beginHop(QString& address, const LogArea& log, bool escapeBlanks, FetchResult& out, QUrl& url, ProxyChoice& proxy)
+{
+    if (escapeBlanks)
+        address.replace(QLatin1Char(' '), QLatin1String("%20"));
+    url = QUrl(address, QUrl::TolerantMode);
+    proxy = chooseProxy(url);
+    for (const QString& line : proxy.logLines)
+        log.write(line);
+    const int levels = out.levels;
+    out = FetchResult();
+    out.levels = levels;
+    return url.isValid() && fetchableScheme(url);
+}
+
+// What a hop's reply means for its chain (the hop's request went to url for address, at depth):
+// true with next when a redirect is followed, else false with out as the chain's result.
+bool afterHop(const RawReply& reply, const QString& address, const QUrl& url, const ProxyChoice& proxy, int depth,
+              FetchResult& out, QString& next)
+{
+    out.deviceFailed = reply.deviceFailed;
+    out.cancelled = reply.cancelled;
+    out.timedOut = reply.timedOut;
+    out.received = reply.received;
+    if (reply.outcome == Outcome::NoReply)
+        return false;
+    // A redirect's own body is never used: only a body we hand on must be whole.
+    if (reply.outcome == Outcome::Cut && !isRedirect(reply.status)) {
+        out.kind = FetchResult::Cut;
+        return false;
+    }
+    out.status = reply.status;
+    if (reply.proxyAuth) {
+        out.kind = FetchResult::ProxyAuth;
+        out.credentialsRejected = proxy.credentialsSent;
+        return false;
+    }
+    if (!isRedirect(reply.status)) {
+        out.kind = FetchResult::Body;
+        out.body = reply.body;
+        out.contentType = reply.contentType;
+        return false;
+    }
+    const QString location = QString::fromUtf8(reply.location).trimmed();
+    // A relative address counts from the request's address.
+    const QString target =
+        location.isEmpty() ? QString() : url.resolved(QUrl(location, QUrl::TolerantMode)).toString(QUrl::FullyEncoded);
+    if (!location.isEmpty() && (location.compare(address, Qt::CaseInsensitive) == 0 ||
+                                target.compare(url.toString(QUrl::FullyEncoded), Qt::CaseInsensitive) == 0)) {
+        out.kind = FetchResult::SelfRedirect;
+        return false;
+    }
+    if (depth >= kMaxRedirectDepth) {
+        out.kind = FetchResult::TooDeep;
+        return false;
+    }
+    next = target;
+    ++out.levels;
+    return true;
+}
+
 // GET address and follow redirects, at most kMaxRedirectDepth in all counted from depth. Every hop
 // writes its proxy lines to log; the closing lines are the caller's.
 FetchResult followChain(QString address, const LogArea& log, int depth, int timeout, bool escapeBlanks,
@@ -660,57 +817,15 @@ FetchResult followChain(QString address, const LogArea& log, int depth, int time
 {
     FetchResult out;
     for (;; ++depth) {
-        if (escapeBlanks)
-            address.replace(QLatin1Char(' '), QLatin1String("%20"));
-        const QUrl url = QUrl(address, QUrl::TolerantMode);
-        const ProxyChoice proxy = chooseProxy(url);
-        for (const QString& line : proxy.logLines)
-            log.write(line);
-        const int levels = out.levels;
-        out = FetchResult();
-        out.levels = levels;
-        if (!url.isValid() || !fetchableScheme(url))
+        QUrl url;
+        ProxyChoice proxy;
+        if (!beginHop(address, log, escapeBlanks, out, url, proxy))
             return out;
-
         const RawReply reply = fetchOnce(url, proxy.proxy, timeout, target, waiting);
-        out.deviceFailed = reply.deviceFailed;
-        out.cancelled = reply.cancelled;
-        out.received = reply.received;
-        if (reply.outcome == Outcome::NoReply)
+        QString next;
+        if (!afterHop(reply, address, url, proxy, depth, out, next))
             return out;
-        // A redirect's own body is never used: only a body we hand on must be whole.
-        if (reply.outcome == Outcome::Cut && !isRedirect(reply.status)) {
-            out.kind = FetchResult::Cut;
-            return out;
-        }
-        out.status = reply.status;
-        if (reply.proxyAuth) {
-            out.kind = FetchResult::ProxyAuth;
-            out.credentialsRejected = proxy.credentialsSent;
-            return out;
-        }
-        if (!isRedirect(reply.status)) {
-            out.kind = FetchResult::Body;
-            out.body = reply.body;
-            out.contentType = reply.contentType;
-            return out;
-        }
-        const QString location = QString::fromUtf8(reply.location).trimmed();
-        // A relative address counts from the request's address.
-        const QString target = location.isEmpty()
-                                   ? QString()
-                                   : url.resolved(QUrl(location, QUrl::TolerantMode)).toString(QUrl::FullyEncoded);
-        if (!location.isEmpty() && (location.compare(address, Qt::CaseInsensitive) == 0 ||
-                                    target.compare(url.toString(QUrl::FullyEncoded), Qt::CaseInsensitive) == 0)) {
-            out.kind = FetchResult::SelfRedirect;
-            return out;
-        }
-        if (depth >= kMaxRedirectDepth) {
-            out.kind = FetchResult::TooDeep;
-            return out;
-        }
-        address = target;
-        ++out.levels;
+        address = next;
     }
 }
 
@@ -791,8 +906,9 @@ void setReplyLimit(qint64 bytes)
 
 void outputToTextarea(const QString& text, QPlainTextEdit* area)
 {
+    // A log line may be a whole reply: the area gets a bounded part, made here on the fetch's thread.
     if (area && windowSide().log)
-        windowSide().log(text, area);
+        windowSide().log(platform::shownInArea(text), area);
 }
 
 bool hostLookupAbandoned()
@@ -855,17 +971,182 @@ QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int tim
     return fetch(url, log, depth, timeout).text;
 }
 
+QImage pictureOf(const FetchResult& result)
+{
+    // Half a picture is no picture: only a whole reply is decoded.
+    return result.kind == FetchResult::Body && !result.body.isEmpty() ? QImage::fromData(result.body) : QImage();
+}
+
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
 {
     // Blanks stay as they are here, unlike the text fetch.
     const LogArea area(log);
     FetchResult r = waitForChain(url, area, depth, timeout, false);
     tellProxyDemand(r);
-    // Half a picture is no picture: only a whole reply is decoded.
-    const bool whole = r.kind == FetchResult::Body;
-    r.text = whole ? bodyText(r.body, r.contentType) : errorText(r);
+    r.text = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
     closingLog(logText(r), QString(), r.levels, area);
-    return whole && !r.body.isEmpty() ? QImage::fromData(r.body) : QImage();
+    return pictureOf(r);
+}
+
+// ---- fetches side by side ----
+
+namespace {
+
+// Qt's client opens at most this many connections to one host and port per manager (HTTP/1.1,
+// which every fetch asks for); a request beyond them waits in the manager.
+constexpr int kConnectionsPerHost = 6;
+
+// What a manager keeps its connections by: scheme, host and port, and the proxy in between.
+QString connectionKey(const QUrl& url, const QNetworkProxy& proxy)
+{
+    const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    QString key = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') +
+                  QString::number(url.port(secure ? 443 : 80));
+    if (proxy.type() != QNetworkProxy::NoProxy)
+        key += QLatin1String(" via ") + proxy.hostName().toLower() + QLatin1Char(':') + QString::number(proxy.port());
+    return key;
+}
+
+} // namespace
+
+struct FetchGroup::Private {
+    // A manager and how many requests it has under way on each of its connection keys.
+    struct Lane {
+        QNetworkAccessManager* manager = nullptr;
+        QHash<QString, int> busy;
+    };
+    struct Chain {
+        QString address;
+        int depth = 0;
+        int timeout = 0;
+        Done done;
+        FetchResult out;
+        QUrl url;
+        ProxyChoice proxy;
+        qsizetype lane = -1;
+        QString key;
+        std::unique_ptr<Exchange> exchange;
+    };
+
+    QObject context; // the managers' parent; the ends of requests come back through it
+    QList<Lane> lanes;
+    std::map<quint64, std::unique_ptr<Chain>> chains;
+    quint64 serial = 0;
+
+    // A manager with a connection free for key, opened when every one has its six busy.
+    qsizetype laneFor(const QString& key)
+    {
+        for (qsizetype i = 0; i < lanes.size(); ++i)
+            if (lanes.at(i).busy.value(key) < kConnectionsPerHost)
+                return i;
+        Lane lane;
+        lane.manager = configuredManager(new QNetworkAccessManager(&context));
+        lanes.append(lane);
+        return lanes.size() - 1;
+    }
+
+    void later(std::function<void()> fn) { QMetaObject::invokeMethod(&context, std::move(fn), Qt::QueuedConnection); }
+
+    void startHop(quint64 id)
+    {
+        Chain& c = *chains.at(id);
+        const LogArea noLog(nullptr);
+        if (!beginHop(c.address, noLog, false, c.out, c.url, c.proxy)) {
+            later([this, id] { finish(id); });
+            return;
+        }
+        c.key = connectionKey(c.url, c.proxy.proxy);
+        c.lane = laneFor(c.key);
+        ++lanes[c.lane].busy[c.key];
+        // The end is taken from the event loop: the reply may be in the middle of a signal.
+        c.exchange = std::make_unique<Exchange>(lanes.at(c.lane).manager, c.url, c.proxy.proxy, c.timeout, BodyTarget{},
+                                                [this, id] { later([this, id] { hopEnded(id); }); });
+    }
+
+    void release(Chain& c)
+    {
+        if (c.lane < 0)
+            return;
+        Lane& lane = lanes[c.lane];
+        if (--lane.busy[c.key] <= 0)
+            lane.busy.remove(c.key);
+        c.lane = -1;
+    }
+
+    void hopEnded(quint64 id)
+    {
+        const auto found = chains.find(id);
+        if (found == chains.end() || !found->second->exchange)
+            return;
+        Chain& c = *found->second;
+        const RawReply reply = c.exchange->finish(false);
+        release(c);
+        c.exchange.reset(); // the request and what it made go now
+        QString next;
+        if (afterHop(reply, c.address, c.url, c.proxy, c.depth, c.out, next)) {
+            c.address = next;
+            ++c.depth;
+            startHop(id);
+            return;
+        }
+        finish(id);
+    }
+
+    void finish(quint64 id)
+    {
+        const auto found = chains.find(id);
+        if (found == chains.end())
+            return;
+        const std::unique_ptr<Chain> c = std::move(found->second);
+        chains.erase(found);
+        FetchResult r = std::move(c->out);
+        tellProxyDemand(r);
+        r.text = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
+        if (c->done)
+            c->done(r);
+    }
+};
+
+FetchGroup::FetchGroup() : d(std::make_unique<Private>()) {}
+
+FetchGroup::~FetchGroup()
+{
+    abortAll();
+    for (const Private::Lane& lane : std::as_const(d->lanes))
+        delete lane.manager; // and Qt's network thread behind it
+    d->lanes.clear();
+    // What the requests and managers left to be deleted on a worker goes while this thread still
+    // takes such events; at its very end they would be lost.
+    if (!onGuiThread())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void FetchGroup::start(const QString& url, int timeout, Done done)
+{
+    const quint64 id = ++d->serial;
+    auto chain = std::make_unique<Private::Chain>();
+    chain->address = url;
+    chain->timeout = timeout;
+    chain->done = std::move(done);
+    d->chains.emplace(id, std::move(chain));
+    d->startHop(id);
+}
+
+void FetchGroup::abortAll()
+{
+    // Taken out first: a cancel ends the request there and then.
+    std::map<quint64, std::unique_ptr<Private::Chain>> chains;
+    chains.swap(d->chains);
+    for (auto& [id, chain] : chains) {
+        if (chain->exchange)
+            chain->exchange->cancel();
+        d->release(*chain);
+    }
+}
+
+int FetchGroup::underWay() const
+{
+    return int(d->chains.size());
 }
 
 } // namespace modUsefulFunctions

@@ -4,25 +4,33 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
+#include <memory>
 
 // The window side of the message-box seam (MsgSeam.cpp): the real modal box.
 namespace platform {
+
+QMessageBox* makeWidgetBox(const MsgRequest& request, QWidget* parent)
+{
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
+    // Boxes pass on server replies, page and catalogue names: never run them as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(request.text);
+    const bool withCancel = request.buttons == MsgButtons::OkCancel;
+    box->setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+    box->setDefaultButton(QMessageBox::Ok);
+    if (!request.okText.isEmpty())
+        box->button(QMessageBox::Ok)->setText(request.okText);
+    if (withCancel && !request.cancelText.isEmpty())
+        box->button(QMessageBox::Cancel)->setText(request.cancelText);
+    return box;
+}
+
 namespace {
 MsgResult showWidgetBox(const MsgRequest& request)
 {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
-    // Boxes pass on server replies, page and catalogue names: never run them as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(request.text);
-    const bool withCancel = request.buttons == MsgButtons::OkCancel;
-    box.setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    if (!request.okText.isEmpty())
-        box.button(QMessageBox::Ok)->setText(request.okText);
-    if (withCancel && !request.cancelText.isEmpty())
-        box.button(QMessageBox::Cancel)->setText(request.cancelText);
-    return box.exec() == QMessageBox::Ok ? MsgResult::Ok : MsgResult::Cancel;
+    const std::unique_ptr<QMessageBox> box(makeWidgetBox(request, QApplication::activeWindow()));
+    return box->exec() == QMessageBox::Ok ? MsgResult::Ok : MsgResult::Cancel;
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <functional>
 
+class QMessageBox;
 class QObject;
 class QWidget;
 
@@ -22,7 +23,8 @@ struct MsgRequest {
     QString cancelText;
 };
 
-// The box shows its text as plain text (texts often carry what servers and pages sent).
+// The box shows its text as plain text (texts often carry what servers and pages sent), and a
+// bounded part of it and of its title (platform::shownMessage, shownTitle), whatever is passed.
 // One button; returns when the user has closed the box.
 void msgBox(const QString& text, const QString& title = QString());
 // OK and Cancel; true for OK.
@@ -41,6 +43,8 @@ void setOpenHandler(OpenHandler handler);
 // program without windows) a box is dropped with a warning.
 void setWidgetBoxes(MsgHandler handler);
 void installWidgetBoxes(); // window side (Dialogs.cpp)
+// The real box for a request as the window side shows it, not yet shown (tests measure it).
+QMessageBox* makeWidgetBox(const MsgRequest& request, QWidget* parent = nullptr);
 // Whether an event for watched is meant for the modal window open now (a message box, say), which
 // a wait that holds back the user's input still lets through.
 bool belongsToModal(QObject* watched);

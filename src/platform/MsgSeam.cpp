@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "OutsideText.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -24,8 +25,16 @@ OpenHandler& openHandler()
     return handler;
 }
 
-MsgResult show(const MsgRequest& request)
+MsgResult show(const MsgRequest& asked)
 {
+    // Every box shows a bounded part of what its caller passed (an address, a reply, a name), so
+    // no text can hold the window while the box is laid out or push its button off the screen; the
+    // program's own messages stay whole. Whoever stands behind the seam sees what a box shows.
+    MsgRequest request = asked;
+    request.text = shownMessage(asked.text);
+    request.title = shownTitle(asked.title);
+    request.okText = shownTitle(asked.okText);
+    request.cancelText = shownTitle(asked.cancelText);
     if (!qApp || QThread::currentThread() != qApp->thread()) {
         // A widget built on a worker takes the program down: the box is dropped and said so.
         qWarning("message box off the GUI thread dropped: %s", qPrintable(request.text));

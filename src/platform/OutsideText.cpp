@@ -1,6 +1,7 @@
 #include "OutsideText.h"
 
 #include <QTextDocument>
+#include <cstring>
 
 namespace platform {
 
@@ -60,28 +61,61 @@ qsizetype linesCut(const QString& text, int maxLines)
     return text.size();
 }
 
-// A line end after every `most` characters of a run without white space, never inside a surrogate
-// pair.
-QString brokenWords(const QString& text, int most)
+// A mark (a line end, or a zero-width space where a label wraps) after every `most` characters of a
+// run without white space, never inside a surrogate pair. A mark already there ends a run too, so a
+// text broken once is not broken again.
+QString brokenWords(const QString& text, int most, QChar mark = QLatin1Char('\n'))
 {
     QString out;
     qsizetype run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c.isSpace()) {
+        const bool ends = c.isSpace() || c == mark;
+        if (ends) {
             run = 0;
         } else if (run >= most && !c.isLowSurrogate()) {
-            if (out.isEmpty())
+            if (out.isEmpty()) {
+                out.reserve(text.size() + text.size() / most + 1);
                 out = text.left(i);
-            out += QLatin1Char('\n');
+            }
+            out += mark;
             run = 0;
         }
-        if (!c.isSpace())
+        if (!ends)
             ++run;
         if (!out.isEmpty())
             out += c;
     }
     return out.isEmpty() ? text : out;
+}
+
+// The start of text up to most characters, never half a character; cut tells whether anything was
+// left out.
+QString leftPart(const QString& text, qsizetype most, bool& cut)
+{
+    cut = text.size() > most;
+    return cut ? text.left(wholeCharacters(text, most)) : text;
+}
+
+// Whether the whole text is one isolate (U+2068 ... U+2069) as shownName makes it: the isolate
+// opened first closes with the text's last character.
+bool isolatedWhole(const QString& text)
+{
+    if (text.size() < 2 || text.front() != QChar(kFirstStrongIsolate) || text.back() != QChar(kPopDirectionalIsolate))
+        return false;
+    int open = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (isLineEnd(c))
+            return false;
+        if (c == 0x2066 || c == 0x2067 || c == kFirstStrongIsolate) {
+            ++open;
+        } else if (c == kPopDirectionalIsolate) {
+            if (--open == 0)
+                return i == text.size() - 1;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -142,6 +176,10 @@ QString plainToolTip(const QString& text)
 QString shownName(const QString& whole)
 {
     const QString text = shownPart(whole);
+    // Shown once already (a caller hands a shown name on): isolating it again would change nothing
+    // the reader sees.
+    if (isolatedWhole(text))
+        return text;
     qsizetype first = 0;
     while (first < text.size() && !mayNeedWork(text.at(first).unicode()))
         ++first;
@@ -202,6 +240,260 @@ QString shownName(const QString& whole)
     // The closing isolate also ends every embedding and override opened inside the name.
     out += QString(openIsolates, QChar(kPopDirectionalIsolate));
     return QChar(kFirstStrongIsolate) + out + QChar(kPopDirectionalIsolate);
+}
+
+QString shownMessage(const QString& text)
+{
+    bool cut = false;
+    QString shown = leftPart(text, kBoxChars, cut);
+    const qsizetype lines = linesCut(shown, kBoxLines);
+    if (lines < shown.size()) {
+        shown.truncate(lines);
+        cut = true;
+    }
+    if (cut)
+        shown += QChar(0x2026);
+    return brokenWords(shown, kRunChars, QChar(kWrapMark));
+}
+
+QString shownTitle(const QString& text)
+{
+    bool cut = false;
+    const QString part = leftPart(text, kTitleChars, cut);
+    return shownName(cut ? part + QChar(0x2026) : part);
+}
+
+QString shownLine(const QString& text)
+{
+    bool cut = false;
+    const QString part = leftPart(text, kLineChars, cut);
+    return brokenWords(shownName(cut ? part + QChar(0x2026) : part), kRunChars, QChar(kWrapMark));
+}
+
+QString shownInArea(const QString& text)
+{
+    bool cut = false;
+    const QString part = leftPart(text, kAreaChars, cut);
+    return brokenWords(cut ? part + QChar(0x2026) : part, kAreaRunChars);
+}
+
+namespace {
+
+// A tag's name in lower case, at most 15 letters (longer ones name no element of the lists below).
+struct TagName {
+    char text[16] = {};
+    bool is(const char* name) const { return std::strcmp(text, name) == 0; }
+};
+
+// Elements whose content a reader never sees as text.
+bool hidesContent(const TagName& name)
+{
+    return name.is("script") || name.is("style") || name.is("title") || name.is("template");
+}
+
+// Elements that start a line of their own.
+bool startsBlock(const TagName& name)
+{
+    static const char* const blocks[] = {
+        "address", "article", "aside",  "blockquote", "caption",    "center",  "dd",      "details", "dialog",
+        "div",     "dl",      "dt",     "fieldset",   "figcaption", "figure",  "footer",  "form",    "h1",
+        "h2",      "h3",      "h4",     "h5",         "h6",         "header",  "hr",      "li",      "main",
+        "nav",     "ol",      "option", "p",          "pre",        "section", "summary", "table",   "tbody",
+        "td",      "tfoot",   "th",     "thead",      "tr",         "ul"};
+    for (const char* block : blocks)
+        if (name.text[0] == block[0] && name.is(block))
+            return true;
+    return false;
+}
+
+// The character a reference names, or none: numeric references and the names pages use most.
+char32_t namedCharacter(QStringView name)
+{
+    static const struct {
+        const char* name;
+        char32_t code;
+    } names[] = {{"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},
+                 {"nbsp", ' '},     {"copy", 0xA9},    {"reg", 0xAE},     {"trade", 0x2122}, {"hellip", 0x2026},
+                 {"mdash", 0x2014}, {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},
+                 {"rdquo", 0x201D}, {"laquo", 0xAB},   {"raquo", 0xBB},   {"bull", 0x2022},  {"middot", 0xB7},
+                 {"euro", 0x20AC},  {"pound", 0xA3},   {"yen", 0xA5},     {"cent", 0xA2},    {"sect", 0xA7},
+                 {"deg", 0xB0},     {"plusmn", 0xB1},  {"times", 0xD7},   {"divide", 0xF7},  {"auml", 0xE4},
+                 {"ouml", 0xF6},    {"uuml", 0xFC},    {"Auml", 0xC4},    {"Ouml", 0xD6},    {"Uuml", 0xDC},
+                 {"szlig", 0xDF},   {"eacute", 0xE9},  {"egrave", 0xE8},  {"aacute", 0xE1},  {"agrave", 0xE0},
+                 {"ccedil", 0xE7},  {"ntilde", 0xF1},  {"oacute", 0xF3},  {"iacute", 0xED},  {"uacute", 0xFA},
+                 {"ecirc", 0xEA},   {"shy", 0xAD},     {"zwsp", 0x200B}};
+    if (name.startsWith(QLatin1Char('#'))) {
+        bool ok = false;
+        const bool hex = name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
+        const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+        if (!ok)
+            return 0;
+        // What a browser shows for a reference to no character.
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return 0xFFFD;
+        return code;
+    }
+    for (const auto& n : names)
+        if (name == QLatin1String(n.name))
+            return n.code;
+    return 0;
+}
+
+// One pass over a page's markup, writing what a reader sees of it. Every step moves on through the
+// markup, and every search for an end starts where the step began, so the pass is linear.
+class PageReader {
+public:
+    explicit PageReader(const QString& markup) : m(markup)
+    {
+        m_out.reserve(qMin<qsizetype>(markup.size(), kAreaChars + 1));
+    }
+
+    QString read()
+    {
+        qsizetype i = 0;
+        while (i < m.size() && m_out.size() <= kAreaChars) {
+            const QChar c = m.at(i);
+            if (c == QLatin1Char('<')) {
+                i = tag(i);
+            } else if (c == QLatin1Char('&')) {
+                i = reference(i);
+            } else if (c == QLatin1Char('\r') && m_pre > 0) {
+                // CR LF is one line end, a lone CR one of its own.
+                if (i + 1 >= m.size() || m.at(i + 1) != QLatin1Char('\n'))
+                    character(QLatin1Char('\n'));
+                ++i;
+            } else {
+                character(c);
+                ++i;
+            }
+        }
+        while (!m_out.isEmpty() && m_out.back().isSpace())
+            m_out.chop(1);
+        return m_out;
+    }
+
+private:
+    void character(QChar c)
+    {
+        if (m_pre == 0 && c.isSpace()) {
+            m_space = !m_out.isEmpty();
+            return;
+        }
+        if (!m_out.isEmpty() && !m_out.endsWith(QLatin1Char('\n'))) {
+            if (m_break)
+                m_out += QLatin1Char('\n');
+            else if (m_space)
+                m_out += QLatin1Char(' ');
+        }
+        m_break = m_space = false;
+        m_out += c;
+    }
+
+    // At "<": a tag, a comment, a declaration, or a "<" that stands as text.
+    qsizetype tag(qsizetype i)
+    {
+        const QChar second = i + 1 < m.size() ? m.at(i + 1) : QChar();
+        if (second == QLatin1Char('!') || second == QLatin1Char('?')) {
+            if (QStringView(m).mid(i).startsWith(QLatin1String("<!--"))) {
+                const qsizetype end = m.indexOf(QLatin1String("-->"), i + 4);
+                return end < 0 ? m.size() : end + 3;
+            }
+            const qsizetype end = m.indexOf(QLatin1Char('>'), i + 2);
+            return end < 0 ? m.size() : end + 1;
+        }
+        qsizetype j = i + 1;
+        const bool closing = j < m.size() && m.at(j) == QLatin1Char('/');
+        if (closing)
+            ++j;
+        const qsizetype nameStart = j;
+        while (j < m.size() && isNameChar(m.at(j)))
+            ++j;
+        // A tag's name starts with a letter: "<3" and "< b" are text.
+        if (j == nameStart || !m.at(nameStart).isLetter()) {
+            character(QLatin1Char('<'));
+            return i + 1;
+        }
+        TagName name;
+        if (j - nameStart < qsizetype(sizeof name.text))
+            for (qsizetype k = nameStart; k < j; ++k)
+                name.text[k - nameStart] = char(m.at(k).toLower().unicode());
+        // The rest of the tag: attributes, whose quoted values may hold a ">".
+        QChar quote;
+        for (; j < m.size(); ++j) {
+            const QChar c = m.at(j);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                quote = c;
+            } else if (c == QLatin1Char('>')) {
+                break;
+            }
+        }
+        qsizetype after = j < m.size() ? j + 1 : m.size();
+        if (!closing && hidesContent(name)) {
+            const qsizetype end = m.indexOf(QLatin1String("</") + QLatin1String(name.text), after, Qt::CaseInsensitive);
+            if (end < 0)
+                return m.size();
+            const qsizetype close = m.indexOf(QLatin1Char('>'), end);
+            return close < 0 ? m.size() : close + 1;
+        }
+        if (name.is("br")) {
+            if (!m_out.isEmpty())
+                m_out += QLatin1Char('\n');
+            m_break = m_space = false;
+        } else if (startsBlock(name)) {
+            m_break = true;
+            if (name.is("pre")) {
+                m_pre = closing ? qMax(0, m_pre - 1) : m_pre + 1;
+                // A line end right after <pre> is not shown.
+                if (!closing && QStringView(m).mid(after).startsWith(QLatin1String("\r\n")))
+                    after += 2;
+                else if (!closing && after < m.size() &&
+                         (m.at(after) == QLatin1Char('\n') || m.at(after) == QLatin1Char('\r')))
+                    after += 1;
+            }
+        }
+        return after;
+    }
+
+    // At "&": the character a reference names, or the "&" itself.
+    qsizetype reference(qsizetype i)
+    {
+        qsizetype end = i + 1;
+        while (end < m.size() && end - i <= 12 && m.at(end) != QLatin1Char(';') && m.at(end) != QLatin1Char('&') &&
+               m.at(end) != QLatin1Char('<'))
+            ++end;
+        if (end < m.size() && m.at(end) == QLatin1Char(';') && end > i + 1) {
+            const char32_t code = namedCharacter(QStringView(m).mid(i + 1, end - i - 1));
+            if (code != 0) {
+                if (QChar::requiresSurrogates(code)) {
+                    character(QChar(QChar::highSurrogate(code)));
+                    m_out += QChar(QChar::lowSurrogate(code));
+                } else {
+                    character(QChar(char16_t(code)));
+                }
+                return end + 1;
+            }
+        }
+        character(QLatin1Char('&'));
+        return i + 1;
+    }
+
+    static bool isNameChar(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }
+
+    const QString& m;
+    QString m_out;
+    int m_pre = 0;        // inside how many <pre> elements
+    bool m_space = false; // white space came since the last character written
+    bool m_break = false; // a block started since the last character written
+};
+
+} // namespace
+
+QString pageText(const QString& markup)
+{
+    return shownInArea(PageReader(markup).read());
 }
 
 } // namespace platform

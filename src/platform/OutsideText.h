@@ -42,4 +42,51 @@ QString shownPart(const QString& text);
 // come back as they are.
 QString shownName(const QString& text);
 
+// A zero-width space: where a maker below breaks a long run without a blank for a label that
+// wraps, invisibly.
+inline constexpr char16_t kWrapMark = 0x200B;
+
+// What a message box shows: the seam (MsgSeam.cpp) puts every box's text through this, whatever its
+// caller passed, so the recorder of the tests sees it too. At most kBoxChars characters and
+// kBoxLines lines, cut with an ellipsis; a run of more than kRunChars characters without a blank
+// gets a kWrapMark after every kRunChars characters, so the box's label wraps it (no box grows wider
+// than its own rules allow, nor lays out a whole address to learn its width). The program's own
+// longest messages (just under 300 characters before file names and a cause are put in) stay
+// whole; 1,000 characters on 20 lines leave the box with its button on a 1280 x 900 screen.
+inline constexpr int kBoxChars = 1000;
+inline constexpr int kBoxLines = 20;
+inline constexpr int kRunChars = 60;
+QString shownMessage(const QString& text);
+
+// A window's or a box's title from outside, or another outside text a widget shows on one line
+// without wrapping (a list's entry, a host in a status line): as shownName, cut at kTitleChars
+// characters with an ellipsis, so the line asks for no more than a screen's width (a title bar shows
+// fewer). The seam bounds every box's title and button captions with it.
+inline constexpr int kTitleChars = 120;
+QString shownTitle(const QString& text);
+
+// An address, a name or a reply in a label that wraps (the players' waiting lines, the channel
+// pane's names): as shownName, cut at kLineChars characters with an ellipsis (two lines of a wide
+// label), its runs of more than kRunChars characters without a blank broken with a kWrapMark, so
+// the label never asks for the width of a whole address.
+inline constexpr int kLineChars = 200;
+QString shownLine(const QString& text);
+
+// Outside text in a text area (the connection test's log and page, a channel's description): at
+// most kAreaChars characters, cut with an ellipsis; a run of more than kAreaRunChars characters
+// without white space is broken with a line end. Qt lays a line without a break opportunity out in
+// time that grows with the square of its length (a 256 K character word holds the window for
+// seconds) and a text area lays out every line it holds; line ends keep each piece short.
+inline constexpr int kAreaChars = 65536;
+inline constexpr int kAreaRunChars = 1024;
+QString shownInArea(const QString& text);
+
+// The text of a web page as a reader sees it, for a text area: its tags left out (a line end where a
+// block starts or a <br> stands), script, style, title and template contents and comments dropped,
+// the common character references read, white space folded outside <pre>. Read in one pass, in
+// time linear in the page (QTextDocument::setHtml takes minutes over a few hundred kilobytes of
+// nested elements), and reading stops once more than kAreaChars characters of text have come; the
+// result is bounded as shownInArea bounds it. Loads nothing, follows nothing; safe on any thread.
+QString pageText(const QString& markup);
+
 } // namespace platform

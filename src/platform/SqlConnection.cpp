@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
 #include <QSqlDriver>
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <sqlite3.h>
+#include <utility>
 
 namespace platform {
 
@@ -42,6 +44,10 @@ std::atomic_bool g_waitsEnded{false};
 struct BusyStores {
     QMutex mutex;
     QSet<QString> busy;
+    // A notice of an earlier generation (of its store, or of all stores) is no longer shown: an
+    // action told that trouble itself.
+    QHash<QString, quint64> storeGeneration;
+    quint64 generation = 0;
     std::function<void(const QString&)> handler;
 };
 
@@ -69,30 +75,37 @@ bool isMarkedBusy(const QString& key)
     return stores.busy.contains(key);
 }
 
+// A general notice on its way to the user: the store found locked, or the full disk.
+struct Notice {
+    enum Kind { Busy, Full } kind = Busy;
+    QString key;
+    QString path;
+    quint64 storeGeneration = 0;
+    quint64 generation = 0;
+};
+
+// Notices held back while an action runs that tells its own outcome (GUI thread only).
+int g_noticeHolds = 0;
+QList<Notice> g_heldNotices;
+
+void deliver(const Notice& notice, bool wasHeld);
+
 void markBusy(const QString& key, const QString& path)
 {
     BusyStores& stores = busyStores();
+    Notice notice{Notice::Busy, key, path};
     {
         QMutexLocker lock(&stores.mutex);
         if (stores.busy.contains(key))
             return;
         stores.busy.insert(key);
+        notice.storeGeneration = stores.storeGeneration.value(key);
+        notice.generation = stores.generation;
     }
     // Told from the event loop: the message must not run inside the caller's database work.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
+    if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app,
-            [path] {
-                std::function<void(const QString&)> handler;
-                {
-                    QMutexLocker lock(&busyStores().mutex);
-                    handler = busyStores().handler;
-                }
-                if (handler)
-                    handler(path);
-            },
-            Qt::QueuedConnection);
-    }
+            app, [notice] { deliver(notice, false); }, Qt::QueuedConnection);
 }
 
 void markFree(const QString& key)
@@ -131,42 +144,83 @@ void markFull(const QString& key)
     QMutexLocker lock(&stores.mutex);
     stores.full.insert(key);
 }
+
+void deliver(const Notice& notice, bool wasHeld)
+{
+    std::function<void(const QString&)> handler;
+    if (notice.kind == Notice::Busy) {
+        BusyStores& stores = busyStores();
+        QMutexLocker lock(&stores.mutex);
+        if (stores.generation != notice.generation ||
+            stores.storeGeneration.value(notice.key) != notice.storeGeneration)
+            return;
+        // The action that held it reached the store after all: it is not locked any more.
+        if (wasHeld && !stores.busy.contains(notice.key))
+            return;
+        handler = stores.handler;
+    } else {
+        FullStores& stores = fullStores();
+        QMutexLocker lock(&stores.mutex);
+        if (stores.generation != notice.generation)
+            return;
+        handler = stores.handler;
+    }
+    if (g_noticeHolds > 0) {
+        g_heldNotices.append(notice);
+        return;
+    }
+    if (handler)
+        handler(notice.path);
+}
 } // namespace
 
 void tellStoreFull(const QString& path)
 {
     FullStores& stores = fullStores();
-    quint64 generation = 0;
+    Notice notice{Notice::Full, storeKey(path), path};
     {
         QMutexLocker lock(&stores.mutex);
         if (stores.told)
             return;
         stores.told = true;
-        generation = stores.generation;
+        notice.generation = stores.generation;
     }
-    if (QCoreApplication* app = QCoreApplication::instance()) {
+    if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app,
-            [path, generation] {
-                std::function<void(const QString&)> handler;
-                {
-                    QMutexLocker lock(&fullStores().mutex);
-                    if (fullStores().generation != generation)
-                        return;
-                    handler = fullStores().handler;
-                }
-                if (handler)
-                    handler(path);
-            },
-            Qt::QueuedConnection);
-    }
+            app, [notice] { deliver(notice, false); }, Qt::QueuedConnection);
 }
 
-void storeFullToldHere()
+void storeTroubleToldHere(const QString& path)
 {
-    FullStores& stores = fullStores();
+    {
+        // Every store shares the program folder's disk: its notice is the same for all.
+        FullStores& stores = fullStores();
+        QMutexLocker lock(&stores.mutex);
+        ++stores.generation;
+    }
+    BusyStores& stores = busyStores();
     QMutexLocker lock(&stores.mutex);
-    ++stores.generation;
+    if (path.isEmpty())
+        ++stores.generation;
+    else
+        ++stores.storeGeneration[storeKey(path)];
+}
+
+StoreNoticeHold::StoreNoticeHold()
+{
+    ++g_noticeHolds;
+}
+
+StoreNoticeHold::~StoreNoticeHold()
+{
+    if (--g_noticeHolds > 0)
+        return;
+    // What the action did not tell itself comes now, each notice once, unless its trouble is over.
+    const QList<Notice> held = std::exchange(g_heldNotices, {});
+    for (const Notice& notice : held)
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [notice] { deliver(notice, true); }, Qt::QueuedConnection);
 }
 
 namespace {
@@ -279,6 +333,7 @@ void setStoreBusyHandler(std::function<void(const QString& path)> handler)
     QMutexLocker lock(&stores.mutex);
     stores.handler = std::move(handler);
     stores.busy.clear();
+    ++stores.generation; // a notice still on its way belongs to the handler before
 }
 
 const QStringList& sqliteCompanionSuffixes()

@@ -69,9 +69,20 @@ void setStoreBusyHandler(std::function<void(const QString& path)> handler);
 // told. The start-up checks tell it, once for all stores; a write refused later says so itself.
 void setStoreFullHandler(std::function<void(const QString& path)> handler);
 void tellStoreFull(const QString& path);
-// The caller has just told the user, in its own words, that an action failed for the full disk:
-// a notice still on its way is not shown as a second message (it counts as told).
-void storeFullToldHere();
+// The caller has just told the user, in its own words, why an action's change to the store at path
+// was not kept (empty path: to any store). The general notices of that trouble still on their way
+// (the store found locked, the full disk) are not shown as a second message: they count as told.
+void storeTroubleToldHere(const QString& path = QString());
+// While one lives (GUI thread), the general notices wait: an action that tells its own outcome
+// holds them over its waits, so its message takes their place. When the last hold goes, those it
+// did not tell come, unless their trouble is over (the store was found free again meanwhile).
+class StoreNoticeHold {
+public:
+    StoreNoticeHold();
+    ~StoreNoticeHold();
+    StoreNoticeHold(const StoreNoticeHold&) = delete;
+    StoreNoticeHold& operator=(const StoreNoticeHold&) = delete;
+};
 
 // The program's end: every wait for a store's lock ends at once, so no worker outlives the objects
 // it uses. resumeStoreWaits undoes it (tests).

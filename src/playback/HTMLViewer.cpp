@@ -2,12 +2,34 @@
 
 #include <QFile>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+namespace {
+
+// Hands the console lines of every frame to the viewer: the player's own scripts, which run where
+// the page's scripts cannot reach them, speak through it.
+class ViewerPage : public QWebEnginePage {
+public:
+    ViewerPage(QWebEngineProfile* profile, HTMLViewer* viewer) : QWebEnginePage(profile, viewer), m_viewer(viewer) {}
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override
+    {
+        emit m_viewer->ConsoleMessage(message);
+        QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+    }
+
+private:
+    HTMLViewer* m_viewer;
+};
+
+} // namespace
 
 HTMLViewer::HTMLViewer(QWidget* parent, QWebEngineProfile* profile) : QWebEngineView(parent)
 {
-    if (profile)
-        setPage(new QWebEnginePage(profile, this));
+    setPage(new ViewerPage(profile ? profile : QWebEngineProfile::defaultProfile(), this));
     QWebEngineSettings* s = settings();
     // The Embedded Media page holds other sites' markup: nothing shown here reads local files.
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);

@@ -39,6 +39,8 @@ public:
 
 signals:
     void DocumentComplete(const QString& address);
+    // A line a script of the shown page wrote to its console, in any frame and any script world.
+    void ConsoleMessage(const QString& message);
     // A load was asked for (LoadURL or LoadPage), before any of it has happened.
     void LoadRequested();
 

@@ -567,7 +567,7 @@ void MoviePlayer::showOpening(bool opening)
     if (opening)
         m_statusLine->setText(modLanguages::captionOr(QStringLiteral("MSG_MOVIE02"),
                                                       QStringLiteral("Connecting to the video... Press Esc to stop.")) +
-                              QLatin1Char('\n') + m_requested.toDisplayString());
+                              QLatin1Char('\n') + platform::shownLine(m_requested.toDisplayString()));
     m_statusLine->setVisible(opening);
 }
 

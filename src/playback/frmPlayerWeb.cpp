@@ -5,11 +5,15 @@
 #include "localization/modLanguages.h"
 #include "modTV_play.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -24,46 +28,139 @@ constexpr int kMediaCheckMs = 500;
 
 int s_pageTimeoutMs = 30000;
 
-// Run in a world of its own at the creation of every document the viewer shows, before any of its
-// markup: notes which elements have loaded (or failed to) what they show. Load and error events of
+// Run in the program's own script world at the creation of every document the viewer shows, frames
+// included, before any of its markup; no script of the page can see or change it. In every document
+// it notes which elements have loaded (or failed to) what they show: load and error events of
 // elements do not bubble and never reach the window, but they pass the document on their way down.
-const char kLoadRecorder[] = R"((function () {
+// It holds the one test of whether a document shows something (state). A page cannot be read from
+// a document of another origin, so the frames of the top document tell the window themselves
+// whether they show something, whenever that changes, on the console; the top document first says
+// its name, to which the words that follow belong. The window knows the recorder's lines by its
+// token, which no page can read.
+const char kLoadRecorder[] = R"((function (token) {
     if (window.corvaneLoads) return;
-    var loads = window.corvaneLoads = { loaded: new WeakSet(), failed: new WeakSet() };
+    var isMedia = function (doc) { return /^(video|audio)\//.test(doc.contentType); };
+    // A video or sound shows something once it has data (a frame at hand, or one played); it has
+    // given up on an error or with no source left.
+    var media = function (m) {
+        if (!m) return 'wait';
+        if (m.readyState >= 2 || m.currentTime > 0 || m.played.length > 0) return 'ok';
+        return m.error || m.networkState === 3 ? 'failed' : 'wait';
+    };
+    var loads = window.corvaneLoads = {
+        loaded: new WeakSet(), failed: new WeakSet(), isMedia: isMedia, media: media,
+        // The engine's error page shows nothing; a media document (the engine's page around the
+        // address of a video or sound, which loads at once, whatever the media does) shows its
+        // media once that has data; a page shows itself once loaded.
+        state: function (doc) {
+            if (doc.URL.lastIndexOf('chrome-error:', 0) === 0) return 'failed';
+            if (isMedia(doc)) return media(doc.querySelector('video, audio'));
+            return doc.readyState === 'complete' ? 'ok' : 'wait';
+        }
+    };
     document.addEventListener('load', function (e) { loads.loaded.add(e.target); }, true);
     document.addEventListener('error', function (e) { loads.failed.add(e.target); }, true);
-})())";
+    var tell = function (word) { console.log(token + ' ' + word); };
+    if (window === window.top) {
+        var name = new Uint32Array(4);
+        crypto.getRandomValues(name);
+        loads.id = Array.prototype.map.call(name, function (n) { return n.toString(16); }).join('-');
+        tell('top ' + loads.id);
+        return;
+    }
+    if (window.parent !== window.top) return;
+    var said = '';
+    var update = function () {
+        var now = loads.state(document);
+        if (now === said) return;
+        said = now;
+        for (var i = 0; i < parent.frames.length; ++i)
+            if (parent.frames[i] === window) tell(i + ' ' + now);
+    };
+    update();
+    window.addEventListener('load', update);
+    ['loadstart', 'loadeddata', 'canplay', 'playing', 'timeupdate', 'error', 'emptied', 'abort', 'stalled',
+     'suspend'].forEach(function (name) {
+        // A source that failed leaves its element without a source only after its error event.
+        document.addEventListener(name, function () { update(); setTimeout(update, 0); }, true);
+    });
+})('%1'))";
 
 // Run in the same world as the recorder, so the page's scripts can neither see nor change the
 // answer. A check runs in whatever document the view holds at that moment: the one shown before
 // (about:blank, an earlier page) until the new one has come. So the first check that finds a loaded
 // Embedded Media page claims it for its page number, and any other document answers "elsewhere".
-// On the claimed page: "ok" once one element shows something: a video or audio element has data (a
-// frame at hand, or one played), or a frame, object or embed has loaded its document or data;
+// On the claimed page: "ok" once one element shows something: a video or audio element has data,
+// or the document of a frame, object or embed shows something by the recorder's test (read here
+// when it is of this page's origin, else taken from what that frame said, handed in as said);
 // "failed" when every one has given up; "wait" while one still tries (a host that takes the request
-// and sends nothing keeps it trying); "none" while the page holds no such element (a script of the
-// embed HTML may still add one).
-const char kMediaState[] = R"((function (serial) {
+// and sends nothing, or only its headers, keeps it trying); "none" while the page holds no such
+// element (a script of the embed HTML may still add one).
+const char kMediaState[] = R"((function (serial, said) {
     if (document.title !== 'Embedded Media' || document.readyState === 'loading') return 'elsewhere';
     if (window.corvanePage === undefined) window.corvanePage = serial;
     if (window.corvanePage !== serial) return 'elsewhere';
     var loads = window.corvaneLoads;
     var items = document.querySelectorAll('video, audio, iframe, frame, object, embed');
     if (!items.length) return 'none';
-    var trying = false;
+    if (!loads) return 'wait';
+    var words = said.of === loads.id ? said.frames : {};
+    var frame = function (win, blankLoaded) {
+        var doc = null;
+        try { doc = win.document; } catch (e) {}
+        if (!doc) {
+            for (var j = 0; j < frames.length; ++j)
+                if (frames[j] === win) return words[j] || 'wait';
+            return 'wait';
+        }
+        // No recorder runs in a blank document: a frame's first one, while its page is still to
+        // come, or a blank page that loaded.
+        if (doc.URL === 'about:blank') return blankLoaded ? 'ok' : 'wait';
+        return loads.state(doc);
+    };
+    var owned = [], embeds = 0, trying = false, state;
     for (var i = 0; i < items.length; ++i) {
         var m = items[i];
         if (m.localName === 'video' || m.localName === 'audio') {
-            if (m.readyState >= 2 || m.currentTime > 0 || m.played.length > 0) return 'ok';
-            if (!m.error && m.networkState !== 3) trying = true;
-        } else if (loads && loads.loaded.has(m)) {
-            return 'ok';
-        } else if (!loads || !loads.failed.has(m)) {
-            trying = true;
+            state = loads.media(m);
+        } else if (loads.failed.has(m)) {
+            state = 'failed';
+        } else if (m.localName === 'embed') {
+            ++embeds;
+            continue;
+        } else if (m.contentWindow) {
+            owned.push(m.contentWindow);
+            state = frame(m.contentWindow, loads.loaded.has(m));
+        } else {
+            state = loads.loaded.has(m) ? 'ok' : 'wait'; // data shown without a frame (a picture)
         }
+        if (state === 'ok') return 'ok';
+        if (state !== 'failed') trying = true;
+    }
+    // An embed gives no hold on its frame: the embeds' frames are those no other element owns.
+    if (embeds) {
+        var left = 0, failed = 0;
+        for (var j = 0; j < frames.length; ++j) {
+            if (owned.indexOf(frames[j]) >= 0) continue;
+            state = frame(frames[j], false);
+            if (state === 'ok') return 'ok';
+            ++left;
+            if (state === 'failed') ++failed;
+        }
+        if (failed < embeds || failed < left) trying = true;
     }
     return trying ? 'wait' : 'failed';
-})(%1))";
+})(%1, %2))";
+
+// A web page's document, asked in the recorder's world once its load stopped or its time ran out,
+// with its address: the engine's error page ("error"), a media document with the state of its media
+// (its load stops as soon as its media element takes the address over), or a page ("page").
+const char kPageState[] = R"((function () {
+    var loads = window.corvaneLoads;
+    var kind = location.protocol === 'chrome-error:' ? 'error'
+             : loads && loads.isMedia(document) ? loads.state(document) : 'page';
+    return kind + ' ' + location.href;
+})())";
 
 bool sameAddress(const QUrl& a, const QUrl& b)
 {
@@ -115,13 +212,16 @@ frmPlayerWeb::frmPlayerWeb()
     HTMLViewer1->page()->setBackgroundColor(Qt::black);
     HTMLViewer1->setLocalPageBackground(Qt::black);
     setCentralWidget(HTMLViewer1);
+    for (int i = 0; i < 4; ++i)
+        m_token += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
     QWebEngineScript recorder;
     recorder.setName(QStringLiteral("corvaneLoads"));
     recorder.setInjectionPoint(QWebEngineScript::DocumentCreation);
     recorder.setWorldId(QWebEngineScript::ApplicationWorld);
-    recorder.setRunsOnSubFrames(false);
-    recorder.setSourceCode(QString::fromLatin1(kLoadRecorder));
+    recorder.setRunsOnSubFrames(true);
+    recorder.setSourceCode(QString::fromLatin1(kLoadRecorder).arg(m_token));
     HTMLViewer1->page()->scripts().insert(recorder);
+    connect(HTMLViewer1, &HTMLViewer::ConsoleMessage, this, &frmPlayerWeb::consoleMessage);
 
     // Over the viewer, not beside it: the Embedded Media page is sized to the viewer's height.
     m_statusLine = playback::makeWaitLine(this);
@@ -136,6 +236,8 @@ frmPlayerWeb::frmPlayerWeb()
             return; // showEmbedPage follows its own page
         // A web page: followed from now on, until it has come or pageTimeout() has passed.
         ++m_pageSerial;
+        forgetFrames();
+        m_failedOnce = false;
         m_pageStarted = false;
         m_settled = false;
         startPageClock();
@@ -200,6 +302,7 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_settled = false;
     m_mediaState.clear();
     m_failedOnce = false;
+    forgetFrames();
     startPageClock();
     HTMLViewer1->LoadPage(file, QUrl(m_fallback), html);
     showWaiting(QUrl(m_fallback));
@@ -215,8 +318,71 @@ void frmPlayerWeb::checkEmbeddedMedia(quint64 serial)
         if (self)
             self->embeddedMediaState(serial, answer.toString());
     };
-    HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kMediaState).arg(serial), QWebEngineScript::ApplicationWorld,
-                                       answered);
+    QJsonObject frames;
+    for (auto it = m_frameWords.cbegin(); it != m_frameWords.cend(); ++it)
+        frames.insert(QString::number(it.key()), it.value());
+    const QJsonObject said{{QStringLiteral("of"), m_framesOf}, {QStringLiteral("frames"), frames}};
+    const QString check =
+        QString::fromLatin1(kMediaState)
+            .arg(QString::number(serial), QString::fromUtf8(QJsonDocument(said).toJson(QJsonDocument::Compact)));
+    HTMLViewer1->page()->runJavaScript(check, QWebEngineScript::ApplicationWorld, answered);
+}
+
+void frmPlayerWeb::consoleMessage(const QString& message)
+{
+    // Only the recorder knows the token: any other line is the page's own.
+    if (!HTMLViewer1->showsLocalPage() || message.size() <= m_token.size() || !message.startsWith(m_token) ||
+        message.at(m_token.size()) != QLatin1Char(' '))
+        return;
+    const QStringList words = message.mid(m_token.size() + 1).split(QLatin1Char(' '));
+    if (words.size() != 2)
+        return;
+    if (words[0] == QLatin1String("top")) {
+        // A new top document: what frames said before belongs to the one it replaced.
+        m_framesOf = words[1];
+        m_frameWords.clear();
+        return;
+    }
+    bool isIndex = false;
+    const int index = words[0].toInt(&isIndex);
+    static const QStringList states{QStringLiteral("ok"), QStringLiteral("failed"), QStringLiteral("wait")};
+    if (isIndex && index >= 0 && !m_framesOf.isEmpty() && states.contains(words[1]))
+        m_frameWords.insert(index, words[1]);
+}
+
+void frmPlayerWeb::forgetFrames()
+{
+    m_framesOf.clear();
+    m_frameWords.clear();
+}
+
+void frmPlayerWeb::checkStoppedPage(quint64 serial, const QUrl& address)
+{
+    QPointer<frmPlayerWeb> self(this);
+    auto answered = [self, serial, address](const QVariant& answer) {
+        if (!self || serial != self->m_pageSerial || self->m_settled || self->HTMLViewer1->showsLocalPage())
+            return;
+        const QString text = answer.toString();
+        const QString state = text.section(QLatin1Char(' '), 0, 0);
+        // Another document (an older one, the load having stopped before anything came): the page
+        // clock decides.
+        if (!sameAddress(QUrl(text.section(QLatin1Char(' '), 1)), address))
+            return;
+        // As on the Embedded Media page, only a second "failed" in a row is media that gave up.
+        const bool failedBefore = self->m_failedOnce;
+        self->m_failedOnce = state == QLatin1String("failed");
+        if (state == QLatin1String("ok")) {
+            self->settle(true);
+        } else if (self->m_failedOnce && failedBefore) {
+            self->settle(false, videoNotPlayed());
+        } else if (self->m_failedOnce || state == QLatin1String("wait")) {
+            QTimer::singleShot(kMediaCheckMs, self, [self, serial, address] {
+                if (self && serial == self->m_pageSerial)
+                    self->checkStoppedPage(serial, address);
+            });
+        }
+    };
+    HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kPageState), QWebEngineScript::ApplicationWorld, answered);
 }
 
 void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
@@ -265,6 +431,10 @@ void frmPlayerWeb::loadingChanged(const QWebEngineLoadingInfo& info)
         m_pageStarted = true;
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
+        // A media document stops its own load once its media element has taken the address over:
+        // it opened once its media has data, not when the load stopped.
+        if (m_pageStarted && !m_settled)
+            checkStoppedPage(m_pageSerial, info.url());
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         if (m_pageStarted)
@@ -309,18 +479,23 @@ void frmPlayerWeb::pageTimedOut()
     }
     const QUrl address = HTMLViewer1->requestedUrl();
     // The page is in the history: either the server answered and only parts of it are late (it
-    // opened), or the engine's own error page stands there and its failure is still on its way. The
-    // document tells them apart: an error page lives at an address of the engine's own.
+    // opened), or the engine's own error page stands there and its failure is still on its way, or
+    // a media document waits for its media. The document tells them apart: an error page lives at
+    // an address of the engine's own, and media that never had data did not play.
     if (sameAddress(HTMLViewer1->page()->url(), address) && HTMLViewer1->page()->history()->currentItemIndex() >= 0 &&
         sameAddress(HTMLViewer1->page()->history()->currentItem().url(), address)) {
         QPointer<frmPlayerWeb> self(this);
         const quint64 serial = m_pageSerial;
-        HTMLViewer1->page()->runJavaScript(QStringLiteral("location.href"), QWebEngineScript::ApplicationWorld,
-                                           [self, serial, address](const QVariant& href) {
+        HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kPageState), QWebEngineScript::ApplicationWorld,
+                                           [self, serial, address](const QVariant& answer) {
                                                if (!self || serial != self->m_pageSerial || self->m_settled)
                                                    return;
-                                               if (href.toString().startsWith(QLatin1String("chrome-error:")))
+                                               const QString state = answer.toString().section(QLatin1Char(' '), 0, 0);
+                                               if (state == QLatin1String("error"))
                                                    self->settle(false, pageNotOpened(address, QString()));
+                                               else if (state == QLatin1String("wait") ||
+                                                        state == QLatin1String("failed"))
+                                                   self->settle(false, videoNotPlayed());
                                                else
                                                    self->settle(true);
                                            });
@@ -334,7 +509,7 @@ void frmPlayerWeb::showWaiting(const QUrl& address)
 {
     QString text = waitingText();
     if (!address.isEmpty())
-        text += QLatin1Char('\n') + address.toDisplayString();
+        text += QLatin1Char('\n') + platform::shownLine(address.toDisplayString());
     m_statusLine->setText(text);
     placeStatusLine();
     m_statusLine->show();

@@ -5,6 +5,7 @@
 #include "channeldb/clsFeed.h"
 #include "platform/SingleWindow.h"
 
+#include <QHash>
 #include <QMainWindow>
 
 class QLabel;
@@ -51,6 +52,12 @@ protected:
 private:
     void checkEmbeddedMedia(quint64 serial);
     void embeddedMediaState(quint64 serial, const QString& state);
+    // A web page whose load stopped may be a media document: it opened once its media has data.
+    void checkStoppedPage(quint64 serial, const QUrl& address);
+    // A line of the page's console: the recorder's word on the frames of the page shown, when it
+    // carries the window's token.
+    void consoleMessage(const QString& message);
+    void forgetFrames();
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void pageTimedOut();
     // Starts the clock of the page just asked for: pageTimeout(), cut to what is left of the play's
@@ -67,11 +74,18 @@ private:
     QString m_fallback;
     // Counts pages shown, so an answer about an old page leaves a new one alone.
     quint64 m_pageSerial = 0;
-    // The Embedded Media page: its last answer, and whether the one before was "failed".
+    // The Embedded Media page: its last answer, and whether the one before was "failed" (also for
+    // the media document of a web page).
     QString m_mediaState;
     bool m_failedOnce = false;
     // A web page: its load has started (the one asked for, not an older one still settling).
     bool m_pageStarted = false;
+    // Known to the recorder, which runs in the program's own script world, and to no page.
+    QString m_token;
+    // What each frame of the document shown said of itself, by its place among the frames, and the
+    // recorder's name for that document (words belong to the last document that said its name).
+    QString m_framesOf;
+    QHash<int, QString> m_frameWords;
     // Whether the page shown has had its outcome told to the play.
     bool m_settled = true;
     QTimer* m_pageClock; // a page (or its media) that does not come in its time

@@ -133,7 +133,7 @@ void CreateAndLoadPage(const QString& content, bool flash, const QString& title,
 
     window->tempFeed.reset();
     window->showEmbedPage(embedPagePath(), page, pageUrl);
-    window->setWindowTitle(platform::shownName(title)); // a source's name, from the catalogue
+    window->setWindowTitle(platform::shownTitle(title)); // a source's name, from the catalogue
 }
 
 } // namespace modTV

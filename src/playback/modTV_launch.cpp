@@ -33,7 +33,7 @@ int s_playTimeoutMs = 30000;
 void refusePlay(const QString& text, const clsFeed& feed)
 {
     playFailed(OpenedIn::Web);
-    platform::msgBox(text, platform::shownName(feed.Name));
+    platform::msgBox(text, feed.Name); // the box shows a bounded title
 }
 
 void loadInWebWindow(const clsFeedPtr& feed)
@@ -43,13 +43,15 @@ void loadInWebWindow(const clsFeedPtr& feed)
         refusePlay(modLanguages::captionOr(QStringLiteral("MSG_PLAY05"),
                                            QStringLiteral("This address cannot be played here. Only web and stream "
                                                           "addresses (http, https, rtsp, rtmp, mms) are opened.")) +
-                       QStringLiteral("\n\n") + feed->URL,
+                       QStringLiteral("\n\n") + platform::shownReply(feed->URL),
                    *feed);
         return;
     }
     frmPlayerWeb* window = frmPlayerWeb::instance();
-    window->setWindowTitle(platform::shownName(feed->Name));
+    window->setWindowTitle(platform::shownTitle(feed->Name));
     window->tempFeed = feed;
+    // An open window that the viewer left behind the main window plays the page in front.
+    showWindow(window);
     window->HTMLViewer1->LoadURL(feed->URL);
 }
 
@@ -134,7 +136,7 @@ void playMovie(const clsFeed& feed)
     frmPlayerVideoQT* window = frmPlayerVideoQT::instance();
     window->MoviePlayer1->setMovie(feed.URL);
     showWindow(window);
-    window->setWindowTitle(platform::shownName(feed.Name));
+    window->setWindowTitle(platform::shownTitle(feed.Name));
     playback::host().setPlayerVideoQTOpen(true);
 }
 

@@ -1,6 +1,7 @@
 #include "frmAdd.h"
 
 #include "SettingsLinks.h"
+#include "app/StoreCheck.h"
 #include "app/modHalvern.h"
 #include "channeldb/ChannelRows.h"
 #include "localization/modLanguages.h"
@@ -363,7 +364,10 @@ void frmAdd::cmdSave_Action()
     const modSubmit::StoreResult stored =
         modSubmit::storeAcceptedChannel(settingsLinks::channelDatabase(), settingsLinks::userDatabase(), channel, feed);
     if (!stored.ok()) {
-        platform::msgBox(modSubmit::storeFailureText(stored));
+        storeCheck::tellStoreTrouble(modSubmit::storeFailureText(stored),
+                                     stored.failed == modSubmit::StoreStep::Favorite
+                                         ? settingsLinks::userDatabase()
+                                         : settingsLinks::channelDatabase());
         return;
     }
     platform::msgBox(caption("MSG_TY04"));

@@ -4,6 +4,7 @@
 #include "SettingsLinks.h"
 #include "UserNames.h"
 #include "app/Resources.h"
+#include "app/StoreCheck.h"
 #include "app/modTessaly.h"
 #include "channeldb/TVDatabases.h"
 #include "localization/modLanguages.h"
@@ -347,56 +348,72 @@ void frmSetup::cmdOK_Action()
 {
     const QString name = txtAddUser->text().trimmed();
     const QString refusal = userNames::refusal(name);
-    if (!refusal.isEmpty()) {
-        platform::msgBox(refusal);
-    } else {
-        // Composed and decomposed accents look the same: such a name is the listed one.
-        const QString composed = name.normalized(QString::NormalizationForm_C);
-        bool listed = false;
-        QStringList rows;
-        for (int i = 0; i < cmbUser->count(); ++i) {
-            rows << cmbUser->itemText(i);
-            listed = listed ||
-                     rows.last().normalized(QString::NormalizationForm_C).compare(composed, Qt::CaseInsensitive) == 0;
-        }
-        // A new user starts without marks: what an earlier user of this name left is set aside.
-        const QString blocked =
-            listed ? QString() : userNames::setAsideUserData(name, pref("currUser", "Default"), rows);
-        if (!blocked.isEmpty()) {
-            platform::msgBox(blocked);
-        } else if (!listed) {
-            const QSignalBlocker quiet(cmbUser); // adding a row chooses no user
-            const QString shown = cmbUser->currentText();
-            const int index = cmbUser->currentIndex();
-            cmbUser->addItem(name);
-            cmbUser->setCurrentIndex(index);
-            if (index < 0)
-                cmbUser->setEditText(shown);
-            // Told here in this window's words, with the store's reason.
-            const modTessaly::QuietRefusal toldHere;
-            if (!saveUsers()) {
-                const QString why = modTessaly::lastSaveError();
-                // A user the store did not take would be gone at the next start: not added at all.
-                cmbUser->removeItem(cmbUser->count() - 1);
-                cmbUser->setCurrentIndex(index);
-                if (index < 0)
-                    cmbUser->setEditText(shown);
-                platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERADD01"),
-                                                         QStringLiteral("The user \"%1\" could not be added because "
-                                                                        "the list of users could not be saved in "
-                                                                        "\"%2\". %3."))
-                                     .arg(name, QDir::toNativeSeparators(modTessaly::DBPrefs), why));
-                return;
-            }
-            // The new row is not chosen: the user learns it is there, and how to make it current.
-            platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERADD02"),
-                                                     QStringLiteral("The user \"%1\" was added. Choose them in the "
-                                                                    "list of users to make them the current user."))
-                                 .arg(name));
-            return;
-        }
+    // Composed and decomposed accents look the same: such a name is the listed one.
+    const QString composed = name.normalized(QString::NormalizationForm_C);
+    bool listed = false;
+    QStringList rows;
+    for (int i = 0; i < cmbUser->count(); ++i) {
+        rows << cmbUser->itemText(i);
+        listed =
+            listed || rows.last().normalized(QString::NormalizationForm_C).compare(composed, Qt::CaseInsensitive) == 0;
     }
-    saveUsers();
+    if (!refusal.isEmpty()) {
+        // The name is the whole answer: the store is not touched, so nothing else is told.
+        platform::msgBox(refusal);
+        return;
+    }
+    if (!listed) {
+        addUser(name, rows);
+        return;
+    }
+    // Nothing was added. The list is still written in its stored form, which only tidies what an
+    // older version stored (blank entries): when the store has it so already there is nothing to
+    // write, and a store that takes nothing (a full disk) has nothing to refuse that the user asked for.
+    const QString tidy = userNames::storedList(rows, modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")));
+    if (pref("Users", "") != tidy) {
+        const modTessaly::QuietRefusal notAsked;
+        saveUsers();
+    }
+}
+
+void frmSetup::addUser(const QString& name, const QStringList& rows)
+{
+    // A new user starts without marks: what an earlier user of this name left is set aside.
+    const QString blocked = userNames::setAsideUserData(name, pref("currUser", "Default"), rows);
+    if (!blocked.isEmpty()) {
+        storeCheck::tellStoreTrouble(blocked, userNames::userDataFile(name));
+        return;
+    }
+    const QSignalBlocker quiet(cmbUser); // adding a row chooses no user
+    const QString shown = cmbUser->currentText();
+    const int index = cmbUser->currentIndex();
+    cmbUser->addItem(name);
+    cmbUser->setCurrentIndex(index);
+    if (index < 0)
+        cmbUser->setEditText(shown);
+    // Told here in this window's words, with the store's reason.
+    const modTessaly::QuietRefusal toldHere;
+    if (!saveUsers()) {
+        const QString why = modTessaly::lastSaveError();
+        // A user the store did not take would be gone at the next start: not added at all.
+        cmbUser->removeItem(cmbUser->count() - 1);
+        cmbUser->setCurrentIndex(index);
+        if (index < 0)
+            cmbUser->setEditText(shown);
+        storeCheck::tellStoreTrouble(
+            modLanguages::captionOr(QStringLiteral("MSG_USERADD01"),
+                                    QStringLiteral("The user \"%1\" could not be added because "
+                                                   "the list of users could not be saved in "
+                                                   "\"%2\". %3."))
+                .arg(name, QDir::toNativeSeparators(modTessaly::DBPrefs), why),
+            modTessaly::DBPrefs);
+        return;
+    }
+    // The new row is not chosen: the user learns it is there, and how to make it current.
+    platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERADD02"),
+                                             QStringLiteral("The user \"%1\" was added. Choose them in the list of "
+                                                            "users to make them the current user."))
+                         .arg(name));
 }
 
 void frmSetup::cmdOK1_Action()
@@ -434,18 +451,22 @@ void frmSetup::cmdOK1_Action()
         if (taken.outcome != UserChoice::Chosen) {
             showCurrentUser();
             if (taken.outcome == UserChoice::NotMade)
-                platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERDEL03"),
-                                                         QStringLiteral("The user \"%1\" was not deleted because the "
-                                                                        "default user's data cannot be created in "
-                                                                        "\"%2\". The disk may be full."))
-                                     .arg(deleted, QDir::toNativeSeparators(taken.path)));
+                storeCheck::tellStoreTrouble(modLanguages::captionOr(QStringLiteral("MSG_USERDEL03"),
+                                                                     QStringLiteral("The user \"%1\" was not deleted "
+                                                                                    "because the default user's data "
+                                                                                    "cannot be created in \"%2\". The "
+                                                                                    "disk may be full."))
+                                                 .arg(deleted, QDir::toNativeSeparators(taken.path)),
+                                             taken.path);
             else
-                platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERDEL04"),
-                                                         QStringLiteral("The user \"%1\" was not deleted because the "
-                                                                        "default user could not be saved as the "
-                                                                        "current user in \"%2\". %3."))
-                                     .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), taken.why));
-            platform::storeFullToldHere();
+                storeCheck::tellStoreTrouble(
+                    modLanguages::captionOr(QStringLiteral("MSG_USERDEL04"),
+                                            QStringLiteral("The user \"%1\" was not deleted "
+                                                           "because the default user could not "
+                                                           "be saved as the current user in "
+                                                           "\"%2\". %3."))
+                        .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), taken.why),
+                    modTessaly::DBPrefs);
             return;
         }
     }
@@ -460,11 +481,13 @@ void frmSetup::cmdOK1_Action()
     const channeldb::RetiredUser retired = userNames::retireUserData(deleted, pref("currUser", "Default"), rest);
     if (!retired.ok) {
         showCurrentUser();
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERDEL01"),
-                                                 QStringLiteral("The user \"%1\" was not deleted because their data "
-                                                                "in \"%2\" could not be set aside (%3)."))
-                             .arg(deleted, userNames::userDataFile(deleted), retired.error));
-        platform::storeFullToldHere();
+        storeCheck::tellStoreTrouble(
+            modLanguages::captionOr(QStringLiteral("MSG_USERDEL01"),
+                                    QStringLiteral("The user \"%1\" was not deleted because "
+                                                   "their data in \"%2\" could not be set aside "
+                                                   "(%3)."))
+                .arg(deleted, userNames::userDataFile(deleted), retired.error),
+            userNames::userDataFile(deleted));
         return;
     }
     {
@@ -484,11 +507,13 @@ void frmSetup::cmdOK1_Action()
         }
         channeldb::restoreUserDatabase(deleted, retired);
         showCurrentUser();
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERDEL02"),
-                                                 QStringLiteral("The user \"%1\" was not deleted because the list "
-                                                                "of users could not be saved in \"%2\". %3."))
-                             .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), why));
-        platform::storeFullToldHere();
+        storeCheck::tellStoreTrouble(
+            modLanguages::captionOr(QStringLiteral("MSG_USERDEL02"),
+                                    QStringLiteral("The user \"%1\" was not deleted because the "
+                                                   "list of users could not be saved in \"%2\". "
+                                                   "%3."))
+                .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), why),
+            modTessaly::DBPrefs);
         return;
     }
     showCurrentUser();
@@ -533,23 +558,26 @@ bool frmSetup::chooseUser()
         return false;
     case UserChoice::NotMade:
         showCurrentUser();
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH01"),
-                                                 QStringLiteral("The user \"%1\" cannot be chosen because their "
-                                                                "data cannot be created in \"%2\". The disk may be "
-                                                                "full. \"%3\" stays the current user."))
-                             .arg(shown, QDir::toNativeSeparators(choice.path), choice.inForce));
+        storeCheck::tellStoreTrouble(
+            modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH01"),
+                                    QStringLiteral("The user \"%1\" cannot be chosen because "
+                                                   "their data cannot be created in \"%2\". The "
+                                                   "disk may be full. \"%3\" stays the current "
+                                                   "user."))
+                .arg(shown, QDir::toNativeSeparators(choice.path), choice.inForce),
+            choice.path);
         break;
     case UserChoice::NotSaved:
         showCurrentUser();
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH02"),
-                                                 QStringLiteral("The user \"%1\" cannot be chosen because the "
-                                                                "choice could not be saved in \"%2\". %3. \"%4\" "
-                                                                "stays the current user."))
-                             .arg(shown, QDir::toNativeSeparators(modTessaly::DBPrefs), choice.why, choice.inForce));
+        storeCheck::tellStoreTrouble(
+            modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH02"),
+                                    QStringLiteral("The user \"%1\" cannot be chosen because "
+                                                   "the choice could not be saved in \"%2\". "
+                                                   "%3. \"%4\" stays the current user."))
+                .arg(shown, QDir::toNativeSeparators(modTessaly::DBPrefs), choice.why, choice.inForce),
+            modTessaly::DBPrefs);
         break;
     }
-    // Told here with its cause: the full-disk notice of the same refusal would be a second box.
-    platform::storeFullToldHere();
     return false;
 }
 

@@ -81,6 +81,8 @@ public:
     bool saveUsers(); // false when the store did not take the list
 
 private:
+    // Adds a new user (name checked, not listed yet; rows: the list as it stands) and tells the outcome.
+    void addUser(const QString& name, const QStringList& rows);
     void fillUsers();
     void showCurrentUser();
     // Makes the user shown in cmbUser the current user. False when it is not (the user was told,

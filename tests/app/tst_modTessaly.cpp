@@ -294,6 +294,7 @@ private slots:
             for (int read = 0; read < 20; ++read)
                 QCOMPARE(modTessaly::getPrefsData(QStringLiteral("Language"), QStringLiteral("dflt")),
                          QStringLiteral("dflt"));
+            QCoreApplication::processEvents(); // the road goes on through the event loop
             QVERIFY(!modTessaly::saveFirstRunAnswer(QStringLiteral("UserAgreement2"), QStringLiteral("True")));
             QCOMPARE(modTessaly::getPrefsData(QStringLiteral("UserAgreement2"), QString()), QStringLiteral("True"));
             QCOMPARE(modTessaly::readPrefsData(QStringLiteral("Language")).status, modTessaly::PrefsValue::Unreadable);

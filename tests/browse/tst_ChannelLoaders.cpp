@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(names(r), expected);
         QVERIFY(rowsMatchArray(r));
         QCOMPARE(r.ranQuery, featured || favorites);
-        QVERIFY(r.error.isEmpty());
+        QVERIFY(r.error.isNull());
     }
 
     void homeReadsFullSources()
@@ -243,7 +243,8 @@ private slots:
         db.exec(db.dbTV(), "drop table tblChannels");
         const LoadResult r = browse::loadHomeList({db.dbTV(), db.dbTVUSER(), true, true, false, "All"});
         QVERIFY(r.rows.isEmpty());
-        QVERIFY2(r.error.contains("damaged") && r.error.endsWith("(Error 1)"), qPrintable(r.error));
+        QVERIFY2(r.error.text().contains("damaged") && r.error.text().endsWith("(Error 1)"),
+                 qPrintable(r.error.text()));
     }
 };
 

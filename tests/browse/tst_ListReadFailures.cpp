@@ -140,9 +140,10 @@ private slots:
             f.click(qPrintable(view));
         }
         QVERIFY(f.waitIdle());
-        // Only the user's own data is locked: that is what could not be read.
+        // Only the user's own data is locked: that is what could not be read, all of it.
         QCOMPARE(f.w->txtStatus->text(),
-                 (trouble == QLatin1String("user locked") ? "Your favorites and ratings could not be read. "
+                 (trouble == QLatin1String("user locked") ? "Your favorites, ratings and seen channels could not be "
+                                                            "read. "
                                                           : "The channel list could not be read. ") +
                      why + ".");
         QCOMPARE(f.rows(), QStringList());
@@ -163,6 +164,7 @@ private slots:
         const QString why = "The file is damaged or is not a file of this program (Error 1).";
         const QString list = "The channel list could not be read. " + why;
         const QString favorites = "Your favorites and ratings could not be read. " + why;
+        const QString seen = "Your seen channels could not be read. " + why;
         const QString sources = "The sources of this channel could not be read. " + why;
         const QStringList any{"*"};
         struct Loader {
@@ -183,6 +185,8 @@ private slots:
             QTest::newRow(qPrintable(name + ", site data")) << name << "site data" << list << any;
             QTest::newRow(qPrintable(name + ", favorites"))
                 << name << "favorites" << favorites << l.whenFavoritesUnread;
+            // Only the seen markers are unread: the text names them, not the favourites.
+            QTest::newRow(qPrintable(name + ", seen markers")) << name << "seen" << seen << any;
         }
         // The home list keeps the channel it read before the damaged one.
         QTest::newRow("tiHome, sources: rows before stay") << "tiHome"
@@ -212,6 +216,8 @@ private slots:
             QVERIFY(damage(f, f.db->dbTV(), "tblFeeds"));
         else if (unreadable == QLatin1String("site data"))
             QVERIFY(damage(f, f.db->dbTV(), "tblData"));
+        else if (unreadable == QLatin1String("seen"))
+            QVERIFY(damage(f, f.db->dbTVUSER(), "tblData"));
         else
             QVERIFY(damage(f, f.db->dbTVUSER(), "tblChannels"));
 

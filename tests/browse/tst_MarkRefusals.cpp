@@ -186,6 +186,127 @@ private slots:
             QCOMPARE(f.dialogs.texts(), QStringList{browse::storeHeldText(f.db->dbTVUSER())});
         }
     }
+
+    // Each click of the main window that writes, on a full disk, with the user's store held by
+    // another program, and with the channel list held: exactly one message, and a true one. The
+    // click's own when it tells what became of it (met first by the click itself: the stores'
+    // general notice of the same lock is not a second box); the store's notice where the click
+    // has nothing to tell (a channel's seen marker).
+    void eachClickTellsOnce_data()
+    {
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<QString>("trouble"); // "full", "user held", "list held"
+        QTest::addColumn<QString>("told");    // "held user|list", "notice user|list", "full"; empty: nothing
+        QTest::newRow("favourite, full") << "favourite"
+                                         << "full"
+                                         << "full";
+        QTest::newRow("favourite, user held") << "favourite"
+                                              << "user held"
+                                              << "held user";
+        QTest::newRow("star, full") << "star"
+                                    << "full"
+                                    << "full";
+        QTest::newRow("star, user held") << "star"
+                                         << "user held"
+                                         << "held user";
+        QTest::newRow("Add Video, full") << "add video"
+                                         << "full"
+                                         << "full";
+        QTest::newRow("Add Video, user held") << "add video"
+                                              << "user held"
+                                              << "video held user";
+        QTest::newRow("Add Video, list held") << "add video"
+                                              << "list held"
+                                              << "held list";
+        // The video is added; the number kept to find the next id is only a hint, and is not told
+        // as a change of settings. Its store, met locked, is named as wherever it is read.
+        QTest::newRow("Add Video, preferences held") << "add video"
+                                                     << "prefs held"
+                                                     << "notice prefs";
+        // Opening a channel marks it seen: nothing the user asked to save.
+        QTest::newRow("select, full") << "select"
+                                      << "full" << QString();
+        QTest::newRow("select, user held") << "select"
+                                           << "user held"
+                                           << "notice user";
+    }
+    void eachClickTellsOnce()
+    {
+        QFETCH(QString, click);
+        QFETCH(QString, trouble);
+        QFETCH(QString, told);
+        Window f;
+        const int bound = browse::writeTurnBoundMs();
+        const auto restore = qScopeGuard([bound] { browse::setWriteTurnBoundMs(bound); });
+        browse::setWriteTurnBoundMs(300);
+        std::unique_ptr<testsupport::FullDisk> disk;
+        if (trouble == QLatin1String("full")) {
+            disk = std::make_unique<testsupport::FullDisk>(f.folder.dataHome() + QStringLiteral("/small"));
+            if (!disk->active())
+                QSKIP(qPrintable(disk->whyInactive()));
+            for (QString* path : {&f.w->dbTV, &f.w->dbTVUSER}) {
+                const QString onDisk = disk->folder() + QLatin1Char('/') + QFileInfo(*path).fileName();
+                QVERIFY(QFile::copy(*path, onDisk));
+                QVERIFY(storeCheck::useWal(onDisk));
+                *path = onDisk;
+            }
+        }
+        QVERIFY(f.load(QString(), QString())); // Alpha, Aqua, Axe
+        f.select(click == QLatin1String("select") ? 1 : 0);
+        QVERIFY(f.waitFor(f.w->ThreadFeed));
+        if (click == QLatin1String("add video")) {
+            auto feed = std::make_shared<clsFeed>();
+            feed->VideoURL = "http://site";
+            feed->Names = {"Item"};
+            feed->URLs = {"/watch?v=1"};
+            f.w->objCurrentFeed = feed;
+        }
+        QCoreApplication::processEvents();
+        f.dialogs.messages.clear();
+        std::unique_ptr<StoreLock> held;
+        if (disk)
+            QVERIFY(disk->fill());
+        else
+            held = std::make_unique<StoreLock>(trouble == QLatin1String("user held")   ? f.w->dbTVUSER
+                                               : trouble == QLatin1String("list held") ? f.w->dbTV
+                                                                                       : modTessaly::DBPrefs,
+                                               StoreLock::Exclusive);
+        QVERIFY(!held || held->held());
+
+        if (click == QLatin1String("favourite"))
+            QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        else if (click == QLatin1String("star"))
+            QVERIFY(!f.w->star_MouseDown(4, 0, 0));
+        else if (click == QLatin1String("add video"))
+            f.w->cmdFav1_Action();
+        else
+            f.select(0);
+        QCoreApplication::processEvents(); // notices told from the event loop come now
+        QCoreApplication::processEvents();
+        held.reset();
+
+        const QString user = f.w->dbTVUSER;
+        if (trouble == QLatin1String("prefs held"))
+            QVERIFY(channeldb::readUserMarks(user, 2147483646).favorite); // the video was added
+        QStringList expected;
+        if (told == QLatin1String("held user"))
+            expected << browse::storeHeldText(user);
+        else if (told == QLatin1String("held list"))
+            expected << browse::storeHeldText(f.w->dbTV);
+        else if (told == QLatin1String("video held user"))
+            expected << modLanguages::getCaption("MSG_ADDVIDEO02").arg("Item", browse::storeHeldReason(user));
+        if (told == QLatin1String("full") || told.startsWith(QLatin1String("notice"))) {
+            QCOMPARE(f.dialogs.messages.size(), 1);
+            const QString shown = f.dialogs.texts().first();
+            const QString store = told == QLatin1String("notice user") ? user : modTessaly::DBPrefs;
+            QVERIFY2(told == QLatin1String("full") ? shown.contains("The disk is full (Error 13)")
+                                                   : shown.startsWith("The file \"" + QDir::toNativeSeparators(store) +
+                                                                      "\" is locked by another"),
+                     qPrintable(shown));
+        } else {
+            QCOMPARE(f.dialogs.texts(), expected);
+        }
+    }
 };
 
 CORVANE_TEST(tst_MarkRefusals)

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace browsetest;
 
@@ -148,6 +149,88 @@ private slots:
             QCOMPARE(f.w->cmdFav->text(),
                      before ? QStringLiteral("Zu Favoriten hinzufügen") : QStringLiteral("Favorit entfernen"));
         }
+    }
+
+    // Texts the main window composes of its own words, each made again from what it tells when a
+    // language is picked in the chooser; with translation switched off (Make File) nothing of the
+    // window changes.
+    void composedTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("translationOn");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        const QString damaged = " The file is damaged or is not a file of this program (Error 1).";
+        const QString beschaedigt = " Die Datei ist beschädigt oder keine Datei dieses Programms (Fehler 1).";
+        for (const bool on : {true, false}) {
+            const auto row = [on](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QLatin1String(name) + (on ? "" : ", translation off")));
+            };
+            row("favourite caption") << "cmdFav" << on << "Add to Favorites"
+                                     << "Zu Favoriten hinzufügen";
+            row("no videos row") << "message row" << on << "No videos found"
+                                 << "Keine Videos gefunden";
+            row("channel list unread") << "channels" << on << "The channel list could not be read." + damaged
+                                       << "Die Senderliste konnte nicht gelesen werden." + beschaedigt;
+            row("seen channels unread") << "seen" << on << "Your seen channels could not be read." + damaged
+                                        << "Ihre gesehenen Sender konnten nicht gelesen werden." + beschaedigt;
+            row("sources unread") << "sources" << on << "The sources of this channel could not be read." + damaged
+                                  << "Die Quellen dieses Senders konnten nicht gelesen werden." + beschaedigt;
+        }
+    }
+    void composedTextsFollowTheLanguage()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, translationOn);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        Window f;
+        ShippedLanguages languages;
+        const auto translationBack = qScopeGuard([] { modLanguages::bNoTrans = false; });
+        // A table read that fails from the channel with id 4 on, as a damaged page does; tblData whole.
+        const auto damage = [&f](const QString& path, const QString& table) {
+            const QString failing = table == QLatin1String("tblData")
+                                        ? QStringLiteral("abs(-9223372036854775808)")
+                                        : QStringLiteral("case when channel_id >= 0 then abs(-9223372036854775808) "
+                                                         "else 1 end");
+            return f.db->exec(path, QStringLiteral("alter table %1 rename to %1_kept").arg(table)) &&
+                   f.db->exec(path,
+                              QStringLiteral("create view %1 as select * from %1_kept where %2").arg(table, failing));
+        };
+        // Alpha's first source lists a page, which does not come: the listing ends without items.
+        QVERIFY(f.db->exec(f.db->dbTV(), "update tblFeeds set feed_list = 1 where feed_id = 11"));
+        if (text == QLatin1String("channels"))
+            QVERIFY(damage(f.db->dbTV(), "tblChannels"));
+        else if (text == QLatin1String("seen"))
+            QVERIFY(damage(f.db->dbTVUSER(), "tblData"));
+        QVERIFY(f.load(QString(), QString()));
+        if (text == QLatin1String("sources"))
+            QVERIFY(damage(f.db->dbTV(), "tblFeeds"));
+        if (text == QLatin1String("cmdFav") || text == QLatin1String("message row") ||
+            text == QLatin1String("sources")) {
+            f.select(0);
+            QVERIFY(f.waitFor(f.w->ThreadFeed)); // the listing of a page that does not come ends empty
+        }
+        const auto shown = [&f, &text] {
+            if (text == QLatin1String("cmdFav"))
+                return f.w->cmdFav->text();
+            if (text == QLatin1String("message row"))
+                return f.w->lstCamShowsModel->rowCount() == 1
+                           ? f.w->lstCamShowsModel->rowAt(0)->cells.value(0)
+                           : QStringLiteral("<%1 rows>").arg(f.w->lstCamShowsModel->rowCount());
+            return f.w->txtStatus->text();
+        };
+        QCOMPARE(shown(), english);
+
+        modLanguages::bNoTrans = !translationOn;
+        f.w->_mnuChangeLanguages_Action();
+        frmLangs* chooser = frmLangs::instance();
+        const int row = chooser->cmbLang->findText(QStringLiteral("German - Deutsch"));
+        QVERIFY(row >= 0);
+        chooser->cmbLang->setCurrentIndex(row);
+        emit chooser->cmbLang->activated(row);
+        QCOMPARE(modLanguages::getCaption("MSG_FAV01"), QStringLiteral("Zu Favoriten hinzufügen")); // loaded
+        QCOMPARE(shown(), translationOn ? german : english);
     }
 };
 

@@ -41,6 +41,15 @@ QString marks(const Window& f, int id)
         .toString();
 }
 
+// How a store is held: by another writer between its commits, or by another program that takes it
+// whole (nobody may even read it; the click is the first to meet that lock).
+void heldTwoWays()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("another writer") << int(StoreLock::Writer);
+    QTest::newRow("another program, whole") << int(StoreLock::Exclusive);
+}
+
 int rowsOf(const Window& f, const QString& path, const char* table, int id)
 {
     const QString key = QLatin1String(table) == QLatin1String("tblFeeds") ? "feed_id" : "channel_id";
@@ -109,10 +118,13 @@ private slots:
     }
 
     // "Add Video to Favorites" while another program holds the channel list: the click waits a
-    // moment, then says the change was not saved; nothing half-stored stays behind, and no id is
-    // used up, so the next click, once the list is free, stores the item under that id.
+    // moment, then says (in one message) that the change was not saved; nothing half-stored stays
+    // behind, and no id is used up, so the next click, once the list is free, stores the item
+    // under that id.
+    void addVideoWhileAnotherProgramHoldsTheListIsTold_data() { heldTwoWays(); }
     void addVideoWhileAnotherProgramHoldsTheListIsTold()
     {
+        QFETCH(int, kind);
         Window f;
         QVERIFY(asAtStart(f));
         f.w->objCurrentCam = std::make_shared<clsVideo>();
@@ -122,9 +134,10 @@ private slots:
         const auto restore = qScopeGuard([bound] { browse::setWriteTurnBoundMs(bound); });
         browse::setWriteTurnBoundMs(300);
         {
-            StoreLock writer(f.db->dbTV(), StoreLock::Writer);
+            StoreLock writer(f.db->dbTV(), StoreLock::Kind(kind));
             QVERIFY(writer.held());
             f.w->cmdFav1_Action();
+            QCoreApplication::processEvents(); // a notice told from the event loop would come now
         }
         QCOMPARE(f.dialogs.texts(), QStringList{browse::storeHeldText(f.db->dbTV())});
         QCOMPARE(rowsOf(f, f.db->dbTV(), "tblChannels", id), 0);
@@ -143,8 +156,10 @@ private slots:
     // Another program holds the user's store: the video channel is stored but not marked, and the
     // one box says both. The next click, with the store free, marks that channel and stores no
     // second one.
+    void addVideoWhileTheUserStoreIsHeldTellsWhatWasStored_data() { heldTwoWays(); }
     void addVideoWhileTheUserStoreIsHeldTellsWhatWasStored()
     {
+        QFETCH(int, kind);
         Window f;
         QVERIFY(asAtStart(f));
         f.w->objCurrentCam = std::make_shared<clsVideo>();
@@ -154,9 +169,10 @@ private slots:
         const auto restore = qScopeGuard([bound] { browse::setWriteTurnBoundMs(bound); });
         browse::setWriteTurnBoundMs(300);
         {
-            StoreLock writer(f.db->dbTVUSER(), StoreLock::Writer);
+            StoreLock writer(f.db->dbTVUSER(), StoreLock::Kind(kind));
             QVERIFY(writer.held());
             f.w->cmdFav1_Action();
+            QCoreApplication::processEvents();
         }
         QCOMPARE(f.dialogs.texts(),
                  QStringList{modLanguages::getCaption("MSG_ADDVIDEO02")

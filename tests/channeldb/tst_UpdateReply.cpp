@@ -311,6 +311,9 @@ private slots:
         QTest::newRow("named Latin-1") << latin.toLatin1() << QByteArray("ISO-8859-1") << latin;
         QTest::newRow("named charset the bytes break") << latin.toLatin1() << QByteArray("utf-8") << latin;
         QTest::newRow("empty") << QByteArray() << QByteArray() << QString();
+        const QString blanksFirst = QString(block + 3, QLatin1Char(' ')) + QStringLiteral("\r\nDATE^x<BR>y");
+        QTest::newRow("blanks before the first record, across a block")
+            << blanksFirst.toUtf8() << QByteArray() << blanksFirst;
         QTest::newRow("cut inside a character")
             << QByteArray("DATE^a<BR>x\xc3") << QByteArray() << QStringLiteral("DATE^a<BR>x\u00c3");
     }
@@ -352,6 +355,14 @@ private slots:
         QTest::newRow("XML") << QByteArray("<?xml version=\"1.0\"?><BR>DATE^s") << true << true;
         QTest::newRow("separator first") << QByteArray("<br><BR>DATE^s") << false << true;
         QTest::newRow("less-than sign first") << QByteArray("< 5^x<BR>DATE^s") << false << true;
+        // Some servers put a line before their reply: the first record begins after it.
+        QTest::newRow("stamp first after a line end and blanks")
+            << QByteArray("\r\n  DATE^s<BR>CHANNEL^1") << false << true;
+        QTest::newRow("stamp first after a BOM and line ends")
+            << QByteArray("\xef\xbb\xbf\r\n\r\nDATE^s") << false << true;
+        QTest::newRow("stamp first after blanks across a block")
+            << QByteArray(1024 * 1024 + 3, ' ') + "\nDATE^s" << false << true;
+        QTest::newRow("no stamp after a line end") << QByteArray("\r\nCHANNEL^1<BR>FEED^2") << false << false;
     }
     void readerKnowsAPageAndTheStampBeforeApplying()
     {
@@ -371,6 +382,9 @@ private slots:
         ChannelDbBuilder b;
         const UpdateResult r = applyUpdateReply(b.dbTV(), QString::fromUtf8(bytes), UpdateVariant::Normal);
         QCOMPARE(r.reason == UpdateResult::NotAnUpdate, markup || !date);
+        // Otherwise its DATE record is read as one, wherever it stands.
+        if (!markup && date)
+            QCOMPARE(r.stamp, QStringLiteral("s"));
     }
 
     // No record is longer than the reader's bound: a longer piece ends the reading, whether its

@@ -1,5 +1,6 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
+#include "ShownBounds.h"
 #include "TestRegistry.h"
 #include "channeldb/TVDatabases.h"
 #include "channeldb/UpdateRunner.h"
@@ -204,6 +205,37 @@ private slots:
         QVERIFY(!updateSucceeded(calls.finished.value(0)));
         if (!dropDatabase)
             QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
+    }
+
+    // What the fetch or the service said stands in the error line as a bounded part, however long:
+    // the line and the window that grows for it keep to the screen.
+    void failureLineShowsABoundedPart_data()
+    {
+        QTest::addColumn<QString>("error");
+        for (const qsizetype size : {qsizetype(20 * 1024), qsizetype(2 * 1024 * 1024)}) {
+            const char* kb = size < 1024 * 1024 ? "20 KB" : "2 MB";
+            QTest::addRow("address, %s", kb) << testsupport::hugeWord(size);
+            QTest::addRow("reply, %s", kb) << testsupport::hugeReply(size);
+        }
+    }
+    void failureLineShowsABoundedPart()
+    {
+        QFETCH(QString, error);
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        useShippedLanguage(QStringLiteral("English - English"));
+        UpdateRunner::instance().setFetcher([&](const QString&) { return FetchReply{false, QString(), error}; });
+        Calls calls;
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        QVERIFY(UpdateRunner::instance().waitForFinished());
+        QLabel* line = window()->lblError;
+        QVERIFY(line->isVisibleTo(window()));
+        QVERIFY2(line->text().contains(error.left(40)), qPrintable(line->text().left(200)));
+        QString why = testsupport::labelDoesNotFit(line, line->width());
+        if (window()->height() > testsupport::kSmallScreen.height())
+            why += QStringLiteral("the window is %1 high").arg(window()->height());
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(window()->rect().contains(window()->cmdClose->geometry()));
     }
 
     // The counters show what was stored; what was skipped or refused is told below them, a single

@@ -265,6 +265,10 @@ private slots:
              stamp + QStringLiteral("<BR>") + ChannelDbBuilder::generatedReply(2, 1, 5001))
                 .toUtf8();
         const QByteArray packed = testsupport::gzipped(update);
+        // Some servers put a line before their reply.
+        const QByteArray afterALine = "\r\n  DATE^" + stamp.toUtf8() + "<BR>" +
+                                      ChannelDbBuilder::channelRecord(5000, QStringLiteral("Channel 5000")).toUtf8() +
+                                      "<BR>" + ChannelDbBuilder::generatedReply(2, 1, 5001).toUtf8();
         const QByteArray page = "<html><head><title>Notice</title></head><body><p>Maintenance^tonight</p><br>\n"
                                 "a^videoURL|A^b^c^d^e^f<br>\nCHANNEL^5009^Junk<br>\nDATE^2026-12-12 00:00:00<br>\n"
                                 "</body></html>";
@@ -287,8 +291,12 @@ private slots:
         QTest::newRow("gzip") << FakeResponse(200, packed, gzip) << int(packed.size()) << true << english << "";
         QTest::newRow("gzip with trailing zeros") << FakeResponse(200, packed + QByteArray(64, '\0'), gzip)
                                                   << int(packed.size() + 64) << true << english << "";
+        QTest::newRow("stamp first, after a line end and blanks")
+            << FakeResponse(200, afterALine) << int(afterALine.size()) << true << english << "";
         QTest::newRow("HTML page with stray separators") << FakeResponse(200, page, {{"Content-Type", "text/html"}})
                                                          << int(page.size()) << false << english << refusedEnglish;
+        QTest::newRow("HTML page after a line end")
+            << FakeResponse(200, "\r\n" + page) << int(page.size() + 2) << false << english << refusedEnglish;
         QTest::newRow("no DATE record") << FakeResponse(200, noStamp, {{"Content-Type", "text/plain"}})
                                         << int(noStamp.size()) << false << english << refusedEnglish;
         QTest::newRow("no DATE record, German")

@@ -6,6 +6,7 @@
 #include "feeds/EpisodeLoader.h"
 #include "platform/Job.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -44,17 +45,23 @@ void listWithPictures(FakeHttpServer& server, int count, const FakeResponse& pic
 }
 
 // A listing at /page whose item i's picture /pic?n=i never answers where silent[i] is set, and is a
-// small blue picture elsewhere.
-void listWithSomeSilentPictures(FakeHttpServer& server, const QList<bool>& silent)
+// small blue picture, answered after answerAfterMs, elsewhere.
+void listWithSomeSilentPictures(FakeHttpServer& server, const QList<bool>& silent, int answerAfterMs = 0)
 {
     QByteArray page;
     for (int i = 0; i < silent.size(); ++i) {
         const QString target = QStringLiteral("/pic?n=%1").arg(i);
-        server.route(target, silent.at(i) ? FakeResponse::silent()
-                                          : FakeResponse(200, testsupport::pngBytes(16, 16, Qt::blue)));
+        server.route(target, silent.at(i)
+                                 ? FakeResponse::silent()
+                                 : FakeResponse::delayed(answerAfterMs, testsupport::pngBytes(16, 16, Qt::blue)));
         page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>").arg(i).arg(server.url(target)).toUtf8();
     }
     server.route(QStringLiteral("/page"), 200, page);
+}
+
+QList<bool> silentThenAnswering(int silent, int answering)
+{
+    return QList<bool>(silent, true) + QList<bool>(answering, false);
 }
 
 } // namespace
@@ -140,66 +147,64 @@ private slots:
         QCOMPARE(feeds::linkBaseURL(QStringLiteral("http://h/s?VS=full episodes")), QStringLiteral("http://h/s"));
     }
 
-    // The thumbnails of a listing are asked for side by side: a picture host that never answers
-    // costs the listing one time-out, not one per item. Rows still come in item order, each after
-    // its own thumbnail.
-    void silentPictureHostCostsOneTimeOut()
-    {
-        FakeHttpServer server;
-        listWithPictures(server, 40, FakeResponse::silent());
-        feeds::EpisodeRequest request;
-        request.feed = listSource(server.url(QStringLiteral("/page")));
-        request.thumbnails.timeout = 1;
-        request.thumbnails.typeIcon = QImage(16, 16, QImage::Format_ARGB32);
-        QList<int> rows;
-        feeds::EpisodeSink sink;
-        sink.row = [&rows](const feeds::EpisodeRow& row) {
-            QCOMPARE(row.thumbnail.size(), QSize(16, 16));
-            rows << row.item;
-        };
-        const feeds::EpisodeResult r = feeds::loadEpisodes(request, {}, {}, sink);
-        QVERIFY(r.complete);
-        QList<int> all;
-        for (int i = 0; i < 40; ++i)
-            all << i;
-        QCOMPARE(rows, all);
-        // Once a download of the host had used its whole time unanswered, no other one started:
-        // at most the pool's helpers (24) asked, never one per item.
-        QVERIFY2(server.requestCount(QStringLiteral("/pic")) <= 24,
-                 qPrintable(QString::number(server.requestCount(QStringLiteral("/pic")))));
-    }
-
-    // Pictures that hang never keep the answering ones of the same host from being asked for:
-    // each download has its own time, and the host is not given up once it answered.
+    // The pictures of one host, through both roads that fetch a listing's pictures (the loader's
+    // rows, and every picture first as the synchronous loader asks). Every picture that its host
+    // answers within its own time is shown in its row, whatever came before it; each is asked once,
+    // none written off; and silent ones cost the listing a few of its time-outs, however many
+    // there are: asked batch after batch, 200 silent pictures would cost many more.
     void silentPicturesDoNotStarveAnsweringOnes_data()
     {
         QTest::addColumn<QList<bool>>("silent");
-        QList<bool> firstEight, alternating;
-        for (int i = 0; i < 20; ++i)
-            firstEight << (i < 8);
+        QTest::addColumn<int>("answerAfterMs");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<bool>("picturesFirst");
+        QList<bool> alternating;
         for (int i = 0; i < 30; ++i)
             alternating << (i % 2 == 0);
-        QTest::newRow("8 silent, then 12 answering") << firstEight;
-        QTest::newRow("silent and answering in turn") << alternating;
+        // The first answers come after the first silent picture's time-out.
+        QTest::newRow("16 silent, then 32 answering late in their time")
+            << silentThenAnswering(16, 32) << 3200 << 4 << false;
+        QTest::newRow("24 silent, then 16 answering at once") << silentThenAnswering(24, 16) << 0 << 2 << false;
+        QTest::newRow("200 silent") << silentThenAnswering(200, 0) << 0 << 2 << false;
+        QTest::newRow("8 silent, then 12 answering") << silentThenAnswering(8, 12) << 0 << 4 << false;
+        QTest::newRow("silent and answering in turn") << alternating << 0 << 4 << false;
+        QTest::newRow("every picture first: 24 silent, then 16 answering at once")
+            << silentThenAnswering(24, 16) << 0 << 2 << true;
     }
     void silentPicturesDoNotStarveAnsweringOnes()
     {
         QFETCH(QList<bool>, silent);
+        QFETCH(int, answerAfterMs);
+        QFETCH(int, timeout);
+        QFETCH(bool, picturesFirst);
         FakeHttpServer server;
-        listWithSomeSilentPictures(server, silent);
+        listWithSomeSilentPictures(server, silent, answerAfterMs);
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
-        request.thumbnails.timeout = 4; // ample for a local answer under load
+        request.picturesFirst = picturesFirst;
+        request.thumbnails.timeout = timeout;
         request.thumbnails.typeIcon = QImage(16, 16, QImage::Format_ARGB32);
         request.thumbnails.typeIcon.fill(Qt::red);
+        QList<int> items;
         QList<bool> shownSilent; // per row: the type icon rather than a picture of its own
         feeds::EpisodeSink sink;
         sink.row = [&](const feeds::EpisodeRow& row) {
             QVERIFY(!row.thumbnail.isNull());
+            items << row.item;
             shownSilent << (row.thumbnail.pixelColor(0, 0) == QColor(Qt::red));
         };
+        QElapsedTimer listing;
+        listing.start();
         QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        const qint64 tookMs = listing.elapsed();
+        QList<int> inOrder;
+        for (int i = 0; i < silent.size(); ++i)
+            inOrder << i;
+        QCOMPARE(items, inOrder);
         QCOMPARE(shownSilent, silent); // every answering picture is shown, in its own row
+        QCOMPARE(server.requestCount(QStringLiteral("/pic")), silent.size());
+        // About two time-outs at most where a host is silent; five leaves room for a loaded machine.
+        QVERIFY2(tookMs < 5 * timeout * 1000, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
     }
 
     // A picture host that answers, if slowly, gives every item its own thumbnail, however long the
@@ -207,7 +212,7 @@ private slots:
     void answeringPictureHostFillsEveryRow()
     {
         FakeHttpServer server;
-        // Eight at a time, the pictures take about twice the time-out in all.
+        // Six at a time, the pictures take about twice the time-out in all.
         listWithPictures(server, 128, FakeResponse::delayed(200, testsupport::pngBytes(16, 16, Qt::blue)));
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));

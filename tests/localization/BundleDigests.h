@@ -11,8 +11,8 @@ struct BundleDigest {
 
 // clang-format off
 inline constexpr BundleDigest kBundleDigests[] = {
-    {"Localization1.txt", "1.13", "English - English", "334405666722137b039fed82445cf119802c117b496a6e355e79784c56979e3e"},
-    {"Localization1.txt", "1.13", "German - Deutsch", "e0d87b6c7ddd837c9a76834a813f885c315b59f2e3e73f28375e608f709d2ab0"},
+    {"Localization1.txt", "1.14", "English - English", "a4860c153fceea92066db0cc2d8d73b4a0bb30817247f0e8ea986e0c31e618d9"},
+    {"Localization1.txt", "1.14", "German - Deutsch", "cf5ae6639ed13134eef3efe55811be8d9377b775b7e27022ba1104a32adeafd6"},
     {"LocalizationGlobal.txt", "1.01", "English - English", "bd5948af5217868f3f79d506cbec35da68aaac0210a3abc91805bae96c29e8a0"},
     {"LocalizationGlobal.txt", "1.01", "German - Deutsch", "42b6df3289ae5feb066375346963e74427c266a2521e6aadfa7af1c1f3cf3a60"},
 };

@@ -433,8 +433,9 @@ private slots:
         platform::setSaveFault({});
         const QString full =
             " could not be written because the disk is full. Please make room on the disk and try again.";
-        QCOMPARE(rec.texts(), (QStringList{"The file " + f.path("Localization.xml") + full,
-                                           "The file " + f.path("LocalizationGlobal.xml") + full,
+        // One message for each click: the update names both files it could not write.
+        QCOMPARE(rec.texts(), (QStringList{"The file " + f.path("Localization.xml") + full + "\n\nThe file " +
+                                               f.path("LocalizationGlobal.xml") + full,
                                            "The file " + f.path("langs.txt") + full}));
         QCOMPARE(readFile(f.path("Localization.xml")), local);
         QCOMPARE(readFile(f.path("LocalizationGlobal.xml")), global);

@@ -1,5 +1,8 @@
+#include "FakeHttpServer.h"
 #include "MainFixture.h"
 #include "TestRegistry.h"
+#include "channeldb/UpdateRunner.h"
+#include "channeldb/frmUpdate.h"
 #include "localization/frmHelp.h"
 #include "localization/frmLangs.h"
 #include "mainwindow/MenuBar1.h"
@@ -8,16 +11,25 @@
 #include "mainwindow/modMainForm.h"
 #include "mainwindow/modProgramSpecific_main.h"
 #include "net/frmProxy.h"
+#include "playback/frmPlayerWeb.h"
+#include "playback/modTV_play.h"
+#include "settings/frmAdd.h"
+#include "settings/frmSetup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QTreeView>
+#include <atomic>
 
 using mwtest::OpenedMain;
 
@@ -40,6 +52,38 @@ template <class W> void closeIfOpen()
         mwtest::flushDeletes();
     }
 }
+
+template <class W> QWidget* openOne()
+{
+    return W::exists() ? W::instance() : nullptr;
+}
+
+// The single-instance windows that the viewer can ask for again while they are open. Without ask,
+// the test plays a page.
+struct AskedAgain {
+    const char* name;
+    void (*ask)(frmMain*);
+    QWidget* (*window)();
+    bool runHeld = false; // the update's download does not end while the test asks
+};
+const AskedAgain kAskedAgain[] = {
+    {"About (menu)", [](frmMain* w) { w->mnuAboutThis()->trigger(); }, openOne<frmAbout>},
+    {"Change Language (menu)", [](frmMain* w) { w->mnuChangeLanguages()->trigger(); }, openOne<frmLangs>},
+    {"View Help (menu)", [](frmMain* w) { w->mnuViewHelp()->trigger(); }, openOne<frmHelp>},
+    {"Connection Settings (menu)", [](frmMain* w) { w->mnuProxy()->trigger(); }, openOne<frmProxy>},
+    {"Preferences (menu)", [](frmMain* w) { w->_mnuSetup_Action(); }, openOne<frmSetup>},
+    {"Settings (toolbar)", [](frmMain* w) { clickItem(w, QStringLiteral("tiSettings")); }, openOne<frmSetup>},
+    {"Add Content (toolbar)", [](frmMain* w) { clickItem(w, QStringLiteral("tiAdd")); }, openOne<frmAdd>},
+    {"Update, after its run (toolbar)",
+     [](frmMain* w) {
+         clickItem(w, QStringLiteral("tiUpdate"));
+         QVERIFY(channeldb::UpdateRunner::instance().waitForFinished());
+     },
+     openOne<frmUpdate>},
+    {"Update, while it runs (toolbar)", [](frmMain* w) { clickItem(w, QStringLiteral("tiUpdate")); },
+     openOne<frmUpdate>, true},
+    {"a page played again", nullptr, openOne<frmPlayerWeb>},
+};
 } // namespace
 
 class tst_MainCommands : public QObject {
@@ -244,6 +288,69 @@ private slots:
                                            &frmMain::_mnuFlash_Action, &frmMain::_mnuFlip_Action})
             QVERIFY((m.w->*handler)());
         QVERIFY(m.dialogs.opened.isEmpty());
+    }
+
+    // Asked for again while it is open, behind the main window or minimised, a window comes to the
+    // front as it was: the same window, not a second one.
+    void windowsAskedForAgainComeToTheFront_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("minimised");
+        for (int i = 0; i < int(std::size(kAskedAgain)); ++i)
+            for (bool minimised : {false, true})
+                QTest::addRow("%s%s", kAskedAgain[i].name, minimised ? ", minimised" : "") << i << minimised;
+    }
+    void windowsAskedForAgainComeToTheFront()
+    {
+        QFETCH(int, asked);
+        QFETCH(bool, minimised);
+        const AskedAgain& row = kAskedAgain[asked];
+        OpenedMain m;
+        m.w->show();
+        static std::atomic_bool held{false};
+        held = row.runHeld;
+        channeldb::UpdateRunner::instance().setFetcher([](const QString&) {
+            while (held)
+                QThread::msleep(5);
+            return channeldb::FetchReply{true, QStringLiteral("DATE^x"), {}};
+        });
+        testsupport::FakeHttpServer server;
+        server.route(QStringLiteral("/page"), 200, "<html><body>a page</body></html>");
+        auto page = std::make_shared<clsFeed>();
+        page->Web = true;
+        page->NoEmbed = true;
+        page->URL = server.url(QStringLiteral("/page"));
+        page->Name = QStringLiteral("Chan");
+        const auto ask = [&] {
+            if (row.ask)
+                row.ask(m.w);
+            else
+                modTV::launchFeed(page);
+        };
+        auto cleanup = qScopeGuard([] {
+            held = false;
+            channeldb::UpdateRunner::instance().waitForFinished();
+            channeldb::UpdateRunner::instance().setFetcher({});
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != frmMain::instance() && w->isVisible())
+                    w->close();
+            mwtest::flushDeletes();
+        });
+
+        ask();
+        QPointer<QWidget> window = row.window();
+        QVERIFY(window && window->isVisible());
+        if (minimised)
+            window->showMinimized();
+        m.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m.w));
+
+        ask();
+        QCOMPARE(row.window(), window.data());
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isMinimized());
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(QApplication::activeWindow(), window.data());
     }
 
     void pluginPages()

@@ -1,5 +1,6 @@
 // Texts from the catalogue, pages and language files in the main window: tooltips show them as
 // written, and names keep to one line and to their own direction.
+#include "ShownBounds.h"
 #include "TestRegistry.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/Toolbar1.h"
@@ -7,12 +8,14 @@
 #include "platform/OutsideText.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeView>
@@ -196,6 +199,50 @@ private slots:
         w->toggleChannelControls(true, name, name, false, true, 0);
         QCOMPARE(w->lblName->text(), shown);
         QCOMPARE(w->lblEpisode->text(), shown);
+    }
+
+    // The channel pane shows a bounded part of what the catalogue and pages sent, however long: the
+    // name and episode labels (which wrap), the description and the categories; nothing laid out
+    // asks for more than the screen, and a category still leads to its own page.
+    void channelPaneShowsABoundedPartOfOutsideText_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("text");
+        for (const char* member : {"name", "episode", "description", "category"}) {
+            for (const qsizetype size : {qsizetype(20 * 1024), qsizetype(2 * 1024 * 1024)}) {
+                const char* kb = size < 1024 * 1024 ? "20 KB" : "2 MB";
+                QTest::addRow("%s, %s address", member, kb) << QString(member) << testsupport::hugeWord(size);
+                QTest::addRow("%s, %s reply", member, kb) << QString(member) << testsupport::hugeReply(size);
+            }
+        }
+    }
+    void channelPaneShowsABoundedPartOfOutsideText()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, text);
+        QString why;
+        if (member == "name" || member == "episode") {
+            w->toggleChannelControls(true, text, text, false, true, 0);
+            QLabel* label = member == "name" ? w->lblName : w->lblEpisode;
+            QVERIFY(label->text().startsWith(text.left(25)));
+            why = testsupport::labelDoesNotFit(label, label->width());
+        } else if (member == "description") {
+            w->toggleFeedControls(true, text, false, false, QString(), true);
+            const QString shown = w->taDesc->toPlainText();
+            QVERIFY(shown.startsWith(text.left(25)));
+            why = testsupport::areaNotBounded(shown, platform::kAreaChars, platform::kAreaRunChars);
+        } else {
+            w->toggleFeedControls(true, QString(), false, true, QStringLiteral("News|/news,") + text + "|/x", true);
+            QCOMPARE(w->cmbCat->count(), 3);
+            QCOMPARE(w->cmbCat->itemData(2, frmMain::kCategoryNameRole).toString(), text);
+            const QString shown = w->cmbCat->itemText(2);
+            QVERIFY(shown.startsWith(text.left(25)));
+            if (shown.size() > 2 * platform::kTitleChars)
+                why = QString("the category shows %1 characters").arg(shown.size());
+            else if (w->cmbCat->sizeHint().width() > testsupport::kSmallScreen.width())
+                why = QString("the list of categories is %1 wide").arg(w->cmbCat->sizeHint().width());
+        }
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
 private:

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -50,6 +51,21 @@ void setProxyPrefs(const QString& mode, const QString& server = QString(), const
     modTessaly::savePrefsData(QStringLiteral("bProxyAuth"), auth ? QStringLiteral("True") : QStringLiteral("False"));
     modTessaly::savePrefsData(QStringLiteral("sProxyUser"), user);
     modUsefulFunctions::saveProxyPassword(password);
+}
+
+// One fetch through a FetchGroup on this thread's event loop.
+modUsefulFunctions::FetchResult groupFetch(const QString& url, int timeout)
+{
+    modUsefulFunctions::FetchGroup group;
+    modUsefulFunctions::FetchResult got;
+    QEventLoop loop;
+    group.start(url, timeout, [&](const modUsefulFunctions::FetchResult& r) {
+        got = r;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit); // a hang fails the caller's checks
+    loop.exec();
+    return got;
 }
 
 void closeProxyWindow()
@@ -202,6 +218,7 @@ private slots:
         QTest::newRow("no answer") << "/drop" << 0 << false << int(R::Failed) << 0 << false << false
                                    << "Connection Error";
         QTest::newRow("cut short") << "/cut" << 0 << false << int(R::Cut) << 0 << false << false << "Connection Error";
+        QTest::newRow("redirect followed") << "/moved" << 0 << false << int(R::Body) << 200 << true << true << "fine";
         QTest::newRow("redirect to itself")
             << "/self" << 0 << false << int(R::SelfRedirect) << 302 << true << false << kInfinite;
         QTest::newRow("one redirect too many")
@@ -241,6 +258,59 @@ private slots:
         int wrapped = -1;
         QCOMPARE(modUsefulFunctions::getURLSourceWithStatus(m_server->url(path), &wrapped, nullptr, depth, 5), text);
         QCOMPARE(wrapped, status);
+        // So do fetches side by side (which start at depth 0).
+        if (depth == 0) {
+            const modUsefulFunctions::FetchResult side = groupFetch(m_server->url(path), 5);
+            QCOMPARE(int(side.kind), kind);
+            QCOMPARE(side.status, status);
+            QCOMPARE(side.text, text);
+        }
+    }
+
+    // A time-out is told apart from a refusal or a break: the server kept silent.
+    void timeOutIsToldApart_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("timedOut");
+        QTest::newRow("silent") << "/silent" << true;
+        QTest::newRow("connection dropped") << "/drop" << false;
+        QTest::newRow("nobody listening") << "http://127.0.0.1:1/" << false;
+        QTest::newRow("answered") << "/ok" << false;
+    }
+    void timeOutIsToldApart()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, timedOut);
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/drop"), FakeResponse::dropped());
+        m_server->route(QStringLiteral("/ok"), 200, "fine");
+        const QString address = url.startsWith(QLatin1Char('/')) ? m_server->url(url) : url;
+        QCOMPARE(modUsefulFunctions::fetch(address, nullptr, 0, 1).timedOut, timedOut);
+        QCOMPARE(groupFetch(address, 1).timedOut, timedOut);
+    }
+
+    // Every request of a group is on its way at once with its own clock: silent requests that fill
+    // a manager's six connections to the host keep no other request of that host waiting.
+    void groupAsksEveryRequestAtOnce()
+    {
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/pic"), 200, pngBytes(4, 4));
+        modUsefulFunctions::FetchGroup group;
+        int silentEnded = 0;
+        QImage picture;
+        for (int i = 0; i < 20; ++i)
+            group.start(m_server->url(QStringLiteral("/silent")), 60,
+                        [&](const modUsefulFunctions::FetchResult&) { ++silentEnded; });
+        group.start(m_server->url(QStringLiteral("/pic")), 60,
+                    [&](const modUsefulFunctions::FetchResult& r) { picture = modUsefulFunctions::pictureOf(r); });
+        QVERIFY(m_server->waitForRequests(21, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(picture.size(), QSize(4, 4), 20000);
+        QCOMPARE(group.underWay(), 20);
+        // Ended by their owner, the silent ones tell nobody, and go at once.
+        group.abortAll();
+        QCOMPARE(group.underWay(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(silentEnded, 0);
     }
 
     void blanksAreSentEscaped()
@@ -819,6 +889,43 @@ private slots:
         using modUsefulFunctions::FetchResult;
         QCOMPARE(kinds, (QList<int>{FetchResult::Failed, FetchResult::Cut, FetchResult::Failed}));
         QCOMPARE(after, QStringLiteral("a"));
+    }
+
+    // The same on the window's thread: what each aborted request made is freed there too (the
+    // sanitizer build reports it at the program's end otherwise).
+    void windowFetchRefusedAtItsHead()
+    {
+        const QByteArray big(4 * 1024 * 1024, 'b');
+        m_server->route(QStringLiteral("/big"), 200, big);
+        FakeResponse twoLengths;
+        twoLengths.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 9\r\nConnection: close\r\n\r\nhello";
+        m_server->route(QStringLiteral("/two"), twoLengths);
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/a"), 200, "a");
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        const QList<int> kinds{
+            modUsefulFunctions::fetchToDevice(m_server->url(QStringLiteral("/big")), &device, big.size() / 4, nullptr,
+                                              0, 5)
+                .kind,
+            modUsefulFunctions::fetch(m_server->url(QStringLiteral("/two")), nullptr, 0, 5).kind,
+            modUsefulFunctions::fetch(m_server->url(QStringLiteral("/silent")), nullptr, 0, 1).kind,
+        };
+        using modUsefulFunctions::FetchResult;
+        QCOMPARE(kinds, (QList<int>{FetchResult::Failed, FetchResult::Cut, FetchResult::Failed}));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/a"))), QStringLiteral("a"));
+    }
+
+    // A fetch made on the window's thread while another one there waits, and aborted, leaves the
+    // waiting one its request.
+    void fetchAbortedWhileAnotherWaitsOnTheWindowThread()
+    {
+        m_server->route(QStringLiteral("/late"), FakeResponse::delayed(3000, "late"));
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        QString inner;
+        QTimer::singleShot(50, [&] { inner = getURLSource(m_server->url(QStringLiteral("/silent")), nullptr, 0, 1); });
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/late")), nullptr, 0, 10), QStringLiteral("late"));
+        QCOMPARE(inner, QStringLiteral("Connection Error"));
     }
 
     void workerReusesItsConnection()

@@ -1,5 +1,7 @@
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FakeProxy.h"
+#include "ShownBounds.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 
@@ -199,6 +201,39 @@ private slots:
         // The next fetch waits as any other: Escape ended only its own wait.
         m_server->route(QStringLiteral("/ok"), 200, "fine");
         QCOMPARE(modUsefulFunctions::getURLSource(m_server->url(QStringLiteral("/ok"))), QStringLiteral("fine"));
+    }
+
+    // The wait names the host it waits for, which comes from outside and can run to megabytes: the
+    // status line shows a bounded part of it.
+    void waitShowsABoundedHost_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("20 KB") << 20 * 1024;
+        QTest::newRow("2 MB") << 2 * 1024 * 1024;
+    }
+    void waitShowsABoundedHost()
+    {
+        QFETCH(int, size);
+        // Through a proxy, which takes any name and hands the request to the test server.
+        testsupport::FakeProxy proxy;
+        proxy.setUpstream(QStringLiteral("127.0.0.1"), m_server->port());
+        modTessaly::savePrefsData(QStringLiteral("iProxy"), QStringLiteral("3"));
+        modTessaly::savePrefsData(QStringLiteral("sProxyServer"), proxy.host());
+        modTessaly::savePrefsData(QStringLiteral("iProxyPort"), QString::number(proxy.port()));
+        const QString host = QStringLiteral("a.").repeated(size / 2) + QStringLiteral("invalid");
+        Window asker(true, QPoint(0, 0));
+        QVERIFY(asker.activate());
+        QString shown, why;
+        whileWaiting(*m_server, this, [&] {
+            shown = asker.status->text();
+            why = testsupport::labelDoesNotFit(asker.status);
+            QTest::keyClick(asker.widget->windowHandle(), Qt::Key_Escape);
+        });
+        const FetchResult r =
+            modUsefulFunctions::fetch(QStringLiteral("http://") + host + QStringLiteral("/hang"), nullptr, 0, 120);
+        QVERIFY(r.cancelled);
+        QVERIFY2(shown.startsWith(QStringLiteral("Waiting for a.a.a.")), qPrintable(shown.left(100)));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     // Keys typed into a window after a click that moves its focus go where that click put the

@@ -1,6 +1,7 @@
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "FullDisk.h"
+#include "ShownBounds.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 
@@ -8,6 +9,7 @@
 #include "localization/modLanguages.h"
 #include "net/frmProxy.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
 #include <QCheckBox>
@@ -202,19 +204,36 @@ private slots:
                  QStringList{"Your change to the settings could not be saved. The disk is full (Error 13)."});
     }
 
-    // Opening the window shows the stored mode without saving it again: on a full disk nobody is
-    // told of a change nobody made.
+    // Opening the window shows the stored mode without saving it again, and the first opening's
+    // default is the mode in force already: on a full disk nobody is told of a change nobody made.
+    void openingOnAFullDiskTellsNothing_data()
+    {
+        QTest::addColumn<QString>("stored"); // empty: no row
+        QTest::addColumn<int>("selected");
+        QTest::newRow("stored mode") << "0" << 0;
+        QTest::newRow("first opening") << "" << 1;
+    }
     void openingOnAFullDiskTellsNothing()
     {
+        QFETCH(QString, stored);
+        QFETCH(int, selected);
         testsupport::FullDisk disk(m_folder->programFolder());
         if (!disk.active())
             QSKIP(qPrintable(disk.whyInactive()));
         modTessaly::createDatabase();
-        save("iProxy", "0");
+        if (!stored.isEmpty())
+            save("iProxy", stored);
         QVERIFY(disk.fill());
         frmProxy* w = open();
-        QVERIFY(w->rbProxy[0]->isChecked());
+        QVERIFY(w->rbProxy[selected]->isChecked());
         QVERIFY(!w->grpManual->isEnabled());
+        QCOMPARE(pref("iProxy"), stored.isEmpty() ? QStringLiteral("<missing>") : stored);
+        QCoreApplication::processEvents();
+        QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('|')));
+        // Opened again, it tells nothing again.
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(open()->rbProxy[selected]->isChecked());
         QCoreApplication::processEvents();
         QVERIFY2(m_dialogs->texts().isEmpty(), qPrintable(m_dialogs->texts().join('|')));
     }
@@ -247,20 +266,27 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("page");
-        QTest::newRow("plain text is wrapped") << QByteArray("hello") << "<html><body>hello</body></html>";
-        QTest::newRow("capital tag kept") << QByteArray("<HTML>hi</HTML>") << "<HTML>hi</HTML>";
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain text is wrapped") << QByteArray("hello") << "<html><body>hello</body></html>"
+                                               << "hello";
+        QTest::newRow("capital tag kept") << QByteArray("<HTML>hi</HTML>") << "<HTML>hi</HTML>"
+                                          << "hi";
         QTest::newRow("tag with attributes wrapped")
-            << QByteArray("<html lang=en>hi</html>") << "<html><body><html lang=en>hi</html></body></html>";
-        QTest::newRow("empty") << QByteArray() << "<html><body></body></html>";
+            << QByteArray("<html lang=en>hi</html>") << "<html><body><html lang=en>hi</html></body></html>"
+            << "hi";
+        QTest::newRow("empty") << QByteArray() << "<html><body></body></html>"
+                               << "";
         // Laid out, the tables would hold the window for minutes; the page's text shows at once.
         const QByteArray tables =
             QByteArray("<table><tr><td>").repeated(30) + "deep" + QByteArray("</td></tr></table>").repeated(30);
-        QTest::newRow("30 nested tables") << tables << "<html><body>" + QString::fromLatin1(tables) + "</body></html>";
+        QTest::newRow("30 nested tables") << tables << "<html><body>" + QString::fromLatin1(tables) + "</body></html>"
+                                          << "deep";
     }
     void connectionTestShowsLogAndPage()
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, page);
+        QFETCH(QString, text);
         testsupport::FakeHttpServer server;
         server.route(QStringLiteral("/"), 200, body);
         save("iProxy", "0");
@@ -275,9 +301,52 @@ private slots:
         QFile file(modUsefulFunctions::getProgramFolder() + QStringLiteral("/temp.html"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), page);
-        QTextDocument shown;
-        shown.setHtml(page);
-        QCOMPARE(w->HTMLViewer1->toPlainText(), shown.toPlainText());
+        QCOMPARE(w->HTMLViewer1->toPlainText(), text);
+    }
+
+    // A page of megabytes, however deep its markup or long its words, shows a bounded part of its
+    // text in the viewer and of itself in the log, and nothing laid out holds the window: no text
+    // document takes the markup apart (minutes for the nested rows), and no line without a break
+    // opportunity is longer than a text area's bound (seconds per such line).
+    void connectionTestShowsABoundedPage_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("start");
+        const qsizetype size = 6 * 1024 * 1024;
+        QTest::newRow("6 MB of nested elements") << QByteArray("<div>").repeated(size / 5) + "deep"
+                                                 << "deep";
+        QTest::newRow("6 MB word") << "<html><body>" + QByteArray(size, 'x') << "xxxx";
+        QTest::newRow("6 MB of paragraphs")
+            << "<html><body>" + QByteArray("<p>Text of the page <b>here</b></p>\n").repeated(size / 36)
+            << "Text of the page here\nText";
+        QTest::newRow("20 KB reply") << testsupport::hugeReply(20 * 1024).toUtf8() << "Denied: record 0 is not yours";
+        QTest::newRow("2 MB reply") << testsupport::hugeReply(2 * 1024 * 1024).toUtf8()
+                                    << "Denied: record 0 is not yours";
+    }
+    void connectionTestShowsABoundedPage()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, start);
+        testsupport::FakeHttpServer server;
+        server.route(QStringLiteral("/"), 200, body);
+        save("iProxy", "0");
+        frmProxy* w = open();
+        w->txtURL->setText(server.url(QStringLiteral("/")));
+        QTest::mouseClick(w->cmdGO, Qt::LeftButton);
+
+        const QString page = w->HTMLViewer1->toPlainText();
+        QVERIFY2(page.startsWith(start), qPrintable(page.left(100)));
+        QString why = testsupport::areaNotBounded(page, platform::kAreaChars, platform::kAreaRunChars);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const QString log = w->ta1->toPlainText();
+        QVERIFY(log.startsWith(QStringLiteral("Proxy: None\n\n\n") + QString::fromUtf8(body.left(1000)).left(16)));
+        // The log's own lines and the reply's bounded part.
+        why = testsupport::areaNotBounded(log, platform::kAreaChars + 100, platform::kAreaRunChars);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        // The file keeps the whole page.
+        QFile file(modUsefulFunctions::getProgramFolder() + QStringLiteral("/temp.html"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.size() >= body.size());
     }
 
     // On a full disk the page is shown all the same, from the reply in hand, never an older file;

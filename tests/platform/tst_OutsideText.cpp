@@ -1,9 +1,13 @@
 // Texts from outside as tooltips and as names: shown as written, on one line, and a name's
 // direction controls end with the name.
+#include "ShownBounds.h"
 #include "TestRegistry.h"
+#include "localization/modLanguages.h"
 #include "platform/OutsideText.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -46,6 +50,50 @@ bool tailStaysInPlace(const QString& shown)
         if (l.cursorToX(i + 1) <= l.cursorToX(i))
             return false;
     return l.cursorToX(t) >= nameRight;
+}
+
+// What the reader reads of a shown text: the wrap marks are invisible.
+QString read(QString shown)
+{
+    return shown.remove(QChar(platform::kWrapMark));
+}
+
+const char* sizeName(qsizetype size)
+{
+    return size < 1024 * 1024 ? "20 KB" : "2 MB";
+}
+
+// Outside text of each kind a box, a label or an area may be given, 20 KB and 2 MB of it.
+void addHugeTexts()
+{
+    QTest::addColumn<QString>("text");
+    for (const qsizetype size : {qsizetype(20 * 1024), qsizetype(2 * 1024 * 1024)}) {
+        QTest::addRow("address, %s", sizeName(size)) << testsupport::hugeWord(size);
+        QTest::addRow("reply, %s", sizeName(size)) << testsupport::hugeReply(size);
+        QTest::addRow("CR LF lines, %s", sizeName(size)) << QStringLiteral("ab\r\n").repeated(size / 4);
+        QTest::addRow("words, %s", sizeName(size)) << QStringLiteral("lorem ipsum ").repeated(size / 12);
+        const QString pair = QString::fromUcs4(U"\U0001F4FA");
+        QTest::addRow("characters outside the basic plane, %s", sizeName(size)) << pair.repeated(size / 2);
+    }
+}
+
+// The program's own messages: the built-in table and every language's texts of the bundled
+// language files.
+QStringList ownMessages()
+{
+    QStringList texts;
+    for (const QString& entry : modLanguages::aMessages())
+        texts << entry.mid(entry.indexOf(QLatin1Char('|')) + 1);
+    static const QRegularExpression item(QStringLiteral("<(MSG_[A-Z0-9_]+)>([\\s\\S]*?)</\\1>"));
+    for (const char* name : {"Localization1.txt", "LocalizationGlobal.txt"}) {
+        QFile file(QStringLiteral(CORVANE_SOURCE_DIR "/resources/") + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QString all = QString::fromUtf8(file.readAll());
+        for (auto it = item.globalMatch(all); it.hasNext();)
+            texts << it.next().captured(2);
+    }
+    return texts;
 }
 
 } // namespace
@@ -189,6 +237,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, shown);
         QCOMPARE(platform::shownName(name), shown);
+        QCOMPARE(platform::shownName(shown), shown); // shown once, it stays so
     }
 
     void overridesEndWithTheName_data()
@@ -205,6 +254,198 @@ private slots:
         QFETCH(QString, name);
         QVERIFY(!tailStaysInPlace(name)); // as it stands the name turns what follows it around
         QVERIFY(tailStaysInPlace(platform::shownName(name)));
+    }
+
+    // A caller may hand a name on that was shown already (a window's title to its box): it stays as
+    // it is.
+    void shownNamesStayAsShown()
+    {
+        for (const QString& name : {QStringLiteral("plain"), QStringLiteral("abc") + kRLO + QStringLiteral("gnp.exe"),
+                                    QStringLiteral("שלום TV"), kRLI + QStringLiteral("ab\ncd"),
+                                    QStringLiteral("a") + kPDI + kRLO + QStringLiteral("b")}) {
+            const QString shown = platform::shownName(name);
+            QCOMPARE(platform::shownName(shown), shown);
+            QCOMPARE(platform::shownTitle(shown), shown);
+        }
+        // Isolated, but not as a whole: isolated again.
+        const QString two = kFSI + QStringLiteral("a") + kPDI + kRLO + kFSI + QStringLiteral("b") + kPDI;
+        QCOMPARE(platform::shownName(two), kFSI + two + kPDI);
+    }
+
+    // Whatever a caller passes, a box shows the start of it: at most kBoxChars characters on at
+    // most kBoxLines lines, with an ellipsis when cut, and no run without a break opportunity longer
+    // than kRunChars (the marks put in are invisible).
+    void boxTextsAreBounded_data() { addHugeTexts(); }
+    void boxTextsAreBounded()
+    {
+        QFETCH(QString, text);
+        const QString shown = platform::shownMessage(text);
+        QString start = read(shown);
+        QVERIFY(start.endsWith(QChar(0x2026)));
+        start.chop(1);
+        QVERIFY(text.startsWith(start));
+        QVERIFY2(start.size() <= platform::kBoxChars, qPrintable(QString::number(start.size())));
+        // Cut at the characters' bound or at the lines'.
+        QVERIFY(start.count(QLatin1Char('\n')) < platform::kBoxLines);
+        QVERIFY(start.size() >= platform::kBoxChars - 1 || start.count(QLatin1Char('\n')) == platform::kBoxLines - 1);
+        QVERIFY(!start.back().isHighSurrogate());
+        const QString why = testsupport::areaNotBounded(shown, platform::kBoxChars, platform::kRunChars);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // The longest of them run to a few hundred characters; with a long file name in every
+    // placeholder and a cause after them they still show whole.
+    void boxesShowTheProgramsOwnMessagesWhole()
+    {
+        modLanguages::setMessages();
+        const QStringList messages = ownMessages();
+        QVERIFY(messages.size() > 300);
+        const QString path = QStringLiteral("/home/an-unusually-long-user-name/.local/share/Corvane/Kanallisten/"
+                                            "USERan-unusually-long-user-name.DAT");
+        qsizetype longest = 0;
+        for (QString text : messages) {
+            for (int n = 1; n <= 3; ++n)
+                text.replace(QLatin1Char('%') + QString::number(n), path);
+            text += QStringLiteral("\n\nNo space left on device");
+            longest = qMax(longest, text.size());
+            QCOMPARE(read(platform::shownMessage(text)), text);
+        }
+        QVERIFY(longest > 400);
+    }
+
+    // A label shows one line of an address or a name: its start, at most kLineChars characters,
+    // isolated, its long runs breakable where the label wraps.
+    void labelTextsAreBounded_data() { addHugeTexts(); }
+    void labelTextsAreBounded()
+    {
+        QFETCH(QString, text);
+        const QString shown = platform::shownLine(text);
+        QString start = read(shown);
+        if (start.startsWith(kFSI)) {
+            start = start.mid(1);
+            QVERIFY(start.endsWith(kPDI));
+            start.chop(1);
+        }
+        QVERIFY(start.endsWith(QChar(0x2026)));
+        start.chop(1);
+        // On one line: a line end shows as a blank.
+        QString oneLine = text.left(platform::kLineChars);
+        oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QVERIFY(oneLine.startsWith(start));
+        QVERIFY(start.size() >= oneLine.size() - 1);
+        QVERIFY(!shown.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\r')));
+        const QString why = testsupport::areaNotBounded(shown, platform::kLineChars + 4, platform::kRunChars);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(platform::shownLine(QStringLiteral("http://a.example/clip.mp4")),
+                 QStringLiteral("http://a.example/clip.mp4"));
+    }
+
+    void titlesAreBounded()
+    {
+        const QString name = QStringLiteral("Sky ") + QString(20 * 1024, QLatin1Char('x'));
+        QCOMPARE(platform::shownTitle(name), name.left(platform::kTitleChars) + QChar(0x2026));
+        QCOMPARE(platform::shownTitle(QStringLiteral("Chan\nnel")), QStringLiteral("Chan nel"));
+        const QString rtl = QStringLiteral("שלום ").repeated(100);
+        const QString shown = platform::shownTitle(rtl);
+        QCOMPARE(shown, kFSI + rtl.left(platform::kTitleChars) + QChar(0x2026) + kPDI);
+    }
+
+    // A text area shows the start of what it is given, at most kAreaChars characters, its runs
+    // without white space broken with a line end every kAreaRunChars characters: a line without a
+    // break opportunity is laid out in time that grows with the square of its length.
+    void areaTextsAreBounded_data() { addHugeTexts(); }
+    void areaTextsAreBounded()
+    {
+        QFETCH(QString, text);
+        const QString shown = platform::shownInArea(text);
+        const QString why = testsupport::areaNotBounded(shown, platform::kAreaChars, platform::kAreaRunChars);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const bool cut = text.size() > platform::kAreaChars;
+        QCOMPARE(shown.endsWith(QChar(0x2026)), cut);
+        QString start = cut ? shown.chopped(1) : shown;
+        // Only the breaks of long runs are added.
+        if (!text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('\n')))
+            start.remove(QLatin1Char('\n'));
+        QVERIFY(text.startsWith(start));
+        QVERIFY(start.size() >= qMin<qsizetype>(text.size(), platform::kAreaChars - 1));
+        QCOMPARE(platform::shownInArea(QStringLiteral("a short\nreply")), QStringLiteral("a short\nreply"));
+    }
+
+    // What a reader sees of a page: its text, no markup, no script.
+    void pageTextIsWhatAReaderSees_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain") << "hello"
+                               << "hello";
+        QTest::newRow("wrapped") << "<html><body>hello</body></html>"
+                                 << "hello";
+        QTest::newRow("capital tags") << "<HTML><BODY>hi</BODY></HTML>"
+                                      << "hi";
+        QTest::newRow("empty") << "<html><body></body></html>"
+                               << "";
+        QTest::newRow("breaks before the text") << "<body><br><br>\n<p>text<br><br>more"
+                                                << "text\n\nmore";
+        QTest::newRow("blocks and breaks") << "<h1>Title</h1><p>one<br>two</p><div>three</div><ul><li>a<li>b</ul>"
+                                           << "Title\none\ntwo\nthree\na\nb";
+        QTest::newRow("white space folded") << "  a \n\t b  <b> c </b> d "
+                                            << "a b c d";
+        QTest::newRow("inline elements") << "<p>a <a href=\"x\">link</a> and <i>it</i>alic</p>"
+                                         << "a link and italic";
+        QTest::newRow("head, script, style, comment")
+            << "<head><title>T</title><style>p{x:1}</style><script>if (a<b) x();</script></head>"
+               "<body><!-- <p>hidden</p> -->shown<SCRIPT type=x>y</SCRIPT></body>"
+            << "shown";
+        QTest::newRow("references") << "a &amp; b &lt;c&gt; &quot;d&quot; &#65;&#x42; &euro; &unknown; & x"
+                                    << "a & b <c> \"d\" AB € &unknown; & x";
+        QTest::newRow("reference outside the planes") << "&#x1F4FA;" << QString::fromUcs4(U"\U0001F4FA");
+        QTest::newRow("quoted >") << "<a title=\"1 > 0\" href='>'>text</a>"
+                                  << "text";
+        QTest::newRow("a lone <") << "a < b <3 </ c"
+                                  << "a < b <3 </ c";
+        QTest::newRow("preformatted") << "<pre>\n a  b\r\n  c\n</pre>after"
+                                      << " a  b\n  c\nafter";
+        QTest::newRow("declarations") << "<!DOCTYPE html><?xml x?>text"
+                                      << "text";
+        QTest::newRow("unclosed comment") << "text<!-- never closed"
+                                          << "text";
+        QTest::newRow("unclosed script") << "text<script>never closed"
+                                         << "text";
+        QTest::newRow("30 nested tables") << QStringLiteral("<table><tr><td>").repeated(30) + "deep" +
+                                                 QStringLiteral("</td></tr></table>").repeated(30)
+                                          << "deep";
+    }
+    void pageTextIsWhatAReaderSees()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, text);
+        QCOMPARE(platform::pageText(page), text);
+    }
+
+    // However large or deep the page, its text is read in one pass and shown as a text area's.
+    void pageTextIsBounded_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("start");
+        const qsizetype size = 6 * 1024 * 1024;
+        QTest::newRow("nested elements") << QStringLiteral("<div>").repeated(size / 5) + "deep"
+                                         << "deep";
+        QTest::newRow("nested lists") << QStringLiteral("<ul><li>").repeated(size / 8) + "deep"
+                                      << "deep";
+        QTest::newRow("one word") << "<p>" + QString(size, QLatin1Char('x')) << "xxxx";
+        QTest::newRow("paragraphs") << QStringLiteral("<p>Paragraph with <b>bold</b> text</p>\n").repeated(size / 40)
+                                    << "Paragraph with bold text\nParagraph";
+        QTest::newRow("script") << "<script>" + QString(size, QLatin1Char('x')) + "</script>after"
+                                << "after";
+    }
+    void pageTextIsBounded()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, start);
+        const QString text = platform::pageText(page);
+        QVERIFY(text.startsWith(start));
+        const QString why = testsupport::areaNotBounded(text, platform::kAreaChars, platform::kAreaRunChars);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     void longNamesAreCut()

@@ -201,6 +201,46 @@ private slots:
         QCOMPARE(told, (QStringList{path, path}));
     }
 
+    // An action that tells its own outcome holds the lock notices over its wait. Told there, a
+    // store's notice is dropped (another store's still comes); not told, it comes after the action,
+    // unless the store was found free meanwhile.
+    void anActionsOwnMessageTakesTheNoticesPlace_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("told"); // the stores named afterwards
+        QTest::newRow("told its own about the first store") << "told first" << QStringList{"second"};
+        QTest::newRow("told nothing") << "nothing" << QStringList{"first", "second"};
+        QTest::newRow("the first store free again") << "first freed" << QStringList{"second"};
+    }
+    void anActionsOwnMessageTakesTheNoticesPlace()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, told);
+        QTemporaryDir dir;
+        QTemporaryDir other;
+        const QString first = makeStore(dir, true);
+        const QString second = makeStore(other, true);
+        QStringList named;
+        platform::setStoreBusyHandler([&](const QString& p) { named << (p == first ? "first" : "second"); });
+        auto lockFirst = std::make_unique<StoreLock>(first, StoreLock::Exclusive);
+        StoreLock lockSecond(second, StoreLock::Exclusive);
+        {
+            const platform::StoreNoticeHold hold;
+            QVERIFY(SqlConnection(first, SqlConnection::OpenExisting).busy());
+            QVERIFY(SqlConnection(second, SqlConnection::OpenExisting).busy());
+            QCoreApplication::processEvents(); // the action's wait
+            QVERIFY(named.isEmpty());
+            if (action == QLatin1String("told first")) {
+                platform::storeTroubleToldHere(first);
+            } else if (action == QLatin1String("first freed")) {
+                lockFirst.reset();
+                QVERIFY(!SqlConnection(first, SqlConnection::OpenExisting).busy());
+            }
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(named, told);
+    }
+
     // A write-ahead-log store in a folder that takes no new files is still read as it stands.
     void readOnlyFolderStillReads()
     {

@@ -222,63 +222,120 @@ private slots:
     }
 
     // Embedded media of every kind counts only once what it shows has come: a video's or a sound's
-    // data, a frame's document, an object's or embed's data. From a host that never answers nothing
-    // comes: at the play's bound the user is told it could not be played and the empty player goes.
-    // Meanwhile the player says that it waits and that Escape stops it.
+    // data (also where a frame, object or embed holds the engine's own page around a media address,
+    // which loads at once, whatever the media does), or a frame's page. Media that never has data
+    // (a host that never answers, or sends its headers and then nothing) is told at the play's bound;
+    // bytes that are no media, or a frame whose host refuses it, give up sooner. Either way the user
+    // is told it could not be played, the empty player goes and nothing counts. Every road into the
+    // web window takes the same test: the source's embed HTML, the tag found in its page, Add
+    // Content's Test First and the web window loading a media address itself. Meanwhile the player
+    // says that it waits and that Escape stops it.
     void embeddedMediaCountsOnceItCame_data()
     {
-        QTest::addColumn<QString>("tag");   // %1: the address of the media
-        QTest::addColumn<QString>("media"); // the route it is played from
-        QTest::addColumn<bool>("inPage");   // found in its page, else embed HTML of its own
-        QTest::addColumn<bool>("comes");
+        // embed: the source's embed HTML; page: the tag found in its page; test: Test First of embed
+        // HTML; address: the web window loads the address of the data itself.
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("tag"); // %1: the address of the data
+        // media: a sound; silent: takes the request, never answers; headers: sends its headers, then
+        // nothing; junk: bytes that are no media; page: an HTML page; refused: nobody listens.
+        QTest::addColumn<QString>("answer");
+        // counted: shown and counted; page: the whole page instead, counted; else the key told.
+        QTest::addColumn<QString>("outcome");
         const struct {
             const char* kind;
             const char* tag;
-            const char* file;
         } kinds[] = {
-            {"video", "<video src='%1' autoplay></video>", "clip.wav"},
-            {"audio", "<audio src='%1' autoplay></audio>", "clip.wav"},
-            {"object", "<object data='%1' type='text/html' width='640' height='360'></object>", "player.html"},
-            {"embed", "<embed src='%1' type='text/html' width='640' height='360'>", "player.html"},
-            {"iframe", "<iframe src='%1' width='640' height='360'></iframe>", "player.html"},
+            {"video", "<video src='%1' autoplay></video>"},
+            {"audio", "<audio src='%1' autoplay></audio>"},
+            {"object", "<object data='%1' width='640' height='360'></object>"},
+            {"embed", "<embed src='%1' width='640' height='360'>"},
+            {"iframe", "<iframe src='%1' width='640' height='360'></iframe>"},
         };
         for (const auto& k : kinds) {
-            for (bool comes : {true, false}) {
-                const QString media = QStringLiteral("/%1/%2").arg(comes ? "good" : "silent", k.file);
-                QTest::addRow("%s, %s host", k.kind, comes ? "good" : "silent")
-                    << QString(k.tag) << media << false << comes;
+            for (const char* answer : {"media", "silent", "headers", "junk"}) {
+                QTest::addRow("embed HTML, %s, %s host", k.kind, answer)
+                    << "embed" << QString(k.tag) << answer
+                    << (answer == QLatin1String("media") ? "counted" : "MSG_PLAY01");
             }
         }
-        QTest::newRow("embed found in its page, good host")
-            << "<embed src='%1' type='text/html' width='640' height='360'>"
-            << "/good/player.html" << true << true;
-        QTest::newRow("embed found in its page, silent host")
-            << "<embed src='%1' type='text/html' width='640' height='360'>"
-            << "/silent/player.html" << true << false;
+        for (int i = 2; i < 5; ++i) {
+            QTest::addRow("embed HTML, %s whose page loaded", kinds[i].kind)
+                << "embed" << QString(kinds[i].tag) << "page"
+                << "counted";
+            QTest::addRow("embed HTML, %s whose host refuses it", kinds[i].kind)
+                << "embed" << QString(kinds[i].tag) << "refused"
+                << "MSG_PLAY01";
+        }
+        // The page's own scripts cannot speak for its media: neither a media element that says it has
+        // data nor console lines such as the player's own scripts write count.
+        QTest::newRow("embed HTML whose script speaks for its media")
+            << "embed"
+            << "<video src='%1'></video><iframe src='%1'></iframe><script>"
+               "Object.defineProperty(HTMLMediaElement.prototype, 'readyState', {get: function () { return 4; }});"
+               "setInterval(function () {"
+               "  console.log('0 ok');"
+               "  eval(\"console.log('top x'); console.log('0 ok')\\n//# sourceURL=userscript:corvaneLoads\");"
+               "}, 100);</script>"
+            << "headers"
+            << "MSG_PLAY01";
+        for (const char* answer : {"media", "silent", "headers"}) {
+            QTest::addRow("embed found in its page, %s host", answer)
+                << "page" << QString(kinds[3].tag) << answer
+                << (answer == QLatin1String("media") ? "counted" : "MSG_PLAY01");
+        }
+        QTest::newRow("embed found in its page, junk host: the page instead")
+            << "page" << QString(kinds[3].tag) << "junk"
+            << "page";
+        QTest::newRow("Test First, object, media host") << "test" << QString(kinds[2].tag) << "media"
+                                                        << "counted";
+        QTest::newRow("Test First, object, headers host") << "test" << QString(kinds[2].tag) << "headers"
+                                                          << "MSG_PLAY01";
+        QTest::newRow("address, media host") << "address" << QString() << "media"
+                                             << "counted";
+        QTest::newRow("address, headers host") << "address" << QString() << "headers"
+                                               << "MSG_PLAY01";
+        QTest::newRow("address, junk host") << "address" << QString() << "junk"
+                                            << "MSG_PLAY01";
+        QTest::newRow("address, silent host") << "address" << QString() << "silent"
+                                              << "MSG_PLAY04";
     }
     void embeddedMediaCountsOnceItCame()
     {
+        QFETCH(QString, road);
         QFETCH(QString, tag);
-        QFETCH(QString, media);
-        QFETCH(bool, inPage);
-        QFETCH(bool, comes);
+        QFETCH(QString, answer);
+        QFETCH(QString, outcome);
         HostRecorder host;
         host.cam = std::make_shared<clsVideo>();
         host.cam->id = 7;
         testsupport::FakeHttpServer server;
-        server.route("/good/clip.wav", 200, makeTestSound(4000), {{"Content-Type", "audio/wav"}});
-        server.route("/good/player.html", 200, "<html><body>the player</body></html>", {{"Content-Type", "text/html"}});
+        const testsupport::RawHeaders sound{{"Content-Type", "audio/wav"}};
+        server.route("/media/clip.wav", 200, makeTestSound(4000), sound);
         server.route("/silent/clip.wav", testsupport::FakeResponse::silent());
-        server.route("/silent/player.html", testsupport::FakeResponse::silent());
-        const QString element = tag.arg(server.url(media));
+        server.route("/headers/clip.wav", testsupport::FakeResponse::headersThenNothing(sound));
+        server.route("/junk/clip.wav", 200, QByteArray(4000, 'x'), sound);
+        server.route("/page/player.html", 200, "<html><body>the player</body></html>", {{"Content-Type", "text/html"}});
+        const QString media = answer == "page" ? "/page/player.html" : "/" + answer + "/clip.wav";
+        const QString address = answer == "refused" ? "http://127.0.0.1:1/clip.wav" : server.url(media);
+        const QString element = tag.isEmpty() ? QString() : tag.arg(address);
         server.route("/episode", 200, "<html><body><h1>Show</h1>" + element.toUtf8() + "</body></html>");
-        // Only media that never comes waits for the play's bound; media that comes is given all of
-        // the play's usual time, however slow the machine.
-        if (!comes)
+        const bool counted = outcome == "counted" || outcome == "page";
+        // Only a play that is told waits for the play's bound (its media or its request must have
+        // come by then, however slow the machine); one that counts is given all of its usual time.
+        if (!counted)
             modTV::setPlayTimeout(10000);
-        auto feed = makeFeed(false, true, inPage ? server.url("/episode") : element, "Chan", 5);
-        feed->Embed = !inPage;
-        modTV::launchFeed(feed);
+        auto feed = makeFeed(road == "address", road != "address", address, "Chan", 5);
+        if (road == "embed" || road == "test") {
+            feed->URL = element;
+            feed->Embed = true;
+        } else if (road == "page") {
+            feed->URL = server.url("/episode");
+        }
+        int ended = 0;
+        if (road == "test")
+            modTV::testFeed(feed, nullptr, [&ended] { ++ended; });
+        else
+            modTV::launchFeed(feed);
 
         // The player says what it waits for until it has come.
         QVERIFY(frmPlayerWeb::exists());
@@ -288,21 +345,34 @@ private slots:
         QVERIFY2(status->text().startsWith(modLanguages::getCaption("MSG_MOVIE02")), qPrintable(status->text()));
         QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
 
-        if (comes) {
-            QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|5|View|"}, 20000);
-            QCOMPARE(host.markers, QStringList{"Chan=1"});
+        if (counted) {
+            // Test First reports to nobody; it writes the seen marker and hears that its play ended.
+            if (road == "test") {
+                QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Chan=1"}, 20000);
+                QCOMPARE(ended, 1);
+                QVERIFY(host.reports.isEmpty());
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|5|View|"}, 20000);
+                QCOMPARE(host.markers, QStringList{"Chan=1"});
+            }
             QVERIFY(frmPlayerWeb::exists());
             QVERIFY(!status->isVisible());
             QVERIFY(m_scene->dialogs.messages.isEmpty());
+            if (outcome == "page")
+                QCOMPARE(frmPlayerWeb::instance()->HTMLViewer1->requestedUrl(), QUrl(server.url("/episode")));
+            else
+                QVERIFY(frmPlayerWeb::instance()->HTMLViewer1->showsLocalPage() == (road != "address"));
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(media) >= 1, 20000);
+        if (answer == "silent" || answer == "headers")
+            QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(media) >= 1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 30000);
-        QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY01")),
+        QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption(outcome)),
                  qPrintable(m_scene->dialogs.messages.first().text));
         QCOMPARE(m_scene->dialogs.messages.first().title, QString("Chan"));
         QTRY_VERIFY(!frmPlayerWeb::exists());
         QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+        QCOMPARE(ended, road == "test" ? 1 : 0);
     }
 
     void noChannelSelectedStillMarksTheSource()

@@ -1,10 +1,12 @@
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
 #include "PlayerScene.h"
+#include "ShownBounds.h"
 #include "TestMovie.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
+#include "platform/OutsideText.h"
 #include "playback/modTV_play.h"
 
 #include <QElapsedTimer>
@@ -286,16 +288,67 @@ private slots:
                                                  : server.url(path);
         modTV::launchFeed(makeFeed(true, false, address, "Chan"));
         QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
-        QVERIFY2(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption(messageKey)),
-                 qPrintable(m_scene->dialogs.messages[0].text));
+        const QString told = m_scene->dialogs.texts().first();
+        QVERIFY2(told.startsWith(modLanguages::getCaption(messageKey)), qPrintable(told));
         // The address is told, as a bounded part of it when it is long.
         if (path == "long")
-            QVERIFY(m_scene->dialogs.messages[0].text.contains(address.left(100)));
+            QVERIFY(told.contains(address.left(100)));
         else
-            QVERIFY(m_scene->dialogs.messages[0].text.contains(address));
-        QVERIFY(m_scene->dialogs.messages[0].text.size() < 1000);
+            QVERIFY(told.contains(address));
+        QVERIFY(told.size() < 1000);
         QTest::qWait(200);
         QCOMPARE(m_scene->dialogs.messages.size(), 1);
+    }
+
+    // Every place a play shows outside text shows a bounded part of it, and nothing laid out asks
+    // for more than the screen, however long the address or the name: the refusal box, the movie's
+    // failure box, both players' waiting lines and their titles.
+    void playsShowABoundedPartOfOutsideText_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<int>("size");
+        for (const char* member :
+             {"refusal box", "movie failure box", "web waiting line", "movie waiting line", "player title"})
+            for (const int size : {20 * 1024, 2 * 1024 * 1024})
+                QTest::addRow("%s, %s", member, size < 1024 * 1024 ? "20 KB" : "2 MB") << QString(member) << size;
+    }
+    void playsShowABoundedPartOfOutsideText()
+    {
+        QFETCH(QString, member);
+        QFETCH(int, size);
+        HostRecorder host;
+        const QString address = testsupport::hugeWord(size, "http://127.0.0.1:1/");
+        QString why;
+        if (member.endsWith("box")) {
+            const bool refused = member == "refusal box";
+            auto feed = refused ? makeFeed(false, true, testsupport::hugeWord(size, "file:///"))
+                                : makeFeed(true, false, address + ".mp4");
+            feed->NoEmbed = true;
+            modTV::launchFeed(feed);
+            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+            const platform::MsgRequest& shown = m_scene->dialogs.messages.first();
+            QVERIFY(shown.text.startsWith(modLanguages::captionOr(refused ? "MSG_PLAY05" : "MSG_PLAY01", "")));
+            why = testsupport::boxDoesNotFit(shown);
+        } else if (member.endsWith("waiting line")) {
+            const bool web = member.startsWith("web");
+            auto feed = web ? makeFeed(false, true, address) : makeFeed(true, false, address + ".mp4");
+            feed->NoEmbed = true;
+            modTV::launchFeed(feed);
+            QWidget* window = web ? static_cast<QWidget*>(frmPlayerWeb::instance()) : frmPlayerVideoQT::instance();
+            auto* line = window->findChild<QLabel*>("lblStatus");
+            QVERIFY(line->isVisible());
+            QVERIFY2(line->text().contains('\n' + address.left(50)), qPrintable(line->text().left(120)));
+            why = testsupport::labelDoesNotFit(line) + testsupport::windowDoesNotFit(window);
+        } else {
+            auto feed = makeFeed(false, true, "http://127.0.0.1:1/page", testsupport::hugeWord(size, "Channel "));
+            feed->NoEmbed = true;
+            modTV::launchFeed(feed);
+            const QString title = frmPlayerWeb::instance()->windowTitle();
+            QVERIFY(title.startsWith("Channel xxx"));
+            if (title.size() > platform::kTitleChars + 1)
+                why = QString("a title of %1 characters").arg(title.size());
+        }
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     void unreachablePageIsTold()
@@ -370,9 +423,16 @@ private slots:
         auto feed = makeFeed(false, true, server.url("/a b"));
         feed->NoEmbed = true;
         modTV::launchFeed(feed);
-        QVERIFY(server.waitForRequests(1));
-        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount("/a%20b"), 2, 5000);
-        QCOMPARE(frmPlayerWeb::instance()->timLoad->isActive(), false);
+        // The loads are counted where the window asks for them: the reload may come before the
+        // first request has reached the server (a busy machine), and then takes its place there.
+        frmPlayerWeb* window = frmPlayerWeb::instance();
+        HTMLViewer* viewer = window->HTMLViewer1;
+        QList<QByteArray> loads{viewer->requestedUrl().toEncoded()};
+        connect(viewer, &HTMLViewer::LoadRequested, this, [&] { loads << viewer->requestedUrl().toEncoded(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!window->timLoad->isActive(), 5000);
+        const QByteArray escaped = server.url("/a%20b").toUtf8();
+        QCOMPARE(loads, (QList<QByteArray>{escaped, escaped}));
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/a%20b") >= 1, 5000);
     }
 
     void onlyWebAddressesAreLoaded_data()

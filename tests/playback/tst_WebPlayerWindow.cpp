@@ -123,11 +123,18 @@ private slots:
         QElapsedTimer clock;
         qint64 escapeAt = -1;
         QString statusDuringWait;
-        QTimer::singleShot(1000, &mainWindow, [&] {
+        // Pressed a second into the search, once its request has reached the server (a busy
+        // machine may take longer to send it).
+        QTimer escape;
+        connect(&escape, &QTimer::timeout, &mainWindow, [&] {
+            if (clock.elapsed() < 1000 || server.requestCount("/episode") < 1)
+                return;
+            escape.stop();
             statusDuringWait = status;
             escapeAt = clock.elapsed();
             tapEscape(&mainWindow);
         });
+        escape.start(10);
         GuiTicks ticks;
         clock.start();
         modTV::launchFeed(webFeed(server.url("/episode")));

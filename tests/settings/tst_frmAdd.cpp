@@ -1,6 +1,7 @@
 #include "ChannelDbBuilder.h"
 #include "FakeHttpServer.h"
 #include "SettingsFixture.h"
+#include "StoreLock.h"
 #include "TestRegistry.h"
 
 #include "app/modHalvern.h"
@@ -446,6 +447,42 @@ private slots:
         QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblFeeds")).toInt(), 0);
         QCOMPARE(db.value(db.dbTVUSER(), QStringLiteral("select count(*) from tblChannels")).toInt(), 0);
         QVERIFY(w->cmdSave->isEnabled());
+    }
+
+    // The service took the channel, but another program holds the store it goes into (the save is
+    // the first to meet that lock): one message, the window's own, says what was and was not stored.
+    void acceptedChannelAStoreRefusesIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("channelList"); // else the user's store is held
+        QTest::addColumn<QString>("told");
+        QTest::newRow("channel list held") << true
+                                           << "The server accepted the channel, but your channel database refused "
+                                              "it, so it is not in your channel list.";
+        QTest::newRow("user's store held") << false
+                                           << "The channel has been added to your channel list, but it could not "
+                                              "be added to your Favorites.";
+    }
+    void acceptedChannelAStoreRefusesIsToldOnce()
+    {
+        QFETCH(bool, channelList);
+        QFETCH(QString, told);
+        testsupport::ChannelDbBuilder db;
+        settingsLinks::standInDatabases().dbTV = db.dbTV();
+        settingsLinks::standInDatabases().dbTVUSER = db.dbTVUSER();
+        m_server->route(QStringLiteral("/asp/sendChannelsUser.asp"), 200, "success|17|42");
+        frmAdd* w = open();
+        describe(w, 2);
+        click(w->cmdTest);
+        testsupport::StoreLock held(channelList ? db.dbTV() : db.dbTVUSER(), testsupport::StoreLock::Exclusive);
+        QVERIFY(held.held());
+        click(w->cmdSave);
+        QCoreApplication::processEvents(); // a notice told from the event loop would come now
+        QCoreApplication::processEvents();
+        held.release();
+        QCOMPARE(m_env->dialogs.messages.size(), 1);
+        QVERIFY2(m_env->dialogs.texts().first().startsWith(told), qPrintable(m_env->dialogs.texts().first()));
+        QVERIFY2(m_env->dialogs.texts().first().endsWith("(Error 5)"), qPrintable(m_env->dialogs.texts().first()));
+        QCOMPARE(db.value(db.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt(), channelList ? 0 : 1);
     }
 
     // The viewer closes the window while a button waits. The play's search is the play's own wait:

@@ -370,6 +370,10 @@ private slots:
         QTest::newRow("same name other case") << "Anna|"
                                               << "anna"
                                               << "Anna|" << QString();
+        // Nothing is added; the list is stored in its tidy form.
+        QTest::newRow("listed name, list with a blank entry") << "Anna||Bob|"
+                                                              << "anna"
+                                                              << "Anna|Bob|" << QString();
         QTest::newRow("default user") << "Anna|"
                                       << "DEFAULT"
                                       << "Anna|" << QString();

@@ -1,5 +1,7 @@
 #include "DialogRecorder.h"
 
+#include "platform/OutsideText.h"
+
 #include <QStringList>
 #include <QTest>
 
@@ -41,7 +43,7 @@ QStringList DialogRecorder::texts() const
 {
     QStringList out;
     for (const auto& m : messages)
-        out << m.text;
+        out << QString(m.text).remove(QChar(platform::kWrapMark));
     return out;
 }
 

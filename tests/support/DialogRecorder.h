@@ -17,6 +17,8 @@ public:
     platform::MsgResult answer = platform::MsgResult::Ok;
     std::function<void(const platform::MsgRequest&)> onMessage; // e.g. to act while the box is "open"
 
+    // The boxes' texts as the user reads them: without the invisible marks where a long run may wrap
+    // (messages holds the texts as the boxes got them).
     QStringList texts() const;
 };
 

@@ -99,6 +99,13 @@ FakeResponse FakeResponse::resetMidBody(const QByteArray& sent, qint64 claimedLe
     return r;
 }
 
+FakeResponse FakeResponse::headersThenNothing(const RawHeaders& headers, qint64 claimedLength, int status)
+{
+    FakeResponse r = cutShort(QByteArray(), claimedLength, status, headers);
+    r.holdAfterRaw = true;
+    return r;
+}
+
 FakeResponse FakeResponse::streamed(qint64 size, bool chunked)
 {
     FakeResponse r;
@@ -411,6 +418,8 @@ protected:
         }
         if (!resp.raw.isEmpty()) {
             s->write(resp.raw);
+            if (resp.holdAfterRaw)
+                return;
             if (!resp.resetAfterRaw) {
                 s->disconnectFromHost();
                 return;

@@ -57,6 +57,7 @@ struct FakeResponse {
     bool close = false;          // close the connection after the answer (else keep-alive as asked)
     QByteArray raw;              // when set: sent byte for byte instead of the answer, then the connection closes
     bool resetAfterRaw = false;  // ...with a reset (RST) a moment later instead of an orderly close
+    bool holdAfterRaw = false;   // ...or held open, and nothing more is sent
     qint64 streamSize = -1;      // when set: a body of this many bytes, made up as the client takes it
     bool streamChunked = true;   // ...sent chunked, else read until the connection closes
 
@@ -77,6 +78,10 @@ struct FakeResponse {
     // A body of size bytes without Content-Length, written only as fast as the client reads it,
     // so a huge one costs the server no memory; FakeHttpServer::bytesStreamed() counts what went.
     static FakeResponse streamed(qint64 size, bool chunked = true);
+    // The head arrives (status, headers, a Content-Length of claimedLength) and then nothing: the
+    // connection is held open until the client gives up or the server ends.
+    static FakeResponse headersThenNothing(const RawHeaders& headers = {}, qint64 claimedLength = 1000000,
+                                           int status = 200);
     // A chunked body whose chunks arrive and whose closing zero-size chunk never does.
     static FakeResponse chunkedThenStop(const QList<QByteArray>& chunks, int status = 200);
 };

@@ -1,0 +1,98 @@
+#include "ShownBounds.h"
+
+#include "platform/OutsideText.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMessageBox>
+#include <memory>
+
+namespace testsupport {
+
+namespace {
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+bool fits(const QSize& size)
+{
+    return size.width() <= kSmallScreen.width() && size.height() <= kSmallScreen.height();
+}
+} // namespace
+
+QString hugeWord(qsizetype size, const QString& start)
+{
+    return start + QString(qMax<qsizetype>(0, size - start.size()), QLatin1Char('x'));
+}
+
+QString hugeReply(qsizetype size)
+{
+    QString text;
+    text.reserve(size + 64);
+    while (text.size() < size)
+        text += QStringLiteral("Denied: record %1 is not yours\n").arg(text.size());
+    return text;
+}
+
+QString boxDoesNotFit(const platform::MsgRequest& shown)
+{
+    // No box shows more than this; a longer text would hold the window while it is laid out.
+    if (shown.text.size() > 2 * platform::kBoxChars || shown.title.size() > 2 * platform::kTitleChars)
+        return QStringLiteral("the box is given %1 characters, titled with %2")
+            .arg(shown.text.size())
+            .arg(shown.title.size());
+    const std::unique_ptr<QMessageBox> box(platform::makeWidgetBox(shown));
+    box->show();
+    const QSize size = box->size();
+    const QAbstractButton* ok = box->button(QMessageBox::Ok);
+    const QRect button(ok->mapTo(box.get(), QPoint(0, 0)), ok->size());
+    box->hide();
+    if (!fits(size))
+        return QStringLiteral("the box is %1").arg(sizeText(size));
+    if (!QRect(QPoint(0, 0), size).contains(button))
+        return QStringLiteral("the OK button lies outside the box");
+    return QString();
+}
+
+QString labelDoesNotFit(const QLabel* label, int width)
+{
+    const QString text = label->text();
+    if (text.size() > 2 * platform::kBoxChars)
+        return QStringLiteral("the label shows %1 characters").arg(text.size());
+    if (!fits(label->minimumSizeHint()))
+        return QStringLiteral("the label asks for at least %1").arg(sizeText(label->minimumSizeHint()));
+    if (label->wordWrap()) {
+        const int height = label->heightForWidth(width);
+        if (height > kSmallScreen.height())
+            return QStringLiteral("the label is %1 high at %2").arg(height).arg(width);
+    } else if (!fits(label->sizeHint())) {
+        return QStringLiteral("the label asks for %1").arg(sizeText(label->sizeHint()));
+    }
+    return QString();
+}
+
+QString areaNotBounded(const QString& text, qsizetype maxChars, qsizetype maxRun)
+{
+    // The breaks the bound puts in and the ellipsis come on top of the characters shown.
+    if (text.size() > maxChars + maxChars / maxRun + 2)
+        return QStringLiteral("the area holds %1 characters").arg(text.size());
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() || c == QChar(platform::kWrapMark) ? 0 : run + 1;
+        if (run > maxRun + 1)
+            return QStringLiteral("a line of more than %1 characters without a break").arg(maxRun);
+    }
+    return QString();
+}
+
+QString windowDoesNotFit(const QWidget* window)
+{
+    if (!fits(window->minimumSizeHint()))
+        return QStringLiteral("the window asks for at least %1").arg(sizeText(window->minimumSizeHint()));
+    if (!fits(window->minimumSize()))
+        return QStringLiteral("the window is at least %1").arg(sizeText(window->minimumSize()));
+    return QString();
+}
+
+} // namespace testsupport
