@@ -660,11 +660,11 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
         // The window's wait shows itself, holds the user's input for after the handler that asked,
         // and may be ended early; the windows paint, resize and close meanwhile.
         if (!waiting.gui)
-            waiting.gui = platform::beginWait(
-                {platform::WaitInput::Held,
-                 caption("MSG_WAIT01", "Waiting for %1... Press Esc to stop.")
-                     .arg(platform::shownTitle(url.host())), // a host name can run to megabytes
-                 true, nullptr});
+            waiting.gui =
+                platform::beginWait({platform::WaitInput::Held,
+                                     caption("MSG_WAIT01", "Waiting for %1... Press Esc to stop.")
+                                         .arg(platform::shownTitle(url.host())), // a host name can run to megabytes
+                                     true, nullptr});
         gui = waiting.gui.get();
         gui->onStop([&] { exchange->cancel(); });
         gui->waitUntil([&exchange] { return exchange->ended(); });
