@@ -638,11 +638,6 @@ WindowWait::~WindowWait()
     WaitRuns::instance().leave(this, m_run);
 }
 
-QWidget* WindowWait::asker() const
-{
-    return m_run->asker;
-}
-
 void WindowWait::giveAfterRun(std::function<void()> call)
 {
     WaitRuns::instance().giveAfterRun(m_run, std::move(call));

@@ -5,19 +5,19 @@
 // end.
 //
 // A handler's run: from the first wait a handler starts until that handler has returned, which is
-// when the thread's event dispatcher begins another pass at the loop level the first wait began at
-// (a message box between two requests runs a deeper loop, which does not count). Every wait of one
-// run shares the asker (the active window at the run's first wait, unless the wait names one) and
-// the input held.
+// when the thread's event dispatcher begins another pass at the loop level the first wait began at,
+// or the user's input reaches that level (a message box between two requests runs a deeper loop,
+// which does not count). Every wait of one run shares the asker (the window the run's first wait
+// names, else the active one then) and the input held.
 //
-// Held input: keys, clicks, wheel turns, context-menu requests and drags of a held button meant for
-// windows other than the asker are kept, each as a fresh event with its own positions, buttons and
-// modifiers, and given in the order they came once no run that holds input is open and no modal
-// box stands in the way, one event a pass, so each is handled before the next. The asker is
-// disabled while a wait that holds runs: its clicks and keys go nowhere. Beyond kHeldLimit events
-// no press is kept any more (with its release, so nothing is cut between the two), which the
-// program tells with a beep. Shortcuts are tried when a held key is given, not meanwhile; touches
-// and drag-and-drop are dropped (the drag's data goes with the drag).
+// Held input: keys, clicks, wheel turns, context-menu requests, input-method text and the drags of
+// a held button that the user meant for windows other than the asker are kept, each as a fresh
+// event with its own positions, buttons and modifiers, and given in the order they came once no
+// run that holds input is open and no modal box stands in the way, each once the one before it was
+// handled. The asker is disabled while a wait that holds runs: its clicks and keys go nowhere.
+// Beyond kHeldLimit events no press is kept any more (with its release, so nothing is cut between
+// the two), which the program tells with a beep. Shortcuts are tried when a held key is given, not
+// meanwhile; touches and drag-and-drop are dropped (the drag's data goes with the drag).
 #include "platform/Wait.h"
 
 #include <QEventLoop>
@@ -50,8 +50,6 @@ public:
 
     // The close of the window that asked ended the wait (stopped() is true as well).
     bool askerClosed() const { return m_askerClosed; }
-    // The run's asker (gone when the window was deleted).
-    QWidget* asker() const;
     // Called once the handler that waits has returned, after the input held until then: a request
     // that would enter the waiting action again. Input that comes meanwhile is held behind it.
     void giveAfterRun(std::function<void()> call);

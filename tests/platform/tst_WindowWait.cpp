@@ -6,16 +6,12 @@
 #include "browse/StoreWait.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
-#include "feeds/PictureCache.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/WindowWait.h"
 #include "playback/PlayerWindow.h"
-#include "playback/frmHTMLViewer.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -69,28 +65,22 @@ struct Window {
         return QTest::qWaitForWindowActive(widget);
     }
     // As the window system gives them: to the platform window, at a point of it.
-    void click(QWidget* target, const QPoint& at = QPoint()) const
-    {
-        QTest::mouseClick(handle(), Qt::LeftButton, {}, point(target, at));
-    }
-    void press(QWidget* target) const { QTest::mousePress(handle(), Qt::LeftButton, {}, point(target, {})); }
-    void release(QWidget* target) const { QTest::mouseRelease(handle(), Qt::LeftButton, {}, point(target, {})); }
+    void click(QWidget* target) const { QTest::mouseClick(handle(), Qt::LeftButton, {}, point(target)); }
+    void press(QWidget* target) const { QTest::mousePress(handle(), Qt::LeftButton, {}, point(target)); }
+    void release(QWidget* target) const { QTest::mouseRelease(handle(), Qt::LeftButton, {}, point(target)); }
     void type(const QString& text) const
     {
         for (const QChar c : text)
             QTest::keyClick(handle(), c.toLatin1());
     }
-    QPoint point(QWidget* target, const QPoint& at) const
-    {
-        return target->mapTo(widget, at.isNull() ? target->rect().center() : at);
-    }
+    QPoint point(QWidget* target) const { return target->mapTo(widget, target->rect().center()); }
     QPoint itemPoint(int row) const { return list->visualItemRect(list->item(row)).center(); }
 };
 
 // A wait of the test function until act has run in it.
-void waitWhile(const std::function<void()>& act, const platform::WaitSpec& spec = {})
+void waitWhile(const std::function<void()>& act)
 {
-    platform::WindowWait wait(spec);
+    platform::WindowWait wait;
     bool done = false;
     QTimer::singleShot(0, &wait, [&] {
         act();
