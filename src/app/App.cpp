@@ -7,6 +7,8 @@
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
+#include "platform/Wait.h"
+#include "platform/WindowWait.h"
 #include "playback/PlayerWindow.h"
 
 #include <QTimer>
@@ -29,6 +31,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     // The hidden start-up window does not count: once no window is visible, the program ends.
     setQuitOnLastWindowClosed(true);
     platform::installWidgetBoxes();
+    platform::installWindowWait();
     modUsefulFunctions::installFetchWindowSide();
     // From the moment the program ends, no worker waits for a store any more.
     connect(this, &QCoreApplication::aboutToQuit, this, [] { platform::endStoreWaits(); });
@@ -39,6 +42,7 @@ int App::exec()
     // The players' engines start once the program is up (during the splash on most runs), not
     // when the viewer first asks for a play.
     QTimer::singleShot(kPrepareEnginesMs, this, &playback::prepareEngines);
+    platform::programLoopBegins();
     const int rc = QApplication::exec();
     // No worker may outlive what it uses: their waits for a store end now, and the end waits for
     // every job to notice its cancel.

@@ -2,16 +2,12 @@
 
 #include "app/StoreCheck.h"
 #include "localization/modLanguages.h"
+#include "platform/WindowWait.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
-#include <functional>
 
 namespace browse {
 
@@ -19,53 +15,6 @@ namespace {
 
 std::atomic<int> g_boundMs{3000};
 constexpr int kPollMs = 20;
-
-// Keeps the user's clicks and keys from the program while a click waits, so nothing re-enters the
-// handler that waits; Escape ends the wait, and the window's close goes through and ends it too.
-class InputGate : public QObject {
-public:
-    InputGate(QWidget* window, std::function<void(WriteTurn::Outcome)> end) : m_window(window), m_end(std::move(end)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // A message box that something else opened meanwhile (a store found locked, an update's
-        // end) takes its own clicks and keys; Qt keeps them from the windows behind it.
-        if (event->type() != QEvent::Close && QApplication::activeModalWidget())
-            return false;
-        switch (event->type()) {
-        case QEvent::Close:
-            if (watched == m_window.data())
-                m_end(WriteTurn::Gone);
-            return false;
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                m_end(WriteTurn::Stopped);
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::Drop:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    QPointer<QWidget> m_window;
-    std::function<void(WriteTurn::Outcome)> m_end;
-};
 
 } // namespace
 
@@ -108,7 +57,6 @@ WriteTurn::WriteTurn(QWidget* window, QLabel* status, const QString& path) : m_w
 {
     if (channeldb::tryWriteLock(path) != channeldb::WriteLock::Held)
         return;
-    QCoreApplication* app = QCoreApplication::instance();
     const QPointer<QWidget> owner(window);
     const QPointer<QLabel> line(status);
     QString before = line ? line->text() : QString();
@@ -118,47 +66,38 @@ WriteTurn::WriteTurn(QWidget* window, QLabel* status, const QString& path) : m_w
                                 .arg(storeCheck::shownName(path));
     if (line)
         line->setText(waiting);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
 
-    // A quit ends the loop (and any loop started afterwards) at once, leaving Gone.
-    Outcome outcome = Gone;
-    bool ended = false;
-    QEventLoop loop;
-    const auto end = [&](Outcome o) {
-        if (ended) // the first reason stands; the loop is on its way out
-            return;
-        ended = true;
-        outcome = o;
-        loop.quit();
-    };
-    InputGate gate(window, end);
-    app->installEventFilter(&gate);
-    QElapsedTimer clock;
-    clock.start();
+    // The click's handler would be entered again: the user's other input waits for it. Escape ends
+    // the wait, and so do the window's close and the program's end.
+    platform::WindowWait wait({platform::WaitInput::Held, QString(), true, window});
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (ended)
-            return;
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
         // A loader that finished meanwhile wrote its own line: that one comes back afterwards.
         if (line && line->text() != waiting) {
             before = line->text();
             line->setText(waiting);
         }
-        if (!owner)
-            end(Gone);
-        else if (channeldb::tryWriteLock(path) != channeldb::WriteLock::Held)
-            end(Granted);
-        else if (clock.elapsed() >= writeTurnBoundMs())
-            end(TimedOut);
+        wait.wake();
     });
     poll.start(kPollMs);
-    loop.exec();
+    bool free = false;
+    wait.waitUntil(
+        [&] {
+            free = owner && channeldb::tryWriteLock(path) != channeldb::WriteLock::Held;
+            return free || !owner;
+        },
+        QDeadlineTimer(writeTurnBoundMs()));
     poll.stop();
-    app->removeEventFilter(&gate);
-    QApplication::restoreOverrideCursor();
     if (line && line->text() == waiting)
         line->setText(before);
-    m_outcome = owner ? outcome : Gone;
+    if (!owner || wait.askerClosed() || wait.quitting())
+        m_outcome = Gone;
+    else if (free)
+        m_outcome = Granted;
+    else if (wait.stopped())
+        m_outcome = Stopped;
+    else
+        m_outcome = TimedOut;
 }
 
 } // namespace browse

@@ -1,10 +1,11 @@
 #pragma once
 // A click of the main window that stores something waits for its turn at the store's write lock
 // when another writer holds it for a moment (an update between two of its batches, another
-// program), instead of failing at once with "database is locked". The wait runs on the window's
-// thread, shows itself (busy cursor, status line), takes no clicks or keys meanwhile, and ends
-// when the store is free, on Escape, when the window closes or the program quits, and at its
-// bound.
+// program), instead of failing at once with "database is locked". The wait is one of the window's
+// thread (platform/WindowWait.h): it shows itself (busy cursor, status line), the window takes no
+// click or key meanwhile and the user's input for other windows comes after the click's handler;
+// it ends when the store is free, on Escape, when the window closes or the program quits, and at
+// its bound.
 #include "channeldb/WriteTurns.h"
 
 #include <QString>

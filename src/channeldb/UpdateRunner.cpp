@@ -9,12 +9,11 @@
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
 #include "platform/SaveFile.h"
+#include "platform/WindowWait.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -452,10 +451,14 @@ void UpdateRunner::onJobFinished(quint64 generation)
 
 bool UpdateRunner::waitForFinished(int msecs)
 {
-    QElapsedTimer t;
-    t.start();
-    while (m_running && t.elapsed() < msecs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!m_running)
+        return true;
+    // The user's input waits for the caller, which it could otherwise enter again.
+    platform::WindowWait wait({platform::WaitInput::Held, QString(), false, nullptr});
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &wait, [&wait] { wait.wake(); });
+    poll.start(20);
+    wait.waitUntil([this] { return !m_running; }, QDeadlineTimer(msecs));
     return !m_running;
 }
 

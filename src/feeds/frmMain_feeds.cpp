@@ -13,13 +13,13 @@
 #include "mainwindow/Toolbar1.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/OutsideText.h"
+#include "platform/WindowWait.h"
 #include "playback/modTV_play.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,12 +203,15 @@ QImage frmMain::typeIcon(const QString& type) const
     return QImage();
 }
 
+// Between the pictures the window paints; the user's input waits for the handler that asked, which
+// a click would otherwise enter again (a picture fetch shows its own wait).
 void frmMain::getFeedImage(const clsFeedPtr& source, qint32 index)
 {
     if (!source)
         return;
+    platform::WindowWait wait({platform::WaitInput::Held, QString(), false, this});
     feeds::getFeedImage(*source, index, thumbnailOptions(*this, 3));
-    QCoreApplication::processEvents();
+    wait.turn();
 }
 
 void frmMain::getFeedImages(const clsFeedPtr& source)
@@ -216,9 +219,11 @@ void frmMain::getFeedImages(const clsFeedPtr& source)
     if (!source)
         return;
     const feeds::ThumbnailOptions options = thumbnailOptions(*this, 5);
+    platform::WindowWait wait({platform::WaitInput::Held, QString(), false, this});
     for (int i = 0; i < source->ImageURLs.size(); ++i) {
         feeds::getFeedImage(*source, i, options);
-        QCoreApplication::processEvents();
+        if (!wait.turn())
+            return;
     }
 }
 
@@ -468,20 +473,20 @@ void frmMain::loadFeedNoThread()
 {
     // The listing runs as the episode loader does, so it ends a running load (and a newer request
     // ends it); the caller still gets control back only once the rows are shown. Meanwhile the
-    // window repaints, but no click re-enters it.
+    // window repaints, and the user's input waits for the handler that asked, which a click would
+    // otherwise enter again. Escape hands control back early: the rows still come as they are read.
     startFeedListing(*this, mFeedi, mBSearch, QString(), true);
     const quint64 generation = ThreadFeed.generation();
-    QEventLoop loop;
+    const auto listing = [this, generation] { return ThreadFeed.isRunning() && ThreadFeed.generation() == generation; };
+    if (!listing())
+        return;
+    platform::WindowWait wait({platform::WaitInput::Held, QString(), true, this});
     const QMetaObject::Connection done =
-        connect(&ThreadFeed, &platform::Job::finished, &loop, [&loop] { loop.quit(); });
+        connect(&ThreadFeed, &platform::Job::finished, &wait, [&wait] { wait.wake(); });
     QTimer poll;
-    connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!ThreadFeed.isRunning() || ThreadFeed.generation() != generation)
-            loop.quit();
-    });
+    connect(&poll, &QTimer::timeout, &wait, [&wait] { wait.wake(); });
     poll.start(50);
-    if (ThreadFeed.isRunning() && ThreadFeed.generation() == generation)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    wait.waitUntil([&listing] { return !listing(); });
     disconnect(done);
 }
 
@@ -492,6 +497,9 @@ void frmMain::displayAllVideoFeeds()
         return;
     pbLoading->setMaximum(int(aCams.size()) - 1);
     const modNameCleaning::BadChars badChars = modNameCleaning::loadBadChars(dbTV);
+    // The window paints after every channel; the user's input waits for the handler that asked,
+    // since a click that loads another list would change aCams under the loop.
+    platform::WindowWait wait({platform::WaitInput::Held, QString(), false, this});
     for (int i = 0; i < aCams.size(); ++i) {
         const clsVideoPtr cam = aCams.at(i);
         if (cam && sameText(cam->Type, QStringLiteral("Video"))) {
@@ -505,7 +513,8 @@ void frmMain::displayAllVideoFeeds()
                 lstCamShowsModel->appendRows({row});
             }
         }
-        QCoreApplication::processEvents();
+        if (!wait.turn())
+            return;
     }
 }
 

@@ -129,40 +129,11 @@ void outputToTextarea(const QString& text, QPlainTextEdit* area);
 using LogWriter = std::function<void(const QString& text, QPlainTextEdit* area)>;
 using ProxyPrompt = std::function<void(bool fromBackground, bool credentialsRejected)>;
 
-// How a fetch on the window's thread waits for the network, lent by the window side: while it
-// lives it shows what the program waits for and holds the user's input for after it; it ends the wait early
-// on Escape and when the window that asked closes. The program's end ends every wait as well (the
-// fetch sees its loop stopped). One lives from the fetch's first wait to the end of its chain.
-class FetchWait {
-public:
-    virtual ~FetchWait() = default;
-    // What stops the request being waited for; set by the fetch before each wait, cleared after.
-    void onEnd(std::function<void()> stop) { m_stop = std::move(stop); }
-    bool ended() const { return m_ended; }
-
-protected:
-    // The window side's call when the user ends the wait.
-    void end()
-    {
-        if (m_ended)
-            return;
-        m_ended = true;
-        if (m_stop)
-            m_stop();
-    }
-
-private:
-    std::function<void()> m_stop;
-    bool m_ended = false;
-};
-
 struct FetchWindowSide {
     LogWriter log;
     // The log area as an object, so a fetch notices an area that went with its window meanwhile.
     std::function<QObject*(QPlainTextEdit*)> logObject;
     ProxyPrompt prompt;
-    // One wait per fetch on the window's thread; without one the wait only holds input events off.
-    std::function<std::unique_ptr<FetchWait>(const QUrl& url)> wait;
 };
 void setFetchWindowSide(FetchWindowSide side);
 // True once a request was given up while its host's address was still being looked up. Such a

@@ -7,6 +7,7 @@
 #include "localization/modLanguages.h"
 #include "platform/Job.h"
 #include "platform/OutsideText.h"
+#include "platform/Wait.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -79,7 +80,7 @@ std::atomic_bool g_lookupAbandoned{false};
 // The wait of one chain of requests on the window's thread: made at its first wait, kept across its
 // redirects, gone before the chain's prompt or log lines.
 struct Waiting {
-    std::unique_ptr<FetchWait> gui;
+    std::unique_ptr<platform::Wait> gui;
 };
 
 // A log area can go with its window while a fetch waits: each line asks whether it is still there.
@@ -631,13 +632,18 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     RawReply out;
     const bool onWindowThread = onGuiThread();
     // Nothing more goes out once the program is ending or the user ended the chain's wait.
-    if (onWindowThread && (g_programEnding || (waiting.gui && waiting.gui->ended()))) {
+    if (onWindowThread && (g_programEnding || (waiting.gui && (waiting.gui->stopped() || waiting.gui->quitting())))) {
         out.cancelled = true;
         return out;
     }
     QEventLoop loop;
+    platform::Wait* gui = nullptr; // the window's wait while it runs
     QNetworkAccessManager* nam = threadManager();
-    auto exchange = std::make_unique<Exchange>(nam, url, proxy, timeoutSec, target, [&loop] { loop.quit(); });
+    auto exchange = std::make_unique<Exchange>(nam, url, proxy, timeoutSec, target, [&loop, &gui] {
+        loop.quit();
+        if (gui)
+            gui->wake();
+    });
 
     // A killed job's download is abandoned at once.
     QTimer cancelPoll;
@@ -651,16 +657,19 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     }
 
     if (!exchange->ended() && onWindowThread) {
-        // The window side's wait shows itself, holds input for after it and may end the wait
-        // early; the loop then takes every event, so the windows paint, resize and close meanwhile.
-        if (!waiting.gui && windowSide().wait)
-            waiting.gui = windowSide().wait(url);
-        FetchWait* gui = waiting.gui.get();
-        if (gui)
-            gui->onEnd([&] { exchange->cancel(); });
-        loop.exec(gui ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-        if (gui)
-            gui->onEnd({});
+        // The window's wait shows itself, holds the user's input for after the handler that asked,
+        // and may be ended early; the windows paint, resize and close meanwhile.
+        if (!waiting.gui)
+            waiting.gui =
+                platform::beginWait({platform::WaitInput::Held,
+                                     caption("MSG_WAIT01", "Waiting for %1... Press Esc to stop.")
+                                         .arg(platform::shownTitle(url.host())), // a host name can run to megabytes
+                                     true, nullptr});
+        gui = waiting.gui.get();
+        gui->onStop([&] { exchange->cancel(); });
+        gui->waitUntil([&exchange] { return exchange->ended(); });
+        gui->onStop({});
+        gui = nullptr;
         // Stopped neither by the reply nor by us: the program is ending.
         if (!exchange->ended()) {
             noteProgramEnding();

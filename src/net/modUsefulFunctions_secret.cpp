@@ -6,14 +6,13 @@
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
 #include "platform/Job.h"
+#include "platform/Wait.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -49,21 +48,25 @@ QString serviceName()
     return modHalvern::hvProgName.isEmpty() ? QStringLiteral("Corvane") : modHalvern::hvProgName;
 }
 
-// Runs a keychain job to its end (bounded), without letting user input re-enter the program.
+// Runs a keychain job to its end (bounded). The user's input waits for the handler that asked, so
+// nothing enters the program again meanwhile; the wait says nothing and Escape does not end it:
+// it is over within moments, and a store given up on would not be asked again this run.
 bool runJob(QKeychain::Job& job)
 {
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
-    QEventLoop loop;
     bool done = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+    std::unique_ptr<platform::Wait> wait;
+    QObject::connect(&job, &QKeychain::Job::finished, &job, [&] {
         done = true;
-        loop.quit();
+        if (wait)
+            wait->wake();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     job.start();
-    if (!done)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!done) {
+        wait = platform::beginWait({platform::WaitInput::Held, QString(), false, nullptr});
+        wait->waitUntil([&done] { return done; }, QDeadlineTimer(5000));
+    }
     return done;
 }
 

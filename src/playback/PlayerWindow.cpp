@@ -1,11 +1,10 @@
 #include "PlayerWindow.h"
 #include "EscapeKey.h"
 #include "app/modTessaly.h"
+#include "platform/WindowWait.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPalette>
 #include <QPointer>
@@ -15,7 +14,6 @@
 #include <QWebEngineProfile>
 #include <QWidget>
 #include <QWindow>
-#include <limits>
 
 namespace playback {
 namespace {
@@ -86,7 +84,9 @@ void waitForFinalSize(QWidget* window, int maxMs)
     QElapsedTimer still;
     still.start();
     QSize last = window->size();
-    QEventLoop loop;
+    // The play's handler goes on once the window settled: the user's input waits for it. Escape
+    // ends the wait and, as in every player, closes the window.
+    platform::WindowWait wait({platform::WaitInput::Held, QString(), true, nullptr});
     while (guard && !total.hasExpired()) {
         const bool exposed = guard->windowHandle() && guard->windowHandle()->isExposed();
         if (exposed && reachedWantedSize(guard))
@@ -94,14 +94,15 @@ void waitForFinalSize(QWidget* window, int maxMs)
         // A window manager that settles on another size (a tiling one) is left its choice.
         if (exposed && still.elapsed() > kWindowSystemGraceMs + 100)
             break;
-        if (!waitTurn(loop, QDeadlineTimer(qMin<qint64>(20, total.remainingTime())),
-                      QEventLoop::ExcludeUserInputEvents))
+        if (!wait.waitUntil([] { return false; }, QDeadlineTimer(qMin<qint64>(20, total.remainingTime()))))
             break;
         if (guard && guard->size() != last) {
             last = guard->size();
             still.restart();
         }
     }
+    if (wait.stopped() && !wait.askerClosed() && guard)
+        guard->close();
 }
 
 void prepareEngines()
@@ -109,22 +110,6 @@ void prepareEngines()
     QWebEngineProfile::defaultProfile();
     // Made and dropped: what the first one loads stays loaded for the movie window's.
     delete new QVideoWidget;
-}
-
-bool waitTurn(QEventLoop& loop, const QDeadlineTimer& deadline, QEventLoop::ProcessEventsFlags flags)
-{
-    if (QCoreApplication::closingDown())
-        return false;
-    if (deadline.hasExpired())
-        return true;
-    QTimer wake;
-    wake.setSingleShot(true);
-    QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
-    if (!deadline.isForever())
-        wake.start(int(qMin<qint64>(deadline.remainingTime(), std::numeric_limits<int>::max())));
-    // After quit() exec() answers -1 at once, without running a single event: the wait that called
-    // it would turn for ever. The turn quit() itself ended answers the exit code; the next one tells.
-    return loop.exec(flags) >= 0;
 }
 
 QLabel* makeWaitLine(QWidget* parent)

@@ -1,10 +1,7 @@
 #pragma once
 // What both player windows do: open maximised, or full screen when the preferences ask for it, also
-// where no window manager carries that out; close at every press of Escape. And the turn of a
-// nested wait that every wait of playback takes.
-#include <QEventLoop>
+// where no window manager carries that out; close at every press of Escape.
 
-class QDeadlineTimer;
 class QLabel;
 class QWidget;
 
@@ -19,8 +16,9 @@ void openPlayerWindow(QWidget* window);
 void closeOnEscape(QWidget* window);
 // Whether the window has the size it asked for (or near it: a frame and panels take some).
 bool reachedWantedSize(const QWidget* window);
-// Lets events run (no user input) until the window is on screen at the size it will keep, at most
-// maxMs; the embed page is sized after this.
+// Lets events run until the window is on screen at the size it will keep, at most maxMs; the embed
+// page is sized after this. The user's input waits for the play's handler meanwhile; Escape ends
+// the wait and closes the window.
 void waitForFinalSize(QWidget* window, int maxMs = 2000);
 
 // Starts what the first web view and the first video widget of a run would otherwise start while
@@ -31,11 +29,5 @@ void prepareEngines();
 // The hidden line, white on black, in which a player says what it waits for (named lblStatus). It
 // holds an address, text from outside, so it shows plain text only.
 QLabel* makeWaitLine(QWidget* parent);
-
-// One turn of a nested wait: runs loop until it is quit or the deadline passes. False once the
-// application is quitting: every exec() returns at once from then on, so the wait must end instead
-// of turning again.
-bool waitTurn(QEventLoop& loop, const QDeadlineTimer& deadline,
-              QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
 } // namespace playback

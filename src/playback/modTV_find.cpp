@@ -1,19 +1,15 @@
 // The search for a page's media object: first in the downloaded text, then in the page as the
 // hidden renderer loaded it.
-#include "EscapeKey.h"
 #include "PlaybackHost.h"
-#include "PlayerWindow.h"
 #include "frmHTMLViewer.h"
 #include "localization/modLanguages.h"
 #include "modTV_play.h"
 #include "net/modUsefulFunctions.h"
-#include "platform/Dialogs.h"
 #include "platform/Job.h"
+#include "platform/WindowWait.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -67,35 +63,35 @@ platform::Job& downloadJob()
     return *job;
 }
 
-// While it lives: the program's windows take no clicks, keys or wheel turns, so nothing re-enters
-// a play; they are dropped, not kept for later, since a click or key meant for the program as it
-// looked before would act on whatever the search has opened by then. The cursor shows that the
-// program is busy and the status line says what it looks for. Escape, in any window, ends the
-// search, and so does the program's end.
+// While it lives the program goes on as at any other time: the user's input is handled at once
+// (a play asked for meanwhile comes once the search is over, see deferWhileSearching). The cursor
+// shows that the program is busy and the status line says what it looks for. Escape, in any
+// window, ends the search and goes on to close the players; so do the program's end and the close
+// of the window the play was asked from.
 class SearchWait : public QObject {
 public:
-    explicit SearchWait(QWidget* origin) : m_origin(origin)
+    explicit SearchWait(QWidget* origin)
+        : m_origin(origin), m_wait({platform::WaitInput::GoesOn, QString(), true, origin})
     {
         // The window the play was asked from closes: the play is called off. A deletion later than
         // this loop would come too late, so its hiding tells (its deletion, should it come first).
-        if (origin)
+        if (origin) {
             connect(origin, &QObject::destroyed, this, [this] { callOff(); });
-        qApp->installEventFilter(this);
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+            origin->installEventFilter(this);
+        }
         playback::Host& host = playback::host();
         m_before = host.statusText();
         m_shown = modLanguages::getCaption(QStringLiteral("MSG_FIND01"));
         host.setStatusText(m_shown);
-        connect(playback::EscapeKey::instance(), &playback::EscapeKey::pressed, this, [this] { callOff(); });
+        s_current = this;
     }
     ~SearchWait() override
     {
+        s_current = nullptr;
         // A loader that wrote the status line meanwhile keeps its text.
         playback::Host& host = playback::host();
         if (host.statusText() == m_shown)
             host.setStatusText(m_before);
-        QGuiApplication::restoreOverrideCursor();
-        qApp->removeEventFilter(this);
     }
 
     // Lets the program run until done() holds (checked whenever wake() is called), Escape is
@@ -103,15 +99,24 @@ public:
     // was called off.
     bool waitUntil(const std::function<bool()>& done, const QDeadlineTimer& deadline)
     {
-        while (!m_cancelled && !done() && !deadline.hasExpired())
-            if (!playback::waitTurn(m_loop, deadline))
-                m_cancelled = m_quitting = true;
-        return !m_cancelled;
+        m_wait.waitUntil([this, &done] { return m_calledOff || done(); }, deadline);
+        return !cancelled();
     }
-    void wake() { m_loop.quit(); }
-    bool cancelled() const { return m_cancelled; }
+    void wake() { m_wait.wake(); }
+    bool cancelled() const { return m_calledOff || m_wait.stopped() || m_wait.quitting(); }
     // The program's end called the search off.
-    bool quitting() const { return m_quitting; }
+    bool quitting() const { return m_wait.quitting(); }
+
+    // A play asked for while the search waits would enter it again: the search is called off (the
+    // newest play wins) and the play comes once the handler that searched has returned.
+    static bool deferPlay(std::function<void()> play)
+    {
+        if (!s_current)
+            return false;
+        s_current->m_wait.giveAfterRun(std::move(play));
+        s_current->callOff();
+        return true;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -119,39 +124,20 @@ protected:
         // Hidden by its close; a minimised window is still there.
         if (event->type() == QEvent::Hide && watched == m_origin && !event->spontaneous())
             callOff();
-        // A message box that opens meanwhile (a player telling a failure) still takes its answer.
-        if (platform::belongsToModal(watched))
-            return QObject::eventFilter(watched, event);
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-            return static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-            return true;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
     void callOff()
     {
-        m_cancelled = true;
-        m_loop.quit();
+        m_calledOff = true;
+        m_wait.wake();
     }
 
+    static inline SearchWait* s_current = nullptr;
     QPointer<QWidget> m_origin;
-    QEventLoop m_loop;
-    bool m_cancelled = false;
-    bool m_quitting = false;
+    platform::WindowWait m_wait;
+    bool m_calledOff = false;
     QString m_before; // the status line before the search
     QString m_shown;
 };
@@ -298,6 +284,11 @@ FindOutcome findObject(const QString& url, const QString& title, const QDeadline
         return FindOutcome::NothingFound;
     CreateAndLoadPage(found.tag, false, title, false, url);
     return FindOutcome::Played;
+}
+
+bool deferWhileSearching(std::function<void()> play)
+{
+    return SearchWait::deferPlay(std::move(play));
 }
 
 bool TryToLoadObject(const QString& url, const QString& title)

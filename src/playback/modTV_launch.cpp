@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/OutsideText.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <initializer_list>
 #include <optional>
@@ -205,6 +206,18 @@ void play(const clsFeedPtr& feed, PlayRequest request)
             request.ended();
         return;
     }
+    // A search still waiting for its page would be entered again: it is called off, and this play
+    // comes once the handler that searched has returned.
+    if (deferWhileSearching([feed, request, origin = QPointer<QWidget>(request.origin)]() mutable {
+            // The window it was asked from closed meanwhile: the play is called off.
+            if (request.origin && (!origin || !origin->isVisible())) {
+                if (request.ended)
+                    request.ended();
+                return;
+            }
+            play(feed, std::move(request));
+        }))
+        return;
     endPendingPlay(false); // a play still waiting is replaced by this one
     const QDeadlineTimer deadline(s_playTimeoutMs);
     switch (choosePlayer(*feed)) {

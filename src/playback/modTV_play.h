@@ -125,6 +125,10 @@ enum class FindOutcome { Played, NothingFound, Cancelled, TimedOut };
 FindOutcome findObject(const QString& url, const QString& title,
                        const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever),
                        QWidget* origin = nullptr);
+// A play asked for while a search waits would enter that search again: the search is called off
+// (the newest play wins) and play is called once the handler that searched has returned. False,
+// and nothing done, when no search waits.
+bool deferWhileSearching(std::function<void()> play);
 // findObject's answer as the system asks it: false when nothing was played.
 bool TryToLoadObject(const QString& url, const QString& title);
 // Longest wait for the hidden renderer, in milliseconds.

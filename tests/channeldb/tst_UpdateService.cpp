@@ -424,6 +424,9 @@ private slots:
         QTRY_COMPARE(frmUpdate::instance()->txtDL->text(), QString::number(arrived.size()));
         QVERIFY(UpdateRunner::instance().isRunning());
         QTest::mouseClick(frmUpdate::instance()->cmdClose, Qt::LeftButton);
+        // The closed window goes at its closer's next turn, as in the program; the wait below runs
+        // a loop of its own, which leaves the deletion to this level.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(UpdateRunner::instance().waitForFinished(5000));
         QCOMPARE(UpdateRunner::instance().lastResult().status, UpdateResult::Cancelled);
     }
@@ -523,6 +526,9 @@ private slots:
         QVERIFY(UpdateNow(hooks));
         QVERIFY(m_server->waitForRequests(1));
         QTest::mouseClick(frmUpdate::instance()->cmdClose, Qt::LeftButton);
+        // The closed window goes at its closer's next turn, as in the program; the wait below runs
+        // a loop of its own, which leaves the deletion to this level.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(UpdateRunner::instance().waitForFinished(5000));
         QCOMPARE(UpdateRunner::instance().lastResult().status, UpdateResult::Cancelled);
         QCOMPARE(dialogs.messages.size(), 1);

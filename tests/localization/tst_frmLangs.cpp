@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -20,9 +21,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <atomic>
 
 using namespace langtest;
 
@@ -335,6 +338,67 @@ private slots:
         w->cmdUpdates_Action();
 
         QCOMPARE(server.requestCount(), requests);
+        QVERIFY(rec.messages.isEmpty());
+        QCOMPARE(readFile(f.path("Localization.xml")), local);
+        w->close();
+        flush();
+        modHalvern::hvTranslationURL = old;
+    }
+
+    // The check, then its downloads: the user turns to another window during the check and types
+    // there. The chooser stays the asker for the handler's whole run: what was typed arrives once
+    // the handler has returned, and a click on Check for Updates during a download sends nothing
+    // after Escape.
+    void checkThenDownloadsKeepTheChooserAsTheAsker()
+    {
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        testsupport::FakeHttpServer server;
+        const QString old = modHalvern::hvTranslationURL;
+        modHalvern::hvTranslationURL = server.baseUrl();
+        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        std::atomic_bool answer = false;
+        server.handler("/checkvers.asp", [&answer](const testsupport::FakeRequest&) {
+            const QDeadlineTimer bound(30000);
+            while (!answer && !bound.hasExpired())
+                QThread::msleep(5);
+            return testsupport::FakeResponse(200, "9.0|");
+        });
+        server.route("/view.asp", testsupport::FakeResponse::silent());
+        const QString local = readFile(f.path("Localization.xml"));
+
+        frmLangs* w = frmLangs::instance();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget other;
+        other.setGeometry(600, 0, 300, 80);
+        auto* field = new QLineEdit(&other);
+        other.show();
+        bool turned = false, chooserDisabled = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (server.requestCount() == 1 && !answer) {
+                other.activateWindow();
+                turned = QTest::qWaitForWindowActive(&other);
+                QTest::keyClicks(field, QStringLiteral("ab"));
+                answer = true;
+            } else if (server.requestCount() == 2) {
+                poll.stop();
+                chooserDisabled = !w->isEnabled();
+                QTest::keyClicks(field, QStringLiteral("c"));
+                QTest::mouseClick(w->cmdUpdates, Qt::LeftButton);
+                QTest::keyClick(field, Qt::Key_Escape);
+            }
+        });
+        poll.start(10);
+        w->cmdUpdates_Action();
+
+        QVERIFY(turned);
+        QVERIFY(chooserDisabled);
+        QTRY_COMPARE(field->text(), QStringLiteral("abc"));
+        QTest::qWait(100);
+        QCOMPARE(server.requestCount(), 2);
         QVERIFY(rec.messages.isEmpty());
         QCOMPARE(readFile(f.path("Localization.xml")), local);
         w->close();

@@ -16,6 +16,7 @@
 #include "mainwindow/modMainForm.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
@@ -31,6 +33,7 @@
 #include <QTreeWidget>
 #include <atomic>
 
+using testsupport::FakeHandler;
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
 
@@ -328,6 +331,87 @@ private slots:
         QCOMPARE(selectedTag(w), 1);
         QVERIFY(m_dialogs->messages.isEmpty());
         QVERIFY(w->isEnabled());
+    }
+
+    // Handlers that send two requests: the moderator turns to another window during the first and
+    // types there. The main window stays the asker for the handler's whole run: what was typed
+    // arrives once the handler has returned, and a click on the handler's own button during the
+    // second request sends nothing after Escape.
+    void twoRequestHandlersKeepTheMainWindowAsTheAsker_data()
+    {
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<QString>("firstPath");
+        QTest::addColumn<QString>("secondPath");
+        QTest::newRow("Change Region") << "cmdAdminVF1"
+                                       << "/asp/validatefeed.asp"
+                                       << "/asp/changeregion.asp";
+        QTest::newRow("Au") << "cmdAuto"
+                            << "/asp/validatechannel.asp"
+                            << "/asp/validatechannel.asp";
+    }
+    void twoRequestHandlersKeepTheMainWindowAsTheAsker()
+    {
+        QFETCH(QString, handler);
+        QFETCH(QString, firstPath);
+        QFETCH(QString, secondPath);
+        // The first request is answered once the moderator has typed; the second never.
+        std::atomic_bool answer = false;
+        std::atomic_int asked = 0;
+        const FakeHandler reply = [&](const testsupport::FakeRequest&) {
+            if (asked++ > 0)
+                return FakeResponse::silent();
+            const QDeadlineTimer bound(30000);
+            while (!answer && !bound.hasExpired())
+                QThread::msleep(5);
+            return FakeResponse(200, firstPath.contains("feed") ? "success|1" : "Success");
+        };
+        m_server->handler(firstPath, reply);
+        m_server->handler(secondPath, reply);
+        frmMain* w = open();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        // The region first: its change loads the list anew.
+        w->cmbCountry->setCurrentIndex(w->cmbCountry->findText(QStringLiteral("GW-Guinea-Bissau")));
+        QTRY_VERIFY(!w->threadLoad.isRunning() && !w->threadLoadLoading.isRunning());
+        QCoreApplication::processEvents();
+        list(w, {channel(1, {"hulu"}), channel(4, {"PLUS7"})});
+        auto feed = std::make_shared<clsFeed>();
+        feed->id = 44;
+        w->objCurrentFeed = feed;
+        auto* button = w->findChild<QPushButton*>(handler);
+        QVERIFY(button);
+
+        QWidget other;
+        other.setGeometry(700, 0, 300, 80);
+        auto* field = new QLineEdit(&other);
+        other.show();
+        bool turned = false, mainDisabled = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (asked == 1 && !answer) {
+                other.activateWindow();
+                turned = QTest::qWaitForWindowActive(&other);
+                QTest::keyClicks(field, QStringLiteral("ab"));
+                answer = true;
+            } else if (asked == 2) {
+                poll.stop();
+                mainDisabled = !w->isEnabled();
+                QTest::keyClicks(field, QStringLiteral("c"));
+                QTest::mouseClick(button, Qt::LeftButton);
+                QTest::keyClick(field, Qt::Key_Escape);
+            }
+        });
+        poll.start(10);
+        button->click();
+
+        QVERIFY(turned);
+        QVERIFY(mainDisabled);
+        QTRY_COMPARE(field->text(), QStringLiteral("abc"));
+        QTest::qWait(100);
+        QCOMPARE(m_server->requestCount(), 2);
+        QVERIFY(m_dialogs->messages.isEmpty());
+        QVERIFY(w->isEnabled() && other.isEnabled());
     }
 
     void exportAndReset()

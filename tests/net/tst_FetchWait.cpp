@@ -9,6 +9,7 @@
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,7 +20,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -280,6 +283,74 @@ private slots:
         box.exec();
         QTRY_COMPARE(other.field->text(), QStringLiteral("x"));
         QCOMPARE(duringTheBox, QString());
+    }
+
+    // A handler with two requests: the window that asked stays the asker for both, also when the
+    // user turns to another window during the first; what the user did meanwhile comes once the
+    // handler has returned, not between its requests (a message box between them runs a loop of
+    // its own).
+    void aHandlersRequestsKeepItsAsker_data()
+    {
+        QTest::addColumn<bool>("boxBetween");
+        QTest::newRow("one after the other") << false;
+        QTest::newRow("a message box between") << true;
+    }
+    void aHandlersRequestsKeepItsAsker()
+    {
+        QFETCH(bool, boxBetween);
+        std::atomic_bool answer = false;
+        m_server->handler(QStringLiteral("/first"), [&answer](const testsupport::FakeRequest&) {
+            const QDeadlineTimer bound(30000);
+            while (!answer && !bound.hasExpired())
+                QThread::msleep(5);
+            return FakeResponse(200, "first");
+        });
+        Window other(false, QPoint(400, 0));
+        Window asker(false, QPoint(0, 0));
+        QVERIFY(asker.activate());
+        bool turned = false, askerDisabled = false, otherEnabled = false;
+        whileWaiting(*m_server, this, [&] {
+            // The user turns to the other window and types into it; then the reply comes.
+            turned = other.activate();
+            QTest::mouseClick(other.widget->windowHandle(), Qt::LeftButton, {}, other.field->geometry().center());
+            QTest::keyClick(other.widget->windowHandle(), Qt::Key_A);
+            QTest::keyClick(other.widget->windowHandle(), Qt::Key_B);
+            answer = true;
+        });
+        QCOMPARE(modUsefulFunctions::getURLSource(m_server->url(QStringLiteral("/first"))), QStringLiteral("first"));
+        QString between = other.field->text();
+        if (boxBetween) {
+            QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("first done"));
+            QTimer::singleShot(100, &box, [&] {
+                between += other.field->text();
+                box.accept();
+            });
+            box.exec();
+        }
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [&, poll] {
+            if (m_server->requestCount() < 2)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            askerDisabled = !asker.button->isEnabled();
+            otherEnabled = other.field->isEnabled();
+            QTest::keyClick(other.widget->windowHandle(), Qt::Key_C);
+            QTest::mouseClick(asker.widget->windowHandle(), Qt::LeftButton, {}, asker.button->geometry().center());
+            QTest::keyClick(other.widget->windowHandle(), Qt::Key_Escape);
+        });
+        poll->start(10);
+        QVERIFY(modUsefulFunctions::fetch(hang(), nullptr, 0, 120).cancelled);
+
+        QVERIFY(turned);
+        QCOMPARE(between, QString());
+        QVERIFY(askerDisabled);
+        QVERIFY(otherEnabled);
+        QTRY_COMPARE(other.field->text(), QStringLiteral("abc"));
+        QCOMPARE(asker.clicks, 0);
+        QTest::qWait(50);
+        QCOMPARE(asker.clicks, 0);
+        QCOMPARE(m_server->requestCount(), 2);
     }
 
     // Another window may close meanwhile; the close of the window that asked ends the wait, and

@@ -219,15 +219,17 @@ private slots:
         frmPlayerWeb::instance();
         QPushButton other("other");
         other.show();
-        bool clicked = false;
-        connect(&other, &QPushButton::clicked, [&clicked] { clicked = true; });
+        int clicks = 0;
+        connect(&other, &QPushButton::clicked, [&clicks] { ++clicks; });
         // Once the renderer has the page: a click, then Escape.
+        int clicksDuring = -1;
         QTimer watch;
-        connect(&watch, &QTimer::timeout, [&other, &watch] {
+        connect(&watch, &QTimer::timeout, [&] {
             if (!frmHTMLViewer::exists())
                 return;
             watch.stop();
             QTest::mouseClick(&other, Qt::LeftButton);
+            clicksDuring = clicks;
             QTest::keyPress(&other, Qt::Key_Escape);
         });
         watch.start(20);
@@ -240,9 +242,10 @@ private slots:
         QVERIFY(!watch.isActive());
         QVERIFY(!frmHTMLViewer::exists());
         QTRY_VERIFY(!frmPlayerWeb::exists());
-        // The click was dropped, not kept for later: it meant the program as it was before.
+        // The program went on meanwhile: the click was handled at once, and only once.
+        QCOMPARE(clicksDuring, 1);
         QTest::qWait(200);
-        QVERIFY(!clicked);
+        QCOMPARE(clicks, 1);
     }
 
     void quittingEndsTheSearch_data()

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 
 // A play counts ("View" for the selected channel, the seen marker) only once its page opened; a
@@ -109,6 +110,45 @@ private slots:
         }
         QVERIFY(host.reports.isEmpty());
         QVERIFY(host.markers.isEmpty());
+    }
+
+    // The program goes on while a play looks for its video; a play asked for meanwhile would enter
+    // that search again: the search is called off (nothing of it plays, counts or is told) and the
+    // new play comes once the handler that searched has returned.
+    void aPlayAskedForDuringASearchComesAfterIt()
+    {
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        server.route("/silent", testsupport::FakeResponse::silent());
+        server.route("/ok", 200, "<html><body>a page</body></html>");
+        modTV::setPlayTimeout(5000);
+        auto second = makeFeed(false, true, server.url("/ok"), "Second", 6);
+        second->NoEmbed = true;
+        bool askedDuring = false, openedDuring = true;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (server.requestCount("/silent") < 1)
+                return;
+            poll.stop();
+            modTV::launchFeed(second);
+            askedDuring = true;
+            openedDuring = frmPlayerWeb::exists();
+        });
+        poll.start(10);
+        modTV::launchFeed(makeFeed(false, true, server.url("/silent"), "First", 5));
+
+        QVERIFY(askedDuring);
+        QVERIFY(!openedDuring);
+        QTRY_VERIFY_WITH_TIMEOUT(frmPlayerWeb::exists() &&
+                                     frmPlayerWeb::instance()->HTMLViewer1->page()->url() == QUrl(server.url("/ok")),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|6|View|"}, 20000);
+        QCOMPARE(host.markers, QStringList{"Second=1"});
+        QTest::qWait(300);
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
+        QCOMPARE(host.reports.size(), 1);
     }
 
     // A play has one time, from its start to its picture or its message. A search for the video

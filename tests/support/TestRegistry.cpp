@@ -4,6 +4,7 @@
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
+#include "platform/Wait.h"
 
 #include <QApplication>
 #include <QTest>
@@ -43,6 +44,7 @@ int main(int argc, char** argv)
     // No test may block on a modal box or reach the user's own keychain.
     testsupport::installDialogGuard();
     platform::installWidgetBoxes();
+    platform::installWindowWait();
     modUsefulFunctions::installFetchWindowSide();
     modUsefulFunctions::setSecretStoreEnabled(false);
 

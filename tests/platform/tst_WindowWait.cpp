@@ -1,0 +1,322 @@
+#include "../feeds/FeedPaneFixture.h"
+#include "StoreLock.h"
+#include "TestRegistry.h"
+#include "app/StoreCheck.h"
+
+#include "browse/StoreWait.h"
+#include "channeldb/UpdateRunner.h"
+#include "channeldb/frmUpdate.h"
+#include "net/modUsefulFunctions.h"
+#include "platform/WindowWait.h"
+#include "playback/PlayerWindow.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// A window of the program with two buttons that count their clicks (they take no focus, so the
+// keys stay in the field), a field and a list whose double clicks are noted.
+struct Window {
+    QPointer<QWidget> widget;
+    QPushButton* a = nullptr;
+    QPushButton* b = nullptr;
+    QLineEdit* field = nullptr;
+    QListWidget* list = nullptr;
+    int clicksA = 0;
+    int clicksB = 0;
+    QStringList doubled;
+
+    explicit Window(const QPoint& at)
+    {
+        widget = new QWidget;
+        widget->setGeometry(QRect(at, QSize(320, 200)));
+        a = new QPushButton(QStringLiteral("A"), widget);
+        a->setGeometry(10, 10, 60, 24);
+        b = new QPushButton(QStringLiteral("B"), widget);
+        b->setGeometry(90, 10, 60, 24);
+        for (QPushButton* button : {a, b})
+            button->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(a, &QPushButton::clicked, [this] { ++clicksA; });
+        QObject::connect(b, &QPushButton::clicked, [this] { ++clicksB; });
+        field = new QLineEdit(widget);
+        field->setGeometry(10, 44, 200, 24);
+        list = new QListWidget(widget);
+        list->setGeometry(10, 80, 200, 100);
+        list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
+        QObject::connect(list, &QListWidget::itemDoubleClicked,
+                         [this](QListWidgetItem* item) { doubled << item->text(); });
+        widget->show();
+    }
+    ~Window() { delete widget.data(); }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    QWindow* handle() const { return widget->windowHandle(); }
+    bool activate()
+    {
+        widget->activateWindow();
+        return QTest::qWaitForWindowActive(widget);
+    }
+    // As the window system gives them: to the platform window, at a point of it.
+    void click(QWidget* target) const { QTest::mouseClick(handle(), Qt::LeftButton, {}, point(target)); }
+    void press(QWidget* target) const { QTest::mousePress(handle(), Qt::LeftButton, {}, point(target)); }
+    void release(QWidget* target) const { QTest::mouseRelease(handle(), Qt::LeftButton, {}, point(target)); }
+    void type(const QString& text) const
+    {
+        for (const QChar c : text)
+            QTest::keyClick(handle(), c.toLatin1());
+    }
+    QPoint point(QWidget* target) const { return target->mapTo(widget, target->rect().center()); }
+    QPoint itemPoint(int row) const { return list->visualItemRect(list->item(row)).center(); }
+};
+
+// A wait of the test function until act has run in it.
+void waitWhile(const std::function<void()>& act)
+{
+    platform::WindowWait wait;
+    bool done = false;
+    QTimer::singleShot(0, &wait, [&] {
+        act();
+        done = true;
+        wait.wake();
+    });
+    wait.waitUntil([&done] { return done; }, QDeadlineTimer(30000));
+}
+
+// The offscreen platform cannot raise a window and says so at every raise of the asking window.
+class QuietRaises {
+public:
+    QuietRaises() { s_previous = qInstallMessageHandler(filter); }
+    ~QuietRaises() { qInstallMessageHandler(s_previous); }
+
+private:
+    static void filter(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (!text.contains(QLatin1String("does not support raise()")))
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
+
+// The one wait of the window's thread: what becomes of the user's input while it runs.
+class tst_WindowWait : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // Input held while a handler waits is given once it has returned, every event where it was
+    // made: a release at its own press's place, keys where the click before them put the focus.
+    void heldInputLandsWhereItWasMade_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("two clicks on two buttons") << "clicks";
+        QTest::newRow("a click then keys into a field") << "click and keys";
+        QTest::newRow("a double click") << "double click";
+        QTest::newRow("more than the held limit") << "beyond the limit";
+    }
+    void heldInputLandsWhereItWasMade()
+    {
+        QFETCH(QString, input);
+        const QuietRaises quiet;
+        Window other(QPoint(400, 0));
+        Window asker(QPoint(0, 0));
+        QVERIFY(asker.activate());
+        // The field has the other window's focus, but for the row whose click puts it there.
+        (input == "click and keys" ? static_cast<QWidget*>(other.list) : other.field)->setFocus();
+        int clicksDuring = -1;
+        QString fieldDuring;
+        waitWhile([&] {
+            if (input == "clicks") {
+                other.click(other.a);
+                other.click(other.b);
+            } else if (input == "click and keys") {
+                other.click(other.a);
+                other.click(other.field);
+                other.type("xy");
+            } else if (input == "double click") {
+                other.click(other.b);
+                QTest::mouseDClick(other.handle(), Qt::LeftButton, {},
+                                   other.list->viewport()->mapTo(other.widget, other.itemPoint(1)));
+            } else {
+                // 9,998 events of clicks on A, then a click on B around a key: its press is the
+                // last event within the limit, its release and the key's come beyond it and are kept
+                // with their presses. The click on A and the key after them are not kept, whole.
+                for (int i = 0; i < platform::WindowWait::kHeldLimit / 2 - 1; ++i)
+                    other.click(other.a);
+                other.press(other.b);
+                QTest::keyPress(other.handle(), Qt::Key_K);
+                other.release(other.b);
+                QTest::keyRelease(other.handle(), Qt::Key_K);
+                other.click(other.a);
+                other.type("z");
+            }
+            clicksDuring = other.clicksA + other.clicksB + int(other.doubled.size());
+            fieldDuring = other.field->text();
+        });
+        QCOMPARE(clicksDuring, 0);
+        QCOMPARE(fieldDuring, QString());
+        if (input == "clicks") {
+            QTRY_COMPARE(other.clicksB, 1);
+            QCOMPARE(other.clicksA, 1);
+        } else if (input == "click and keys") {
+            QTRY_COMPARE(other.field->text(), QStringLiteral("xy"));
+            QCOMPARE(other.clicksA, 1);
+        } else if (input == "double click") {
+            QTRY_COMPARE(other.doubled, QStringList{"two"});
+            QCOMPARE(other.clicksB, 1);
+        } else {
+            QTRY_COMPARE(other.field->text(), QStringLiteral("k"));
+            QCOMPARE(other.clicksA, platform::WindowWait::kHeldLimit / 2 - 1);
+            QCOMPARE(other.clicksB, 1);
+            QVERIFY(!other.a->isDown() && !other.b->isDown());
+            QTest::qWait(50);
+            QCOMPARE(other.field->text(), QStringLiteral("k"));
+        }
+        QCOMPARE(asker.clicksA + asker.clicksB, 0);
+    }
+
+    // Every wait of the window's thread, and what it does with keys typed into another window and a
+    // click on that window's button: the search lets them act at once, the others give them once
+    // the handler that waited has returned. None is lost.
+    void everyWaitKeepsTheOtherWindowsInput_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<bool>("goesOn");
+        QTest::newRow("fetch") << "fetch" << false;
+        QTest::newRow("store's write turn") << "store" << false;
+        QTest::newRow("video search") << "search" << true;
+        QTest::newRow("player window settling") << "settle" << false;
+        QTest::newRow("synchronous episode listing") << "listing" << false;
+        QTest::newRow("all-videos list") << "all videos" << false;
+        QTest::newRow("thumbnails on the window's thread") << "thumbnails" << false;
+        QTest::newRow("update run's end") << "update" << false;
+    }
+    void everyWaitKeepsTheOtherWindowsInput()
+    {
+        QFETCH(QString, member);
+        QFETCH(bool, goesOn);
+        const QuietRaises quiet;
+        feedstest::Fixture f;
+        modTessaly::savePrefsData(QStringLiteral("iProxy"), QStringLiteral("0"));
+        f.server.route(QStringLiteral("/hang"), testsupport::FakeResponse::silent());
+        Window other(QPoint(400, 0));
+        Window asker(QPoint(0, 0));
+        QVERIFY(asker.activate());
+        other.field->setFocus();
+
+        // Once the member waits: two keys for the other window, a click on its button, then the end
+        // of the wait where it does not end by itself.
+        std::function<void()> end = [&asker] { QTest::keyClick(asker.handle(), Qt::Key_Escape); };
+        std::unique_ptr<testsupport::StoreLock> lock;
+        std::atomic_bool released = false;
+        if (member == "store") {
+            QVERIFY(storeCheck::useWal(f.db->dbTVUSER()));
+            lock = std::make_unique<testsupport::StoreLock>(f.db->dbTVUSER(), testsupport::StoreLock::Writer);
+            QVERIFY(lock->held());
+        } else if (member == "settle" || member == "listing" || member == "all videos") {
+            end = {};
+        } else if (member == "update") {
+            end = [&released] { released = true; };
+        }
+        QString fieldDuring = QStringLiteral("<no wait>");
+        int clicksDuring = -1;
+        bool acted = false;
+        const auto act = [&] {
+            if (acted)
+                return;
+            acted = true;
+            other.type("ab");
+            other.click(other.a);
+            fieldDuring = other.field->text();
+            clicksDuring = other.clicksA;
+            if (end)
+                end();
+        };
+        // Armed just before the member's call: runs in its first pass of events, which is its wait.
+        const auto arm = [&act] { QTimer::singleShot(0, act); };
+
+        if (member == "fetch") {
+            arm();
+            QCOMPARE(modUsefulFunctions::getURLSource(f.server.url("/hang")), QStringLiteral("Connection Error"));
+        } else if (member == "store") {
+            arm();
+            const browse::WriteTurn turn(asker.widget, nullptr, f.db->dbTVUSER());
+            QCOMPARE(turn.outcome(), browse::WriteTurn::Stopped);
+        } else if (member == "search") {
+            arm();
+            QCOMPARE(modTV::findObject(f.server.url("/hang"), "Chan"), modTV::FindOutcome::Cancelled);
+        } else if (member == "settle") {
+            QWidget unshown; // never on screen: it waits its whole time
+            arm();
+            playback::waitForFinalSize(&unshown, 500);
+        } else if (member == "listing") {
+            f.server.route(QStringLiteral("/page"), testsupport::FakeResponse::delayed(500, "<n>One</n><u>/1</u>"));
+            f.selectChannel();
+            f.w->ThreadFeed.kill();
+            f.w->ThreadFeed.wait();
+            f.w->mFeedi = 0;
+            arm();
+            f.w->loadFeedNoThread();
+            QCOMPARE(f.names(), QStringList{"One"});
+        } else if (member == "all videos") {
+            auto cam = std::make_shared<clsVideo>();
+            cam->Type = QStringLiteral("Video");
+            cam->Feeds = {std::make_shared<clsFeed>()};
+            f.w->objCurrentCam = cam;
+            f.w->aCams = QList<clsVideoPtr>(3, cam);
+            arm();
+            f.w->displayAllVideoFeeds();
+            QCOMPARE(f.w->lstCamShowsModel->rowCount(), 3);
+        } else if (member == "thumbnails") {
+            auto source = std::make_shared<clsFeed>();
+            source->ImageURLs = {f.server.url("/hang")};
+            source->Images = {QImage()};
+            arm();
+            f.w->getFeedImages(source);
+        } else if (member == "update") {
+            channeldb::UpdateRunner& runner = channeldb::UpdateRunner::instance();
+            runner.setFetcher([&released](const QString&) {
+                QDeadlineTimer bound(30000);
+                while (!released && !bound.hasExpired())
+                    QThread::msleep(5);
+                return channeldb::FetchReply{false, QString(), QStringLiteral("no service here")};
+            });
+            channeldb::UpdateHooks hooks;
+            hooks.dbTV = f.db->dbTV();
+            hooks.dbTVUSER = f.db->dbTVUSER();
+            QVERIFY(channeldb::UpdateNow(hooks));
+            arm();
+            QVERIFY(runner.waitForFinished());
+            runner.setFetcher({});
+            if (frmUpdate::exists())
+                frmUpdate::instance()->close();
+        }
+
+        QVERIFY(acted);
+        if (goesOn) {
+            QCOMPARE(fieldDuring, QStringLiteral("ab"));
+            QCOMPARE(clicksDuring, 1);
+        } else {
+            QCOMPARE(fieldDuring, QString());
+            QCOMPARE(clicksDuring, 0);
+        }
+        QTRY_COMPARE(other.field->text(), QStringLiteral("ab"));
+        QTRY_COMPARE(other.clicksA, 1);
+        QTest::qWait(20);
+        QCOMPARE(other.clicksA, 1);
+        QCOMPARE(other.field->text(), QStringLiteral("ab"));
+    }
+};
+
+CORVANE_TEST(tst_WindowWait)
+#include "tst_WindowWait.moc"
