@@ -263,6 +263,8 @@ public:
             endRun();
     }
 
+    bool inputToGive() const { return !m_held.empty() || m_giving > 0; }
+
     void giveAfterRun(WaitRun* run, std::function<void()> call)
     {
         Held held;
@@ -711,6 +713,11 @@ void WindowWait::showStatus(QWidget* window, const QString& text)
     s.shown = text;
     s.label->setText(text);
     m_statuses.push_back(std::move(s));
+}
+
+bool WindowWait::inputToGive()
+{
+    return WaitRuns::instance().inputToGive();
 }
 
 void programLoopBegins()

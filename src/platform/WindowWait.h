@@ -53,6 +53,8 @@ public:
     // Called once the handler that waits has returned, after the input held until then: a request
     // that would enter the waiting action again. Input that comes meanwhile is held behind it.
     void giveAfterRun(std::function<void()> call);
+    // Input held by a wait that has not all been given yet.
+    static bool inputToGive();
 
 private:
     friend class WaitRuns;

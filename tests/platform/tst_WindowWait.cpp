@@ -175,7 +175,10 @@ private slots:
             QTRY_COMPARE(other.doubled, QStringList{"two"});
             QCOMPARE(other.clicksB, 1);
         } else {
-            QTRY_COMPARE(other.field->text(), QStringLiteral("k"));
+            // Ten thousand clicks take their time to be given (several seconds under the
+            // sanitizers): what counts is what arrived once all was given.
+            QTRY_VERIFY_WITH_TIMEOUT(!platform::WindowWait::inputToGive(), 120000);
+            QCOMPARE(other.field->text(), QStringLiteral("k"));
             QCOMPARE(other.clicksA, platform::WindowWait::kHeldLimit / 2 - 1);
             QCOMPARE(other.clicksB, 1);
             QVERIFY(!other.a->isDown() && !other.b->isDown());
