@@ -72,6 +72,7 @@ bool isMovieFile(const QString& address)
 
 // The play waiting for its player's word.
 struct PendingPlay {
+    quint64 serial = 0;
     OpenedIn player = OpenedIn::Web;
     QDeadlineTimer deadline; // the play's one bound, from its launch
     QString channelId;       // empty: no channel was selected at launch, or a test play
@@ -79,7 +80,7 @@ struct PendingPlay {
     QString feedName;
     std::function<void()> ended; // told once the play has opened, failed or been called off
 };
-std::optional<PendingPlay>& pendingPlay()
+std::optional<PendingPlay>& waitingPlay()
 {
     static std::optional<PendingPlay> pending;
     return pending;
@@ -95,7 +96,7 @@ struct PlayRequest {
 // The pending play has come to an end: opened (then reported and marked), or not.
 void endPendingPlay(bool opened)
 {
-    std::optional<PendingPlay>& pending = pendingPlay();
+    std::optional<PendingPlay>& pending = waitingPlay();
     if (!pending)
         return;
     const PendingPlay play = std::move(*pending);
@@ -112,7 +113,9 @@ void endPendingPlay(bool opened)
 
 void expectOpened(OpenedIn player, const clsFeed& feed, const QDeadlineTimer& deadline, PlayRequest& request)
 {
+    static quint64 serial = 0;
     PendingPlay play;
+    play.serial = ++serial;
     play.player = player;
     play.deadline = deadline;
     if (request.report)
@@ -121,7 +124,7 @@ void expectOpened(OpenedIn player, const clsFeed& feed, const QDeadlineTimer& de
     play.feedId = QString::number(feed.id);
     play.feedName = feed.Name;
     play.ended = std::move(request.ended);
-    pendingPlay() = std::move(play);
+    waitingPlay() = std::move(play);
 }
 
 PlayHandler& playHandler()
@@ -271,21 +274,39 @@ void testFeed(const clsFeedPtr& feed, QWidget* origin, std::function<void()> end
 
 void playOpened(OpenedIn player)
 {
-    const std::optional<PendingPlay>& pending = pendingPlay();
+    const std::optional<PendingPlay>& pending = waitingPlay();
     if (pending && pending->player == player)
         endPendingPlay(true);
 }
 
 void playFailed(OpenedIn player)
 {
-    const std::optional<PendingPlay>& pending = pendingPlay();
+    const std::optional<PendingPlay>& pending = waitingPlay();
     if (pending && pending->player == player)
+        endPendingPlay(false);
+}
+
+quint64 pendingPlay(OpenedIn player)
+{
+    const std::optional<PendingPlay>& pending = waitingPlay();
+    return pending && pending->player == player ? pending->serial : 0;
+}
+
+void playOpened(OpenedIn player, quint64 play)
+{
+    if (play != 0 && pendingPlay(player) == play)
+        endPendingPlay(true);
+}
+
+void playFailed(OpenedIn player, quint64 play)
+{
+    if (play != 0 && pendingPlay(player) == play)
         endPendingPlay(false);
 }
 
 QDeadlineTimer playDeadline(OpenedIn player)
 {
-    const std::optional<PendingPlay>& pending = pendingPlay();
+    const std::optional<PendingPlay>& pending = waitingPlay();
     if (pending && pending->player == player)
         return pending->deadline;
     return QDeadlineTimer(QDeadlineTimer::Forever);
