@@ -78,6 +78,7 @@ struct PendingPlay {
     QString channelId;       // empty: no channel was selected at launch, or a test play
     QString feedId;
     QString feedName;
+    QString userStore;           // the user's who asked for the play: a switch of user meanwhile keeps it
     std::function<void()> ended; // told once the play has opened, failed or been called off
 };
 std::optional<PendingPlay>& waitingPlay()
@@ -105,7 +106,7 @@ void endPendingPlay(bool opened)
         playback::Host& host = playback::host();
         if (!play.channelId.isEmpty())
             host.sendData(play.channelId, play.feedId, QStringLiteral("View"), QString());
-        host.saveTVUserData(play.feedName, QStringLiteral("1"));
+        host.saveTVUserData(play.userStore, play.feedName, QStringLiteral("1"));
     }
     if (play.ended)
         play.ended();
@@ -123,6 +124,7 @@ void expectOpened(OpenedIn player, const clsFeed& feed, const QDeadlineTimer& de
             play.channelId = QString::number(cam->id);
     play.feedId = QString::number(feed.id);
     play.feedName = feed.Name;
+    play.userStore = playback::host().userStore();
     play.ended = std::move(request.ended);
     waitingPlay() = std::move(play);
 }

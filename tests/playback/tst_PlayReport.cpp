@@ -402,6 +402,40 @@ private slots:
         QVERIFY(m_scene->dialogs.messages.isEmpty());
     }
 
+    // The seen marker belongs to the user who asked for the play: a switch of user while the play
+    // waits for its media neither moves the marker to the new user nor loses it.
+    void seenMarkerGoesToTheUserWhoPlayed_data()
+    {
+        QTest::addColumn<QString>("road"); // embed: embed HTML of a sound; page: a page by address
+        QTest::newRow("embed HTML") << "embed";
+        QTest::newRow("page") << "page";
+    }
+    void seenMarkerGoesToTheUserWhoPlayed()
+    {
+        QFETCH(QString, road);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        testsupport::FakeResponse lateSound = testsupport::FakeResponse::delayed(1500, makeTestSound(4000));
+        lateSound.header("Content-Type", "audio/wav");
+        server.route("/late.wav", lateSound);
+        server.route("/late", testsupport::FakeResponse::delayed(1500, "<html><body>late page</body></html>"));
+        auto feed = makeFeed(false, true, server.url("/late"), "Chan", 5);
+        if (road == "embed") {
+            feed->URL = "<audio src='" + server.url("/late.wav") + "' autoplay></audio>";
+            feed->Embed = true;
+        } else {
+            feed->NoEmbed = true;
+        }
+        host.userStore = "first user";
+        modTV::launchFeed(feed);
+        host.userStore = "second user"; // the switch, while the play waits
+        QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Chan=1"}, 20000);
+        QCOMPARE(host.markerStores, QStringList{"first user"});
+        QCOMPARE(host.reports, QStringList{"7|5|View|"});
+    }
+
     void noChannelSelectedStillMarksTheSource()
     {
         HostRecorder host;
