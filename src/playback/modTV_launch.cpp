@@ -220,7 +220,10 @@ void play(const clsFeedPtr& feed, PlayRequest request)
         break;
     case Player::EmbedPage:
         expectOpened(OpenedIn::Web, *feed, deadline, request);
-        CreateAndLoadPage(feed->URL, false, feed->Name, false);
+        // The viewer asked for it to play: a video or sound that would wait for a click on its own
+        // play button (no autoplay, preload none) would never load, and its play would be told as
+        // failed once its time is up, however well its host answers.
+        CreateAndLoadPage(playByItself(feed->URL), false, feed->Name, false);
         break;
     case Player::WebAddress:
         expectOpened(OpenedIn::Web, *feed, deadline, request);

@@ -249,6 +249,14 @@ private slots:
             << "page";
         QTest::newRow("Test First, object, media host") << "test" << QString(kinds[2].tag) << "media"
                                                         << "counted";
+        // Embed HTML whose video or sound would wait for a click on its own play button: the viewer
+        // already asked for it to play.
+        for (const char* tag : {"<video src='%1' preload='none'></video>", "<audio src='%1' controls preload=none>"}) {
+            QTest::addRow("embed HTML waiting for a click: %s", tag) << "embed" << QString(tag) << "media"
+                                                                     << "counted";
+            QTest::addRow("Test First waiting for a click: %s", tag) << "test" << QString(tag) << "media"
+                                                                     << "counted";
+        }
         QTest::newRow("Test First, object, headers host") << "test" << QString(kinds[2].tag) << "headers"
                                                           << "MSG_PLAY01";
         QTest::newRow("address, media host") << "address" << QString() << "media"
