@@ -89,13 +89,14 @@ QString neededDownload(clsFeed& feed, int i, const ThumbnailOptions& options)
     return feed.Image.isNull() ? feed.imageURLAt(i) : QString();
 }
 
-// Images[i], when still empty, from the downloaded picture or the feed's own, else the type icon.
-void setThumbnail(clsFeed& feed, int i, const QImage& downloaded, const ThumbnailOptions& options)
+// Images[i], when still empty, from the feed's own picture or the downloaded one's thumbnail, else
+// the type icon.
+void setThumbnail(clsFeed& feed, int i, const QImage& downloadedThumbnail, const ThumbnailOptions& options)
 {
     if (!feed.Images.at(i).isNull())
         return;
-    const QImage picture = feed.Image.isNull() ? downloaded : feed.Image;
-    feed.Images[i] = picture.isNull() ? options.typeIcon : thumbnailOf(picture);
+    const QImage thumbnail = feed.Image.isNull() ? downloadedThumbnail : thumbnailOf(feed.Image);
+    feed.Images[i] = thumbnail.isNull() ? options.typeIcon : thumbnail;
 }
 
 // The pace of a listing's downloads. A host has a few asked at a time (one manager's connections
@@ -129,8 +130,9 @@ void getFeedImage(clsFeed& feed, int i, const ThumbnailOptions& options)
         return;
     const QString address = neededDownload(feed, i, options);
     setThumbnail(feed, i,
-                 address.isEmpty() ? QImage()
-                                   : modUsefulFunctions::getPictureSource(address, nullptr, 0, options.timeout),
+                 address.isEmpty()
+                     ? QImage()
+                     : thumbnailOf(modUsefulFunctions::getPictureSource(address, nullptr, 0, options.timeout)),
                  options);
 }
 
@@ -167,8 +169,10 @@ struct ListingThumbnails::Downloads {
 
     QMutex mutex;
     QWaitCondition changed;
-    QHash<int, QImage> ended; // item -> picture (null: none)
-    bool over = false;        // the pool has stopped; what has not ended never will
+    // item -> its thumbnail (null: none). Pictures may wait here long for their rows (behind a
+    // slow one), so only their thumbnails do: a few kilobytes each, not megabytes.
+    QHash<int, QImage> ended;
+    bool over = false; // the pool has stopped; what has not ended never will
     std::atomic_bool stop = false;
 
     void run();
@@ -204,10 +208,10 @@ void ListingThumbnails::Downloads::run()
             host.lastAnswer = clock.elapsed();
         else if (host.lastAnswer < askedAt)
             host.silent = true;
-        const QImage picture = modUsefulFunctions::pictureOf(r);
+        const QImage thumbnail = thumbnailOf(modUsefulFunctions::pictureOf(r));
         {
             QMutexLocker lock(&mutex);
-            ended.insert(item.item, picture);
+            ended.insert(item.item, thumbnail);
             changed.wakeAll();
         }
         if (--left == 0)

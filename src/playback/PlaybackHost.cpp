@@ -26,9 +26,12 @@ Host defaultHost()
         if (frmMain* w = mainWindow())
             w->SendData(channelId, feedId, action, value);
     };
-    h.saveTVUserData = [](const QString& key, const QString& value) {
-        if (frmMain* w = mainWindow())
-            w->saveTVUserData(key, value);
+    h.userStore = [] {
+        frmMain* w = mainWindow();
+        return w ? w->dbTVUSER : QString();
+    };
+    h.saveTVUserData = [](const QString& store, const QString& key, const QString& value) {
+        channeldb::saveData(store, key, value);
     };
     h.getTVDBData = [](const QString& key, const QString& defaultValue) {
         frmMain* w = mainWindow();

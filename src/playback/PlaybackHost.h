@@ -14,7 +14,10 @@ struct Host {
     std::function<clsVideoPtr()> currentCam;
     std::function<void(const QString& channelId, const QString& feedId, const QString& action, const QString& value)>
         sendData;
-    std::function<void(const QString& key, const QString& value)> saveTVUserData;
+    // The current user's store (it changes with a switch of user), and the seen marker written into
+    // a given user's store: a play marks the store of the user who asked for it.
+    std::function<QString()> userStore;
+    std::function<void(const QString& store, const QString& key, const QString& value)> saveTVUserData;
     std::function<QString(const QString& key, const QString& defaultValue)> getTVDBData;
     std::function<void(bool)> setPlayerWebOpen;
     std::function<void(bool)> setPlayerVideoQTOpen;

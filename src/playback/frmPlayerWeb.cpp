@@ -235,6 +235,8 @@ frmPlayerWeb::frmPlayerWeb()
         if (HTMLViewer1->showsLocalPage())
             return; // showEmbedPage follows its own page
         // A web page: followed from now on, until it has come or pageTimeout() has passed.
+        if (!m_ownLoad)
+            m_play = modTV::pendingPlay(modTV::OpenedIn::Web);
         ++m_pageSerial;
         forgetFrames();
         m_failedOnce = false;
@@ -263,7 +265,7 @@ frmPlayerWeb::~frmPlayerWeb()
     // Gone before its page came (deleted without a close): nothing was watched.
     if (!m_settled) {
         m_settled = true;
-        modTV::playFailed(modTV::OpenedIn::Web);
+        modTV::playFailed(modTV::OpenedIn::Web, m_play);
     }
     // The page answers its pending media checks while it is destroyed. The view goes first, while
     // the window is still whole, its signals no longer reach the window, and every answer finds
@@ -287,10 +289,10 @@ void frmPlayerWeb::waitForFinalSize()
 
 void frmPlayerWeb::startPageClock()
 {
-    // The page's own time, and never beyond what is left of the play's.
+    // The page's own time, and never beyond what is left of its play's.
     const QDeadlineTimer play = modTV::playDeadline(modTV::OpenedIn::Web);
     qint64 left = s_pageTimeoutMs;
-    if (!play.isForever())
+    if (!play.isForever() && m_play == modTV::pendingPlay(modTV::OpenedIn::Web))
         left = qBound<qint64>(0, play.remainingTime(), left);
     m_pageClock->start(int(left));
 }
@@ -298,6 +300,7 @@ void frmPlayerWeb::startPageClock()
 void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const QString& pageUrl)
 {
     ++m_pageSerial;
+    m_play = modTV::pendingPlay(modTV::OpenedIn::Web);
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
     m_settled = false;
     m_mediaState.clear();
@@ -404,7 +407,9 @@ void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
             // The page the media came from is shown whole instead; its own load decides the play.
             const QString page = m_fallback;
             m_fallback.clear();
+            m_ownLoad = true;
             HTMLViewer1->LoadURL(page);
+            m_ownLoad = false;
             emit fellBackToPage(page);
         } else {
             settle(false, videoNotPlayed());
@@ -539,10 +544,10 @@ void frmPlayerWeb::settle(bool opened, const QString& failure)
         return;
     m_settled = true;
     if (opened) {
-        modTV::playOpened(modTV::OpenedIn::Web);
+        modTV::playOpened(modTV::OpenedIn::Web, m_play);
         return;
     }
-    modTV::playFailed(modTV::OpenedIn::Web);
+    modTV::playFailed(modTV::OpenedIn::Web, m_play);
     if (failure.isEmpty())
         return;
     // A window that shows nothing (a spinner, the engine's error page) is of no use behind the
@@ -556,8 +561,11 @@ void frmPlayerWeb::settle(bool opened, const QString& failure)
 void frmPlayerWeb::timLoad_Action()
 {
     // Some pages are stored with blanks in their address; the first load shows them as given.
-    if (tempFeed && tempFeed->URL.contains(QLatin1Char(' ')))
+    if (tempFeed && tempFeed->URL.contains(QLatin1Char(' '))) {
+        m_ownLoad = true;
         HTMLViewer1->LoadURL(QString(tempFeed->URL).replace(QLatin1Char(' '), QLatin1String("%20")));
+        m_ownLoad = false;
+    }
 }
 
 void frmPlayerWeb::closeEvent(QCloseEvent* event)
@@ -568,7 +576,7 @@ void frmPlayerWeb::closeEvent(QCloseEvent* event)
     // Closed before its page came: nothing was watched.
     if (!m_settled) {
         m_settled = true;
-        modTV::playFailed(modTV::OpenedIn::Web);
+        modTV::playFailed(modTV::OpenedIn::Web, m_play);
     }
     // The window goes at the next turn of the event loop: the page stops loading now, and no
     // media check of it runs any more.

@@ -88,6 +88,11 @@ private:
     QHash<int, QString> m_frameWords;
     // Whether the page shown has had its outcome told to the play.
     bool m_settled = true;
+    // The play the page shown belongs to (0: none): the one waiting when the page was handed over.
+    // The window's own loads (the whole page instead of its media, the reload with escaped blanks)
+    // stay with it.
+    quint64 m_play = 0;
+    bool m_ownLoad = false;
     QTimer* m_pageClock; // a page (or its media) that does not come in its time
     QLabel* m_statusLine;
 };

@@ -73,14 +73,16 @@ bool isMovieFile(const QString& address)
 
 // The play waiting for its player's word.
 struct PendingPlay {
+    quint64 serial = 0;
     OpenedIn player = OpenedIn::Web;
     QDeadlineTimer deadline; // the play's one bound, from its launch
     QString channelId;       // empty: no channel was selected at launch, or a test play
     QString feedId;
     QString feedName;
+    QString userStore;           // the user's who asked for the play: a switch of user meanwhile keeps it
     std::function<void()> ended; // told once the play has opened, failed or been called off
 };
-std::optional<PendingPlay>& pendingPlay()
+std::optional<PendingPlay>& waitingPlay()
 {
     static std::optional<PendingPlay> pending;
     return pending;
@@ -96,7 +98,7 @@ struct PlayRequest {
 // The pending play has come to an end: opened (then reported and marked), or not.
 void endPendingPlay(bool opened)
 {
-    std::optional<PendingPlay>& pending = pendingPlay();
+    std::optional<PendingPlay>& pending = waitingPlay();
     if (!pending)
         return;
     const PendingPlay play = std::move(*pending);
@@ -105,7 +107,7 @@ void endPendingPlay(bool opened)
         playback::Host& host = playback::host();
         if (!play.channelId.isEmpty())
             host.sendData(play.channelId, play.feedId, QStringLiteral("View"), QString());
-        host.saveTVUserData(play.feedName, QStringLiteral("1"));
+        host.saveTVUserData(play.userStore, play.feedName, QStringLiteral("1"));
     }
     if (play.ended)
         play.ended();
@@ -113,7 +115,9 @@ void endPendingPlay(bool opened)
 
 void expectOpened(OpenedIn player, const clsFeed& feed, const QDeadlineTimer& deadline, PlayRequest& request)
 {
+    static quint64 serial = 0;
     PendingPlay play;
+    play.serial = ++serial;
     play.player = player;
     play.deadline = deadline;
     if (request.report)
@@ -121,8 +125,9 @@ void expectOpened(OpenedIn player, const clsFeed& feed, const QDeadlineTimer& de
             play.channelId = QString::number(cam->id);
     play.feedId = QString::number(feed.id);
     play.feedName = feed.Name;
+    play.userStore = playback::host().userStore();
     play.ended = std::move(request.ended);
-    pendingPlay() = std::move(play);
+    waitingPlay() = std::move(play);
 }
 
 PlayHandler& playHandler()
@@ -228,7 +233,10 @@ void play(const clsFeedPtr& feed, PlayRequest request)
         break;
     case Player::EmbedPage:
         expectOpened(OpenedIn::Web, *feed, deadline, request);
-        CreateAndLoadPage(feed->URL, false, feed->Name, false);
+        // The viewer asked for it to play: a video or sound that would wait for a click on its own
+        // play button (no autoplay, preload none) would never load, and its play would be told as
+        // failed once its time is up, however well its host answers.
+        CreateAndLoadPage(playByItself(feed->URL), false, feed->Name, false);
         break;
     case Player::WebAddress:
         expectOpened(OpenedIn::Web, *feed, deadline, request);
@@ -284,21 +292,39 @@ void testFeed(const clsFeedPtr& feed, QWidget* origin, std::function<void()> end
 
 void playOpened(OpenedIn player)
 {
-    const std::optional<PendingPlay>& pending = pendingPlay();
+    const std::optional<PendingPlay>& pending = waitingPlay();
     if (pending && pending->player == player)
         endPendingPlay(true);
 }
 
 void playFailed(OpenedIn player)
 {
-    const std::optional<PendingPlay>& pending = pendingPlay();
+    const std::optional<PendingPlay>& pending = waitingPlay();
     if (pending && pending->player == player)
+        endPendingPlay(false);
+}
+
+quint64 pendingPlay(OpenedIn player)
+{
+    const std::optional<PendingPlay>& pending = waitingPlay();
+    return pending && pending->player == player ? pending->serial : 0;
+}
+
+void playOpened(OpenedIn player, quint64 play)
+{
+    if (play != 0 && pendingPlay(player) == play)
+        endPendingPlay(true);
+}
+
+void playFailed(OpenedIn player, quint64 play)
+{
+    if (play != 0 && pendingPlay(player) == play)
         endPendingPlay(false);
 }
 
 QDeadlineTimer playDeadline(OpenedIn player)
 {
-    const std::optional<PendingPlay>& pending = pendingPlay();
+    const std::optional<PendingPlay>& pending = waitingPlay();
     if (pending && pending->player == player)
         return pending->deadline;
     return QDeadlineTimer(QDeadlineTimer::Forever);

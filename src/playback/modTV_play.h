@@ -50,6 +50,13 @@ void setPlayTimeout(int ms);
 enum class OpenedIn { Movie, Web };
 void playOpened(OpenedIn player);
 void playFailed(OpenedIn player);
+// The play handed to player and still waiting for its word (0: none). A player that shows pages of
+// several plays one after another (the web window) keeps the number of the play each page belongs
+// to and gives its word with it: the word on an older play's page (while a newer play looks for
+// its video) then neither counts nor ends the newer one.
+quint64 pendingPlay(OpenedIn player);
+void playOpened(OpenedIn player, quint64 play);
+void playFailed(OpenedIn player, quint64 play);
 // What is left of the play's time for the play that player was handed last and has not given its
 // word on yet; forever when there is none.
 QDeadlineTimer playDeadline(OpenedIn player);

@@ -7,6 +7,7 @@
 #include "platform/Job.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -57,6 +58,18 @@ void listWithSomeSilentPictures(FakeHttpServer& server, const QList<bool>& silen
         page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>").arg(i).arg(server.url(target)).toUtf8();
     }
     server.route(QStringLiteral("/page"), 200, page);
+}
+
+// A memory figure of this process from /proc/self/status, in kB (-1 when unknown).
+qint64 memoryKb(const QByteArray& name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 QList<bool> silentThenAnswering(int silent, int answering)
@@ -253,6 +266,49 @@ private slots:
         job.kill();
         QVERIFY(job.wait(20000));
         QCOMPARE(rows.load(), 0);
+    }
+
+    // Pictures that came before their rows (behind a slow first one) wait as thumbnails: held whole,
+    // a listing of large pictures behind a slow one would take gigabytes. Both roads of a listing.
+    void picturesWaitingForTheirRowsTakeLittleMemory_data()
+    {
+        QTest::addColumn<bool>("picturesFirst");
+        QTest::newRow("rows") << false;
+        QTest::newRow("every picture first") << true;
+    }
+    void picturesWaitingForTheirRowsTakeLittleMemory()
+    {
+        QFETCH(bool, picturesFirst);
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (!clearRefs.open(QIODevice::WriteOnly))
+            QSKIP("the peak memory of the process cannot be measured here");
+        FakeHttpServer server;
+        QByteArray page;
+        const QByteArray large = testsupport::pngBytes(2000, 2000, Qt::blue); // 16 MB as a picture
+        constexpr int kLarge = 24;
+        for (int i = 0; i <= kLarge; ++i) {
+            const QString target = QStringLiteral("/pic?n=%1").arg(i);
+            server.route(target, i == 0 ? FakeResponse::delayed(1500, testsupport::pngBytes(16, 16, Qt::blue))
+                                        : FakeResponse(200, large));
+            page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>").arg(i).arg(server.url(target)).toUtf8();
+        }
+        server.route(QStringLiteral("/page"), 200, page);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(server.url(QStringLiteral("/page")));
+        request.picturesFirst = picturesFirst;
+        int withPicture = 0;
+        feeds::EpisodeSink sink;
+        sink.row = [&](const feeds::EpisodeRow& row) {
+            withPicture += row.thumbnail.size() == QSize(90, 90) && row.thumbnail.pixelColor(0, 0) == QColor(Qt::blue);
+        };
+        const qint64 before = memoryKb("VmRSS");
+        QVERIFY(clearRefs.write("5") == 1); // the peak starts again from what the process holds now
+        clearRefs.close();
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        const qint64 grewKb = memoryKb("VmHWM") - before;
+        QCOMPARE(withPicture, kLarge + 1);
+        // Whole, the pictures would take 24 x 16 MB; one at a time is decoded.
+        QVERIFY2(grewKb < 128 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 
     void killedLoadIsNeverApplied()

@@ -7,8 +7,10 @@
 struct HostRecorder {
     clsVideoPtr cam;
     QString badFlash;
-    QStringList reports; // "channel|feed|action|value"
-    QStringList markers; // "key=value"
+    QStringList reports;      // "channel|feed|action|value"
+    QStringList markers;      // "key=value"
+    QStringList markerStores; // the store each marker went to
+    QString userStore = QStringLiteral("user-a");
     QList<bool> webOpen; // every value given to setPlayerWebOpen
     QList<bool> videoOpen;
     QString slot;
@@ -20,7 +22,11 @@ struct HostRecorder {
         h.sendData = [this](const QString& c, const QString& f, const QString& a, const QString& v) {
             reports << QStringList{c, f, a, v}.join(QLatin1Char('|'));
         };
-        h.saveTVUserData = [this](const QString& k, const QString& v) { markers << k + QLatin1Char('=') + v; };
+        h.userStore = [this] { return userStore; };
+        h.saveTVUserData = [this](const QString& store, const QString& k, const QString& v) {
+            markers << k + QLatin1Char('=') + v;
+            markerStores << store;
+        };
         h.getTVDBData = [this](const QString& key, const QString& def) {
             return key == QLatin1String("BADFLASH") ? badFlash : def;
         };

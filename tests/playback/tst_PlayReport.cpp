@@ -288,6 +288,14 @@ private slots:
             << "page";
         QTest::newRow("Test First, object, media host") << "test" << QString(kinds[2].tag) << "media"
                                                         << "counted";
+        // Embed HTML whose video or sound would wait for a click on its own play button: the viewer
+        // already asked for it to play.
+        for (const char* tag : {"<video src='%1' preload='none'></video>", "<audio src='%1' controls preload=none>"}) {
+            QTest::addRow("embed HTML waiting for a click: %s", tag) << "embed" << QString(tag) << "media"
+                                                                     << "counted";
+            QTest::addRow("Test First waiting for a click: %s", tag) << "test" << QString(tag) << "media"
+                                                                     << "counted";
+        }
         QTest::newRow("Test First, object, headers host") << "test" << QString(kinds[2].tag) << "headers"
                                                           << "MSG_PLAY01";
         QTest::newRow("address, media host") << "address" << QString() << "media"
@@ -373,6 +381,106 @@ private slots:
         QTRY_VERIFY(!frmPlayerWeb::exists());
         QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
         QCOMPARE(ended, road == "test" ? 1 : 0);
+    }
+
+    // A play counts for what it showed itself. A newer play replaces one still waiting: what the
+    // older one's page or media does afterwards (it comes, or its window is closed), while the newer
+    // play looks for its video, neither counts the newer play nor ends it.
+    void newerPlayIsNotCountedForAnOlderOnesPage_data()
+    {
+        QTest::addColumn<QString>("older");   // page: a page by address; embed: embed HTML of a sound
+        QTest::addColumn<bool>("newerFound"); // the newer play's video is found in its page, else never comes
+        QTest::newRow("older page, newer page never comes") << "page" << false;
+        QTest::newRow("older embed, newer page never comes") << "embed" << false;
+        QTest::newRow("older page, newer video found") << "page" << true;
+        QTest::newRow("older embed, newer video found") << "embed" << true;
+        // The older play's window, its page still to come, closed while the newer play searches.
+        QTest::newRow("older closed, newer video found") << "closed" << true;
+    }
+    void newerPlayIsNotCountedForAnOlderOnesPage()
+    {
+        QFETCH(QString, older);
+        QFETCH(bool, newerFound);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        const testsupport::RawHeaders sound{{"Content-Type", "audio/wav"}};
+        // The older play's page or sound comes while the newer play's search waits for its page.
+        server.route("/late", testsupport::FakeResponse::delayed(1500, "<html><body>late page</body></html>"));
+        testsupport::FakeResponse lateSound = testsupport::FakeResponse::delayed(1500, makeTestSound(4000));
+        lateSound.header("Content-Type", "audio/wav");
+        server.route("/late.wav", lateSound);
+        server.route("/newer", testsupport::FakeResponse::delayed(
+                                   4000, "<html><body><video src='newer.wav' autoplay></video></body></html>"));
+        server.route("/newer.wav", 200, makeTestSound(4000), sound);
+        modTV::setPlayTimeout(newerFound ? 30000 : 3000);
+
+        auto first = makeFeed(false, true, server.url("/late"), "Older", 4);
+        if (older == "embed") {
+            first->URL = "<audio src='" + server.url("/late.wav") + "' autoplay></audio>";
+            first->Embed = true;
+        } else {
+            first->NoEmbed = true;
+        }
+        server.route("/silent", testsupport::FakeResponse::silent());
+        if (older == "closed")
+            first->URL = server.url("/silent");
+        modTV::launchFeed(first);
+        QVERIFY(frmPlayerWeb::exists());
+        if (older == "closed")
+            QTimer::singleShot(1000, frmPlayerWeb::instance(), &QWidget::close);
+        auto second = makeFeed(false, true, server.url(newerFound ? "/newer" : "/silent"), "Newer", 6);
+        modTV::launchFeed(second); // returns once the search for its video has ended
+        if (older != "closed")
+            QVERIFY(server.requestCount(older == "embed" ? "/late.wav" : "/late") >= 1);
+        if (!newerFound) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+            QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY04")),
+                     qPrintable(m_scene->dialogs.messages.first().text));
+            QTest::qWait(500);
+            QVERIFY2(host.reports.isEmpty(), qPrintable(host.reports.join(", ")));
+            QVERIFY2(host.markers.isEmpty(), qPrintable(host.markers.join(", ")));
+            return;
+        }
+        QVERIFY2(host.reports.isEmpty(), qPrintable(host.reports.join(", "))); // its video has not come yet
+        QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|6|View|"}, 20000);
+        QCOMPARE(host.markers, QStringList{"Newer=1"});
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
+    }
+
+    // The seen marker belongs to the user who asked for the play: a switch of user while the play
+    // waits for its media neither moves the marker to the new user nor loses it.
+    void seenMarkerGoesToTheUserWhoPlayed_data()
+    {
+        QTest::addColumn<QString>("road"); // embed: embed HTML of a sound; page: a page by address
+        QTest::newRow("embed HTML") << "embed";
+        QTest::newRow("page") << "page";
+    }
+    void seenMarkerGoesToTheUserWhoPlayed()
+    {
+        QFETCH(QString, road);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        testsupport::FakeResponse lateSound = testsupport::FakeResponse::delayed(1500, makeTestSound(4000));
+        lateSound.header("Content-Type", "audio/wav");
+        server.route("/late.wav", lateSound);
+        server.route("/late", testsupport::FakeResponse::delayed(1500, "<html><body>late page</body></html>"));
+        auto feed = makeFeed(false, true, server.url("/late"), "Chan", 5);
+        if (road == "embed") {
+            feed->URL = "<audio src='" + server.url("/late.wav") + "' autoplay></audio>";
+            feed->Embed = true;
+        } else {
+            feed->NoEmbed = true;
+        }
+        host.userStore = "first user";
+        modTV::launchFeed(feed);
+        host.userStore = "second user"; // the switch, while the play waits
+        QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Chan=1"}, 20000);
+        QCOMPARE(host.markerStores, QStringList{"first user"});
+        QCOMPARE(host.reports, QStringList{"7|5|View|"});
     }
 
     void noChannelSelectedStillMarksTheSource()
