@@ -1,4 +1,5 @@
 #include "BrowseWindowFixture.h"
+#include "platform/WindowWait.h"
 #include "FullDisk.h"
 #include "StoreLock.h"
 #include "TestRegistry.h"
@@ -132,6 +133,10 @@ private slots:
         });
         browse::setWriteTurnBoundMs(end == "bound" ? 300 : 20000);
         QVERIFY(storeCheck::useWal(f.db->dbTVUSER()));
+        // On screen, as for the user: a window that cannot be seen asks for nothing, and the click
+        // on it below would be kept for after the wait instead of going nowhere.
+        f.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.w));
         QVERIFY(f.load(QString(), QString()));
         f.select(0);
         QVERIFY(f.waitFor(f.w->ThreadFeed)); // its end writes the status line
@@ -162,6 +167,9 @@ private slots:
         });
         QVERIFY(!f.w->star_MouseDown(3, 0, 0));
         writer.reset();
+        // The click on the favourite button went nowhere: nothing of it comes after the wait.
+        QTRY_VERIFY(!platform::WindowWait::inputToGive());
+        QCoreApplication::processEvents();
 
         QVERIFY2(statusDuring.startsWith("Waiting to save: \"" + QDir::toNativeSeparators(f.db->dbTVUSER())),
                  qPrintable(statusDuring));
