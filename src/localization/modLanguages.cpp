@@ -265,7 +265,8 @@ QString websiteCaption()
         const auto snap = langData().get();
         text = snap->firstValue.value(QStringLiteral("MSG_WEBSITE01")).trimmed();
     }
-    return text.isEmpty() ? brand : text;
+    // A language file's caption names a button and stands in sentences: one line, a title's length.
+    return text.isEmpty() ? brand : platform::shownTitle(text);
 }
 
 QString fileNotWritten(const QString& path, const platform::SaveResult& result)

@@ -19,12 +19,17 @@ const QString kHelpClose = QStringLiteral("</APP_HELP_HTML>");
 
 enum class Contents { FontFrame, Plain };
 
-QString fillPlaceholders(QString text, const QString& company)
+enum class Values { AsText, Escaped };
+
+// The brand's values, and the web site's caption a language file may give. Into the finished page
+// they go escaped: they are text, and the caption is the translation service's.
+QString fillPlaceholders(QString text, const QString& company, Values values = Values::AsText)
 {
-    text.replace(QStringLiteral("[ProgramName]"), modHalvern::hvProgName, Qt::CaseInsensitive);
-    text.replace(QStringLiteral("[CompanyName]"), company, Qt::CaseInsensitive);
-    text.replace(QStringLiteral("[Website]"), modLanguages::websiteCaption(), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("[WebsiteURL]"), modHalvern::hvWebsiteURL, Qt::CaseInsensitive);
+    const auto value = [values](const QString& v) { return values == Values::Escaped ? v.toHtmlEscaped() : v; };
+    text.replace(QStringLiteral("[ProgramName]"), value(modHalvern::hvProgName), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[CompanyName]"), value(company), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[Website]"), value(modLanguages::websiteCaption()), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[WebsiteURL]"), value(modHalvern::hvWebsiteURL), Qt::CaseInsensitive);
     return text;
 }
 
@@ -58,13 +63,14 @@ QString buildPage(const QString& helpText, Contents style, const QString& compan
         body += QStringLiteral("<a name='") + attr(heading) + QStringLiteral("'></a>") +
                 platform::shownMarkup(QStringLiteral("<h1>") + part);
     }
-    QString contents = QStringLiteral("<H1>") + getCaption(QStringLiteral("MSG_TOC")) + QStringLiteral("</H1>") + links;
+    QString contents = QStringLiteral("<H1>") + getCaption(QStringLiteral("MSG_TOC")).toHtmlEscaped() +
+                       QStringLiteral("</H1>") + links;
     if (style == Contents::FontFrame)
         contents = QStringLiteral("<font face='Helvetica'><h3>") + contents + QStringLiteral("</h3></font>");
     const QString page = QStringLiteral("<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; "
                                         "charset=utf-8'></HEAD><BODY>") +
                          contents + body + QStringLiteral("</BODY></HTML>");
-    return fillPlaceholders(page, company);
+    return fillPlaceholders(page, company, Values::Escaped);
 }
 
 QString withoutHelpTags(QString text)

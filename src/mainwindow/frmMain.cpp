@@ -159,9 +159,9 @@ QTreeView* makeListView(QWidget* parent, const char* name, QAbstractItemModel* m
 QString loadingTitle()
 {
     return modHalvern::hvProgramTitle + QStringLiteral(" - ") +
-           modLanguages::captionOr(
+           platform::shownTitle(modLanguages::captionOr(
                QStringLiteral("MSG_LOADING04"),
-               QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads"));
+               QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads")));
 }
 
 QString keyText(const QKeyEvent* e)

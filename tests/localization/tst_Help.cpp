@@ -191,21 +191,33 @@ private slots:
     void hostileHelpIsShownBounded_data()
     {
         QTest::addColumn<QString>("help");
+        QTest::addColumn<QStringList>("language"); // the loaded language's texts
         const qsizetype size = 2 * 1024 * 1024;
+        const QString tables = QStringLiteral("<table><tr><td>").repeated(40);
+        QTest::newRow("the contents heading and the web site's caption")
+            << "[Website]<h1>A</h1>[website]"
+            << QStringList{"<MSG_TOC>" + tables + "[Website]</MSG_TOC>",
+                           "<MSG_WEBSITE01>[Website]" + tables + "</MSG_WEBSITE01>"};
         QTest::newRow("40 nested tables") << QStringLiteral("<table><tr><td>").repeated(40) + "deep" +
-                                                 QStringLiteral("</td></tr></table>").repeated(40);
-        QTest::newRow("a 2 MB word") << "<h1>Start</h1>" + QString(size, QLatin1Char('x'));
-        QTest::newRow("2 MB of sections") << QStringLiteral("<h1>Section</h1><p>Text</p>").repeated(size / 26);
-        QTest::newRow("2 MB of nested lists") << "<h1>Lists</h1>" + QStringLiteral("<ul><li>").repeated(size / 8);
+                                                 QStringLiteral("</td></tr></table>").repeated(40)
+                                          << QStringList();
+        QTest::newRow("a 2 MB word") << "<h1>Start</h1>" + QString(size, QLatin1Char('x')) << QStringList();
+        QTest::newRow("2 MB of sections")
+            << QStringLiteral("<h1>Section</h1><p>Text</p>").repeated(size / 26) << QStringList();
+        QTest::newRow("2 MB of nested lists")
+            << "<h1>Lists</h1>" + QStringLiteral("<ul><li>").repeated(size / 8) << QStringList();
         QTest::newRow("pictures, styles, scripts")
             << "<h1 style='font-size:20000px'>Big</h1><img src='file:///etc/hostname'><font size=99>f</font>"
-               "<style>body{font-size:9999px}</style><script>x()</script><a href='file:///etc/passwd'>f</a>";
+               "<style>body{font-size:9999px}</style><script>x()</script><a href='file:///etc/passwd'>f</a>"
+            << QStringList();
     }
     void hostileHelpIsShownBounded()
     {
         QFETCH(QString, help);
+        QFETCH(QStringList, language);
         LangFolder f;
         testsupport::DialogRecorder rec;
+        modLanguages::detail::setLangData(language);
         setBundleTextOverride("Localization1.txt", QByteArray());
         writeFile(f.path("Help.xml"), helpFile("2.0", "English - English", {help}));
         modLanguages::LoadHelp("English - English");
@@ -224,7 +236,7 @@ private slots:
         const QString shown = w->HTMLViewer1->toPlainText();
         closeAndFlush(w);
         setBundleTextOverride("Localization1.txt", std::nullopt);
-        QVERIFY2(shown.startsWith("Table of Contents"), qPrintable(shown.left(100)));
+        QVERIFY2(shown.startsWith(language.isEmpty() ? "Table of Contents" : "<table>"), qPrintable(shown.left(100)));
         const QString area = testsupport::areaNotBounded(shown, 3 * platform::kMarkupChars, platform::kAreaRunChars);
         QVERIFY2(area.isEmpty(), qPrintable(area));
         QVERIFY(rec.messages.isEmpty());

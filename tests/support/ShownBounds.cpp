@@ -99,6 +99,11 @@ QString markupNotBounded(const QString& markup, qsizetype maxChars, int maxDepth
     for (qsizetype i = 0; i < markup.size(); ++i) {
         const QChar c = markup.at(i);
         if (c != QLatin1Char('<')) {
+            if (c == QLatin1Char('&')) { // a reference is one character
+                const qsizetype end = markup.indexOf(QLatin1Char(';'), i);
+                if (end > i && end - i <= 12)
+                    i = end;
+            }
             run = c.isSpace() || c == QChar(platform::kWrapMark) ? 0 : run + 1;
             if (run > maxRun + 1)
                 return QStringLiteral("a run of more than %1 characters without a break").arg(maxRun);
