@@ -7,6 +7,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
 #include <QDir>
@@ -92,6 +93,19 @@ QString itemValue(const QString& line, const QString& tag)
     return line.mid(start, end - start);
 }
 
+// A language file's text as every lookup gives it: the translation service's text is shown in
+// boxes, labels, titles and lists, and the longest message with its names filled in fits in a
+// box; a longer text is cut there, so no place that shows it lays out more.
+QString boundedText(const QString& text)
+{
+    if (text.size() <= platform::kBoxChars)
+        return text;
+    qsizetype end = platform::kBoxChars;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
 // The module's own message lines, in their fixed order.
 const char* const kOwnMessages[][2] = {
     {"MSG_TESSALY04", "Unable to create a preferences database.  Your preferences will not be saved."},
@@ -134,7 +148,7 @@ void setLangData(const QStringList& lines)
         const QString tag = lt < 0 ? head : head.mid(lt + 1);
         const QString key = tag.toUpper();
         if (!snap->firstValue.contains(key))
-            snap->firstValue.insert(key, itemValue(line, tag));
+            snap->firstValue.insert(key, boundedText(itemValue(line, tag)));
     }
     langData().set(std::move(snap));
 }
@@ -251,7 +265,8 @@ QString websiteCaption()
         const auto snap = langData().get();
         text = snap->firstValue.value(QStringLiteral("MSG_WEBSITE01")).trimmed();
     }
-    return text.isEmpty() ? brand : text;
+    // A language file's caption names a button and stands in sentences: one line, a title's length.
+    return text.isEmpty() ? brand : platform::shownTitle(text);
 }
 
 QString fileNotWritten(const QString& path, const platform::SaveResult& result)

@@ -5,6 +5,7 @@
 #include "modLanguages.h"
 
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +25,15 @@ const QString kBundleGlobal = QStringLiteral("LocalizationGlobal.txt");
 QString programVersionText()
 {
     return QString::number(CORVANE_VERSION_MAJOR) + QString::number(CORVANE_VERSION_MINOR);
+}
+// No character in name ends a line where a list lays it out.
+bool onOneLine(const QString& name)
+{
+    for (const QChar c : name)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x0b) || c == QChar(0x0c) ||
+            c == QChar(0x85) || c == QChar(0x2028) || c == QChar(0x2029) || (c >= QChar(0x1c) && c <= QChar(0x1e)))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -150,10 +160,12 @@ QStringList ListLangs()
         joined += g.name + QLatin1Char('|');
         return false;
     });
-    // No empty or blank name: it would be an empty row in the chooser.
+    // No empty or blank name: it would be an empty row in the chooser. Nor a name the chooser cannot
+    // show on one line: a name of more than a title's characters or with a line end is no language
+    // a user would pick, only what a broken or hostile file put there.
     QStringList names;
     for (const QString& name : joined.split(QLatin1Char('|')))
-        if (!name.trimmed().isEmpty())
+        if (!name.trimmed().isEmpty() && name.size() <= platform::kTitleChars && onOneLine(name))
             names.append(name);
     return names;
 }

@@ -3,6 +3,7 @@
 #include "LangText.h"
 #include "app/modHalvern.h"
 #include "modLanguages.h"
+#include "platform/OutsideText.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,43 +19,58 @@ const QString kHelpClose = QStringLiteral("</APP_HELP_HTML>");
 
 enum class Contents { FontFrame, Plain };
 
-QString fillPlaceholders(QString text, const QString& company)
+enum class Values { AsText, Escaped };
+
+// The brand's values, and the web site's caption a language file may give. Into the finished page
+// they go escaped: they are text, and the caption is the translation service's.
+QString fillPlaceholders(QString text, const QString& company, Values values = Values::AsText)
 {
-    text.replace(QStringLiteral("[ProgramName]"), modHalvern::hvProgName, Qt::CaseInsensitive);
-    text.replace(QStringLiteral("[CompanyName]"), company, Qt::CaseInsensitive);
-    text.replace(QStringLiteral("[Website]"), modLanguages::websiteCaption(), Qt::CaseInsensitive);
-    text.replace(QStringLiteral("[WebsiteURL]"), modHalvern::hvWebsiteURL, Qt::CaseInsensitive);
+    const auto value = [values](const QString& v) { return values == Values::Escaped ? v.toHtmlEscaped() : v; };
+    text.replace(QStringLiteral("[ProgramName]"), value(modHalvern::hvProgName), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[CompanyName]"), value(company), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[Website]"), value(modLanguages::websiteCaption()), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[WebsiteURL]"), value(modHalvern::hvWebsiteURL), Qt::CaseInsensitive);
     return text;
 }
 
-// A heading as an attribute value: quotes and markup cannot leave the attribute.
+// A heading as an attribute value: quotes and markup cannot leave the attribute. A link and its
+// anchor are cut alike, so a heading of any length still finds its section.
 QString attr(const QString& heading)
 {
-    QString out = heading.toHtmlEscaped();
+    QString out = heading.left(1024).toHtmlEscaped();
     out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
     return out;
 }
 
+// The help text comes from a language file the translation service sends: its markup is shown in
+// the bounded shape shownMarkup gives it (no table in a table, no style, no endless word), each
+// section and heading on its own, and sections stop once the page is as long as a bounded one.
 QString buildPage(const QString& helpText, Contents style, const QString& company)
 {
     const QStringList parts = helpText.split(QStringLiteral("<h1>"), Qt::KeepEmptyParts, Qt::CaseInsensitive);
     QString links;
-    QString body = parts.value(0);
+    QString body = platform::shownMarkup(parts.value(0));
     for (qsizetype i = 1; i < parts.size(); ++i) {
+        if (links.size() + body.size() > platform::kMarkupChars) {
+            body += QChar(0x2026);
+            break;
+        }
         const QString& part = parts[i];
         const int end = findCI(part, QStringLiteral("</h1>"));
         const QString heading = end < 0 ? QString() : part.left(end);
-        links += QStringLiteral("<a href='#") + attr(heading) + QStringLiteral("'>") + heading +
+        links += QStringLiteral("<a href='#") + attr(heading) + QStringLiteral("'>") + platform::shownMarkup(heading) +
                  QStringLiteral("</a><BR>");
-        body += QStringLiteral("<a name='") + attr(heading) + QStringLiteral("'></a><h1>") + part;
+        body += QStringLiteral("<a name='") + attr(heading) + QStringLiteral("'></a>") +
+                platform::shownMarkup(QStringLiteral("<h1>") + part);
     }
-    QString contents = QStringLiteral("<H1>") + getCaption(QStringLiteral("MSG_TOC")) + QStringLiteral("</H1>") + links;
+    QString contents = QStringLiteral("<H1>") + getCaption(QStringLiteral("MSG_TOC")).toHtmlEscaped() +
+                       QStringLiteral("</H1>") + links;
     if (style == Contents::FontFrame)
         contents = QStringLiteral("<font face='Helvetica'><h3>") + contents + QStringLiteral("</h3></font>");
     const QString page = QStringLiteral("<HTML><HEAD><meta http-equiv='Content-Type' content='text/html; "
                                         "charset=utf-8'></HEAD><BODY>") +
                          contents + body + QStringLiteral("</BODY></HTML>");
-    return fillPlaceholders(page, company);
+    return fillPlaceholders(page, company, Values::Escaped);
 }
 
 QString withoutHelpTags(QString text)

@@ -2,6 +2,7 @@
 #include "LangText.h"
 #include "app/modHalvern.h"
 #include "modLanguages.h"
+#include "platform/OutsideText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,7 +63,7 @@ void translateTabs(QTabWidget* tabs, const QString& formKey)
     for (int p = 0; p < tabs->count(); ++p) {
         const QString text = getCaption(formKey + QLatin1Char('_') + tabs->objectName() + QString::number(p));
         if (!text.isEmpty())
-            tabs->setTabText(p, text);
+            tabs->setTabText(p, platform::shownTitle(text));
     }
 }
 
@@ -73,7 +74,7 @@ void translateToolbar(QToolBar* bar, const QString& formKey)
             continue;
         const QString text = getCaption(formKey + QLatin1Char('_') + a->objectName());
         if (!text.isEmpty())
-            a->setText(text);
+            a->setText(platform::shownTitle(text));
     }
 }
 
@@ -92,21 +93,27 @@ bool holdsData(const QWidget* control)
     return control->property("holdsData").toBool();
 }
 
+// A caption comes from a language file, the translation service's text: shown as text, never as
+// markup; a label that wraps shows it as a message box would (its long runs breakable), a caption on
+// one line (a button, a group's title, a label that does not wrap) at most as long as a title, so no
+// caption widens its window past the screen.
 void translateControlText(QWidget* w, const QString& text)
 {
     if (holdsData(w))
         return;
     if (auto* label = qobject_cast<QLabel*>(w)) {
         // A picture well is a label too; text would replace its picture.
-        if (!isPictureLabel(label))
-            label->setText(text);
+        if (!isPictureLabel(label)) {
+            label->setTextFormat(Qt::PlainText);
+            label->setText(label->wordWrap() ? platform::shownMessage(text) : platform::shownTitle(text));
+        }
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         // A tool button that shows an action takes its text from that action.
         auto* tool = qobject_cast<QToolButton*>(w);
         if (!tool || !tool->defaultAction())
-            button->setText(text);
+            button->setText(platform::shownTitle(text));
     } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-        group->setTitle(text);
+        group->setTitle(platform::shownTitle(text));
     }
 }
 
@@ -119,7 +126,7 @@ void translateMenus(QMenuBar* bar, const QString& formKey)
         if (!name.isEmpty()) {
             const QString text = getCaption(formKey + QLatin1Char('_') + name);
             if (!text.isEmpty())
-                top->setText(text);
+                top->setText(platform::shownTitle(text));
         }
         QMenu* menu = top->menu();
         if (!menu)
@@ -130,7 +137,7 @@ void translateMenus(QMenuBar* bar, const QString& formKey)
                 continue;
             const QString text = getCaption(formKey + QLatin1Char('_') + itemName);
             if (!text.isEmpty())
-                item->setText(text);
+                item->setText(platform::shownTitle(text));
         }
     }
 }
@@ -176,11 +183,11 @@ void translateForm(QWidget* window, const QString& formKey)
     if (!bNoTrans) {
         hvCaptionLocal = getCaption(QStringLiteral("HVPROGNAME"));
         if (!hvCaptionLocal.isEmpty() && modHalvern::hvCustID == 6 && isMain)
-            window->setWindowTitle(hvCaptionLocal);
+            window->setWindowTitle(platform::shownTitle(hvCaptionLocal));
 
         const QString title = getCaption(formKey + QStringLiteral("_CAPTION"));
         if (!title.trimmed().isEmpty())
-            window->setWindowTitle(title);
+            window->setWindowTitle(platform::shownTitle(title));
 
         const QList<QWidget*> controls = window->findChildren<QWidget*>();
         for (QWidget* w : controls) {

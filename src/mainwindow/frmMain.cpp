@@ -159,9 +159,9 @@ QTreeView* makeListView(QWidget* parent, const char* name, QAbstractItemModel* m
 QString loadingTitle()
 {
     return modHalvern::hvProgramTitle + QStringLiteral(" - ") +
-           modLanguages::captionOr(
+           platform::shownTitle(modLanguages::captionOr(
                QStringLiteral("MSG_LOADING04"),
-               QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads"));
+               QStringLiteral("Displaying Featured and Favorite channels while the main channel list loads")));
 }
 
 QString keyText(const QKeyEvent* e)
@@ -827,8 +827,10 @@ void frmMain::removeToolbar(const QString& name)
 
 void frmMain::initListColumns()
 {
+    // Headings and the letter bar's word come from language files: each on one line, as a title.
     auto heading = [](QAbstractItemModel* model, int column, const char* key) {
-        model->setHeaderData(column, Qt::Horizontal, modLanguages::getCaption(QLatin1String(key)));
+        model->setHeaderData(column, Qt::Horizontal,
+                             platform::shownTitle(modLanguages::getCaption(QLatin1String(key))));
     };
     const char* const cams[] = {"MSG_COL01", "MSG_COL02", "MSG_COL03", "MSG_COL04", "MSG_COL05",
                                 "MSG_COL06", "MSG_COL07", "MSG_COL08", "MSG_COL09"};
@@ -841,10 +843,10 @@ void frmMain::initListColumns()
     static_assert(std::size(shows) == ItemColumn::Count);
     for (int c = 0; c < ItemColumn::Count; ++c)
         heading(lstCamShowsModel, c, shows[c]);
-    lstSource->setHeaderLabels({modLanguages::getCaption(QStringLiteral("MSG_COL11"))});
+    lstSource->setHeaderLabels({platform::shownTitle(modLanguages::getCaption(QStringLiteral("MSG_COL11")))});
     // The letter bar's last segment is a word, not a letter.
     if (QAbstractButton* all = SC1->segment(SC1->segmentCount() - 1))
-        all->setText(modLanguages::captionOr(QStringLiteral("MSG_ALL"), QStringLiteral("All")));
+        all->setText(platform::shownTitle(modLanguages::captionOr(QStringLiteral("MSG_ALL"), QStringLiteral("All"))));
 }
 
 void frmMain::showStatus(std::function<QString()> compose)
@@ -889,7 +891,7 @@ void frmMain::layoutListColumns()
     if (cams.size() > ChannelColumn::Details && cams.at(ChannelColumn::Rating) < rating) {
         const int extra =
             std::min(rating - cams.at(ChannelColumn::Rating), std::max(0, cams.at(ChannelColumn::Details) - 40));
-        cams[ChannelColumn::Rating] = rating;
+        cams[ChannelColumn::Rating] += extra;
         cams[ChannelColumn::Details] -= extra;
     }
     for (int c = 0; c < cams.size(); ++c)

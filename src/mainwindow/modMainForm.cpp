@@ -16,6 +16,7 @@
 #include "net/frmProxy.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -53,7 +54,7 @@ void initMainForm()
     if (hvProgramTitle.isEmpty())
         w->setWindowTitle(hvProgName);
     else if (hvCustID == 6 && !modLanguages::hvCaptionLocal.trimmed().isEmpty())
-        w->setWindowTitle(modLanguages::hvCaptionLocal);
+        w->setWindowTitle(platform::shownTitle(modLanguages::hvCaptionLocal)); // a language file's text
     else
         w->setWindowTitle(hvProgramTitle);
 

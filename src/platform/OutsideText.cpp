@@ -1,7 +1,9 @@
 #include "OutsideText.h"
 
+#include <QList>
 #include <QTextDocument>
 #include <cstring>
+#include <optional>
 
 namespace platform {
 
@@ -494,6 +496,399 @@ private:
 QString pageText(const QString& markup)
 {
     return shownInArea(PageReader(markup).read());
+}
+
+namespace {
+
+// What the help's markup may hold, and how each element nests.
+enum class Kind { Inline, Link, Block, Item, Term, Void, Table, Row, Cell };
+
+struct Element {
+    const char* name;
+    Kind kind;
+};
+
+const Element* findElement(const TagName& name)
+{
+    static const Element elements[] = {
+        {"a", Kind::Link},       {"b", Kind::Inline},     {"big", Kind::Inline},    {"blockquote", Kind::Block},
+        {"br", Kind::Void},      {"center", Kind::Block}, {"cite", Kind::Inline},   {"code", Kind::Inline},
+        {"dd", Kind::Term},      {"div", Kind::Block},    {"dl", Kind::Block},      {"dt", Kind::Term},
+        {"em", Kind::Inline},    {"h1", Kind::Block},     {"h2", Kind::Block},      {"h3", Kind::Block},
+        {"h4", Kind::Block},     {"h5", Kind::Block},     {"h6", Kind::Block},      {"hr", Kind::Void},
+        {"i", Kind::Inline},     {"kbd", Kind::Inline},   {"li", Kind::Item},       {"ol", Kind::Block},
+        {"p", Kind::Block},      {"pre", Kind::Block},    {"s", Kind::Inline},      {"samp", Kind::Inline},
+        {"small", Kind::Inline}, {"span", Kind::Inline},  {"strong", Kind::Inline}, {"sub", Kind::Inline},
+        {"sup", Kind::Inline},   {"table", Kind::Table},  {"td", Kind::Cell},       {"th", Kind::Cell},
+        {"tr", Kind::Row},       {"tt", Kind::Inline},    {"u", Kind::Inline},      {"var", Kind::Inline},
+        {"ul", Kind::Block}};
+    for (const Element& e : elements)
+        if (name.text[0] == e.name[0] && name.is(e.name))
+            return &e;
+    return nullptr;
+}
+
+bool isInline(const Element* e)
+{
+    return e->kind == Kind::Inline || e->kind == Kind::Link;
+}
+
+bool isTablePart(const Element* e)
+{
+    return e->kind == Kind::Table || e->kind == Kind::Row || e->kind == Kind::Cell;
+}
+
+// The longest link target or anchor name kept: a longer one is no address of a help page.
+constexpr qsizetype kMarkupValueChars = 2048;
+
+// One pass over outside markup, writing the shape shownMarkup promises. Every step moves on through
+// the markup and every search for an end starts where the step began, so the pass is linear; the
+// open elements are at most kMarkupDepth, so each tag costs at most that many steps.
+class MarkupReader {
+public:
+    explicit MarkupReader(const QString& markup) : m(markup)
+    {
+        m_out.reserve(qMin<qsizetype>(markup.size() + 16, kMarkupChars + 64));
+    }
+
+    QString read()
+    {
+        qsizetype i = 0;
+        while (i < m.size() && m_out.size() <= kMarkupChars) {
+            const QChar c = m.at(i);
+            if (c == QLatin1Char('<')) {
+                i = tag(i);
+            } else if (c == QLatin1Char('&')) {
+                i = reference(i);
+            } else {
+                character(c);
+                ++i;
+            }
+        }
+        const bool cut = i < m.size();
+        while (!m_open.isEmpty())
+            closeTop();
+        if (cut)
+            m_out += QChar(0x2026);
+        return m_out;
+    }
+
+private:
+    void character(QChar c)
+    {
+        if (c.isSpace()) {
+            m_run = 0;
+        } else {
+            if (m_run >= kAreaRunChars && !c.isLowSurrogate()) {
+                m_out += QChar(kWrapMark);
+                m_run = 0;
+            }
+            ++m_run;
+        }
+        if (c == QLatin1Char('<'))
+            m_out += QLatin1String("&lt;");
+        else if (c == QLatin1Char('>'))
+            m_out += QLatin1String("&gt;");
+        else if (c == QLatin1Char('&'))
+            m_out += QLatin1String("&amp;");
+        else
+            m_out += c;
+    }
+
+    // At "&": the character a reference names, or the "&" itself.
+    qsizetype reference(qsizetype i)
+    {
+        qsizetype end = i + 1;
+        while (end < m.size() && end - i <= 12 && m.at(end) != QLatin1Char(';') && m.at(end) != QLatin1Char('&') &&
+               m.at(end) != QLatin1Char('<'))
+            ++end;
+        if (end < m.size() && m.at(end) == QLatin1Char(';') && end > i + 1) {
+            const char32_t code = namedCharacter(QStringView(m).mid(i + 1, end - i - 1));
+            if (code != 0) {
+                if (QChar::requiresSurrogates(code)) {
+                    character(QChar(QChar::highSurrogate(code)));
+                    character(QChar(QChar::lowSurrogate(code)));
+                } else {
+                    character(QChar(char16_t(code)));
+                }
+                return end + 1;
+            }
+        }
+        character(QLatin1Char('&'));
+        return i + 1;
+    }
+
+    // An attribute's value with its references read.
+    static QString decoded(QStringView value)
+    {
+        QString out;
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const qsizetype end = value.at(i) == QLatin1Char('&') ? value.indexOf(QLatin1Char(';'), i) : -1;
+            const char32_t code = end > i + 1 && end - i <= 12 ? namedCharacter(value.mid(i + 1, end - i - 1)) : 0;
+            if (code != 0) {
+                out += QString::fromUcs4(&code, 1);
+                i = end;
+            } else {
+                out += value.at(i);
+            }
+        }
+        return out;
+    }
+
+    static QString attributeValue(const QString& value)
+    {
+        QString out = value.toHtmlEscaped();
+        out.replace(QLatin1Char('\''), QLatin1String("&#39;"));
+        return out;
+    }
+
+    // A link's target: a place on the page or a web address; nothing that opens a file or runs.
+    static bool isLinkTarget(const QString& target)
+    {
+        return target.startsWith(QLatin1Char('#')) ||
+               target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+               target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    }
+
+    // At "<": a tag, a comment, a declaration, or a "<" that stands as text.
+    qsizetype tag(qsizetype i)
+    {
+        const QChar second = i + 1 < m.size() ? m.at(i + 1) : QChar();
+        if (second == QLatin1Char('!') || second == QLatin1Char('?')) {
+            if (QStringView(m).mid(i).startsWith(QLatin1String("<!--"))) {
+                const qsizetype end = m.indexOf(QLatin1String("-->"), i + 4);
+                return end < 0 ? m.size() : end + 3;
+            }
+            const qsizetype end = m.indexOf(QLatin1Char('>'), i + 2);
+            return end < 0 ? m.size() : end + 1;
+        }
+        qsizetype j = i + 1;
+        const bool closing = j < m.size() && m.at(j) == QLatin1Char('/');
+        if (closing)
+            ++j;
+        const qsizetype nameStart = j;
+        while (j < m.size() && m.at(j).unicode() < 0x80 && m.at(j).isLetterOrNumber())
+            ++j;
+        if (j == nameStart || !m.at(nameStart).isLetter()) {
+            character(QLatin1Char('<'));
+            return i + 1;
+        }
+        TagName name;
+        if (j - nameStart < qsizetype(sizeof name.text))
+            for (qsizetype k = nameStart; k < j; ++k)
+                name.text[k - nameStart] = char(m.at(k).toLower().unicode());
+
+        // The attributes; a quote opens a value only where a value starts.
+        QString href, anchor;
+        while (j < m.size()) {
+            const QChar c = m.at(j);
+            if (c == QLatin1Char('>')) {
+                ++j;
+                break;
+            }
+            if (c.isSpace() || c == QLatin1Char('/')) {
+                ++j;
+                continue;
+            }
+            const qsizetype attrStart = j;
+            while (j < m.size() && !m.at(j).isSpace() && m.at(j) != QLatin1Char('=') && m.at(j) != QLatin1Char('>') &&
+                   m.at(j) != QLatin1Char('/'))
+                ++j;
+            const QStringView attr = QStringView(m).mid(attrStart, j - attrStart);
+            while (j < m.size() && m.at(j).isSpace())
+                ++j;
+            if (j >= m.size() || m.at(j) != QLatin1Char('='))
+                continue;
+            ++j;
+            while (j < m.size() && m.at(j).isSpace())
+                ++j;
+            qsizetype valueStart = j, valueEnd = j;
+            if (j < m.size() && (m.at(j) == QLatin1Char('"') || m.at(j) == QLatin1Char('\''))) {
+                valueStart = j + 1;
+                valueEnd = m.indexOf(m.at(j), valueStart);
+                if (valueEnd < 0)
+                    valueEnd = m.size();
+                j = qMin(valueEnd + 1, m.size());
+            } else {
+                while (j < m.size() && !m.at(j).isSpace() && m.at(j) != QLatin1Char('>'))
+                    ++j;
+                valueEnd = j;
+            }
+            if (!closing && name.is("a") && valueEnd - valueStart <= kMarkupValueChars) {
+                if (attr.compare(QLatin1String("href"), Qt::CaseInsensitive) == 0)
+                    href = decoded(QStringView(m).mid(valueStart, valueEnd - valueStart)).trimmed();
+                else if (attr.compare(QLatin1String("name"), Qt::CaseInsensitive) == 0)
+                    anchor = decoded(QStringView(m).mid(valueStart, valueEnd - valueStart));
+            }
+        }
+
+        if (!closing && hidesContent(name)) {
+            const qsizetype end = m.indexOf(QLatin1String("</") + QLatin1String(name.text), j, Qt::CaseInsensitive);
+            if (end < 0)
+                return m.size();
+            const qsizetype close = m.indexOf(QLatin1Char('>'), end);
+            return close < 0 ? m.size() : close + 1;
+        }
+        const Element* element = findElement(name);
+        if (!element)
+            return j;
+        if (!isInline(element))
+            m_run = 0;
+        if (closing) {
+            close(element);
+            return j;
+        }
+        open(element, href, anchor);
+        return j;
+    }
+
+    void open(const Element* element, const QString& href, const QString& anchor)
+    {
+        if (isTablePart(element) && m_droppedTables > 0) {
+            // A part of a table inside a table: left out, its text stays in the outer cell.
+            if (element->kind == Kind::Table)
+                ++m_droppedTables;
+            return;
+        }
+        switch (element->kind) {
+        case Kind::Inline:
+            break;
+        case Kind::Link:
+            closeWithin(element, [](const Element* e) { return !isInline(e); }); // links do not nest
+            break;
+        case Kind::Block:
+        case Kind::Table:
+            closeParagraph();
+            break;
+        case Kind::Void:
+            if (std::strcmp(element->name, "hr") == 0)
+                closeParagraph();
+            break;
+        case Kind::Item:
+            closeParagraph();
+            closeWithin(element, [](const Element* e) {
+                return e->kind == Kind::Block && (std::strcmp(e->name, "ul") == 0 || std::strcmp(e->name, "ol") == 0);
+            });
+            break;
+        case Kind::Term:
+            closeParagraph();
+            closeWithin(
+                element, [](const Element* e) { return std::strcmp(e->name, "dl") == 0; }, Kind::Term);
+            break;
+        case Kind::Row:
+            closeWithin(element, [](const Element* e) { return e->kind == Kind::Table; });
+            break;
+        case Kind::Cell:
+            closeWithin(
+                element, [](const Element* e) { return e->kind == Kind::Table || e->kind == Kind::Row; }, Kind::Cell);
+            break;
+        }
+        if (element->kind == Kind::Table && tableOpen()) {
+            ++m_droppedTables;
+            return;
+        }
+        // Rows only in a table, cells only in a row.
+        const Element* top = m_open.isEmpty() ? nullptr : m_open.back();
+        if ((element->kind == Kind::Row && (!top || top->kind != Kind::Table)) ||
+            (element->kind == Kind::Cell && (!top || top->kind != Kind::Row)))
+            return;
+        if (element->kind == Kind::Void) {
+            m_out += QLatin1Char('<') + QLatin1String(element->name) + QLatin1Char('>');
+            return;
+        }
+        if (m_open.size() >= kMarkupDepth)
+            return;
+        m_out += QLatin1Char('<') + QLatin1String(element->name);
+        if (element->kind == Kind::Link) {
+            if (isLinkTarget(href))
+                m_out += QLatin1String(" href='") + attributeValue(href) + QLatin1Char('\'');
+            if (!anchor.isEmpty())
+                m_out += QLatin1String(" name='") + attributeValue(anchor) + QLatin1Char('\'');
+        }
+        m_out += QLatin1Char('>');
+        m_open.append(element);
+    }
+
+    void close(const Element* element)
+    {
+        if (element->kind == Kind::Void)
+            return;
+        if (isTablePart(element) && m_droppedTables > 0) {
+            if (element->kind == Kind::Table)
+                --m_droppedTables;
+            return;
+        }
+        // A closing tag ends its element and what stands open inside it, but never reaches out of
+        // a table cell it does not belong to.
+        for (qsizetype k = m_open.size() - 1; k >= 0; --k) {
+            const Element* e = m_open.at(k);
+            if (e == element) {
+                while (m_open.size() > k)
+                    closeTop();
+                return;
+            }
+            if (!isTablePart(element) && e->kind == Kind::Cell)
+                return;
+        }
+    }
+
+    // Ends an open element of the same kind as element (of kind `same` when given) that stands
+    // inside the nearest element stop() is true for, with what is open inside it.
+    template <class Stop> void closeWithin(const Element* element, Stop stop, std::optional<Kind> same = std::nullopt)
+    {
+        for (qsizetype k = m_open.size() - 1; k >= 0; --k) {
+            const Element* e = m_open.at(k);
+            if (same ? e->kind == *same : e == element) {
+                while (m_open.size() > k)
+                    closeTop();
+                return;
+            }
+            if (stop(e) || (!isTablePart(element) && isTablePart(e)))
+                return;
+        }
+    }
+
+    // A block ends the paragraph it starts in (and the emphasis open inside that paragraph).
+    void closeParagraph()
+    {
+        for (qsizetype k = m_open.size() - 1; k >= 0; --k) {
+            const Element* e = m_open.at(k);
+            if (std::strcmp(e->name, "p") == 0) {
+                while (m_open.size() > k)
+                    closeTop();
+                return;
+            }
+            if (!isInline(e))
+                return;
+        }
+    }
+
+    bool tableOpen() const
+    {
+        for (const Element* e : m_open)
+            if (e->kind == Kind::Table)
+                return true;
+        return false;
+    }
+
+    void closeTop()
+    {
+        m_out += QLatin1String("</") + QLatin1String(m_open.back()->name) + QLatin1Char('>');
+        m_open.removeLast();
+    }
+
+    const QString& m;
+    QString m_out;
+    QList<const Element*> m_open; // the elements written and not yet closed, innermost last
+    int m_droppedTables = 0;      // tables open inside the kept one, left out
+    qsizetype m_run = 0;          // characters since the last white space or block
+};
+
+} // namespace
+
+QString shownMarkup(const QString& markup)
+{
+    return MarkupReader(markup).read();
 }
 
 } // namespace platform

@@ -89,4 +89,20 @@ QString shownInArea(const QString& text);
 // result is bounded as shownInArea bounds it. Loads nothing, follows nothing; safe on any thread.
 QString pageText(const QString& markup);
 
+// Outside text whose own format is markup (the help page a language file carries), for a viewer
+// that lays HTML out: a fixed set of plain elements (paragraphs, headings, lists, emphasis, line
+// breaks, rules, preformatted text, links, one level of tables), nested at most kMarkupDepth deep,
+// without attributes but a link's in-page or http(s) target and an anchor's name. Every other tag
+// is left out (its text stays; script, style, title and template contents and comments go),
+// character references are read and the text is written escaped, and a run of more than
+// kAreaRunChars characters without white space gets a kWrapMark. Reading stops once more than
+// kMarkupChars characters are written, with an ellipsis; every element is closed. Qt lays nested
+// tables out in time that grows exponentially with their depth (a kilobyte of them holds the
+// window for minutes), a long word in time that grows with its square, and a style may ask for
+// glyphs of any size: this shape is laid out in time linear in its length. One pass; loads
+// nothing; safe on any thread.
+inline constexpr int kMarkupChars = 262144;
+inline constexpr int kMarkupDepth = 16;
+QString shownMarkup(const QString& markup);
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "BrowseWindowFixture.h"
 #include "TestRegistry.h"
+#include "platform/OutsideText.h"
 #include "playback/frmPlayerVideoQT.h"
 
 #include <QHeaderView>
@@ -486,6 +487,17 @@ private slots:
             f.w->initListColumns();
             QCOMPARE(f.w->lstCamsModel->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString(), heading);
             QVERIFY2(header->sectionSize(5) >= header->sectionSizeHint(5), qPrintable(heading));
+            QVERIFY(header->sectionSize(5) >= f.w->lstCams->fontMetrics().horizontalAdvance("10.0"));
+        }
+        // A heading from a downloaded language file shows on one line as a title does, and takes
+        // no more than the details column can give: the list keeps within its window.
+        const int allColumns = header->length();
+        for (const QString& heading : {QString(20 * 1024, 'x'), QStringLiteral("lorem ipsum ").repeated(2000)}) {
+            modLanguages::detail::setLangData({QStringLiteral("<MSG_COL06>%1</MSG_COL06>").arg(heading)});
+            f.w->initListColumns();
+            const QString shown = f.w->lstCamsModel->headerData(5, Qt::Horizontal, Qt::DisplayRole).toString();
+            QVERIFY(shown.size() <= platform::kTitleChars + 1);
+            QVERIFY2(header->length() <= allColumns, qPrintable(QString::number(header->length())));
             QVERIFY(header->sectionSize(5) >= f.w->lstCams->fontMetrics().horizontalAdvance("10.0"));
         }
     }

@@ -1,8 +1,10 @@
 #include "DialogRecorder.h"
 #include "LangFixtures.h"
+#include "ShownBounds.h"
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "localization/frmHelp.h"
+#include "platform/OutsideText.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -45,22 +47,22 @@ private slots:
             << QStringList{"Intro", "<h1>Start</h1>go", "<H1>Use</H1>it"} << "*english - ENGLISH"
             << "<font face='Helvetica'><h3><H1>Table of Contents</H1><a href='#Start'>Start</a><BR>"
                "<a href='#Use'>Use</a><BR></h3></font>\n\nIntro\n<a name='Start'></a><h1>Start</h1>go\n"
-               "<a name='Use'></a><h1>Use</H1>it\n";
+               "<a name='Use'></a><h1>Use</h1>it\n\n";
         QTest::newRow("no sections")
             << QStringList{"Just text"} << "English - English"
-            << "<font face='Helvetica'><h3><H1>Table of Contents</H1></h3></font>\n\nJust text\n";
+            << "<font face='Helvetica'><h3><H1>Table of Contents</H1></h3></font>\n\nJust text\n\n";
         QTest::newRow("section without closing heading")
             << QStringList{"<h1>Loose"} << "English - English"
             << "<font face='Helvetica'><h3><H1>Table of Contents</H1><a href='#'></a><BR></h3></font>\n\n"
-               "<a name=''></a><h1>Loose\n";
+               "<a name=''></a><h1>Loose\n\n</h1>";
         QTest::newRow("placeholders everywhere, company is the program")
             << QStringList{"[programname] [ProgramName] [CompanyName]"} << "English - English"
-            << "<font face='Helvetica'><h3><H1>Table of Contents</H1></h3></font>\n\nCorvane Corvane Corvane\n";
+            << "<font face='Helvetica'><h3><H1>Table of Contents</H1></h3></font>\n\nCorvane Corvane Corvane\n\n";
         QTest::newRow("headings cannot break out of attributes")
             << QStringList{"<h1>Tom's \"<b>x</b>\"</h1>"} << "English - English"
             << "<font face='Helvetica'><h3><H1>Table of Contents</H1>"
                "<a href='#Tom&#39;s &quot;&lt;b&gt;x&lt;/b&gt;&quot;'>Tom's \"<b>x</b>\"</a><BR></h3></font>\n\n"
-               "<a name='Tom&#39;s &quot;&lt;b&gt;x&lt;/b&gt;&quot;'></a><h1>Tom's \"<b>x</b>\"</h1>\n";
+               "<a name='Tom&#39;s &quot;&lt;b&gt;x&lt;/b&gt;&quot;'></a><h1>Tom's \"<b>x</b>\"</h1>\n\n";
     }
     void loadHelpPage()
     {
@@ -70,7 +72,7 @@ private slots:
         LangFolder f;
         writeFile(f.path("Help.xml"), helpFile("2.1", "English - English", help));
         modLanguages::LoadHelp(name);
-        QCOMPARE(modLanguages::strHelpFile, kHead + page + "\n</BODY></HTML>");
+        QCOMPARE(modLanguages::strHelpFile, kHead + page + "</BODY></HTML>");
         QCOMPARE(modLanguages::helpVersion, QStringLiteral("2.1"));
     }
 
@@ -182,6 +184,62 @@ private slots:
         QCOMPARE(rec.messages.size(), 2); // asks again
         closeAndFlush(frmHelp::instance());
         setBundleTextOverride("Localization1.txt", std::nullopt);
+    }
+
+    // The help file is the translation service's reply: its markup is shown in a bounded shape,
+    // so no help file holds the window while the viewer lays it out.
+    void hostileHelpIsShownBounded_data()
+    {
+        QTest::addColumn<QString>("help");
+        QTest::addColumn<QStringList>("language"); // the loaded language's texts
+        const qsizetype size = 2 * 1024 * 1024;
+        const QString tables = QStringLiteral("<table><tr><td>").repeated(40);
+        QTest::newRow("the contents heading and the web site's caption")
+            << "[Website]<h1>A</h1>[website]"
+            << QStringList{"<MSG_TOC>" + tables + "[Website]</MSG_TOC>",
+                           "<MSG_WEBSITE01>[Website]" + tables + "</MSG_WEBSITE01>"};
+        QTest::newRow("40 nested tables") << QStringLiteral("<table><tr><td>").repeated(40) + "deep" +
+                                                 QStringLiteral("</td></tr></table>").repeated(40)
+                                          << QStringList();
+        QTest::newRow("a 2 MB word") << "<h1>Start</h1>" + QString(size, QLatin1Char('x')) << QStringList();
+        QTest::newRow("2 MB of sections")
+            << QStringLiteral("<h1>Section</h1><p>Text</p>").repeated(size / 26) << QStringList();
+        QTest::newRow("2 MB of nested lists")
+            << "<h1>Lists</h1>" + QStringLiteral("<ul><li>").repeated(size / 8) << QStringList();
+        QTest::newRow("pictures, styles, scripts")
+            << "<h1 style='font-size:20000px'>Big</h1><img src='file:///etc/hostname'><font size=99>f</font>"
+               "<style>body{font-size:9999px}</style><script>x()</script><a href='file:///etc/passwd'>f</a>"
+            << QStringList();
+    }
+    void hostileHelpIsShownBounded()
+    {
+        QFETCH(QString, help);
+        QFETCH(QStringList, language);
+        LangFolder f;
+        testsupport::DialogRecorder rec;
+        modLanguages::detail::setLangData(language);
+        setBundleTextOverride("Localization1.txt", QByteArray());
+        writeFile(f.path("Help.xml"), helpFile("2.0", "English - English", {help}));
+        modLanguages::LoadHelp("English - English");
+        // Looked at before a viewer lays it out: unbounded, the page would hold the window for minutes.
+        const QString why = testsupport::markupNotBounded(modLanguages::strHelpFile, 3 * platform::kMarkupChars,
+                                                          platform::kMarkupDepth + 4, platform::kAreaRunChars);
+        setBundleTextOverride("Localization1.txt", std::nullopt);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(!modLanguages::strHelpFile.contains("file:", Qt::CaseInsensitive));
+
+        setBundleTextOverride("Localization1.txt", QByteArray());
+        modLanguages::strLang = "English - English";
+        frmHelp* w = frmHelp::instance();
+        w->show();
+        QCoreApplication::processEvents();
+        const QString shown = w->HTMLViewer1->toPlainText();
+        closeAndFlush(w);
+        setBundleTextOverride("Localization1.txt", std::nullopt);
+        QVERIFY2(shown.startsWith(language.isEmpty() ? "Table of Contents" : "<table>"), qPrintable(shown.left(100)));
+        const QString area = testsupport::areaNotBounded(shown, 3 * platform::kMarkupChars, platform::kAreaRunChars);
+        QVERIFY2(area.isEmpty(), qPrintable(area));
+        QVERIFY(rec.messages.isEmpty());
     }
 
     void windowTranslatesItselfFromTheShippedFile()

@@ -2,6 +2,7 @@
 #include "LangFixtures.h"
 #include "StoreLock.h"
 #include "TestRegistry.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
 #include <QTest>
@@ -180,6 +181,14 @@ private slots:
         QTest::newRow("no empty or blank name anywhere")
             << QString() << langFile("1.0", {g(""), g("A - A"), g(""), g(""), g("  "), g("B - B"), g("")})
             << QStringList{"A - A", "B - B"};
+        // A name the chooser could not show on one line is what a broken or hostile file holds.
+        const QString longest = QStringLiteral("L").repeated(platform::kTitleChars);
+        QTest::newRow("no name longer than a title or on two lines")
+            << QString()
+            << langFile("1.0", {g("A - A"), g(QString(20 * 1024, 'x')), g(longest), g(longest + "x"),
+                                g(QString(2 * 1024 * 1024, 'y')), g("Two\nlines"), g(QString::fromUtf8("Par\u2029a")),
+                                g(QString::fromUtf8("Arabic - العربية"))})
+            << QStringList{"A - A", longest, QString::fromUtf8("Arabic - العربية")};
         QTest::newRow("tags in lower case")
             << QString()
             << "<language_group xml:lang=\"x\">\n<language_name>Low - Low</language_name>\n</language_group>\n"

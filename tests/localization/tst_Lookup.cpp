@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "localization/modProgramSpecific_lang.h"
+#include "platform/OutsideText.h"
 
 #include <QTest>
 #include <QtConcurrent>
@@ -65,6 +66,18 @@ private slots:
             << QStringList{"</MSG_YES><MSG_YES>Ja"} << "MSG_YES" << "Yes";
         QTest::newRow("unknown key") << QStringList{"<K1>x</K1>"} << "NOPE" << "";
         QTest::newRow("control key without language text") << QStringList{} << "FRMMAIN_tiHome" << "";
+        // A downloaded file's text is cut where no message of the program reaches, so no place that
+        // shows it lays out megabytes.
+        const QString word = QString(2 * 1024 * 1024, QLatin1Char('w'));
+        QTest::newRow("a 2 MB text") << QStringList{"<K4>" + word + "</K4>"} << "K4"
+                                     << "W" + word.left(platform::kBoxChars - 1) + QChar(0x2026);
+        const QString pair = QString::fromUcs4(U"\U0001F4FA");
+        QTest::newRow("cut never halves a character")
+            << QStringList{"<K5>" + QString("x").repeated(platform::kBoxChars - 1) + pair + "tail</K5>"} << "K5"
+            << "X" + QString("x").repeated(platform::kBoxChars - 2) + QChar(0x2026);
+        QTest::newRow("the longest text whole")
+            << QStringList{"<K6>" + QString("y").repeated(platform::kBoxChars) + "</K6>"} << "K6"
+            << "Y" + QString("y").repeated(platform::kBoxChars - 1);
     }
     void getCaption()
     {

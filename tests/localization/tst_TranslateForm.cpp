@@ -1,7 +1,9 @@
 #include "LangFixtures.h"
+#include "ShownBounds.h"
 #include "TestRegistry.h"
 #include "app/frmAgreement.h"
 #include "app/modHalvern.h"
+#include "platform/OutsideText.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -153,6 +155,51 @@ private slots:
         QCOMPARE(w.rb[2]->text(), QStringLiteral("Hand"));
         QCOMPARE(w.tiHome->text(), QStringLiteral("Start"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Haupt"));
+    }
+
+    // A language file is the translation service's reply: whatever it holds, every control shows
+    // it as text, a caption on one line at most a title long, a label that wraps what a lookup
+    // gives, and the window still fits the screen.
+    void captionsOfAnyLengthAreBounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("20 KB word") << testsupport::hugeWord(20 * 1024);
+        QTest::newRow("2 MB word") << testsupport::hugeWord(2 * 1024 * 1024);
+        QTest::newRow("2 MB of words") << QStringLiteral("lorem ipsum ").repeated(2 * 1024 * 1024 / 12);
+        QTest::newRow("markup") << QStringLiteral("<b>bold</b><img src='file:///x'><table><tr><td>cell</table>");
+    }
+    void captionsOfAnyLengthAreBounded()
+    {
+        QFETCH(QString, text);
+        QStringList lines;
+        const QStringList keys = fullLanguage() << "<FRMMAIN_x1>x</FRMMAIN_x1>";
+        for (const QString& line : keys)
+            lines << line.left(line.indexOf('>') + 1) + text + line.mid(line.indexOf("</"));
+        setLangData(lines);
+        frmProbeMain w;
+        w.x1->setWordWrap(true);
+        modLanguages::translateForm(&w, "FRMMAIN");
+
+        const qsizetype oneLine = platform::kTitleChars + 3; // with the ellipsis and an isolate around it
+        const QList<QPair<const char*, QString>> captions{
+            {"title", w.windowTitle()},  {"button", w.cmdGo->text()},  {"check box", w.chkAuth->text()},
+            {"radio", w.rb[1]->text()},  {"group", w.grpBox->title()}, {"tab", w.TabPanel1->tabText(0)},
+            {"tool", w.tiHome->text()},  {"menu", w.mnuHelp->title()}, {"menu item", w.mnuViewHelp->text()},
+            {"label", w.lblName->text()}};
+        for (const auto& [what, caption] : captions) {
+            QVERIFY2(caption.size() <= oneLine, what);
+            QVERIFY2(!caption.contains('\n'), what);
+        }
+        const QString wrapped = testsupport::areaNotBounded(w.x1->text(), platform::kBoxChars, platform::kRunChars);
+        QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped));
+        for (QLabel* label : {w.lblName, w.x1}) {
+            // Looked at before it is laid out: markup in a label would hold the window for minutes.
+            QVERIFY(label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text()));
+            const QString why = testsupport::labelDoesNotFit(label);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        const QString why = testsupport::windowDoesNotFit(&w);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     void nameEndingInDigitSharesTheArrayKey()

@@ -7,6 +7,7 @@
 #include "channeldb/Moderation.h"
 #include "channeldb/UpdateRunner.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/OutsideText.h"
 #include "settings/modSubmit.h"
 
 #include <QTest>
@@ -92,6 +93,9 @@ private slots:
         modLanguages::detail::setLangData({QStringLiteral("<MSG_YES>Siehe [Website]</MSG_YES>"),
                                            QStringLiteral("<MSG_WEBSITE01>Zu uns: [Website]</MSG_WEBSITE01>")});
         QCOMPARE(modLanguages::getCaption(QStringLiteral("MSG_YES")), QStringLiteral("Siehe Zu uns: [Website]"));
+        // It names a toolbar button: a downloaded file's caption shows on one line, a title long.
+        modLanguages::detail::setLangData({"<MSG_WEBSITE01>Uns " + QString(20 * 1024, 'x') + "</MSG_WEBSITE01>"});
+        QCOMPARE(modLanguages::websiteCaption(), "Uns " + QString(platform::kTitleChars - 4, 'x') + QChar(0x2026));
         // A brand's own caption is its own word.
         const QString brand = modHalvern::hvWebsiteCaption;
         modHalvern::hvWebsiteCaption = QStringLiteral("Visit Probe TV");

@@ -448,6 +448,78 @@ private slots:
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
+    // Markup whose own format is markup (a help page) keeps its plain shape and nothing else.
+    void markupKeepsItsPlainShape_data()
+    {
+        QTest::addColumn<QString>("markup");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain elements") << "<h1>T</h1><p>a <b>b</b><br>c</p><ul><li>x</li></ul><hr><pre> p  q</pre>"
+                                        << "<h1>T</h1><p>a <b>b</b><br>c</p><ul><li>x</li></ul><hr><pre> p  q</pre>";
+        QTest::newRow("capitals, attributes") << "<P CLASS=x Style='font-size:20000px' align=center>a</P>"
+                                              << "<p>a</p>";
+        QTest::newRow("links and anchors")
+            << "<a href=\"http://x.example/?a=1&amp;b=2\" onclick=\"run()\" name=top>l</a><A HREF='#Start'>s</A>"
+            << "<a href='http://x.example/?a=1&amp;b=2' name='top'>l</a><a href='#Start'>s</a>";
+        QTest::newRow("links that open files or run")
+            << "<a href=\"file:///etc/passwd\">f</a><a href=' javascript:x()'>j</a><a href=other.html>o</a>"
+            << "<a>f</a><a>j</a><a>o</a>";
+        QTest::newRow("pictures, styles, scripts, fonts")
+            << "<img src=\"file:///etc/hostname\"><style>p{color:red}</style><script>if (a<b) x();</script>"
+               "<font size=90>big</font><span style=\"font-size:9999px\">s</span><link rel=stylesheet href=x>"
+            << "big<span>s</span>";
+        QTest::newRow("text stays text") << "a < b & c > d &amp; &lt;i&gt; &euro; &#x1F4FA; &bogus;"
+                                         << "a &lt; b &amp; c &gt; d &amp; &lt;i&gt; € " +
+                                                QString::fromUcs4(U"\U0001F4FA") + " &amp;bogus;";
+        QTest::newRow("comments and declarations") << "<!DOCTYPE html><?xml x?><!-- <b>no</b> -->t<!-- open"
+                                                   << "t";
+        QTest::newRow("elements left open are closed") << "<b><i>x"
+                                                       << "<b><i>x</i></b>";
+        QTest::newRow("closing tags of nothing") << "x</b></p></table>"
+                                                 << "x";
+        QTest::newRow("paragraphs and items end where the next starts")
+            << "<p>a<p><b>b<ul><li>1<li><p>2<li>3</ul>"
+            << "<p>a</p><p><b>b</b></p><ul><li>1</li><li><p>2</p></li><li>3</li></ul>";
+        QTest::newRow("a table inside a table")
+            << "<table><tr><td>a<table><tr><td>b</td></tr></table>c</td><td>d</td></tr></table>"
+            << "<table><tr><td>abc</td><td>d</td></tr></table>";
+        QTest::newRow("rows and cells outside a table") << "<tr><td>x</td></tr><table><td>y</table>"
+                                                        << "x<table>y</table>";
+        QTest::newRow("a quote inside a bare value") << "<a title=it's href=#x>x</a>'y'"
+                                                     << "<a href='#x'>x</a>'y'";
+        QTest::newRow("an attribute that leaves its quotes") << "<a href=\"#a' onclick='x\">t</a>"
+                                                             << "<a href='#a&#39; onclick=&#39;x'>t</a>";
+    }
+    void markupKeepsItsPlainShape()
+    {
+        QFETCH(QString, markup);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::shownMarkup(markup), shown);
+    }
+
+    // However large, deep or long-worded the markup, what is shown is laid out in linear time.
+    void markupIsBounded_data()
+    {
+        QTest::addColumn<QString>("markup");
+        const qsizetype size = 2 * 1024 * 1024;
+        QTest::newRow("nested tables") << nestedTables(int(size / 32));
+        QTest::newRow("30 nested tables") << nestedTables(30);
+        QTest::newRow("nested elements") << QStringLiteral("<div><b><ul><li>").repeated(size / 16) + "deep";
+        QTest::newRow("one word") << "<p>" + QString(size, QLatin1Char('x'));
+        QTest::newRow("one word across emphasis") << QStringLiteral("<b>xxxxxxxx</b>").repeated(size / 15);
+        QTest::newRow("paragraphs") << QStringLiteral("<p>Paragraph with <b>bold</b> text</p>\n").repeated(size / 40);
+        QTest::newRow("empty elements") << QStringLiteral("<p></p>").repeated(size / 7);
+        QTest::newRow("long links") << QStringLiteral("<a href='http://a.example/%1'>x</a>").arg(QString(size, 'x'));
+    }
+    void markupIsBounded()
+    {
+        QFETCH(QString, markup);
+        const QString shown = platform::shownMarkup(markup);
+        const QString why = testsupport::markupNotBounded(shown, platform::kMarkupChars + 4096, platform::kMarkupDepth,
+                                                          platform::kAreaRunChars);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY(!shown.isEmpty());
+    }
+
     void longNamesAreCut()
     {
         const QString pair = QString::fromUcs4(U"\U0001F4FA");

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStringList>
 #include <memory>
 
 namespace testsupport {
@@ -82,6 +83,57 @@ QString areaNotBounded(const QString& text, qsizetype maxChars, qsizetype maxRun
         run = c.isSpace() || c == QChar(platform::kWrapMark) ? 0 : run + 1;
         if (run > maxRun + 1)
             return QStringLiteral("a line of more than %1 characters without a break").arg(maxRun);
+    }
+    return QString();
+}
+
+QString markupNotBounded(const QString& markup, qsizetype maxChars, int maxDepth, qsizetype maxRun)
+{
+    if (markup.size() > maxChars)
+        return QStringLiteral("the page holds %1 characters").arg(markup.size());
+    static const QStringList voids{"br", "hr", "meta", "img", "link", "input", "wbr", "col", "area", "base"};
+    static const QStringList inlines{"a",    "b",     "big",  "cite",   "code", "em",  "font", "i", "kbd", "s",
+                                     "samp", "small", "span", "strong", "sub",  "sup", "tt",   "u", "var"};
+    int depth = 0, tables = 0;
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < markup.size(); ++i) {
+        const QChar c = markup.at(i);
+        if (c != QLatin1Char('<')) {
+            if (c == QLatin1Char('&')) { // a reference is one character
+                const qsizetype end = markup.indexOf(QLatin1Char(';'), i);
+                if (end > i && end - i <= 12)
+                    i = end;
+            }
+            run = c.isSpace() || c == QChar(platform::kWrapMark) ? 0 : run + 1;
+            if (run > maxRun + 1)
+                return QStringLiteral("a run of more than %1 characters without a break").arg(maxRun);
+            continue;
+        }
+        const qsizetype end = markup.indexOf(QLatin1Char('>'), i);
+        if (end < 0)
+            return QStringLiteral("a tag that never ends");
+        const QString tag = markup.mid(i + 1, end - i - 1).toLower();
+        i = end;
+        if (tag.startsWith(QLatin1Char('!')))
+            continue;
+        const bool closing = tag.startsWith(QLatin1Char('/'));
+        const QString name = tag.mid(closing ? 1 : 0).section(QLatin1Char(' '), 0, 0);
+        if (name == QLatin1String("img") || name == QLatin1String("style") || name == QLatin1String("script") ||
+            tag.contains(QLatin1String("style=")) || tag.contains(QLatin1String("src=")) ||
+            tag.contains(QLatin1String("size=")))
+            return QStringLiteral("the page holds <%1>").arg(tag.left(80));
+        if (!inlines.contains(name))
+            run = 0;
+        if (voids.contains(name))
+            continue;
+        depth += closing ? -1 : 1;
+        if (depth > maxDepth)
+            return QStringLiteral("elements nested more than %1 deep").arg(maxDepth);
+        if (name == QLatin1String("table")) {
+            tables += closing ? -1 : 1;
+            if (tables > 1)
+                return QStringLiteral("a table inside a table");
+        }
     }
     return QString();
 }

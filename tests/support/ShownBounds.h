@@ -32,6 +32,12 @@ QString labelDoesNotFit(const QLabel* label, int width = 600);
 // than maxRun, however long what it shows.
 QString areaNotBounded(const QString& text, qsizetype maxChars, qsizetype maxRun);
 
+// Markup of outside text for a viewer that lays HTML out (the help page): at most maxChars
+// characters, no table inside a table, elements nested at most maxDepth deep, no picture, style,
+// script or font size, and no run of text without a break opportunity longer than maxRun. Read in
+// one pass, so a page that would hold the viewer for minutes is told at once.
+QString markupNotBounded(const QString& markup, qsizetype maxChars, int maxDepth, qsizetype maxRun);
+
 // A window of outside text that asks for no more than the small screen.
 QString windowDoesNotFit(const QWidget* window);
 
