@@ -434,9 +434,21 @@ void frmSetup::cmdOK1_Action()
         showCurrentUser();
         return;
     }
-    if (!platform::msgBoxOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER3")) + QLatin1Char(' ') +
-                                      shown + QLatin1Char('?'),
-                                  QString(), modLanguages::getCaption(QStringLiteral("MSG_CANCEL"))))
+    bool sure = false;
+    {
+        // The question is a window of its own: the typed name loses the focus meanwhile, which the
+        // list box takes as that name chosen. Asking to delete a user chooses nobody.
+        const int chosen = cmbUser->currentIndex();
+        const QSignalBlocker asking(cmbUser);
+        sure = platform::msgBoxOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER3")) +
+                                            QLatin1Char(' ') + shown + QLatin1Char('?'),
+                                        QString(), modLanguages::getCaption(QStringLiteral("MSG_CANCEL")));
+        if (cmbUser->currentIndex() != chosen) {
+            cmbUser->setCurrentIndex(chosen);
+            cmbUser->setEditText(shown);
+        }
+    }
+    if (!sure)
         return;
     const QString deleted = cmbUser->itemText(row);
     const bool wasCurrent = pref("currUser", "Default").compare(deleted, Qt::CaseInsensitive) == 0;
