@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -345,6 +346,64 @@ private slots:
         QVERIFY(UpdateNowER(hooks(b, calls)));
         QVERIFY(UpdateRunner::instance().waitForFinished());
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateER"), QString()), QStringLiteral("n"));
+    }
+
+    // Update asked for while a run the user stopped still winds down is not lost: its window opens
+    // at once and its run starts when the stopped one has ended; the stop's own outcome is not told
+    // over it. Stopped again meanwhile, nothing starts and the first stop is told.
+    void updateAskedWhileAStoppedRunWindsDown_data()
+    {
+        QTest::addColumn<bool>("closedAgain");
+        QTest::newRow("asked again") << false;
+        QTest::newRow("asked again, then closed") << true;
+    }
+    void updateAskedWhileAStoppedRunWindsDown()
+    {
+        QFETCH(bool, closedAgain);
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        // Shared with the worker, which may outlive a failed check.
+        auto downloads = std::make_shared<std::atomic_int>(0);
+        auto windDown = std::make_shared<std::atomic_bool>(true);
+        UpdateRunner::instance().setFetcher([downloads, windDown](const QString&) {
+            if ((*downloads)++ > 0)
+                return FetchReply{true, QStringLiteral("DATE^second"), {}};
+            while (!platform::currentJob()->cancelled())
+                QThread::msleep(5);
+            while (*windDown) // the stopped run takes a moment to end
+                QThread::msleep(5);
+            return FetchReply{false, QString(), QStringLiteral("Connection Error")};
+        });
+        Calls calls;
+        const auto ended = qScopeGuard([windDown] {
+            *windDown = false;
+            UpdateRunner::instance().waitForFinished(5000);
+        });
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        QTRY_COMPARE(downloads->load(), 1);
+        window()->close();
+        QTRY_VERIFY(!frmUpdate::exists());
+        QVERIFY(UpdateRunner::instance().isRunning());
+
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        QVERIFY(window() && window()->isVisible());
+        if (closedAgain)
+            window()->close();
+        *windDown = false;
+        QTRY_COMPARE(calls.finished.size(), closedAgain ? 1 : 2);
+        QVERIFY(UpdateRunner::instance().waitForFinished(5000));
+        QCOMPARE(calls.finished.first().status, UpdateResult::Cancelled);
+        if (closedAgain) {
+            QCOMPARE(downloads->load(), 1);
+            QCOMPARE(dialogs.texts().size(), 1);
+            QVERIFY(dialogs.texts().first().contains(QStringLiteral("cancelled")));
+        } else {
+            QCOMPARE(downloads->load(), 2);
+            QVERIFY(updateSucceeded(calls.finished.last()));
+            QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("second"));
+            QVERIFY(window() && window()->lblSuccess->isVisibleTo(window()));
+            QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.texts().join('|')));
+        }
     }
 
     // A translation longer than its one line in the layout wraps: the whole text is on screen and
