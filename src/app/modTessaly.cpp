@@ -112,7 +112,7 @@ void noteRefused(const QString& key, const QString& why, bool firstRunAnswer)
             return;
         n.toldKey = key;
         n.lastRefusal.start();
-        n.onItsWay = true;
+        n.onItsWay = QCoreApplication::instance() != nullptr; // nothing is queued without one
         generation = n.generation;
     }
     // This message is the store's lock or full disk as the change met it: said once, here.
