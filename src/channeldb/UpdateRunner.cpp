@@ -351,6 +351,8 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
     }
     m_running = true;
     m_hooks = hooks;
+    if (!hooks.dbTV.isEmpty())
+        m_noticeHold = std::make_unique<platform::StoreNoticeHold>(hooks.dbTV);
     if (m_hooks.killCamCache)
         m_hooks.killCamCache();
 
@@ -449,11 +451,15 @@ void UpdateRunner::onJobFinished(quint64 generation)
     std::optional<PendingRun> next = std::exchange(m_pending, std::nullopt);
     if (!next) {
         report(m_lastResult.counts, true);
+        // The outcome names the channel list's trouble: its general notice is not a second message.
+        if (m_lastResult.status == UpdateResult::DatabaseFailed)
+            platform::storeTroubleToldHere(m_hooks.dbTV);
         if (frmUpdate::exists())
             frmUpdate::instance()->endRun(m_lastResult);
         else if (!updateSucceeded(m_lastResult))
             platform::msgBox(updateOutcomeText(m_lastResult)); // the window was closed: tell the user here
     }
+    m_noticeHold.reset();
 
     const UpdateHooks hooks = m_hooks;
     m_hooks = UpdateHooks();

@@ -5,6 +5,7 @@
 // stops it after the current record and keeps what was applied.
 #include "channeldb/ChannelUpdate.h"
 #include "platform/Job.h"
+#include "platform/SqlConnection.h"
 
 #include <QIODevice>
 #include <QMutex>
@@ -123,6 +124,9 @@ private:
         UpdateHooks hooks;
     };
     std::optional<PendingRun> m_pending;
+    // The run tells what became of it: the channel list's lock notice waits for that (and is
+    // dropped when the outcome told the list's trouble).
+    std::unique_ptr<platform::StoreNoticeHold> m_noticeHold;
 };
 
 // The three variants. Each returns false when a run is already going on.

@@ -1,13 +1,16 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
 #include "ShownBounds.h"
+#include "StoreLock.h"
 #include "TestRegistry.h"
+#include "app/StoreCheck.h"
 #include "channeldb/TVDatabases.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
 #include "localization/LangText.h"
 #include "localization/modLanguages.h"
 #include "platform/Job.h"
+#include "platform/SqlConnection.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -404,6 +407,57 @@ private slots:
             QVERIFY(window() && window()->lblSuccess->isVisibleTo(window()));
             QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.texts().join('|')));
         }
+    }
+
+    // Another program holds the channel list: the update's window tells that the update was not
+    // stored and why, and the stores' general notice of that lock is no second message, whether the
+    // window stayed open or was closed (its box then). A lock of the list that comes after the run
+    // is named as usual.
+    void aHeldChannelListIsToldByTheRunAlone_data()
+    {
+        QTest::addColumn<bool>("windowClosed");
+        QTest::newRow("window open") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void aHeldChannelListIsToldByTheRunAlone()
+    {
+        QFETCH(bool, windowClosed);
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        storeCheck::installBusyNotice();
+        const auto quiet = qScopeGuard([] {
+            platform::setStoreBusyHandler({});
+            platform::setStoreFullHandler({});
+        });
+        UpdateRunner::instance().setFetcher([](const QString&) {
+            return FetchReply{true, QStringLiteral("DATE^new"), {}};
+        });
+        auto held = std::make_unique<testsupport::StoreLock>(b.dbTV(), testsupport::StoreLock::Exclusive);
+        QVERIFY(held->held());
+        Calls calls;
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        if (windowClosed) {
+            window()->hide(); // gone from the screen without stopping the run
+            delete window();
+        }
+        QVERIFY(UpdateRunner::instance().waitForFinished(20000));
+        QCoreApplication::processEvents(); // notices told from the event loop come now
+        QCoreApplication::processEvents();
+        QCOMPARE(calls.finished.value(0).status, UpdateResult::DatabaseFailed);
+        const QString told = windowClosed ? dialogs.texts().value(0) : window()->lblError->text();
+        QVERIFY2(told.startsWith(QStringLiteral("The update could not be stored in the channel database (The file is "
+                                                "locked by another program")),
+                 qPrintable(told));
+        QCOMPARE(dialogs.messages.size(), windowClosed ? 1 : 0);
+
+        // The list found locked again later (its lock never let go) is named, once.
+        held.reset();
+        QVERIFY(!platform::SqlConnection(b.dbTV(), platform::SqlConnection::OpenExisting).busy());
+        held = std::make_unique<testsupport::StoreLock>(b.dbTV(), testsupport::StoreLock::Exclusive);
+        QVERIFY(platform::SqlConnection(b.dbTV(), platform::SqlConnection::OpenExisting).busy());
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.messages.size(), windowClosed ? 2 : 1);
+        QVERIFY(dialogs.texts().last().contains(QStringLiteral("is locked by another program")));
     }
 
     // A translation longer than its one line in the layout wraps: the whole text is on screen and
