@@ -65,15 +65,18 @@ void tell(const char* key, const char* english, const QString& file)
     platform::msgBox(text.arg(storeCheck::shownName(file)));
 }
 
-// Refusals are told once for a burst: again only after a save went through or after a while
-// without refusals, so typing into a field whose every key is refused gives one message.
+// Each action the store refuses is told once. Refusals of one setting in a row share the message
+// (typing into a field whose every key is refused), until a save went through or after a while
+// without refusals; so do the refusals of one action, made before its message came. A refusal of
+// another setting after that is another action, told in turn.
 constexpr qint64 kBurstGapMs = 5000;
 
 struct RefusalNotice {
     QMutex mutex;
-    bool told = false;
-    QElapsedTimer lastRefusal;
-    quint64 generation = 0; // a fresh start drops the messages still on their way
+    QString toldKey;           // the setting whose refusal was told last; empty after a save
+    QElapsedTimer lastRefusal; // that setting's last refusal
+    bool onItsWay = false;     // a message is queued and not shown yet
+    quint64 generation = 0;    // a fresh start drops the messages still on their way
 };
 
 RefusalNotice& refusalNotice()
@@ -89,21 +92,27 @@ void noteSaved()
 {
     RefusalNotice& n = refusalNotice();
     QMutexLocker lock(&n.mutex);
-    n.told = false;
+    n.toldKey.clear();
 }
 
-void noteRefused(const QString& why, bool firstRunAnswer)
+void noteRefused(const QString& key, const QString& why, bool firstRunAnswer)
 {
     t_lastSaveError = why;
     RefusalNotice& n = refusalNotice();
     quint64 generation = 0;
     {
         QMutexLocker lock(&n.mutex);
-        const bool quietSince = !n.lastRefusal.isValid() || n.lastRefusal.elapsed() >= kBurstGapMs;
-        n.lastRefusal.start();
-        if (t_quiet > 0 || (n.told && !quietSince))
+        if (t_quiet > 0) // told by the caller, in its own words
             return;
-        n.told = true;
+        const bool sameSetting = !n.toldKey.isEmpty() && n.toldKey == key && n.lastRefusal.isValid() &&
+                                 n.lastRefusal.elapsed() < kBurstGapMs;
+        if (sameSetting)
+            n.lastRefusal.start();
+        if (sameSetting || n.onItsWay)
+            return;
+        n.toldKey = key;
+        n.lastRefusal.start();
+        n.onItsWay = QCoreApplication::instance() != nullptr; // nothing is queued without one
         generation = n.generation;
     }
     // This message is the store's lock or full disk as the change met it: said once, here.
@@ -124,6 +133,7 @@ void noteRefused(const QString& why, bool firstRunAnswer)
                     QMutexLocker lock(&refusalNotice().mutex);
                     if (refusalNotice().generation != generation)
                         return;
+                    refusalNotice().onItsWay = false;
                 }
                 platform::msgBox(message);
             },
@@ -160,8 +170,9 @@ void forgetUnsavedValues()
     }
     RefusalNotice& n = refusalNotice();
     QMutexLocker lock(&n.mutex);
-    n.told = false;
+    n.toldKey.clear();
     n.lastRefusal.invalidate();
+    n.onItsWay = false;
     ++n.generation;
 }
 
@@ -383,7 +394,7 @@ bool savePrefsData(const QString& key, const QString& value)
         noteSaved();
         return true;
     }
-    noteRefused(why, false);
+    noteRefused(key, why, false);
     return false;
 }
 
@@ -395,7 +406,7 @@ bool saveFirstRunAnswer(const QString& key, const QString& value)
         noteSaved();
         return true;
     }
-    noteRefused(why, true);
+    noteRefused(key, why, true);
     return false;
 }
 

@@ -94,9 +94,10 @@ void showHomeRows(frmMain& w, QList<Row> rows, const storeCheck::StoreError& err
 // holds the store for a moment.
 struct MarkWrite {
     bool stored = false;
-    bool gone = false; // the window closed or the program is quitting during the wait
-    QString problem;   // what kept it from being stored, told as a message of its own
-    QString reason;    // the same, to stand inside another message
+    bool gone = false;    // the window closed or the program is quitting during the wait
+    bool refused = false; // the store itself refused the write (problem holds its error alone)
+    QString problem;      // what kept it from being stored, told as a message of its own
+    QString reason;       // the same, to stand inside another message
 };
 
 MarkWrite writeUserMark(frmMain& w, const std::function<channeldb::UserRowResult(const QString& store)>& write)
@@ -115,6 +116,7 @@ MarkWrite writeUserMark(frmMain& w, const std::function<channeldb::UserRowResult
     }
     const channeldb::UserRowResult saved = write(store);
     out.stored = saved.stored;
+    out.refused = !saved.error.isEmpty();
     out.problem = out.reason = saved.error;
     if (!out.stored && saved.error.isEmpty()) {
         out.problem = browse::storeMissingText(store);
@@ -124,15 +126,17 @@ MarkWrite writeUserMark(frmMain& w, const std::function<channeldb::UserRowResult
 }
 
 // Stores one of the user's marks; what kept it from being stored is told, in place of the stores'
-// general notice of the same trouble. True when it was stored. The window may be gone afterwards
-// (closed during the wait or the message): the caller checks.
-bool storeUserMark(frmMain& w, const std::function<channeldb::UserRowResult(const QString& store)>& write)
+// general notice of the same trouble. A refusal of the store itself comes as its error alone, which
+// notDone puts in a sentence that names the mark. True when it was stored. The window may be gone
+// afterwards (closed during the wait or the message): the caller checks.
+bool storeUserMark(frmMain& w, const std::function<channeldb::UserRowResult(const QString& store)>& write,
+                   const std::function<QString(const QString& why)>& notDone)
 {
     const platform::StoreNoticeHold hold;
     const QString store = w.dbTVUSER;
     const MarkWrite written = writeUserMark(w, write);
     if (!written.stored && !written.problem.isEmpty())
-        storeCheck::tellStoreTrouble(written.problem, store);
+        storeCheck::tellStoreTrouble(written.refused ? notDone(written.reason) : written.problem, store);
     return written.stored;
 }
 
@@ -513,7 +517,16 @@ bool frmMain::SaveFavorite(const clsVideoPtr& channel, bool favorite)
 {
     const QPointer<frmMain> self(this);
     const int id = channel->id;
-    if (!storeUserMark(*this, [&](const QString& store) { return channeldb::saveFavorite(store, id, favorite); }))
+    const QString name = platform::shownName(channel->Name);
+    const auto notDone = [&name, favorite](const QString& why) {
+        return (favorite ? modLanguages::captionOr(QStringLiteral("MSG_FAV03"),
+                                                   QStringLiteral("\"%1\" was not added to your favorites. %2."))
+                         : modLanguages::captionOr(QStringLiteral("MSG_FAV04"),
+                                                   QStringLiteral("\"%1\" was not removed from your favorites. %2.")))
+            .arg(name, why);
+    };
+    if (!storeUserMark(
+            *this, [&](const QString& store) { return channeldb::saveFavorite(store, id, favorite); }, notDone))
         return false;
     channel->Favorite = favorite;
     if (!self)
@@ -527,7 +540,14 @@ bool frmMain::SaveRating(const clsVideoPtr& channel, int rating)
 {
     const QPointer<frmMain> self(this);
     const int id = channel->id;
-    if (!storeUserMark(*this, [&](const QString& store) { return channeldb::saveRating(store, id, rating); }))
+    const QString name = platform::shownName(channel->Name);
+    const auto notDone = [&name](const QString& why) {
+        return modLanguages::captionOr(QStringLiteral("MSG_RATE01"),
+                                       QStringLiteral("Your rating of \"%1\" was not saved. %2."))
+            .arg(name, why);
+    };
+    if (!storeUserMark(
+            *this, [&](const QString& store) { return channeldb::saveRating(store, id, rating); }, notDone))
         return false;
     channel->MyRating = rating;
     if (!self)
@@ -619,7 +639,12 @@ void frmMain::cmdFav1_Action()
                     newId = next.id;
                     channel.channel_id = source.feed_id = source.channel_id = newId;
                     // The channel and its source are kept together or not at all.
-                    problem = modTV::dbAddUpdateChannelWithFeed(store, channel, source);
+                    const QString refused = modTV::dbAddUpdateChannelWithFeed(store, channel, source);
+                    if (!refused.isEmpty())
+                        problem = modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO03"),
+                                                          QStringLiteral("The video \"%1\" was not added to your "
+                                                                         "favorites. %2."))
+                                      .arg(platform::shownName(channel.channel_name), refused);
                 }
             }
         }

@@ -335,6 +335,14 @@ UpdateRunner::UpdateRunner(QObject* parent) : QObject(parent)
 bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const UpdateHooks& hooks)
 {
     if (m_running) {
+        if (bCancelUpdate()) {
+            // The run before was stopped (its window closed) and ends in a moment: this one is not
+            // lost, it starts then. Its window opens now, unless the closed one is still on its way out.
+            m_pending = PendingRun{variant, justDefs, hooks};
+            if (!frmUpdate::exists())
+                frmUpdate::instance()->beginRun();
+            return true;
+        }
         // Asked for again while it runs: the run's window comes to the front.
         if (frmUpdate::exists())
             showWindow(frmUpdate::instance());
@@ -342,6 +350,8 @@ bool UpdateRunner::start(UpdateVariant variant, const QString& justDefs, const U
     }
     m_running = true;
     m_hooks = hooks;
+    if (!hooks.dbTV.isEmpty())
+        m_noticeHold = std::make_unique<platform::StoreNoticeHold>(hooks.dbTV);
     if (m_hooks.killCamCache)
         m_hooks.killCamCache();
 
@@ -412,6 +422,8 @@ void UpdateRunner::cancel()
 {
     if (!m_running)
         return;
+    // A run waiting for the stopped one to end is stopped with it (its window was closed).
+    m_pending.reset();
     if (m_cancel)
         m_cancel->store(true);
     if (m_hooks.stopRequested)
@@ -434,11 +446,19 @@ void UpdateRunner::onJobFinished(quint64 generation)
     }
     m_marks.reset();
 
-    report(m_lastResult.counts, true);
-    if (frmUpdate::exists())
-        frmUpdate::instance()->endRun(m_lastResult);
-    else if (!updateSucceeded(m_lastResult))
-        platform::msgBox(updateOutcomeText(m_lastResult)); // the window was closed: tell the user here
+    // A run asked for since the user stopped this one takes its window: the stop is not told over it.
+    std::optional<PendingRun> next = std::exchange(m_pending, std::nullopt);
+    if (!next) {
+        report(m_lastResult.counts, true);
+        // The outcome names the channel list's trouble: its general notice is not a second message.
+        if (m_lastResult.status == UpdateResult::DatabaseFailed)
+            platform::storeTroubleToldHere(m_hooks.dbTV);
+        if (frmUpdate::exists())
+            frmUpdate::instance()->endRun(m_lastResult);
+        else if (!updateSucceeded(m_lastResult))
+            platform::msgBox(updateOutcomeText(m_lastResult)); // the window was closed: tell the user here
+    }
+    m_noticeHold.reset();
 
     const UpdateHooks hooks = m_hooks;
     m_hooks = UpdateHooks();
@@ -447,6 +467,8 @@ void UpdateRunner::onJobFinished(quint64 generation)
     if (hooks.finished)
         hooks.finished(m_lastResult);
     emit runFinished(m_lastResult);
+    if (next)
+        start(next->variant, next->justDefs, next->hooks);
 }
 
 bool UpdateRunner::waitForFinished(int msecs)

@@ -5,6 +5,7 @@
 // stops it after the current record and keeps what was applied.
 #include "channeldb/ChannelUpdate.h"
 #include "platform/Job.h"
+#include "platform/SqlConnection.h"
 
 #include <QIODevice>
 #include <QMutex>
@@ -76,7 +77,8 @@ class UpdateRunner : public QObject {
 public:
     static UpdateRunner& instance();
 
-    // Opens frmUpdate and starts a run; false (and nothing started) while a run is going on.
+    // Opens frmUpdate and starts a run; false (and nothing started) while a run is going on. While a
+    // run the user stopped still winds down, the new one waits for its end (true), its window open.
     bool start(UpdateVariant variant, const QString& justDefs, const UpdateHooks& hooks);
     bool isRunning() const { return m_running; }
     // The stop request (frmUpdate's Cancel and close box): the run ends after the current record.
@@ -115,6 +117,16 @@ private:
     std::shared_ptr<MarksOwner> m_marks;
     UpdateFetcher m_fetcher;
     UpdateResult m_lastResult;
+    // A run asked for while a stopped one winds down: it starts when that one has ended.
+    struct PendingRun {
+        UpdateVariant variant;
+        QString justDefs;
+        UpdateHooks hooks;
+    };
+    std::optional<PendingRun> m_pending;
+    // The run tells what became of it: the channel list's lock notice waits for that (and is
+    // dropped when the outcome told the list's trouble).
+    std::unique_ptr<platform::StoreNoticeHold> m_noticeHold;
 };
 
 // The three variants. Each returns false when a run is already going on.

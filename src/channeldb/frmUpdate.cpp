@@ -106,22 +106,39 @@ void frmUpdate::beginRun()
 {
     // An open window may lie behind the main window (or be minimised): the run is shown in front.
     showWindow(this);
+    m_ended.reset();
     lblSuccess->setVisible(false);
     lblError->setVisible(false);
-    cmdClose->setText(modLanguages::captionOr(QStringLiteral("MSG_CANCEL"), QStringLiteral("Cancel")));
+    showOutcome();
     updateDLStatus(0, 0, 0, 0);
 }
 
 void frmUpdate::endRun(const channeldb::UpdateResult& result)
 {
+    m_ended = result;
     updateDLStatus(result.counts.channels, result.counts.feeds, result.counts.other, result.counts.downloaded);
-    cmdClose->setText(modLanguages::captionOr(QStringLiteral("MSG_CLOSE"), QStringLiteral("Close")));
-    if (channeldb::updateSucceeded(result)) {
+    showOutcome();
+}
+
+void frmUpdate::retranslateTexts()
+{
+    fitTextLine(lblDownload);
+    fitTextLine(lblSuccess);
+    showOutcome();
+}
+
+void frmUpdate::showOutcome()
+{
+    cmdClose->setText(m_ended ? modLanguages::captionOr(QStringLiteral("MSG_CLOSE"), QStringLiteral("Close"))
+                              : modLanguages::captionOr(QStringLiteral("MSG_CANCEL"), QStringLiteral("Cancel")));
+    if (!m_ended)
+        return;
+    if (channeldb::updateSucceeded(*m_ended)) {
         lblSuccess->setVisible(true);
         return;
     }
     // It may carry the service's words and record names: bounded as a message box bounds them.
-    lblError->setText(platform::shownMessage(channeldb::updateOutcomeText(result)));
+    lblError->setText(platform::shownMessage(channeldb::updateOutcomeText(*m_ended)));
     // Room for a longer explanation: the button moves below it.
     const int height = qMax(34, lblError->heightForWidth(lblError->width()));
     lblError->resize(lblError->width(), height);

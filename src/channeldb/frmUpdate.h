@@ -5,6 +5,7 @@
 #include "platform/SingleWindow.h"
 
 #include <QDialog>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -35,6 +36,8 @@ public:
     void beginRun();
     // The end of a run: final counters, the success line or what went wrong, the button closes.
     void endRun(const channeldb::UpdateResult& result);
+    // After a change of language: the button and the outcome of the run read in it.
+    Q_INVOKABLE void retranslateTexts();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,4 +45,7 @@ protected:
 
 private:
     void fitTextLine(QLabel* label);
+    // The button's caption and the outcome line, made from the run's state.
+    void showOutcome();
+    std::optional<channeldb::UpdateResult> m_ended; // the outcome of the run shown; none while it runs
 };

@@ -66,6 +66,11 @@ void frmHelp::Event_Open()
     openHelpFile();
 }
 
+void frmHelp::retranslateTexts()
+{
+    openHelpFile();
+}
+
 void frmHelp::openHelpFile()
 {
     const QString& page = modLanguages::strHelpFile;

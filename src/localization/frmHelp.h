@@ -24,6 +24,8 @@ public:
     frmHelp();
     void Event_Open();
     void openHelpFile();
+    // After a change of language: the help page of that language is shown.
+    Q_INVOKABLE void retranslateTexts();
 
     HelpViewer* HTMLViewer1;
     QString fTempHelp; // the page file written by openHelpFile

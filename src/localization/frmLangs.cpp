@@ -139,6 +139,9 @@ void frmLangs::cmbLang_Change()
     if (!caller.isEmpty() && caller.compare(QLatin1String("Startup"), Qt::CaseInsensitive) != 0 &&
         modLanguages::frmCalling)
         modLanguages::translateForm(modLanguages::frmCalling, caller);
+    // The other windows open now (preferences, connection settings, an update's progress) follow
+    // too: what they tell of their state reads in one language with the rest.
+    modLanguages::translateOpenWindows({this, modLanguages::frmCalling.data()});
 }
 
 void frmLangs::cmdOK_Action()

@@ -82,8 +82,12 @@ QString websiteCaption();
 QString getMessage(const QString& key);
 // Shows the text of MSG_<key> in a one-button box ("Message not found" when there is none).
 void myMsgBox(const QString& key);
-// Translates a window's title and controls under its form key.
+// Translates a window's title and controls under its form key. The window keeps the key, so a
+// later change of language translates it again (translateOpenWindows).
 void translateForm(QWidget* window, const QString& formKey);
+// After a change of language: every window translated before and not among done is translated
+// again under its own form key, so no window open at the time stays in the language before.
+void translateOpenWindows(const QList<QWidget*>& done);
 // Puts the chosen language's category names in place of the English ones.
 QString transCat(const QString& text);
 

@@ -127,15 +127,23 @@ void createLanguageFiles()
         return;
     // An empty or damaged language file is made anew from the bundle at every call, whatever the
     // version says; a whole one of the same or a newer version is kept.
+    bool seededAll = true;
     for (const auto& [path, bundle] : {std::pair{global, bundleGlobal}, std::pair{local, bundleLocal}}) {
         const platform::SaveResult seeded = seedFromBundle(path, bundle);
-        if (!seeded) {
-            // Without a folder to write in, the preferences store has told the user already.
-            if (QFileInfo(QFileInfo(path).absolutePath()).isDir())
-                platform::msgBox(fileNotWritten(path, seeded));
-            return;
-        }
+        if (seeded)
+            continue;
+        seededAll = false;
+        // An older whole file still serves: its refresh is nothing the user asked for, and is tried
+        // again at the next call. Told only where the language cannot be read without the file.
+        if (QFile::exists(path) && isCompleteLanguageFile(readUtf8File(path)))
+            continue;
+        // Without a folder to write in, the preferences store has told the user already.
+        if (QFileInfo(QFileInfo(path).absolutePath()).isDir())
+            platform::msgBox(fileNotWritten(path, seeded));
+        return;
     }
+    if (!seededAll)
+        return;
     if (newVersion) {
         // Only a note for the next start, which seeds the files again when it is missing: a
         // refusal here is not the user's change, and the store's trouble is told where it is met.

@@ -14,6 +14,7 @@
 #include <QMetaObject>
 #include <QMovie>
 #include <QPicture>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -173,12 +174,16 @@ void refreshComposedTexts(QWidget* window)
         QMetaObject::invokeMethod(window, "retranslateTexts", Qt::DirectConnection);
 }
 
+// The form key a window was translated under, kept on the window.
+const char* const kFormKey = "corvaneFormKey";
+
 } // namespace
 
 void translateForm(QWidget* window, const QString& formKey)
 {
     if (!window)
         return;
+    window->setProperty(kFormKey, formKey);
     const bool isMain = sameText(formKey, QStringLiteral("FRMMAIN"));
     if (!bNoTrans) {
         hvCaptionLocal = getCaption(QStringLiteral("HVPROGNAME"));
@@ -210,6 +215,18 @@ void translateForm(QWidget* window, const QString& formKey)
     }
     if (isMain)
         refreshMainListColumns(window);
+}
+
+void translateOpenWindows(const QList<QWidget*>& done)
+{
+    // The translation of one window may close or open another: the list is held by QPointer.
+    QList<QPointer<QWidget>> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!done.contains(w) && !w->property(kFormKey).toString().isEmpty())
+            open << w;
+    for (const QPointer<QWidget>& w : std::as_const(open))
+        if (w)
+            translateForm(w, w->property(kFormKey).toString());
 }
 
 } // namespace modLanguages

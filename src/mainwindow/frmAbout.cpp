@@ -101,6 +101,11 @@ void frmAbout::Event_Open()
     modLanguages::translateForm(this, QStringLiteral("FRMABOUT"));
 }
 
+void frmAbout::retranslateTexts()
+{
+    txtWebsite->setText(modLanguages::websiteCaption());
+}
+
 bool frmAbout::txtWebsite_MouseDown(int, int)
 {
     platform::openUrl(QUrl(modHalvern::hvWebsiteURL + modLanguages::googleLangString(), QUrl::TolerantMode));

@@ -25,6 +25,8 @@ public:
     QLabel* Canvas3;
 
     void Event_Open();
+    // After a change of language: the web site's caption reads in it.
+    Q_INVOKABLE void retranslateTexts();
     bool txtWebsite_MouseDown(int x, int y);
 
 protected:

@@ -236,16 +236,11 @@ void frmProxy::rbProxy_Action(int index)
     int port = 0;
     modUsefulFunctions::getProxySettings(useProxy, server, port, useAuth, user, password);
 
-    using modLanguages::getCaption;
+    showModeStatus(index);
     if (index == 0) {
         grpManual->setEnabled(false);
-        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY02")));
     } else if (index == 1) {
         grpManual->setEnabled(false);
-        // This mode takes whatever proxy the desktop names for an address (or none).
-        const QString desktop =
-            modLanguages::captionOr(QStringLiteral("MSG_PROXY05"), QStringLiteral("Desktop proxy settings"));
-        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY03")) + QStringLiteral(": ") + desktop);
         txtServer->clear();
         txtPort->clear();
         chkAuth->setChecked(false);
@@ -253,14 +248,38 @@ void frmProxy::rbProxy_Action(int index)
         txtPass->clear();
     } else if (index == 3) {
         grpManual->setEnabled(true);
-        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY04")) + QStringLiteral(": ") +
-                           getCaption(useProxy ? QStringLiteral("MSG_PROXY01") : QStringLiteral("MSG_PROXY02")));
         txtServer->setText(server);
         txtPort->setText(QString::number(port));
         chkAuth->setChecked(useAuth);
         txtUser->setText(user);
         txtPass->setText(password);
     }
+}
+
+void frmProxy::showModeStatus(int index)
+{
+    using modLanguages::getCaption;
+    if (index == 0) {
+        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY02")));
+    } else if (index == 1) {
+        // This mode takes whatever proxy the desktop names for an address (or none).
+        const QString desktop =
+            modLanguages::captionOr(QStringLiteral("MSG_PROXY05"), QStringLiteral("Desktop proxy settings"));
+        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY03")) + QStringLiteral(": ") + desktop);
+    } else if (index == 3) {
+        // On while the manual mode is the one stored (as the fetch reads it).
+        const bool useProxy =
+            modTessaly::getPrefsData(QStringLiteral("iProxy"), QStringLiteral("1")) == QLatin1String("3");
+        txtStatus->setText(getCaption(QStringLiteral("MSG_PROXY04")) + QStringLiteral(": ") +
+                           getCaption(useProxy ? QStringLiteral("MSG_PROXY01") : QStringLiteral("MSG_PROXY02")));
+    }
+}
+
+void frmProxy::retranslateTexts()
+{
+    for (int index : {0, 1, 3})
+        if (rbProxy[index]->isChecked())
+            showModeStatus(index);
 }
 
 bool frmProxy::saveField(QLineEdit* field, const QString& key, const QString& defaultValue)

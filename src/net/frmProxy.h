@@ -83,8 +83,12 @@ public:
     void txtUser_KeyUp();
     void txtPass_KeyUp();
     void cmdGO_Action();
+    // After a change of language: the line that names the proxy mode reads in it.
+    Q_INVOKABLE void retranslateTexts();
 
 private:
+    // The line that names the mode of rbProxy[index] (and, for the manual mode, whether it is on).
+    void showModeStatus(int index);
     void stepPort(int delta);
     // Saves a field's text under key; a text the store refuses (told by the store) is taken back,
     // so the field shows what is stored. True when saved.

@@ -84,9 +84,16 @@ struct Notice {
     quint64 generation = 0;
 };
 
-// Notices held back while an action runs that tells its own outcome (GUI thread only).
+// Notices held back while an action runs that tells its own outcome (GUI thread only): every
+// notice, or one store's lock notice.
 int g_noticeHolds = 0;
+QHash<QString, int> g_storeHolds;
 QList<Notice> g_heldNotices;
+
+bool isHeld(const Notice& notice)
+{
+    return g_noticeHolds > 0 || (notice.kind == Notice::Busy && g_storeHolds.value(notice.key) > 0);
+}
 
 void deliver(const Notice& notice, bool wasHeld);
 
@@ -165,7 +172,7 @@ void deliver(const Notice& notice, bool wasHeld)
             return;
         handler = stores.handler;
     }
-    if (g_noticeHolds > 0) {
+    if (isHeld(notice)) {
         g_heldNotices.append(notice);
         return;
     }
@@ -211,13 +218,30 @@ StoreNoticeHold::StoreNoticeHold()
     ++g_noticeHolds;
 }
 
+StoreNoticeHold::StoreNoticeHold(const QString& path) : m_key(storeKey(path))
+{
+    ++g_storeHolds[m_key];
+}
+
 StoreNoticeHold::~StoreNoticeHold()
 {
-    if (--g_noticeHolds > 0)
-        return;
-    // What the action did not tell itself comes now, each notice once, unless its trouble is over.
-    const QList<Notice> held = std::exchange(g_heldNotices, {});
-    for (const Notice& notice : held)
+    if (m_key.isEmpty()) {
+        --g_noticeHolds;
+    } else if (--g_storeHolds[m_key] <= 0) {
+        g_storeHolds.remove(m_key);
+    }
+    // What the action did not tell itself comes now, each notice once, unless its trouble is over
+    // (or another hold still keeps it).
+    QList<Notice> release;
+    for (auto it = g_heldNotices.begin(); it != g_heldNotices.end();) {
+        if (isHeld(*it)) {
+            ++it;
+        } else {
+            release.append(*it);
+            it = g_heldNotices.erase(it);
+        }
+    }
+    for (const Notice& notice : std::as_const(release))
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app, [notice] { deliver(notice, true); }, Qt::QueuedConnection);

@@ -76,12 +76,18 @@ void storeTroubleToldHere(const QString& path = QString());
 // While one lives (GUI thread), the general notices wait: an action that tells its own outcome
 // holds them over its waits, so its message takes their place. When the last hold goes, those it
 // did not tell come, unless their trouble is over (the store was found free again meanwhile).
+// Given a path, only that store's lock notice waits: an action that runs a long while in the
+// background (an update) keeps the others' notices coming.
 class StoreNoticeHold {
 public:
     StoreNoticeHold();
+    explicit StoreNoticeHold(const QString& path);
     ~StoreNoticeHold();
     StoreNoticeHold(const StoreNoticeHold&) = delete;
     StoreNoticeHold& operator=(const StoreNoticeHold&) = delete;
+
+private:
+    QString m_key; // empty: every notice
 };
 
 // The program's end: every wait for a store's lock ends at once, so no worker outlives the objects

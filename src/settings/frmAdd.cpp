@@ -59,6 +59,7 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& cue, QRect ge
 {
     QLineEdit* f = make<QLineEdit>(parent, name, geometry);
     f->setPlaceholderText(cue);
+    f->setProperty("englishCue", cue); // what stands where a language has no cue of its own
     return f;
 }
 
@@ -166,11 +167,23 @@ void frmAdd::Event_Open()
 {
     modUsefulFunctions::AdjustButtons(this);
     modLanguages::translateForm(this, QStringLiteral("FRMADD"));
+    retranslateTexts();
+}
+
+void frmAdd::retranslateTexts()
+{
     // The cue texts are examples in the user's language; the example addresses stay as they are.
-    txtName->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE01"), txtName->placeholderText()));
-    txtCats->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE02"), txtCats->placeholderText()));
-    txtDescr->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE03"), txtDescr->placeholderText()));
-    txtLangs->setPlaceholderText(modLanguages::captionOr(QStringLiteral("MSG_ADDCUE04"), txtLangs->placeholderText()));
+    const std::pair<QLineEdit*, const char*> cues[] = {
+        {txtName, "MSG_ADDCUE01"}, {txtCats, "MSG_ADDCUE02"}, {txtDescr, "MSG_ADDCUE03"}, {txtLangs, "MSG_ADDCUE04"}};
+    for (const auto& [field, key] : cues)
+        field->setPlaceholderText(
+            modLanguages::captionOr(QLatin1String(key), field->property("englishCue").toString()));
+    // A test that still looks for its video says so in the language now loaded.
+    if (m_testing && txtStatus->text() == m_testStatus) {
+        m_testStatus = modLanguages::captionOr(QStringLiteral("MSG_FIND01"),
+                                               QStringLiteral("Looking for the video... Press Esc to stop."));
+        txtStatus->setText(m_testStatus);
+    }
 }
 
 bool frmAdd::eventFilter(QObject* watched, QEvent* event)

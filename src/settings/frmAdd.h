@@ -53,6 +53,8 @@ public:
     QLabel* txtStatus; // what a request waits for, while it waits
 
     void Event_Open();
+    // After a change of language: the example cues and a test's waiting line read in it.
+    Q_INVOKABLE void retranslateTexts();
     void checkEnable();
     void checkEnable1();
     void Revert();

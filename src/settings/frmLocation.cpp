@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <utility>
 
 namespace {
 
@@ -155,6 +156,17 @@ void frmLocation::Event_Open()
     bLoading = false;
     lblDoubt->setText(modLanguages::getCaption(QStringLiteral("MSG_DOUBT02")));
     configure();
+}
+
+void frmLocation::retranslateTexts()
+{
+    // Shown again, not chosen: nothing is stored.
+    const bool loading = std::exchange(bLoading, true);
+    modProgramSpecific::SetupCountryCombobox(cmbCountry);
+    modProgramSpecific::showStoredCountry(
+        cmbCountry, modTessaly::getPrefsData(QStringLiteral("cmbCountry"), QStringLiteral("None-Show all")));
+    bLoading = loading;
+    lblDoubt->setText(modLanguages::getCaption(QStringLiteral("MSG_DOUBT02")));
 }
 
 void frmLocation::cmbCountry_Change()

@@ -51,6 +51,8 @@ public:
     void BevelButton1_Action();
     void cmdAdobe_Action();
     void Event_Open();
+    // After a change of language: the region names read in it.
+    Q_INVOKABLE void retranslateTexts();
     void Event_Close();
     void configure();
 

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <utility>
 
 namespace {
 
@@ -334,10 +335,30 @@ void frmSetup::fillUsers()
     }
 }
 
+void frmSetup::retranslateTexts()
+{
+    {
+        // The first row is the default user's, whatever words it shows.
+        const QSignalBlocker quiet(cmbUser);
+        const int index = cmbUser->currentIndex();
+        const QString shown = cmbUser->currentText();
+        if (cmbUser->count() > 0)
+            cmbUser->setItemText(0, modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")));
+        cmbUser->setEditText(index == 0 ? cmbUser->itemText(0) : shown);
+    }
+    // Shown again, not chosen: nothing is stored.
+    const bool loading = std::exchange(bLoading, true);
+    modProgramSpecific::SetupCountryCombobox(cmbCountry);
+    modProgramSpecific::showStoredCountry(cmbCountry, pref("cmbCountry", "None-Show all"));
+    bLoading = loading;
+    lblDoubt->setText(modLanguages::getCaption(QStringLiteral("MSG_DOUBT02")));
+}
+
 bool frmSetup::saveUsers()
 {
+    // The first row is the default user, which the list never stores.
     QStringList rows;
-    for (int i = 0; i < cmbUser->count(); ++i)
+    for (int i = 1; i < cmbUser->count(); ++i)
         rows << cmbUser->itemText(i);
     return modTessaly::savePrefsData(
         QStringLiteral("Users"),
@@ -369,7 +390,8 @@ void frmSetup::cmdOK_Action()
     // Nothing was added. The list is still written in its stored form, which only tidies what an
     // older version stored (blank entries): when the store has it so already there is nothing to
     // write, and a store that takes nothing (a full disk) has nothing to refuse that the user asked for.
-    const QString tidy = userNames::storedList(rows, modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")));
+    const QString tidy =
+        userNames::storedList(rows.mid(1), modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")));
     if (pref("Users", "") != tidy) {
         const modTessaly::QuietRefusal notAsked;
         saveUsers();
@@ -419,7 +441,9 @@ void frmSetup::addUser(const QString& name, const QStringList& rows)
 void frmSetup::cmdOK1_Action()
 {
     const QString shown = cmbUser->currentText();
-    if (shown.compare(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")), Qt::CaseInsensitive) == 0) {
+    const bool defaultRow = cmbUser->currentIndex() == 0 && shown == cmbUser->itemText(0);
+    if (defaultRow ||
+        shown.compare(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER")), Qt::CaseInsensitive) == 0) {
         platform::msgBox(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER2")));
         return;
     }
@@ -434,9 +458,21 @@ void frmSetup::cmdOK1_Action()
         showCurrentUser();
         return;
     }
-    if (!platform::msgBoxOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER3")) + QLatin1Char(' ') +
-                                      shown + QLatin1Char('?'),
-                                  QString(), modLanguages::getCaption(QStringLiteral("MSG_CANCEL"))))
+    bool sure = false;
+    {
+        // The question is a window of its own: the typed name loses the focus meanwhile, which the
+        // list box takes as that name chosen. Asking to delete a user chooses nobody.
+        const int chosen = cmbUser->currentIndex();
+        const QSignalBlocker asking(cmbUser);
+        sure = platform::msgBoxOkCancel(modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER3")) +
+                                            QLatin1Char(' ') + shown + QLatin1Char('?'),
+                                        QString(), modLanguages::getCaption(QStringLiteral("MSG_CANCEL")));
+        if (cmbUser->currentIndex() != chosen) {
+            cmbUser->setCurrentIndex(chosen);
+            cmbUser->setEditText(shown);
+        }
+    }
+    if (!sure)
         return;
     const QString deleted = cmbUser->itemText(row);
     const bool wasCurrent = pref("currUser", "Default").compare(deleted, Qt::CaseInsensitive) == 0;
@@ -586,7 +622,9 @@ frmSetup::UserChoice frmSetup::switchToShownUser()
     UserChoice choice;
     const QString defaultCaption = modLanguages::getCaption(QStringLiteral("MSG_DEFAULTUSER"));
     const QString shown = cmbUser->currentText();
-    const bool isDefault = shown.compare(defaultCaption, Qt::CaseInsensitive) == 0;
+    // The first row is the default user's, whatever words it shows.
+    const bool isDefault = (cmbUser->currentIndex() == 0 && shown == cmbUser->itemText(0)) ||
+                           shown.compare(defaultCaption, Qt::CaseInsensitive) == 0;
     // A name that cannot be a user (typed, or stored by an older version) is not made current. A
     // stored name passes the checks that only keep new names from looking like another user's.
     const QStringList stored = userNames::listRows(QString(), pref("Users", "")) << pref("currUser", "Default");

@@ -79,6 +79,8 @@ public:
     void Event_Open();
     void configure();
     bool saveUsers(); // false when the store did not take the list
+    // After a change of language: the default user's row and the region names read in it.
+    Q_INVOKABLE void retranslateTexts();
 
 private:
     // Adds a new user (name checked, not listed yet; rows: the list as it stands) and tells the outcome.

@@ -376,6 +376,48 @@ private slots:
         QCOMPARE(modTessaly::getPrefsData(QStringLiteral("chkFeatured"), QStringLiteral("x")), QStringLiteral("False"));
     }
 
+    // Each action the store refuses is told: the next setting the user changes after a message came
+    // gets its own. Only refusals of one setting in a row (typing into a field) and the refusals of
+    // one action (before its message came) share a message.
+    void eachRefusedActionIsTold_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // a key: its change refused; "|": the message comes;
+                                                // "saved": a change that the store took
+        QTest::addColumn<int>("told");
+        QTest::newRow("typing into one field")
+            << QStringList{"sProxyServer", "|", "sProxyServer", "|", "sProxyServer"} << 1;
+        QTest::newRow("another setting after the message") << QStringList{"chkFeatured", "|", "chkFavorites"} << 2;
+        QTest::newRow("back to the first setting")
+            << QStringList{"chkFeatured", "|", "chkFavorites", "|", "chkFeatured"} << 3;
+        QTest::newRow("two settings of one action") << QStringList{"Language", "ChoseLang", "|"} << 1;
+        QTest::newRow("the same setting after a save went through")
+            << QStringList{"chkFeatured", "|", "saved", "chkFeatured"} << 2;
+    }
+    void eachRefusedActionIsTold()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, told);
+        testsupport::DialogRecorder rec;
+        FreshStore store;
+        auto held = std::make_unique<testsupport::StoreLock>(modTessaly::DBPrefs, testsupport::StoreLock::Writer);
+        QVERIFY(held->held());
+        for (const QString& step : std::as_const(steps)) {
+            if (step == QLatin1String("|")) {
+                QCoreApplication::processEvents();
+            } else if (step == QLatin1String("saved")) {
+                held.reset();
+                QVERIFY(modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True")));
+                held = std::make_unique<testsupport::StoreLock>(modTessaly::DBPrefs, testsupport::StoreLock::Writer);
+                QVERIFY(held->held());
+            } else {
+                QVERIFY(!modTessaly::savePrefsData(step, QStringLiteral("x")));
+            }
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(rec.texts(), QStringList(told, QStringLiteral("Your change to the settings could not be saved. The "
+                                                               "file is locked by another program (Error 5).")));
+    }
+
     void uncreatableStoreIsReported()
     {
         testsupport::DialogRecorder rec;

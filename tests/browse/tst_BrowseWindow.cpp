@@ -618,7 +618,12 @@ private slots:
 
         f.w->cmdFav1_Action();
         QCOMPARE(f.dialogs.messages.size(), 1);
-        QVERIFY(QRegularExpression("\\(Error \\d+: sources refused\\)$").match(f.dialogs.texts().first()).hasMatch());
+        // What was not done, then the store's own words.
+        QVERIFY2(QRegularExpression("^The video \".+\" was not added to your favorites\\. .*\\(Error \\d+: sources "
+                                    "refused\\)\\.$")
+                     .match(f.dialogs.texts().first())
+                     .hasMatch(),
+                 qPrintable(f.dialogs.texts().first()));
         const int id = 2147483646;
         QVERIFY(f.db->column(f.db->dbTV(), "select channel_id from tblChannels where channel_id=?", {id}).isEmpty());
         QVERIFY(

@@ -74,14 +74,20 @@ private slots:
 
         QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
         QCOMPARE(f.dialogs.messages.size(), 1);
-        if (!fullDisk)
-            QVERIFY(f.dialogs.texts().first().contains("marks refused"));
+        // The box names what was not done, then why.
+        const QString why = fullDisk ? QStringLiteral("The disk is full (Error 13)") : QStringLiteral("marks refused");
+        QVERIFY2(f.dialogs.texts().first().startsWith("\"Alpha\" was not added to your favorites. ") &&
+                     f.dialogs.texts().first().contains(why),
+                 qPrintable(f.dialogs.texts().first()));
         QVERIFY(!alpha->Favorite);
         QCOMPARE(f.w->cmdFav->text(), QString("Add to Favorites"));
         QVERIFY(!channeldb::readUserMarks(f.w->dbTVUSER, 1).favorite);
 
         QVERIFY(!f.w->star_MouseDown(4, 0, 0));
         QCOMPARE(f.dialogs.messages.size(), 2);
+        QVERIFY2(f.dialogs.texts().last().startsWith("Your rating of \"Alpha\" was not saved. ") &&
+                     f.dialogs.texts().last().contains(why),
+                 qPrintable(f.dialogs.texts().last()));
         QCOMPARE(alpha->MyRating, 0);
         QCOMPARE(f.w->lstCamsModel->cellText(0, 6), QString("0"));
         QCOMPARE(filledStars(f), 0);
@@ -103,6 +109,22 @@ private slots:
         QTRY_COMPARE(f.reports().size(), 2);
         QVERIFY(f.reports().at(0).contains("action=Favorite"));
         QVERIFY(f.reports().at(1).contains("action=Rate&value=4"));
+
+        // Taking the favourite away, refused, says so and keeps it.
+        if (disk)
+            QVERIFY(disk->fill());
+        else
+            QVERIFY(f.db->exec(f.w->dbTVUSER, "create trigger refuse before update on tblChannels begin "
+                                              "select raise(abort, 'marks refused'); end"));
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QCOMPARE(f.dialogs.messages.size(), 3);
+        QVERIFY2(f.dialogs.texts().last().startsWith("\"Alpha\" was not removed from your favorites. ") &&
+                     f.dialogs.texts().last().contains(why),
+                 qPrintable(f.dialogs.texts().last()));
+        QCOMPARE(f.w->cmdFav->text(), QString("Remove Favorite"));
+        QVERIFY(channeldb::readUserMarks(f.w->dbTVUSER, 1).favorite);
+        if (disk)
+            disk->empty();
     }
 
     // Another program holds the user's store: a star waits for it a moment, showing that it waits
@@ -303,13 +325,19 @@ private slots:
             expected << browse::storeHeldText(f.w->dbTV);
         else if (told == QLatin1String("video held user"))
             expected << modLanguages::getCaption("MSG_ADDVIDEO02").arg("Item", browse::storeHeldReason(user));
-        if (told == QLatin1String("full") || told.startsWith(QLatin1String("notice"))) {
+        else if (told == QLatin1String("full"))
+            // The box names what was not done, then why.
+            expected << (click == QLatin1String("favourite")
+                             ? QStringLiteral("\"Alpha\" was not added to your favorites.")
+                         : click == QLatin1String("star") ? QStringLiteral("Your rating of \"Alpha\" was not saved.")
+                                                          : QStringLiteral("The video \"Item\" was not added to your "
+                                                                           "favorites.")) +
+                            QStringLiteral(" The disk is full (Error 13).");
+        if (told.startsWith(QLatin1String("notice"))) {
             QCOMPARE(f.dialogs.messages.size(), 1);
             const QString shown = f.dialogs.texts().first();
             const QString store = told == QLatin1String("notice user") ? user : modTessaly::DBPrefs;
-            QVERIFY2(told == QLatin1String("full") ? shown.contains("The disk is full (Error 13)")
-                                                   : shown.startsWith("The file \"" + QDir::toNativeSeparators(store) +
-                                                                      "\" is locked by another"),
+            QVERIFY2(shown.startsWith("The file \"" + QDir::toNativeSeparators(store) + "\" is locked by another"),
                      qPrintable(shown));
         } else {
             QCOMPARE(f.dialogs.texts(), expected);

@@ -1,18 +1,22 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
 #include "ShownBounds.h"
+#include "StoreLock.h"
 #include "TestRegistry.h"
+#include "app/StoreCheck.h"
 #include "channeldb/TVDatabases.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
 #include "localization/LangText.h"
 #include "localization/modLanguages.h"
 #include "platform/Job.h"
+#include "platform/SqlConnection.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -345,6 +349,115 @@ private slots:
         QVERIFY(UpdateNowER(hooks(b, calls)));
         QVERIFY(UpdateRunner::instance().waitForFinished());
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDateER"), QString()), QStringLiteral("n"));
+    }
+
+    // Update asked for while a run the user stopped still winds down is not lost: its window opens
+    // at once and its run starts when the stopped one has ended; the stop's own outcome is not told
+    // over it. Stopped again meanwhile, nothing starts and the first stop is told.
+    void updateAskedWhileAStoppedRunWindsDown_data()
+    {
+        QTest::addColumn<bool>("closedAgain");
+        QTest::newRow("asked again") << false;
+        QTest::newRow("asked again, then closed") << true;
+    }
+    void updateAskedWhileAStoppedRunWindsDown()
+    {
+        QFETCH(bool, closedAgain);
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        // Shared with the worker, which may outlive a failed check.
+        auto downloads = std::make_shared<std::atomic_int>(0);
+        auto windDown = std::make_shared<std::atomic_bool>(true);
+        UpdateRunner::instance().setFetcher([downloads, windDown](const QString&) {
+            if ((*downloads)++ > 0)
+                return FetchReply{true, QStringLiteral("DATE^second"), {}};
+            while (!platform::currentJob()->cancelled())
+                QThread::msleep(5);
+            while (*windDown) // the stopped run takes a moment to end
+                QThread::msleep(5);
+            return FetchReply{false, QString(), QStringLiteral("Connection Error")};
+        });
+        Calls calls;
+        const auto ended = qScopeGuard([windDown] {
+            *windDown = false;
+            UpdateRunner::instance().waitForFinished(5000);
+        });
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        QTRY_COMPARE(downloads->load(), 1);
+        window()->close();
+        QTRY_VERIFY(!frmUpdate::exists());
+        QVERIFY(UpdateRunner::instance().isRunning());
+
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        QVERIFY(window() && window()->isVisible());
+        if (closedAgain)
+            window()->close();
+        *windDown = false;
+        QTRY_COMPARE(calls.finished.size(), closedAgain ? 1 : 2);
+        QVERIFY(UpdateRunner::instance().waitForFinished(5000));
+        QCOMPARE(calls.finished.first().status, UpdateResult::Cancelled);
+        if (closedAgain) {
+            QCOMPARE(downloads->load(), 1);
+            QCOMPARE(dialogs.texts().size(), 1);
+            QVERIFY(dialogs.texts().first().contains(QStringLiteral("cancelled")));
+        } else {
+            QCOMPARE(downloads->load(), 2);
+            QVERIFY(updateSucceeded(calls.finished.last()));
+            QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("second"));
+            QVERIFY(window() && window()->lblSuccess->isVisibleTo(window()));
+            QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.texts().join('|')));
+        }
+    }
+
+    // Another program holds the channel list: the update's window tells that the update was not
+    // stored and why, and the stores' general notice of that lock is no second message, whether the
+    // window stayed open or was closed (its box then). A lock of the list that comes after the run
+    // is named as usual.
+    void aHeldChannelListIsToldByTheRunAlone_data()
+    {
+        QTest::addColumn<bool>("windowClosed");
+        QTest::newRow("window open") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void aHeldChannelListIsToldByTheRunAlone()
+    {
+        QFETCH(bool, windowClosed);
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        storeCheck::installBusyNotice();
+        const auto quiet = qScopeGuard([] {
+            platform::setStoreBusyHandler({});
+            platform::setStoreFullHandler({});
+        });
+        UpdateRunner::instance().setFetcher([](const QString&) {
+            return FetchReply{true, QStringLiteral("DATE^new"), {}};
+        });
+        auto held = std::make_unique<testsupport::StoreLock>(b.dbTV(), testsupport::StoreLock::Exclusive);
+        QVERIFY(held->held());
+        Calls calls;
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        if (windowClosed) {
+            window()->hide(); // gone from the screen without stopping the run
+            delete window();
+        }
+        QVERIFY(UpdateRunner::instance().waitForFinished(20000));
+        QCoreApplication::processEvents(); // notices told from the event loop come now
+        QCoreApplication::processEvents();
+        QCOMPARE(calls.finished.value(0).status, UpdateResult::DatabaseFailed);
+        const QString told = windowClosed ? dialogs.texts().value(0) : window()->lblError->text();
+        QVERIFY2(told.startsWith(QStringLiteral("The update could not be stored in the channel database (The file is "
+                                                "locked by another program")),
+                 qPrintable(told));
+        QCOMPARE(dialogs.messages.size(), windowClosed ? 1 : 0);
+
+        // The list found locked again later (its lock never let go) is named, once.
+        held.reset();
+        QVERIFY(!platform::SqlConnection(b.dbTV(), platform::SqlConnection::OpenExisting).busy());
+        held = std::make_unique<testsupport::StoreLock>(b.dbTV(), testsupport::StoreLock::Exclusive);
+        QVERIFY(platform::SqlConnection(b.dbTV(), platform::SqlConnection::OpenExisting).busy());
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.messages.size(), windowClosed ? 2 : 1);
+        QVERIFY(dialogs.texts().last().contains(QStringLiteral("is locked by another program")));
     }
 
     // A translation longer than its one line in the layout wraps: the whole text is on screen and

@@ -147,6 +147,53 @@ private slots:
         QCOMPARE(modTessaly::getPrefsData("LangVersion", "0.0"), kVersion);
     }
 
+    // Refreshing the language files from the bundle (at start, at every pick in the chooser) on a
+    // full disk: an older whole file still serves and nothing is told, as the user asked for
+    // nothing to be written; a file the language cannot be read without (missing or broken) is
+    // named. Either way the refresh is tried again at the next call.
+    void aRefreshThatCannotBeWrittenIsToldOnlyWhereItIsNeeded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("state"); // "older", "missing", "broken"
+        QTest::addColumn<bool>("told");
+        for (const char* file : {"Localization.xml", "LocalizationGlobal.xml"}) {
+            QTest::newRow(qPrintable(QString(file) + ", older")) << file << "older" << false;
+            QTest::newRow(qPrintable(QString(file) + ", missing")) << file << "missing" << true;
+            QTest::newRow(qPrintable(QString(file) + ", broken")) << file << "broken" << true;
+        }
+    }
+    void aRefreshThatCannotBeWrittenIsToldOnlyWhereItIsNeeded()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, state);
+        QFETCH(bool, told);
+        LangFolder f;
+        BundleGuard b(bundleLocalText(), bundleGlobalText());
+        testsupport::DialogRecorder rec;
+        writeFile(f.path("Localization.xml"), bundleLocalText());
+        writeFile(f.path("LocalizationGlobal.xml"), bundleGlobalText());
+        const QString older = langFile("0.50", {{"en", "English - English", {"<MSG_YES>Yes</MSG_YES>"}}});
+        if (state == QLatin1String("older"))
+            writeFile(f.path(file), older);
+        else if (state == QLatin1String("missing"))
+            QFile::remove(f.path(file));
+        else
+            writeFile(f.path(file), QStringLiteral("cut <LANGUAGE_GROUP"));
+        platform::setSaveFault([](const QString&) { return true; });
+        modLanguages::createLanguageFiles();
+        platform::setSaveFault({});
+        QCOMPARE(rec.texts().size(), told ? 1 : 0);
+        if (told)
+            QVERIFY(rec.texts().first().contains(f.path(file)));
+        else
+            QCOMPARE(readFile(f.path(file)), older);
+        QCOMPARE(modTessaly::getPrefsData("LangVersion", "0.0"), QStringLiteral("0.0"));
+
+        modLanguages::createLanguageFiles();
+        QCOMPARE(readFile(f.path(file)), file == "Localization.xml" ? bundleLocalText() : bundleGlobalText());
+        QCOMPARE(modTessaly::getPrefsData("LangVersion", "0.0"), kVersion);
+    }
+
     void createWritesNothingWhenABundleTextIsEmpty()
     {
         LangFolder f;

@@ -203,18 +203,31 @@ private slots:
 
     // An action that tells its own outcome holds the lock notices over its wait. Told there, a
     // store's notice is dropped (another store's still comes); not told, it comes after the action,
-    // unless the store was found free meanwhile.
+    // unless the store was found free meanwhile. A hold for one store (a long background run)
+    // keeps only that store's notice: the other's comes at once.
     void anActionsOwnMessageTakesTheNoticesPlace_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QStringList>("told"); // the stores named afterwards
-        QTest::newRow("told its own about the first store") << "told first" << QStringList{"second"};
-        QTest::newRow("told nothing") << "nothing" << QStringList{"first", "second"};
-        QTest::newRow("the first store free again") << "first freed" << QStringList{"second"};
+        QTest::addColumn<bool>("oneStore");      // the hold is for the first store only
+        QTest::addColumn<QStringList>("during"); // the stores named while the action runs
+        QTest::addColumn<QStringList>("told");   // the stores named afterwards
+        for (const bool oneStore : {false, true}) {
+            const QString suffix = oneStore ? QStringLiteral(", held for the first store") : QString();
+            const QStringList during = oneStore ? QStringList{"second"} : QStringList();
+            const QStringList second = oneStore ? QStringList() : QStringList{"second"};
+            QTest::newRow(qPrintable("told its own about the first store" + suffix))
+                << "told first" << oneStore << during << second;
+            QTest::newRow(qPrintable("told nothing" + suffix))
+                << "nothing" << oneStore << during << QStringList{"first"} + second;
+            QTest::newRow(qPrintable("the first store free again" + suffix))
+                << "first freed" << oneStore << during << second;
+        }
     }
     void anActionsOwnMessageTakesTheNoticesPlace()
     {
         QFETCH(QString, action);
+        QFETCH(bool, oneStore);
+        QFETCH(QStringList, during);
         QFETCH(QStringList, told);
         QTemporaryDir dir;
         QTemporaryDir other;
@@ -225,11 +238,14 @@ private slots:
         auto lockFirst = std::make_unique<StoreLock>(first, StoreLock::Exclusive);
         StoreLock lockSecond(second, StoreLock::Exclusive);
         {
-            const platform::StoreNoticeHold hold;
+            const std::unique_ptr<platform::StoreNoticeHold> hold =
+                oneStore ? std::make_unique<platform::StoreNoticeHold>(first)
+                         : std::make_unique<platform::StoreNoticeHold>();
             QVERIFY(SqlConnection(first, SqlConnection::OpenExisting).busy());
             QVERIFY(SqlConnection(second, SqlConnection::OpenExisting).busy());
             QCoreApplication::processEvents(); // the action's wait
-            QVERIFY(named.isEmpty());
+            QCOMPARE(named, during);
+            named.clear();
             if (action == QLatin1String("told first")) {
                 platform::storeTroubleToldHere(first);
             } else if (action == QLatin1String("first freed")) {

@@ -220,6 +220,8 @@ private slots:
         }
         QCoreApplication::processEvents();
         env.dialogs.messages.clear();
+        // Each box takes the focus as a real one does (a typed name ends its editing meanwhile).
+        env.dialogs.takesFocus = true;
         std::unique_ptr<testsupport::StoreLock> held;
         if (trouble == QLatin1String("full")) {
             QVERIFY(disk.fill());
@@ -236,6 +238,9 @@ private slots:
         } else if (action == QLatin1String("switch, no data")) {
             setup->cmbUser->setCurrentIndex(1);
         } else if (action == QLatin1String("delete")) {
+            setup->activateWindow(); // the name is typed into the active window, as a user does
+            QVERIFY(QTest::qWaitForWindowActive(setup));
+            setup->cmbUser->lineEdit()->setFocus();
             setup->cmbUser->lineEdit()->selectAll();
             QTest::keyClicks(setup->cmbUser->lineEdit(), QStringLiteral("Anna"));
             click(setup->cmdOK1);

@@ -543,6 +543,50 @@ private slots:
         QCOMPARE(settingsLinks::userDatabase(), annaFile);
     }
 
+    // Delete's question is a window of its own: while it is asked the typed name loses the focus,
+    // which the list box would take as that name chosen. The name typed is deleted (or, on Cancel,
+    // left listed) and nobody is made the current user on the way.
+    void deletingATypedUserSwitchesNobody_data()
+    {
+        QTest::addColumn<QString>("current"); // the current user before
+        QTest::addColumn<bool>("sure");       // the answer to the question
+        QTest::newRow("Anna current, OK") << "Anna" << true;
+        QTest::newRow("Anna current, Cancel") << "Anna" << false;
+        QTest::newRow("default user current, OK") << "Default" << true;
+        QTest::newRow("default user current, Cancel") << "Default" << false;
+    }
+    void deletingATypedUserSwitchesNobody()
+    {
+        QFETCH(QString, current);
+        QFETCH(bool, sure);
+        save("Users", QStringLiteral("Anna|Bob|"));
+        save("currUser", current);
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        const QString shown = w->cmbUser->currentText();
+        const QString dataBefore = settingsLinks::userDatabase();
+        w->activateWindow(); // the focus moves only in the active window
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->cmbUser->lineEdit()->setFocus();
+        w->cmbUser->lineEdit()->selectAll();
+        QTest::keyClicks(w->cmbUser->lineEdit(), QStringLiteral("Bob"));
+        m_env->dialogs.takesFocus = true;
+        m_env->dialogs.answer = sure ? platform::MsgResult::Ok : platform::MsgResult::Cancel;
+        click(w->cmdOK1);
+        QCOMPARE(m_env->dialogs.texts(), QStringList{QStringLiteral("Are you sure you want to delete Bob?")});
+        QCOMPARE(pref("currUser"), current);
+        QCOMPARE(pref("Users"), sure ? QStringLiteral("Anna|") : QStringLiteral("Anna|Bob|"));
+        QCOMPARE(settingsLinks::userDatabase(), dataBefore);
+        if (sure)
+            QCOMPARE(w->cmbUser->currentText(), shown); // the user in force
+        QCOMPARE(rows(w->cmbUser), sure ? (QStringList{"Default", "Anna"}) : (QStringList{"Default", "Anna", "Bob"}));
+        // A later choice of Bob from the list still makes him the current user.
+        if (!sure) {
+            w->cmbUser->setCurrentIndex(2);
+            QCOMPARE(pref("currUser"), QStringLiteral("Bob"));
+        }
+    }
+
     void deletingTheCurrentUserShownAsText()
     {
         save("Users", QStringLiteral("Anna|Bob|"));

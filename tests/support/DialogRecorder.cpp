@@ -2,8 +2,11 @@
 
 #include "platform/OutsideText.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 
 namespace testsupport {
 
@@ -11,8 +14,26 @@ DialogRecorder::DialogRecorder()
 {
     platform::setMsgHandler([this](const platform::MsgRequest& r) {
         messages.append(r);
-        if (onMessage)
-            onMessage(r);
+        if (!takesFocus) {
+            if (onMessage)
+                onMessage(r);
+            return answer;
+        }
+        const QPointer<QWidget> behind = QApplication::activeWindow();
+        {
+            QWidget box;
+            box.setWindowTitle(QStringLiteral("recorded box"));
+            box.show();
+            box.activateWindow();
+            if (!QTest::qWaitForWindowActive(&box))
+                qWarning("the recorded box did not become the active window");
+            if (onMessage)
+                onMessage(r);
+        }
+        if (behind) {
+            behind->activateWindow();
+            QTest::qWaitForWindowActive(behind);
+        }
         return answer;
     });
     platform::setOpenHandler([this](const QUrl& url) {

@@ -16,6 +16,10 @@ public:
     QList<QUrl> opened;
     platform::MsgResult answer = platform::MsgResult::Ok;
     std::function<void(const platform::MsgRequest&)> onMessage; // e.g. to act while the box is "open"
+    // A real box is a window of its own: while it is open the window behind it is not active, so
+    // a field there that has the focus ends its editing. With this set, each recorded box takes the
+    // focus the same way and gives it back when it is answered.
+    bool takesFocus = false;
 
     // The boxes' texts as the user reads them: without the invisible marks where a long run may wrap
     // (messages holds the texts as the boxes got them).
