@@ -23,6 +23,10 @@
 
 namespace platform {
 
+namespace {
+constexpr int kKeepStatusMs = 100;
+} // namespace
+
 // One handler's run (WindowWait.h).
 struct WaitRun {
     QPointer<QWidget> asker;
@@ -263,6 +267,25 @@ public:
             endRun();
     }
 
+    WindowWait* innermost() const
+    {
+        return m_runs.empty() || m_runs.back()->waits.empty() ? nullptr : m_runs.back()->waits.back();
+    }
+
+    QWidget* runAsker() const
+    {
+        const int level = loopLevel();
+        for (auto run = m_runs.rbegin(); run != m_runs.rend(); ++run) {
+            if ((*run)->base > level)
+                continue; // its handler has returned; the dispatcher has not passed yet
+            if (!(*run)->waits.empty())
+                return nullptr;
+            QWidget* asker = (*run)->asker;
+            return asker && asker->isVisible() && asker->isEnabled() ? asker : nullptr;
+        }
+        return nullptr;
+    }
+
     void giveAfterRun(WaitRun* run, std::function<void()> call)
     {
         Held held;
@@ -373,11 +396,6 @@ private:
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &WaitRuns::onPass);
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, &WaitRuns::onPass);
         }
-    }
-
-    WindowWait* innermost() const
-    {
-        return m_runs.empty() || m_runs.back()->waits.empty() ? nullptr : m_runs.back()->waits.back();
     }
 
     bool holdingRunOpen() const
@@ -619,6 +637,13 @@ WindowWait::WindowWait(const WaitSpec& spec) : m_spec(spec)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w == asker || (showsTheWait(w) && !belongsToModal(w)))
                 showStatus(w, spec.status);
+    if (!m_statuses.empty()) {
+        // A loader that ends meanwhile writes its own line: the wait says what it waits for again,
+        // and gives that line back at its end.
+        m_keepStatus = new QTimer(this);
+        connect(m_keepStatus, &QTimer::timeout, this, &WindowWait::keepStatus);
+        m_keepStatus->start(kKeepStatusMs);
+    }
 }
 
 WindowWait::~WindowWait()
@@ -636,6 +661,23 @@ WindowWait::~WindowWait()
             m_focus->setFocus();
     }
     WaitRuns::instance().leave(this, m_run);
+}
+
+bool WindowWait::innermost() const
+{
+    return WaitRuns::instance().innermost() == this;
+}
+
+void WindowWait::keepStatus()
+{
+    // A wait begun later says what it waits for itself.
+    if (!innermost())
+        return;
+    for (Status& s : m_statuses)
+        if (s.label && s.label->text() != s.shown) {
+            s.before = s.label->text();
+            s.label->setText(s.shown);
+        }
 }
 
 void WindowWait::giveAfterRun(std::function<void()> call)
@@ -716,6 +758,11 @@ void WindowWait::showStatus(QWidget* window, const QString& text)
 void programLoopBegins()
 {
     WaitRuns::instance().endRunsOfTheStart();
+}
+
+QWidget* runAsker()
+{
+    return WaitRuns::instance().runAsker();
 }
 
 void installWindowWait()

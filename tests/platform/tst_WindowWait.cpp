@@ -10,6 +10,7 @@
 #include "platform/WindowWait.h"
 #include "playback/PlayerWindow.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -315,6 +316,84 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(other.clicksA, 1);
         QCOMPARE(other.field->text(), QStringLiteral("ab"));
+    }
+
+    // A list that finishes loading while a wait runs writes its own status line: the wait says again
+    // what the program waits for, a wait begun inside it says its own line meanwhile without the
+    // outer one taking it back, and the loader's line is what remains once the waits are over.
+    void aWaitsLineOutlastsALoadersLine_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::newRow("fetch") << "fetch";
+        QTest::newRow("video search") << "search";
+        QTest::newRow("a fetch within the video search") << "fetch within search";
+    }
+    void aWaitsLineOutlastsALoadersLine()
+    {
+        QFETCH(QString, member);
+        const QuietRaises quiet;
+        feedstest::Fixture f;
+        modTessaly::savePrefsData(QStringLiteral("iProxy"), QStringLiteral("0"));
+        f.server.route(QStringLiteral("/hang"), testsupport::FakeResponse::silent());
+        f.server.route(QStringLiteral("/hang2"), testsupport::FakeResponse::silent());
+        f.w->show();
+        f.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.w));
+        QLabel* line = f.w->txtStatus;
+        line->setText(QStringLiteral("Ready"));
+        const QString fetching = QStringLiteral("Waiting for 127.0.0.1... Press Esc to stop.");
+        const QString searching = modLanguages::getCaption(QStringLiteral("MSG_FIND01"));
+        const QString loaded = QStringLiteral("Loaded 7 Channels");
+
+        // Samples of the line from a moment after the loader wrote it until Escape.
+        QStringList seen, seenOuter;
+        const auto whileWaiting = [&](QStringList& samples, int afterRequests, std::function<void()> then) {
+            auto* clock = new QTimer(f.w);
+            int ticks = 0;
+            QObject::connect(clock, &QTimer::timeout, f.w, [&, clock, afterRequests, then, ticks]() mutable {
+                if (f.server.requestCount() < afterRequests)
+                    return;
+                if (ticks == 0)
+                    line->setText(loaded);
+                else if (ticks >= 15)
+                    samples << line->text();
+                if (++ticks < 25)
+                    return;
+                clock->deleteLater();
+                clock->stop();
+                then();
+            });
+            clock->start(20);
+        };
+        const auto escape = [f = f.w] { QTest::keyClick(f->windowHandle(), Qt::Key_Escape); };
+
+        if (member == "fetch") {
+            whileWaiting(seen, 1, escape);
+            QCOMPARE(modUsefulFunctions::getURLSource(f.server.url("/hang")), QStringLiteral("Connection Error"));
+        } else if (member == "search") {
+            whileWaiting(seen, 1, escape);
+            QCOMPARE(modTV::findObject(f.server.url("/hang"), "Chan"), modTV::FindOutcome::Cancelled);
+        } else {
+            // The search's page is asked for; then a fetch begins within the search, as a click
+            // would start it while the search lets input go on.
+            QTimer::singleShot(0, f.w, [&] {
+                QTRY_COMPARE(f.server.requestCount(), 1);
+                whileWaiting(seen, 2, [&] {
+                    escape();
+                    whileWaiting(seenOuter, 2, escape);
+                });
+                QCOMPARE(modUsefulFunctions::getURLSource(f.server.url("/hang2")), QStringLiteral("Connection Error"));
+            });
+            QCOMPARE(modTV::findObject(f.server.url("/hang"), "Chan"), modTV::FindOutcome::Cancelled);
+        }
+        QVERIFY(!seen.isEmpty());
+        const QString expected = member == QLatin1String("search") ? searching : fetching;
+        QCOMPARE(seen, QStringList(seen.size(), expected));
+        if (member == QLatin1String("fetch within search")) {
+            QVERIFY(!seenOuter.isEmpty());
+            QCOMPARE(seenOuter, QStringList(seenOuter.size(), searching));
+        }
+        QCOMPARE(line->text(), loaded);
     }
 };
 
