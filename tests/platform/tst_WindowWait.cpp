@@ -193,19 +193,21 @@ private slots:
     {
         QTest::addColumn<QString>("member");
         QTest::addColumn<bool>("goesOn");
-        QTest::newRow("fetch") << "fetch" << false;
-        QTest::newRow("store's write turn") << "store" << false;
-        QTest::newRow("video search") << "search" << true;
-        QTest::newRow("player window settling") << "settle" << false;
-        QTest::newRow("synchronous episode listing") << "listing" << false;
-        QTest::newRow("all-videos list") << "all videos" << false;
-        QTest::newRow("thumbnails on the window's thread") << "thumbnails" << false;
-        QTest::newRow("update run's end") << "update" << false;
+        QTest::addColumn<QString>("told"); // the start of what the other window's status line says
+        QTest::newRow("fetch") << "fetch" << false << "Waiting for 127.0.0.1";
+        QTest::newRow("store's write turn") << "store" << false << "Waiting to save";
+        QTest::newRow("video search") << "search" << true << QString();
+        QTest::newRow("player window settling") << "settle" << false << QString();
+        QTest::newRow("synchronous episode listing") << "listing" << false << QString();
+        QTest::newRow("all-videos list") << "all videos" << false << QString();
+        QTest::newRow("thumbnails on the window's thread") << "thumbnails" << false << "Waiting for 127.0.0.1";
+        QTest::newRow("update run's end") << "update" << false << QString();
     }
     void everyWaitKeepsTheOtherWindowsInput()
     {
         QFETCH(QString, member);
         QFETCH(bool, goesOn);
+        QFETCH(QString, told);
         const QuietRaises quiet;
         feedstest::Fixture f;
         modTessaly::savePrefsData(QStringLiteral("iProxy"), QStringLiteral("0"));
@@ -230,12 +232,16 @@ private slots:
             end = [&released] { released = true; };
         }
         QString fieldDuring = QStringLiteral("<no wait>");
+        QString toldDuring;
         int clicksDuring = -1;
         bool acted = false;
         const auto act = [&] {
             if (acted)
                 return;
             acted = true;
+            for (QLabel* line : other.widget->findChildren<QLabel*>())
+                if (!line->text().isEmpty())
+                    toldDuring = line->text();
             other.type("ab");
             other.click(other.a);
             fieldDuring = other.field->text();
@@ -304,6 +310,10 @@ private slots:
         }
 
         QVERIFY(acted);
+        if (told.isEmpty())
+            QCOMPARE(toldDuring, QString());
+        else
+            QVERIFY2(toldDuring.startsWith(told), qPrintable(toldDuring));
         if (goesOn) {
             QCOMPARE(fieldDuring, QStringLiteral("ab"));
             QCOMPARE(clicksDuring, 1);
