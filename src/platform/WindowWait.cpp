@@ -115,6 +115,10 @@ struct Held {
     // a click held before it may move the focus (into a search field, say).
     bool toFocus = false;
     std::function<std::unique_ptr<QEvent>()> make;
+    // Before a press, the move that brought the pointer there: the window system's own comes
+    // before every press at a new place and goes on while input is held, and a list that a held
+    // click opened meanwhile takes a release only once the pointer has moved on in it.
+    std::function<std::unique_ptr<QEvent>()> arrive;
     std::function<void()> call; // a request given after the run instead of an event
 };
 
@@ -166,6 +170,16 @@ Held heldCopy(QObject* receiver, QEvent* event)
             e->setTimestamp(time);
             return std::unique_ptr<QEvent>(std::move(e));
         };
+        if (type == QEvent::MouseButtonPress)
+            held.arrive = [local = m->position(), scene = m->scenePosition(), global = m->globalPosition(),
+                           before = m->buttons() & ~m->button(), modifiers = m->modifiers(), time = m->timestamp(),
+                           device] {
+                auto e = std::make_unique<QMouseEvent>(
+                    QEvent::MouseMove, local, scene, global, Qt::NoButton, before, modifiers,
+                    deviceOr<const QPointingDevice>(device, QPointingDevice::primaryPointingDevice()));
+                e->setTimestamp(time);
+                return std::unique_ptr<QEvent>(std::move(e));
+            };
         break;
     }
     case QEvent::Wheel: {
@@ -593,6 +607,11 @@ private:
             if (receiver && item.toFocus)
                 if (QWidget* focus = static_cast<QWidget*>(receiver)->focusWidget())
                     receiver = focus;
+            if (receiver && item.arrive) {
+                const std::unique_ptr<QEvent> move = item.arrive();
+                QCoreApplication::sendEvent(receiver, move.get());
+                receiver = item.receiver;
+            }
             if (receiver) {
                 const std::unique_ptr<QEvent> event = item.make();
                 QCoreApplication::sendEvent(receiver, event.get());

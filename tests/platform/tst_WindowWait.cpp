@@ -10,6 +10,8 @@
 #include "platform/WindowWait.h"
 #include "playback/PlayerWindow.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +32,7 @@ struct Window {
     QPushButton* b = nullptr;
     QLineEdit* field = nullptr;
     QListWidget* list = nullptr;
+    QComboBox* combo = nullptr;
     int clicksA = 0;
     int clicksB = 0;
     QStringList doubled;
@@ -53,6 +56,9 @@ struct Window {
         list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
         QObject::connect(list, &QListWidget::itemDoubleClicked,
                          [this](QListWidgetItem* item) { doubled << item->text(); });
+        combo = new QComboBox(widget);
+        combo->setGeometry(220, 44, 90, 24);
+        combo->addItems({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")});
         widget->show();
     }
     ~Window() { delete widget.data(); }
@@ -123,6 +129,7 @@ private slots:
         QTest::newRow("two clicks on two buttons") << "clicks";
         QTest::newRow("a click then keys into a field") << "click and keys";
         QTest::newRow("a double click") << "double click";
+        QTest::newRow("a pick from a list a held click opened") << "pick";
         QTest::newRow("more than the held limit") << "beyond the limit";
     }
     void heldInputLandsWhereItWasMade()
@@ -134,6 +141,17 @@ private slots:
         QVERIFY(asker.activate());
         // The field has the other window's focus, but for the row whose click puts it there.
         (input == "click and keys" ? static_cast<QWidget*>(other.list) : other.field)->setFocus();
+        // Where the combo box's list shows its last row once a click has opened it.
+        QPoint blue;
+        if (input == "pick") {
+            other.combo->showPopup();
+            QAbstractItemView* view = other.combo->view();
+            QTRY_VERIFY(view->isVisible());
+            blue = other.widget->mapFromGlobal(
+                view->viewport()->mapToGlobal(view->visualRect(view->model()->index(2, 0)).center()));
+            other.combo->hidePopup();
+            QTRY_VERIFY(!view->isVisible());
+        }
         int clicksDuring = -1;
         QString fieldDuring;
         waitWhile([&] {
@@ -148,6 +166,9 @@ private slots:
                 other.click(other.b);
                 QTest::mouseDClick(other.handle(), Qt::LeftButton, {},
                                    other.list->viewport()->mapTo(other.widget, other.itemPoint(1)));
+            } else if (input == "pick") {
+                other.click(other.combo);
+                QTest::mouseClick(other.handle(), Qt::LeftButton, {}, blue);
             } else {
                 // 9,998 events of clicks on A, then a click on B around a key: its press is the
                 // last event within the limit, its release and the key's come beyond it and are kept
@@ -175,6 +196,9 @@ private slots:
         } else if (input == "double click") {
             QTRY_COMPARE(other.doubled, QStringList{"two"});
             QCOMPARE(other.clicksB, 1);
+        } else if (input == "pick") {
+            QTRY_COMPARE(other.combo->currentText(), QStringLiteral("blue"));
+            QVERIFY(!other.combo->view()->isVisible());
         } else {
             QTRY_COMPARE(other.field->text(), QStringLiteral("k"));
             QCOMPARE(other.clicksA, platform::WindowWait::kHeldLimit / 2 - 1);
