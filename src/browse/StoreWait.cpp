@@ -67,9 +67,10 @@ WriteTurn::WriteTurn(QWidget* window, QLabel* status, const QString& path) : m_w
     if (line)
         line->setText(waiting);
 
-    // The click's handler would be entered again: the user's other input waits for it. Escape ends
-    // the wait, and so do the window's close and the program's end.
-    platform::WindowWait wait({platform::WaitInput::Held, QString(), true, window});
+    // The click's handler would be entered again: the user's other input waits for it, and the other
+    // windows' status lines say why. Escape ends the wait, and so do the window's close and the
+    // program's end.
+    platform::WindowWait wait({platform::WaitInput::Held, waiting, true, window});
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
         // A loader that finished meanwhile wrote its own line: that one comes back afterwards.

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPersistentModelIndex>
 #include <QProgressBar>
 #include <QTimer>
 #include <QTreeView>
@@ -576,6 +577,10 @@ bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)
     const clsFeedPtr whole = r->source; // a row that stands for a whole source (the all-video list)
     const QString rowName = r->cells.value(ItemColumn::Name);
     lstCamShows->setCurrentIndex(lstCamShowsModel->index(row, ItemColumn::Image));
+    // The play may look for a page's video with the user's input going on meanwhile.
+    const QPersistentModelIndex clicked(lstCamShows->currentIndex());
+    const clsVideoPtr cam = objCurrentCam;
+    const clsFeedPtr feed = objCurrentFeed;
     const bool message = isMessageRow(*this, row);
     if (objCurrentFeed && !whole)
         objCurrentFeed->CurrentIndex = k;
@@ -600,6 +605,11 @@ bool frmMain::lstCamShows_CellClick(qint32 row, qint32 column, qint32, qint32)
                 played->URL = source->VideoURL + source->urlAt(k);
             played->encodeUrlBlanks();
             modTV::launchFeed(played);
+            // Another channel, source or episode the user turned to meanwhile is on screen now:
+            // this row's name is not its own.
+            if (objCurrentCam != cam || objCurrentFeed != feed || !clicked.isValid() ||
+                lstCamShows->currentIndex() != clicked)
+                return false;
         }
     }
 

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "platform/WindowWait.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,10 +31,19 @@ QMessageBox* makeWidgetBox(const MsgRequest& request, QWidget* parent)
 namespace {
 MsgResult showWidgetBox(const MsgRequest& request)
 {
-    const std::unique_ptr<QMessageBox> box(makeWidgetBox(request, QApplication::activeWindow()));
+    const std::unique_ptr<QMessageBox> box(makeWidgetBox(request, boxParent()));
     return box->exec() == QMessageBox::Ok ? MsgResult::Ok : MsgResult::Cancel;
 }
 } // namespace
+
+QWidget* boxParent()
+{
+    // A handler that waited tells what came of it over the window it was asked from, not over the
+    // one the user turned to meanwhile (a window manager raises a box's parent with the box).
+    if (QWidget* asker = runAsker())
+        return asker;
+    return QApplication::activeWindow();
+}
 
 void installWidgetBoxes()
 {

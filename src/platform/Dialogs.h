@@ -45,6 +45,9 @@ void setWidgetBoxes(MsgHandler handler);
 void installWidgetBoxes(); // window side (Dialogs.cpp)
 // The real box for a request as the window side shows it, not yet shown (tests measure it).
 QMessageBox* makeWidgetBox(const MsgRequest& request, QWidget* parent = nullptr);
+// The window a box shows over: the asker of a handler's run that waited (platform::runAsker), else
+// the active window.
+QWidget* boxParent();
 // Whether an event for watched is meant for the modal window open now (a message box, say), which
 // a wait that holds back the user's input still lets through.
 bool belongsToModal(QObject* watched);

@@ -23,6 +23,10 @@
 
 namespace platform {
 
+namespace {
+constexpr int kKeepStatusMs = 100;
+} // namespace
+
 // One handler's run (WindowWait.h).
 struct WaitRun {
     QPointer<QWidget> asker;
@@ -111,6 +115,10 @@ struct Held {
     // a click held before it may move the focus (into a search field, say).
     bool toFocus = false;
     std::function<std::unique_ptr<QEvent>()> make;
+    // Before a press, the move that brought the pointer there: the window system's own comes
+    // before every press at a new place and goes on while input is held, and a list that a held
+    // click opened meanwhile takes a release only once the pointer has moved on in it.
+    std::function<std::unique_ptr<QEvent>()> arrive;
     std::function<void()> call; // a request given after the run instead of an event
 };
 
@@ -162,6 +170,16 @@ Held heldCopy(QObject* receiver, QEvent* event)
             e->setTimestamp(time);
             return std::unique_ptr<QEvent>(std::move(e));
         };
+        if (type == QEvent::MouseButtonPress)
+            held.arrive = [local = m->position(), scene = m->scenePosition(), global = m->globalPosition(),
+                           before = m->buttons() & ~m->button(), modifiers = m->modifiers(), time = m->timestamp(),
+                           device] {
+                auto e = std::make_unique<QMouseEvent>(
+                    QEvent::MouseMove, local, scene, global, Qt::NoButton, before, modifiers,
+                    deviceOr<const QPointingDevice>(device, QPointingDevice::primaryPointingDevice()));
+                e->setTimestamp(time);
+                return std::unique_ptr<QEvent>(std::move(e));
+            };
         break;
     }
     case QEvent::Wheel: {
@@ -264,6 +282,25 @@ public:
     }
 
     bool inputToGive() const { return !m_held.empty() || m_giving > 0; }
+
+    WindowWait* innermost() const
+    {
+        return m_runs.empty() || m_runs.back()->waits.empty() ? nullptr : m_runs.back()->waits.back();
+    }
+
+    QWidget* runAsker() const
+    {
+        const int level = loopLevel();
+        for (auto run = m_runs.rbegin(); run != m_runs.rend(); ++run) {
+            if ((*run)->base > level)
+                continue; // its handler has returned; the dispatcher has not passed yet
+            if (!(*run)->waits.empty())
+                return nullptr;
+            QWidget* asker = (*run)->asker;
+            return asker && asker->isVisible() && asker->isEnabled() ? asker : nullptr;
+        }
+        return nullptr;
+    }
 
     void giveAfterRun(WaitRun* run, std::function<void()> call)
     {
@@ -375,11 +412,6 @@ private:
             connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &WaitRuns::onPass);
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, &WaitRuns::onPass);
         }
-    }
-
-    WindowWait* innermost() const
-    {
-        return m_runs.empty() || m_runs.back()->waits.empty() ? nullptr : m_runs.back()->waits.back();
     }
 
     bool holdingRunOpen() const
@@ -577,6 +609,11 @@ private:
             if (receiver && item.toFocus)
                 if (QWidget* focus = static_cast<QWidget*>(receiver)->focusWidget())
                     receiver = focus;
+            if (receiver && item.arrive) {
+                const std::unique_ptr<QEvent> move = item.arrive();
+                QCoreApplication::sendEvent(receiver, move.get());
+                receiver = item.receiver;
+            }
             if (receiver) {
                 const std::unique_ptr<QEvent> event = item.make();
                 QCoreApplication::sendEvent(receiver, event.get());
@@ -621,6 +658,13 @@ WindowWait::WindowWait(const WaitSpec& spec) : m_spec(spec)
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w == asker || (showsTheWait(w) && !belongsToModal(w)))
                 showStatus(w, spec.status);
+    if (!m_statuses.empty()) {
+        // A loader that ends meanwhile writes its own line: the wait says what it waits for again,
+        // and gives that line back at its end.
+        m_keepStatus = new QTimer(this);
+        connect(m_keepStatus, &QTimer::timeout, this, &WindowWait::keepStatus);
+        m_keepStatus->start(kKeepStatusMs);
+    }
 }
 
 WindowWait::~WindowWait()
@@ -638,6 +682,23 @@ WindowWait::~WindowWait()
             m_focus->setFocus();
     }
     WaitRuns::instance().leave(this, m_run);
+}
+
+bool WindowWait::innermost() const
+{
+    return WaitRuns::instance().innermost() == this;
+}
+
+void WindowWait::keepStatus()
+{
+    // A wait begun later says what it waits for itself.
+    if (!innermost())
+        return;
+    for (Status& s : m_statuses)
+        if (s.label && s.label->text() != s.shown) {
+            s.before = s.label->text();
+            s.label->setText(s.shown);
+        }
 }
 
 void WindowWait::giveAfterRun(std::function<void()> call)
@@ -723,6 +784,11 @@ bool WindowWait::inputToGive()
 void programLoopBegins()
 {
     WaitRuns::instance().endRunsOfTheStart();
+}
+
+QWidget* runAsker()
+{
+    return WaitRuns::instance().runAsker();
 }
 
 void installWindowWait()

@@ -27,6 +27,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 class QWidget;
 
 namespace platform {
@@ -50,6 +51,8 @@ public:
 
     // The close of the window that asked ended the wait (stopped() is true as well).
     bool askerClosed() const { return m_askerClosed; }
+    // No wait begun after this one runs now: what this one says is what the program waits for.
+    bool innermost() const;
     // Called once the handler that waits has returned, after the input held until then: a request
     // that would enter the waiting action again. Input that comes meanwhile is held behind it.
     void giveAfterRun(std::function<void()> call);
@@ -63,6 +66,7 @@ private:
     void stopByUser();
     void askerGone();
     void showStatus(QWidget* window, const QString& text);
+    void keepStatus();
 
     struct Status {
         QPointer<QLabel> label;
@@ -77,11 +81,17 @@ private:
     QPointer<QWidget> m_disabled; // the asker, disabled by this wait
     QPointer<QWidget> m_focus;
     std::vector<Status> m_statuses;
+    QTimer* m_keepStatus = nullptr;
     bool m_askerClosed = false;
 };
 
 // The program's own event loop begins: start-up code that waited has returned (its runs began
 // with no loop running, so no pass at their level will come).
 void programLoopBegins();
+
+// The window that asked in the innermost handler's run still open, once none of that run's waits
+// runs (what the handler tells then belongs to it, whichever window the user turned to meanwhile);
+// null otherwise.
+QWidget* runAsker();
 
 } // namespace platform

@@ -27,6 +27,7 @@ constexpr int kDownloadTimeoutSec = 30;
 // How long the program's end waits for a cancelled download to let go of its request.
 constexpr int kQuitWaitMs = 3000;
 bool s_waiting = false;
+constexpr int kKeepStatusMs = 100;
 
 ObjectSearch tryKind(const QString& text, const QString& kind, const QString& pageUrl, const QString& badList,
                      bool screen)
@@ -84,6 +85,16 @@ public:
         m_shown = modLanguages::getCaption(QStringLiteral("MSG_FIND01"));
         host.setStatusText(m_shown);
         s_current = this;
+        // The user's input goes on meanwhile: a list it loads writes its own line, and the search
+        // says again what it looks for (a wait begun later says what it waits for itself).
+        connect(&m_keepStatus, &QTimer::timeout, this, [this] {
+            playback::Host& host = playback::host();
+            if (m_wait.innermost() && host.statusText() != m_shown) {
+                m_before = host.statusText();
+                host.setStatusText(m_shown);
+            }
+        });
+        m_keepStatus.start(kKeepStatusMs);
     }
     ~SearchWait() override
     {
@@ -138,8 +149,9 @@ private:
     QPointer<QWidget> m_origin;
     platform::WindowWait m_wait;
     bool m_calledOff = false;
-    QString m_before; // the status line before the search
+    QString m_before; // the status line before the search, or the one a loader wrote meanwhile
     QString m_shown;
+    QTimer m_keepStatus;
 };
 
 QDeadlineTimer sooner(const QDeadlineTimer& a, const QDeadlineTimer& b)

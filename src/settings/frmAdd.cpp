@@ -203,6 +203,17 @@ bool frmAdd::describedEnough() const
            !txtLangs->text().isEmpty() && !txtCats->text().isEmpty();
 }
 
+QStringList frmAdd::described() const
+{
+    return {QString::number(chosenKind()),
+            txtName->text(),
+            txtURL->text(),
+            txtCats->text(),
+            txtDescr->text(),
+            txtLangs->text(),
+            txtImage->text()};
+}
+
 void frmAdd::checkEnable()
 {
     cmdSave->setEnabled(false);
@@ -287,6 +298,7 @@ void frmAdd::cmdTest_Action()
     feed->URL = txtURL->text();
     feed->encodeUrlBlanks();
     tempFeed = feed;
+    const QStringList tested = described();
     // Until the play has opened or failed, or Escape has stopped it, this window says so (the main
     // window's status line is behind it) and takes no second test.
     m_testing = true;
@@ -303,7 +315,9 @@ void frmAdd::cmdTest_Action()
         if (self)
             self->testEnded();
     });
-    if (self)
+    // The user's input goes on while the play looks for the page's video: a form reverted or
+    // changed meanwhile is not the one that was tested, and Save stays off for it.
+    if (self && described() == tested)
         cmdSave->setEnabled(true);
 }
 

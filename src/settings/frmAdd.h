@@ -4,6 +4,7 @@
 #include "channeldb/clsFeed.h"
 #include "platform/SingleWindow.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QButtonGroup;
@@ -73,6 +74,8 @@ protected:
 private:
     // The five fields Test First needs are filled in.
     bool describedEnough() const;
+    // The kind and the six fields, as Save would submit them.
+    QStringList described() const;
     void testEnded();
 
     QButtonGroup* m_kinds;

@@ -163,6 +163,10 @@ private slots:
         f.select(0);
         QVERIFY(f.waitFor(f.w->ThreadFeed)); // its end writes the status line
         const clsVideoPtr alpha = f.w->objCurrentCam;
+        // On screen, as the user clicks it: the window asks, and takes no click while it waits.
+        f.w->show();
+        f.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.w));
         const QString status = f.w->txtStatus->text();
 
         auto writer = std::make_unique<StoreLock>(f.db->dbTVUSER(), StoreLock::Writer);
@@ -211,6 +215,10 @@ private slots:
             QVERIFY(f.dialogs.messages.isEmpty());
             QTRY_COMPARE(f.reports().size(), 1);
             QVERIFY(f.reports().first().contains("action=Rate&value=3"));
+            // The click on the favourite button during the wait went nowhere, also afterwards.
+            QTest::qWait(300);
+            QCOMPARE(f.reports().size(), 1);
+            QVERIFY(!alpha->Favorite);
         } else {
             QCOMPARE(filledStars(f), 0);
             QCOMPARE(f.dialogs.texts(), QStringList{browse::storeHeldText(f.db->dbTVUSER())});

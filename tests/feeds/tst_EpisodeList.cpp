@@ -4,8 +4,10 @@
 #include "mainwindow/MainControls.h"
 
 #include <QCursor>
+#include <QLabel>
 #include <QPainter>
 #include <QTreeView>
+#include <QTreeWidget>
 
 using namespace feedstest;
 using mainwindow::ItemListModel;
@@ -132,6 +134,45 @@ private slots:
         f.w->lstCamShows_CellClick(0, ItemColumn::Play, 0, 0);
         QCOMPARE(f.played.size(), 3);
         QCOMPARE(f.played[2]->URL, QStringLiteral("http://play/e%201"));
+    }
+
+    // A play may let the user's input go on while it looks for a page's video: what the user turned
+    // to meanwhile stays on screen, and the click that played writes nothing of its own after it.
+    void aPlayLeavesWhatTheUserTurnedToMeanwhile_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("another episode played") << "episode";
+        QTest::newRow("another source listed") << "source";
+        QTest::newRow("the source listed anew") << "relisted";
+    }
+    void aPlayLeavesWhatTheUserTurnedToMeanwhile()
+    {
+        QFETCH(QString, meanwhile);
+        Fixture f;
+        f.selectChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        QCOMPARE(f.names(), (QStringList{"One", "Two"}));
+        QString shownMeanwhile = QStringLiteral("One");
+        int plays = 0;
+        modTV::setPlayHandler([&](const clsFeedPtr&) {
+            if (++plays > 1 || meanwhile.isEmpty())
+                return;
+            if (meanwhile == QLatin1String("episode"))
+                f.w->lstCamShows_CellClick(1, ItemColumn::Play, 0, 0);
+            else if (meanwhile == QLatin1String("source"))
+                f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(1));
+            else
+                f.w->resetCamDisplay();
+            shownMeanwhile = f.w->lblEpisode->text();
+        });
+        f.w->lstCamShows_CellClick(0, ItemColumn::Play, 0, 0);
+        QCOMPARE(plays, meanwhile == QLatin1String("episode") ? 2 : 1);
+        QCOMPARE(f.w->lblEpisode->text(), shownMeanwhile);
+        if (meanwhile == QLatin1String("episode"))
+            QCOMPARE(shownMeanwhile, QStringLiteral("Two"));
+        else if (!meanwhile.isEmpty())
+            QVERIFY(shownMeanwhile != QStringLiteral("One"));
     }
 };
 

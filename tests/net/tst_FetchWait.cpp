@@ -8,6 +8,8 @@
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
+#include "platform/WindowWait.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -309,6 +311,7 @@ private slots:
         Window asker(false, QPoint(0, 0));
         QVERIFY(asker.activate());
         bool turned = false, askerDisabled = false, otherEnabled = false;
+        const QWidget* askerDuring = asker.widget;
         whileWaiting(*m_server, this, [&] {
             // The user turns to the other window and types into it; then the reply comes.
             turned = other.activate();
@@ -319,6 +322,8 @@ private slots:
         });
         QCOMPARE(modUsefulFunctions::getURLSource(m_server->url(QStringLiteral("/first"))), QStringLiteral("first"));
         QString between = other.field->text();
+        // What the handler tells now comes over the window it was asked from.
+        const QWidget* boxOverBetween = platform::boxParent();
         if (boxBetween) {
             QMessageBox box(QMessageBox::Information, QString(), QStringLiteral("first done"));
             QTimer::singleShot(100, &box, [&] {
@@ -335,6 +340,7 @@ private slots:
             poll->stop();
             askerDisabled = !asker.button->isEnabled();
             otherEnabled = other.field->isEnabled();
+            askerDuring = platform::runAsker();
             QTest::keyClick(other.widget->windowHandle(), Qt::Key_C);
             QTest::mouseClick(asker.widget->windowHandle(), Qt::LeftButton, {}, asker.button->geometry().center());
             QTest::keyClick(other.widget->windowHandle(), Qt::Key_Escape);
@@ -344,6 +350,9 @@ private slots:
 
         QVERIFY(turned);
         QCOMPARE(between, QString());
+        QCOMPARE(boxOverBetween, asker.widget.data());
+        // A box that comes while a wait runs (a job's) shows over the window the user is in.
+        QCOMPARE(askerDuring, nullptr);
         QVERIFY(askerDisabled);
         QVERIFY(otherEnabled);
         QTRY_COMPARE(other.field->text(), QStringLiteral("abc"));

@@ -10,6 +10,9 @@
 #include "platform/WindowWait.h"
 #include "playback/PlayerWindow.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -29,6 +32,7 @@ struct Window {
     QPushButton* b = nullptr;
     QLineEdit* field = nullptr;
     QListWidget* list = nullptr;
+    QComboBox* combo = nullptr;
     int clicksA = 0;
     int clicksB = 0;
     QStringList doubled;
@@ -52,6 +56,9 @@ struct Window {
         list->addItems({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
         QObject::connect(list, &QListWidget::itemDoubleClicked,
                          [this](QListWidgetItem* item) { doubled << item->text(); });
+        combo = new QComboBox(widget);
+        combo->setGeometry(220, 44, 90, 24);
+        combo->addItems({QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")});
         widget->show();
     }
     ~Window() { delete widget.data(); }
@@ -122,6 +129,7 @@ private slots:
         QTest::newRow("two clicks on two buttons") << "clicks";
         QTest::newRow("a click then keys into a field") << "click and keys";
         QTest::newRow("a double click") << "double click";
+        QTest::newRow("a pick from a list a held click opened") << "pick";
         QTest::newRow("more than the held limit") << "beyond the limit";
     }
     void heldInputLandsWhereItWasMade()
@@ -133,6 +141,17 @@ private slots:
         QVERIFY(asker.activate());
         // The field has the other window's focus, but for the row whose click puts it there.
         (input == "click and keys" ? static_cast<QWidget*>(other.list) : other.field)->setFocus();
+        // Where the combo box's list shows its last row once a click has opened it.
+        QPoint blue;
+        if (input == "pick") {
+            other.combo->showPopup();
+            QAbstractItemView* view = other.combo->view();
+            QTRY_VERIFY(view->isVisible());
+            blue = other.widget->mapFromGlobal(
+                view->viewport()->mapToGlobal(view->visualRect(view->model()->index(2, 0)).center()));
+            other.combo->hidePopup();
+            QTRY_VERIFY(!view->isVisible());
+        }
         int clicksDuring = -1;
         QString fieldDuring;
         waitWhile([&] {
@@ -147,6 +166,9 @@ private slots:
                 other.click(other.b);
                 QTest::mouseDClick(other.handle(), Qt::LeftButton, {},
                                    other.list->viewport()->mapTo(other.widget, other.itemPoint(1)));
+            } else if (input == "pick") {
+                other.click(other.combo);
+                QTest::mouseClick(other.handle(), Qt::LeftButton, {}, blue);
             } else {
                 // 9,998 events of clicks on A, then a click on B around a key: its press is the
                 // last event within the limit, its release and the key's come beyond it and are kept
@@ -174,6 +196,9 @@ private slots:
         } else if (input == "double click") {
             QTRY_COMPARE(other.doubled, QStringList{"two"});
             QCOMPARE(other.clicksB, 1);
+        } else if (input == "pick") {
+            QTRY_COMPARE(other.combo->currentText(), QStringLiteral("blue"));
+            QVERIFY(!other.combo->view()->isVisible());
         } else {
             // Ten thousand clicks take their time to be given (several seconds under the
             // sanitizers): what counts is what arrived once all was given.
@@ -195,19 +220,21 @@ private slots:
     {
         QTest::addColumn<QString>("member");
         QTest::addColumn<bool>("goesOn");
-        QTest::newRow("fetch") << "fetch" << false;
-        QTest::newRow("store's write turn") << "store" << false;
-        QTest::newRow("video search") << "search" << true;
-        QTest::newRow("player window settling") << "settle" << false;
-        QTest::newRow("synchronous episode listing") << "listing" << false;
-        QTest::newRow("all-videos list") << "all videos" << false;
-        QTest::newRow("thumbnails on the window's thread") << "thumbnails" << false;
-        QTest::newRow("update run's end") << "update" << false;
+        QTest::addColumn<QString>("told"); // the start of what the other window's status line says
+        QTest::newRow("fetch") << "fetch" << false << "Waiting for 127.0.0.1";
+        QTest::newRow("store's write turn") << "store" << false << "Waiting to save";
+        QTest::newRow("video search") << "search" << true << QString();
+        QTest::newRow("player window settling") << "settle" << false << QString();
+        QTest::newRow("synchronous episode listing") << "listing" << false << QString();
+        QTest::newRow("all-videos list") << "all videos" << false << QString();
+        QTest::newRow("thumbnails on the window's thread") << "thumbnails" << false << "Waiting for 127.0.0.1";
+        QTest::newRow("update run's end") << "update" << false << QString();
     }
     void everyWaitKeepsTheOtherWindowsInput()
     {
         QFETCH(QString, member);
         QFETCH(bool, goesOn);
+        QFETCH(QString, told);
         const QuietRaises quiet;
         feedstest::Fixture f;
         modTessaly::savePrefsData(QStringLiteral("iProxy"), QStringLiteral("0"));
@@ -232,12 +259,16 @@ private slots:
             end = [&released] { released = true; };
         }
         QString fieldDuring = QStringLiteral("<no wait>");
+        QString toldDuring;
         int clicksDuring = -1;
         bool acted = false;
         const auto act = [&] {
             if (acted)
                 return;
             acted = true;
+            for (QLabel* line : other.widget->findChildren<QLabel*>())
+                if (!line->text().isEmpty())
+                    toldDuring = line->text();
             other.type("ab");
             other.click(other.a);
             fieldDuring = other.field->text();
@@ -306,6 +337,10 @@ private slots:
         }
 
         QVERIFY(acted);
+        if (told.isEmpty())
+            QCOMPARE(toldDuring, QString());
+        else
+            QVERIFY2(toldDuring.startsWith(told), qPrintable(toldDuring));
         if (goesOn) {
             QCOMPARE(fieldDuring, QStringLiteral("ab"));
             QCOMPARE(clicksDuring, 1);
@@ -318,6 +353,84 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(other.clicksA, 1);
         QCOMPARE(other.field->text(), QStringLiteral("ab"));
+    }
+
+    // A list that finishes loading while a wait runs writes its own status line: the wait says again
+    // what the program waits for, a wait begun inside it says its own line meanwhile without the
+    // outer one taking it back, and the loader's line is what remains once the waits are over.
+    void aWaitsLineOutlastsALoadersLine_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::newRow("fetch") << "fetch";
+        QTest::newRow("video search") << "search";
+        QTest::newRow("a fetch within the video search") << "fetch within search";
+    }
+    void aWaitsLineOutlastsALoadersLine()
+    {
+        QFETCH(QString, member);
+        const QuietRaises quiet;
+        feedstest::Fixture f;
+        modTessaly::savePrefsData(QStringLiteral("iProxy"), QStringLiteral("0"));
+        f.server.route(QStringLiteral("/hang"), testsupport::FakeResponse::silent());
+        f.server.route(QStringLiteral("/hang2"), testsupport::FakeResponse::silent());
+        f.w->show();
+        f.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.w));
+        QLabel* line = f.w->txtStatus;
+        line->setText(QStringLiteral("Ready"));
+        const QString fetching = QStringLiteral("Waiting for 127.0.0.1... Press Esc to stop.");
+        const QString searching = modLanguages::getCaption(QStringLiteral("MSG_FIND01"));
+        const QString loaded = QStringLiteral("Loaded 7 Channels");
+
+        // Samples of the line from a moment after the loader wrote it until Escape.
+        QStringList seen, seenOuter;
+        const auto whileWaiting = [&](QStringList& samples, int afterRequests, std::function<void()> then) {
+            auto* clock = new QTimer(f.w);
+            int ticks = 0;
+            QObject::connect(clock, &QTimer::timeout, f.w, [&, clock, afterRequests, then, ticks]() mutable {
+                if (f.server.requestCount() < afterRequests)
+                    return;
+                if (ticks == 0)
+                    line->setText(loaded);
+                else if (ticks >= 15)
+                    samples << line->text();
+                if (++ticks < 25)
+                    return;
+                clock->deleteLater();
+                clock->stop();
+                then();
+            });
+            clock->start(20);
+        };
+        const auto escape = [f = f.w] { QTest::keyClick(f->windowHandle(), Qt::Key_Escape); };
+
+        if (member == "fetch") {
+            whileWaiting(seen, 1, escape);
+            QCOMPARE(modUsefulFunctions::getURLSource(f.server.url("/hang")), QStringLiteral("Connection Error"));
+        } else if (member == "search") {
+            whileWaiting(seen, 1, escape);
+            QCOMPARE(modTV::findObject(f.server.url("/hang"), "Chan"), modTV::FindOutcome::Cancelled);
+        } else {
+            // The search's page is asked for; then a fetch begins within the search, as a click
+            // would start it while the search lets input go on.
+            QTimer::singleShot(0, f.w, [&] {
+                QTRY_COMPARE(f.server.requestCount(), 1);
+                whileWaiting(seen, 2, [&] {
+                    escape();
+                    whileWaiting(seenOuter, 2, escape);
+                });
+                QCOMPARE(modUsefulFunctions::getURLSource(f.server.url("/hang2")), QStringLiteral("Connection Error"));
+            });
+            QCOMPARE(modTV::findObject(f.server.url("/hang"), "Chan"), modTV::FindOutcome::Cancelled);
+        }
+        QVERIFY(!seen.isEmpty());
+        const QString expected = member == QLatin1String("search") ? searching : fetching;
+        QCOMPARE(seen, QStringList(seen.size(), expected));
+        if (member == QLatin1String("fetch within search")) {
+            QVERIFY(!seenOuter.isEmpty());
+            QCOMPARE(seenOuter, QStringList(seenOuter.size(), searching));
+        }
+        QCOMPARE(line->text(), loaded);
     }
 };
 

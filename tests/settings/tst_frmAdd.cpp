@@ -808,6 +808,49 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(views(), 1, 20000);
     }
 
+    // The user's input goes on while Test First looks for the page's video: Save comes on for the
+    // form that was tested, not for one reverted or changed meanwhile (Save would submit that).
+    void saveIsForTheFormThatWasTested_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("saveOn");
+        QTest::newRow("nothing") << QString() << true;
+        QTest::newRow("Revert") << "revert" << false;
+        QTest::newRow("address typed") << "address" << false;
+        QTest::newRow("name typed") << "name" << false;
+        QTest::newRow("another kind") << "kind" << false;
+    }
+    void saveIsForTheFormThatWasTested()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, saveOn);
+        modTV::setPlayHandler({});
+        m_server->route(QStringLiteral("/silent/show"), testsupport::FakeResponse::silent());
+        frmAdd* w = openActive();
+        describe(w, 0, QStringLiteral("My Show"), m_server->url(QStringLiteral("/silent/show")));
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (m_server->requestCount(QStringLiteral("/silent/show")) < 1)
+                return;
+            poll.stop();
+            if (meanwhile == QLatin1String("revert"))
+                click(w->cmdRevert);
+            else if (meanwhile == QLatin1String("address"))
+                type(w->txtURL, QStringLiteral("x"));
+            else if (meanwhile == QLatin1String("name"))
+                type(w->txtName, QStringLiteral("x"));
+            else if (meanwhile == QLatin1String("kind"))
+                QTest::mouseClick(w->rbObject[1], Qt::LeftButton, {}, QPoint(5, 10));
+            QTest::keyClick(w->txtName, Qt::Key_Escape);
+        });
+        poll.start(10);
+        click(w->cmdTest);
+        QTRY_VERIFY_WITH_TIMEOUT(w->cmdTest->isEnabled() || meanwhile == QLatin1String("revert"), 30000);
+        QVERIFY(!poll.isActive());
+        QCOMPARE(w->cmdSave->isEnabled(), saveOn);
+        QVERIFY(!frmPlayerWeb::exists());
+    }
+
     // What the local databases refuse is named; the thanks come only when everything was stored.
     void refusedByTheLocalDatabases_data()
     {
