@@ -32,7 +32,8 @@ DialogRecorder::DialogRecorder()
         }
         if (behind) {
             behind->activateWindow();
-            QTest::qWaitForWindowActive(behind);
+            if (!QTest::qWaitForWindowActive(behind))
+                qWarning("the window behind the recorded box did not become active again");
         }
         return answer;
     });
