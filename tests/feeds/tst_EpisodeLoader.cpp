@@ -279,6 +279,11 @@ private slots:
     void picturesWaitingForTheirRowsTakeLittleMemory()
     {
         QFETCH(bool, picturesFirst);
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizer keeps freed memory aside (a quarantine of up to 256 MB) before it is used
+        // again, so the peak there counts pictures long let go of; the plain build measures this.
+        QSKIP("freed memory stays resident under the address sanitizer");
+#endif
         QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
         if (!clearRefs.open(QIODevice::WriteOnly))
             QSKIP("the peak memory of the process cannot be measured here");
