@@ -341,6 +341,74 @@ char32_t namedCharacter(QStringView name)
     return 0;
 }
 
+// At "<" i, the start of a tag as both readers below take it. `end` is past what was read: a
+// comment or a declaration whole ("<!...>", "<?...>"), else the tag's name. A "<" that starts
+// neither ("<3", "< b") stands as text: `isTag` is false.
+struct TagStart {
+    TagName name;
+    qsizetype end = 0;
+    bool closing = false;
+    bool isTag = false;
+    bool skipped = false; // a comment or a declaration: nothing to show
+};
+
+TagStart tagStart(const QString& m, qsizetype i)
+{
+    TagStart t;
+    const QChar second = i + 1 < m.size() ? m.at(i + 1) : QChar();
+    if (second == QLatin1Char('!') || second == QLatin1Char('?')) {
+        t.skipped = true;
+        if (QStringView(m).mid(i).startsWith(QLatin1String("<!--"))) {
+            const qsizetype end = m.indexOf(QLatin1String("-->"), i + 4);
+            t.end = end < 0 ? m.size() : end + 3;
+        } else {
+            const qsizetype end = m.indexOf(QLatin1Char('>'), i + 2);
+            t.end = end < 0 ? m.size() : end + 1;
+        }
+        return t;
+    }
+    qsizetype j = i + 1;
+    t.closing = j < m.size() && m.at(j) == QLatin1Char('/');
+    if (t.closing)
+        ++j;
+    const qsizetype nameStart = j;
+    while (j < m.size() && m.at(j).unicode() < 0x80 && m.at(j).isLetterOrNumber())
+        ++j;
+    // A tag's name starts with a letter.
+    t.isTag = j > nameStart && m.at(nameStart).isLetter();
+    if (t.isTag && j - nameStart < qsizetype(sizeof t.name.text))
+        for (qsizetype k = nameStart; k < j; ++k)
+            t.name.text[k - nameStart] = char(m.at(k).toLower().unicode());
+    t.end = j;
+    return t;
+}
+
+// From the end of a start tag of an element that hidesContent: past its closing tag, or the end
+// of the markup when it has none.
+qsizetype hiddenContentEnd(const QString& m, const TagName& name, qsizetype from)
+{
+    const qsizetype end = m.indexOf(QLatin1String("</") + QLatin1String(name.text), from, Qt::CaseInsensitive);
+    if (end < 0)
+        return m.size();
+    const qsizetype close = m.indexOf(QLatin1Char('>'), end);
+    return close < 0 ? m.size() : close + 1;
+}
+
+// At "&" i: the character a reference names (0: none, the "&" stands as text) and, when there is
+// one, `end` past its ";".
+char32_t referenceAt(const QString& m, qsizetype i, qsizetype& end)
+{
+    end = i + 1;
+    while (end < m.size() && end - i <= 12 && m.at(end) != QLatin1Char(';') && m.at(end) != QLatin1Char('&') &&
+           m.at(end) != QLatin1Char('<'))
+        ++end;
+    if (end >= m.size() || m.at(end) != QLatin1Char(';') || end == i + 1)
+        return 0;
+    const char32_t code = namedCharacter(QStringView(m).mid(i + 1, end - i - 1));
+    ++end;
+    return code;
+}
+
 // One pass over a page's markup, writing what a reader sees of it. Every step moves on through the
 // markup, and every search for an end starts where the step began, so the pass is linear.
 class PageReader {
@@ -394,31 +462,16 @@ private:
     // At "<": a tag, a comment, a declaration, or a "<" that stands as text.
     qsizetype tag(qsizetype i)
     {
-        const QChar second = i + 1 < m.size() ? m.at(i + 1) : QChar();
-        if (second == QLatin1Char('!') || second == QLatin1Char('?')) {
-            if (QStringView(m).mid(i).startsWith(QLatin1String("<!--"))) {
-                const qsizetype end = m.indexOf(QLatin1String("-->"), i + 4);
-                return end < 0 ? m.size() : end + 3;
-            }
-            const qsizetype end = m.indexOf(QLatin1Char('>'), i + 2);
-            return end < 0 ? m.size() : end + 1;
-        }
-        qsizetype j = i + 1;
-        const bool closing = j < m.size() && m.at(j) == QLatin1Char('/');
-        if (closing)
-            ++j;
-        const qsizetype nameStart = j;
-        while (j < m.size() && isNameChar(m.at(j)))
-            ++j;
-        // A tag's name starts with a letter: "<3" and "< b" are text.
-        if (j == nameStart || !m.at(nameStart).isLetter()) {
+        const TagStart start = tagStart(m, i);
+        if (start.skipped)
+            return start.end;
+        if (!start.isTag) {
             character(QLatin1Char('<'));
             return i + 1;
         }
-        TagName name;
-        if (j - nameStart < qsizetype(sizeof name.text))
-            for (qsizetype k = nameStart; k < j; ++k)
-                name.text[k - nameStart] = char(m.at(k).toLower().unicode());
+        const TagName& name = start.name;
+        const bool closing = start.closing;
+        qsizetype j = start.end;
         // The rest of the tag: attributes, whose quoted values may hold a ">".
         QChar quote;
         for (; j < m.size(); ++j) {
@@ -433,13 +486,8 @@ private:
             }
         }
         qsizetype after = j < m.size() ? j + 1 : m.size();
-        if (!closing && hidesContent(name)) {
-            const qsizetype end = m.indexOf(QLatin1String("</") + QLatin1String(name.text), after, Qt::CaseInsensitive);
-            if (end < 0)
-                return m.size();
-            const qsizetype close = m.indexOf(QLatin1Char('>'), end);
-            return close < 0 ? m.size() : close + 1;
-        }
+        if (!closing && hidesContent(name))
+            return hiddenContentEnd(m, name, after);
         if (name.is("br")) {
             if (!m_out.isEmpty())
                 m_out += QLatin1Char('\n');
@@ -462,27 +510,20 @@ private:
     // At "&": the character a reference names, or the "&" itself.
     qsizetype reference(qsizetype i)
     {
-        qsizetype end = i + 1;
-        while (end < m.size() && end - i <= 12 && m.at(end) != QLatin1Char(';') && m.at(end) != QLatin1Char('&') &&
-               m.at(end) != QLatin1Char('<'))
-            ++end;
-        if (end < m.size() && m.at(end) == QLatin1Char(';') && end > i + 1) {
-            const char32_t code = namedCharacter(QStringView(m).mid(i + 1, end - i - 1));
-            if (code != 0) {
-                if (QChar::requiresSurrogates(code)) {
-                    character(QChar(QChar::highSurrogate(code)));
-                    m_out += QChar(QChar::lowSurrogate(code));
-                } else {
-                    character(QChar(char16_t(code)));
-                }
-                return end + 1;
-            }
+        qsizetype end = 0;
+        const char32_t code = referenceAt(m, i, end);
+        if (code == 0) {
+            character(QLatin1Char('&'));
+            return i + 1;
         }
-        character(QLatin1Char('&'));
-        return i + 1;
+        if (QChar::requiresSurrogates(code)) {
+            character(QChar(QChar::highSurrogate(code)));
+            m_out += QChar(QChar::lowSurrogate(code));
+        } else {
+            character(QChar(char16_t(code)));
+        }
+        return end;
     }
-
-    static bool isNameChar(QChar c) { return c.unicode() < 0x80 && c.isLetterOrNumber(); }
 
     const QString& m;
     QString m_out;
@@ -598,24 +639,19 @@ private:
     // At "&": the character a reference names, or the "&" itself.
     qsizetype reference(qsizetype i)
     {
-        qsizetype end = i + 1;
-        while (end < m.size() && end - i <= 12 && m.at(end) != QLatin1Char(';') && m.at(end) != QLatin1Char('&') &&
-               m.at(end) != QLatin1Char('<'))
-            ++end;
-        if (end < m.size() && m.at(end) == QLatin1Char(';') && end > i + 1) {
-            const char32_t code = namedCharacter(QStringView(m).mid(i + 1, end - i - 1));
-            if (code != 0) {
-                if (QChar::requiresSurrogates(code)) {
-                    character(QChar(QChar::highSurrogate(code)));
-                    character(QChar(QChar::lowSurrogate(code)));
-                } else {
-                    character(QChar(char16_t(code)));
-                }
-                return end + 1;
-            }
+        qsizetype end = 0;
+        const char32_t code = referenceAt(m, i, end);
+        if (code == 0) {
+            character(QLatin1Char('&'));
+            return i + 1;
         }
-        character(QLatin1Char('&'));
-        return i + 1;
+        if (QChar::requiresSurrogates(code)) {
+            character(QChar(QChar::highSurrogate(code)));
+            character(QChar(QChar::lowSurrogate(code)));
+        } else {
+            character(QChar(char16_t(code)));
+        }
+        return end;
     }
 
     // An attribute's value with its references read.
@@ -653,30 +689,16 @@ private:
     // At "<": a tag, a comment, a declaration, or a "<" that stands as text.
     qsizetype tag(qsizetype i)
     {
-        const QChar second = i + 1 < m.size() ? m.at(i + 1) : QChar();
-        if (second == QLatin1Char('!') || second == QLatin1Char('?')) {
-            if (QStringView(m).mid(i).startsWith(QLatin1String("<!--"))) {
-                const qsizetype end = m.indexOf(QLatin1String("-->"), i + 4);
-                return end < 0 ? m.size() : end + 3;
-            }
-            const qsizetype end = m.indexOf(QLatin1Char('>'), i + 2);
-            return end < 0 ? m.size() : end + 1;
-        }
-        qsizetype j = i + 1;
-        const bool closing = j < m.size() && m.at(j) == QLatin1Char('/');
-        if (closing)
-            ++j;
-        const qsizetype nameStart = j;
-        while (j < m.size() && m.at(j).unicode() < 0x80 && m.at(j).isLetterOrNumber())
-            ++j;
-        if (j == nameStart || !m.at(nameStart).isLetter()) {
+        const TagStart start = tagStart(m, i);
+        if (start.skipped)
+            return start.end;
+        if (!start.isTag) {
             character(QLatin1Char('<'));
             return i + 1;
         }
-        TagName name;
-        if (j - nameStart < qsizetype(sizeof name.text))
-            for (qsizetype k = nameStart; k < j; ++k)
-                name.text[k - nameStart] = char(m.at(k).toLower().unicode());
+        const TagName& name = start.name;
+        const bool closing = start.closing;
+        qsizetype j = start.end;
 
         // The attributes; a quote opens a value only where a value starts.
         QString href, anchor;
@@ -722,13 +744,8 @@ private:
             }
         }
 
-        if (!closing && hidesContent(name)) {
-            const qsizetype end = m.indexOf(QLatin1String("</") + QLatin1String(name.text), j, Qt::CaseInsensitive);
-            if (end < 0)
-                return m.size();
-            const qsizetype close = m.indexOf(QLatin1Char('>'), end);
-            return close < 0 ? m.size() : close + 1;
-        }
+        if (!closing && hidesContent(name))
+            return hiddenContentEnd(m, name, j);
         const Element* element = findElement(name);
         if (!element)
             return j;

@@ -90,6 +90,17 @@ struct LangFolder {
     void global(const QString& text) const { writeFile(path(QStringLiteral("LocalizationGlobal.xml")), text); }
 };
 
+// The shipped language files, English loaded as at start-up.
+struct ShippedLanguages : LangFolder {
+    ShippedLanguages()
+    {
+        modLanguages::createLanguageFiles();
+        modLanguages::aLangList = modLanguages::ListLangs();
+        modLanguages::strLang = QStringLiteral("English - English");
+        modLanguages::LoadLang(modLanguages::strLang);
+    }
+};
+
 // Runs a test started from a working folder two levels deep: the exports must land in the
 // program folder's "Files", never beside or above the working folder.
 struct WorkingFolder {

@@ -23,17 +23,6 @@
 using namespace langtest;
 
 namespace {
-// The shipped language files, English loaded as at start-up.
-struct ShippedLanguages : LangFolder {
-    ShippedLanguages()
-    {
-        modLanguages::createLanguageFiles();
-        modLanguages::aLangList = modLanguages::ListLangs();
-        modLanguages::strLang = QStringLiteral("English - English");
-        modLanguages::LoadLang(modLanguages::strLang);
-    }
-};
-
 // Picks a language in the chooser opened from the main menu, as the user does.
 void pick(const QString& language)
 {

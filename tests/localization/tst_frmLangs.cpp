@@ -30,15 +30,18 @@
 using namespace langtest;
 
 namespace {
-// The shipped language files, loaded in English as at start-up.
-struct ShippedLanguages : LangFolder {
-    ShippedLanguages()
+// The shipped languages with the translation service on a test server, for the test's length
+// (also when it fails half-way).
+struct TranslationService : ShippedLanguages {
+    testsupport::DialogRecorder rec;
+    testsupport::FakeHttpServer server;
+    const QString old = modHalvern::hvTranslationURL;
+    TranslationService()
     {
-        modLanguages::createLanguageFiles();
-        modLanguages::aLangList = modLanguages::ListLangs();
-        modLanguages::strLang = "English - English";
-        modLanguages::LoadLang(modLanguages::strLang);
+        modHalvern::hvTranslationURL = server.baseUrl();
+        writeFile(path(QStringLiteral("Help.xml")), langFile(QStringLiteral("1.0"), {}));
     }
+    ~TranslationService() { modHalvern::hvTranslationURL = old; }
 };
 
 void typeAndConfirm(frmLangs* w, const QString& name)
@@ -226,12 +229,9 @@ private slots:
 
     void updateCheck()
     {
-        ShippedLanguages f;
-        testsupport::DialogRecorder rec;
-        testsupport::FakeHttpServer server;
-        const QString old = modHalvern::hvTranslationURL;
-        modHalvern::hvTranslationURL = server.baseUrl();
-        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        TranslationService f;
+        testsupport::DialogRecorder& rec = f.rec;
+        testsupport::FakeHttpServer& server = f.server;
         server.route("/checkvers.asp", 200, "2.0|whatever");
         const QByteArray shipped = modLanguages::langVersion.toUtf8(); // the shipped file's version
         // The new files keep both shipped languages; a file without one would be refused.
@@ -257,7 +257,6 @@ private slots:
         QCOMPARE(rec.opened.last(), QUrl(server.baseUrl() + "/addtrans.asp?doc_id=97"));
         w->close();
         flush();
-        modHalvern::hvTranslationURL = old;
     }
 
     // The version that the box names is the downloaded file's own word: only its start is shown.
@@ -270,12 +269,9 @@ private slots:
     void updateBoxShowsABoundedVersion()
     {
         QFETCH(int, size);
-        ShippedLanguages f;
-        testsupport::DialogRecorder rec;
-        testsupport::FakeHttpServer server;
-        const QString old = modHalvern::hvTranslationURL;
-        modHalvern::hvTranslationURL = server.baseUrl();
-        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        TranslationService f;
+        testsupport::DialogRecorder& rec = f.rec;
+        testsupport::FakeHttpServer& server = f.server;
         server.route("/checkvers.asp", 200, "2.0|");
         QString version = QStringLiteral("2.0");
         for (int line = 0; version.size() < size; ++line)
@@ -294,7 +290,6 @@ private slots:
         QVERIFY2(shown.count(QLatin1Char('\n')) < 8, qPrintable(shown));
         w->close();
         flush();
-        modHalvern::hvTranslationURL = old;
     }
 
     // Escape while the update waits for the service: the user stopped it, so nothing is told (no
@@ -310,12 +305,9 @@ private slots:
     {
         QFETCH(QByteArray, check);
         QFETCH(int, requests);
-        ShippedLanguages f;
-        testsupport::DialogRecorder rec;
-        testsupport::FakeHttpServer server;
-        const QString old = modHalvern::hvTranslationURL;
-        modHalvern::hvTranslationURL = server.baseUrl();
-        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        TranslationService f;
+        testsupport::DialogRecorder& rec = f.rec;
+        testsupport::FakeHttpServer& server = f.server;
         if (check.isEmpty())
             server.route("/checkvers.asp", testsupport::FakeResponse::silent());
         else
@@ -342,7 +334,6 @@ private slots:
         QCOMPARE(readFile(f.path("Localization.xml")), local);
         w->close();
         flush();
-        modHalvern::hvTranslationURL = old;
     }
 
     // The check, then its downloads: the user turns to another window during the check and types
@@ -351,12 +342,9 @@ private slots:
     // after Escape.
     void checkThenDownloadsKeepTheChooserAsTheAsker()
     {
-        ShippedLanguages f;
-        testsupport::DialogRecorder rec;
-        testsupport::FakeHttpServer server;
-        const QString old = modHalvern::hvTranslationURL;
-        modHalvern::hvTranslationURL = server.baseUrl();
-        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        TranslationService f;
+        testsupport::DialogRecorder& rec = f.rec;
+        testsupport::FakeHttpServer& server = f.server;
         std::atomic_bool answer = false;
         server.handler("/checkvers.asp", [&answer](const testsupport::FakeRequest&) {
             const QDeadlineTimer bound(30000);
@@ -403,19 +391,15 @@ private slots:
         QCOMPARE(readFile(f.path("Localization.xml")), local);
         w->close();
         flush();
-        modHalvern::hvTranslationURL = old;
     }
 
     // Files that cannot be written on a full disk: the user is told which, the old ones stay, and
     // no success follows.
     void aFullDiskIsToldAndNothingIsReportedDone()
     {
-        ShippedLanguages f;
-        testsupport::DialogRecorder rec;
-        testsupport::FakeHttpServer server;
-        const QString old = modHalvern::hvTranslationURL;
-        modHalvern::hvTranslationURL = server.baseUrl();
-        writeFile(f.path("Help.xml"), langFile("1.0", {}));
+        TranslationService f;
+        testsupport::DialogRecorder& rec = f.rec;
+        testsupport::FakeHttpServer& server = f.server;
         writeFile(f.path("langs.txt"), "old list");
         server.route("/checkvers.asp", 200, "9.0|");
         const Group german{"de", "German - Deutsch", {"<MSG_YES>Ja</MSG_YES>"}};
@@ -444,7 +428,6 @@ private slots:
         QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Yes"));
         w->close();
         flush();
-        modHalvern::hvTranslationURL = old;
     }
 };
 

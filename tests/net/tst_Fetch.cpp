@@ -84,6 +84,20 @@ class tst_Fetch : public QObject {
     std::unique_ptr<testsupport::DialogRecorder> m_dialogs;
     std::unique_ptr<FakeHttpServer> m_server;
 
+    // A reply beyond the cap (/big, returned), one whose length is told twice (/two), one that
+    // never answers (/silent) and a plain one after them (/a).
+    QByteArray routeRefusedHeads()
+    {
+        const QByteArray big(4 * 1024 * 1024, 'b');
+        m_server->route(QStringLiteral("/big"), 200, big);
+        FakeResponse twoLengths;
+        twoLengths.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 9\r\nConnection: close\r\n\r\nhello";
+        m_server->route(QStringLiteral("/two"), twoLengths);
+        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
+        m_server->route(QStringLiteral("/a"), 200, "a");
+        return big;
+    }
+
 private slots:
     void init()
     {
@@ -858,13 +872,7 @@ private slots:
     // while the thread still takes what they leave; the worker's next fetch gets a manager anew.
     void workerFetchRefusedAtItsHead()
     {
-        const QByteArray big(4 * 1024 * 1024, 'b');
-        m_server->route(QStringLiteral("/big"), 200, big);
-        FakeResponse twoLengths;
-        twoLengths.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 9\r\nConnection: close\r\n\r\nhello";
-        m_server->route(QStringLiteral("/two"), twoLengths);
-        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
-        m_server->route(QStringLiteral("/a"), 200, "a");
+        const QByteArray big = routeRefusedHeads();
         platform::Job job;
         QList<int> kinds;
         QString after;
@@ -895,13 +903,7 @@ private slots:
     // sanitizer build reports it at the program's end otherwise).
     void windowFetchRefusedAtItsHead()
     {
-        const QByteArray big(4 * 1024 * 1024, 'b');
-        m_server->route(QStringLiteral("/big"), 200, big);
-        FakeResponse twoLengths;
-        twoLengths.raw = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 9\r\nConnection: close\r\n\r\nhello";
-        m_server->route(QStringLiteral("/two"), twoLengths);
-        m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
-        m_server->route(QStringLiteral("/a"), 200, "a");
+        const QByteArray big = routeRefusedHeads();
         QBuffer device;
         device.open(QIODevice::WriteOnly);
         const QList<int> kinds{
