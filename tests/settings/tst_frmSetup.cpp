@@ -381,6 +381,9 @@ private slots:
                                             << "x..y"
                                             << "Anna|x..y|"
                                             << "x..y";
+        QTest::newRow("emoji, a whole pair") << "Anna|" << QString::fromUcs4(U"Bob \U0001F600")
+                                             << QString::fromUcs4(U"Anna|Bob \U0001F600|")
+                                             << QString::fromUcs4(U"Bob \U0001F600");
         QTest::newRow("list without bar is lost") << "Anna"
                                                   << "Carl"
                                                   << "Carl|"
@@ -478,6 +481,11 @@ private slots:
         QTest::newRow("noncharacter U+FFFE") << QStringLiteral("An\uFFFEna") << QStringLiteral("An\uFFFDna");
         QTest::newRow("noncharacter U+FDD0") << QStringLiteral("Anna\uFDD0") << QStringLiteral("Anna\uFFFD");
         QTest::newRow("noncharacter U+10FFFF") << QString::fromUcs4(U"Anna\U0010FFFF") << QStringLiteral("Anna\uFFFD");
+        // Half of a pair, as pasted: no file name gives it back.
+        QTest::newRow("lone high surrogate") << QString(QStringLiteral("Anna") + QChar(0xD83D))
+                                             << QStringLiteral("\"Anna\uFFFD\" holds a broken character");
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDE00) + QStringLiteral("Anna"))
+                                            << QStringLiteral("\"\uFFFDAnna\" holds a broken character");
     }
 
     void namesThatCannotBeFilesOrListEntriesAreRefused()
@@ -487,11 +495,13 @@ private slots:
         save("Users", QStringLiteral("Anna|"));
         frmSetup* w = open();
         w->TabPanel1->setCurrentIndex(2);
+        const QStringList files = QDir(modTessaly::programFolder()).entryList(QDir::Files);
         addUser(w, typed);
         QCOMPARE(m_env->dialogs.messages.size(), 1);
-        QVERIFY(m_env->dialogs.messages.first().text.contains(shown));
+        QVERIFY2(m_env->dialogs.messages.first().text.contains(shown), qPrintable(m_env->dialogs.texts().first()));
         QCOMPARE(rows(w->cmbUser), (QStringList{"Default", "Anna"}));
         QCOMPARE(pref("Users"), QStringLiteral("Anna|"));
+        QCOMPARE(QDir(modTessaly::programFolder()).entryList(QDir::Files), files); // no stray file
     }
 
     void deletingUsers()
