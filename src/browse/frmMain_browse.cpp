@@ -474,7 +474,7 @@ void frmMain::cmdFav_Action()
         return;
     if (favorite)
         channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Favorite"), QString());
-    copyChannelMarks(cam->id); // the lists read the marks from the channel database
+    copyChannelMarks(cam->id); // kept in step for readers that fall back on the copy
 }
 
 void frmMain::cmdInactive_Action()
@@ -508,7 +508,7 @@ bool frmMain::star_MouseDown(qint32 index, qint32, qint32)
             applyRating(std::clamp(cam->MyRating, 0, 5));
         return false;
     }
-    copyChannelMarks(cam->id); // the lists read the marks from the channel database
+    copyChannelMarks(cam->id); // kept in step for readers that fall back on the copy
     channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Rate"), QString::number(index));
     return false;
 }
