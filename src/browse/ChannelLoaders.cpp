@@ -547,7 +547,8 @@ QString homeListQuery(bool featured, bool favorites)
         which = favorite;
     else
         return QString();
-    return QStringLiteral("select * from tblChannels where ((") + which + QStringLiteral(") and (not channel_offline))");
+    return QStringLiteral("select * from tblChannels where ((") + which +
+           QStringLiteral(") and (not channel_offline))");
 }
 
 LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled)

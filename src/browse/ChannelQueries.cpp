@@ -78,7 +78,8 @@ ChannelQuery channelListQuery(const QString& search, const QString& category, co
             const bool fav = same(c, QStringLiteral("Favorites"));
             q.form = fav ? 1 : 2;
             q.where = QStringLiteral("(") + likeAny(allFields) + QStringLiteral(") and ((") +
-                      (fav ? favorite : QStringLiteral("channel_featured")) + QStringLiteral(") and (not channel_offline))");
+                      (fav ? favorite : QStringLiteral("channel_featured")) +
+                      QStringLiteral(") and (not channel_offline))");
             q.values = four;
             if (fav)
                 q.values << favoriteIdsValue(favorites);

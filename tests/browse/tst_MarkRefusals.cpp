@@ -1,9 +1,9 @@
 #include "BrowseWindowFixture.h"
-#include "platform/WindowWait.h"
 #include "FullDisk.h"
 #include "ReadOnlyFolder.h"
 #include "StoreLock.h"
 #include "TestRegistry.h"
+#include "platform/WindowWait.h"
 
 #include "app/App.h"
 #include "app/Resources.h"

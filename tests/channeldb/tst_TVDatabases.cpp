@@ -107,8 +107,8 @@ private slots:
         QTest::newRow("lone low surrogate") << QString(QChar(0xDE00) + QStringLiteral("Anna")) << "";
         QTest::newRow("pair in the wrong order")
             << QString(QStringLiteral("An") + QChar(0xDE00) + QChar(0xD83D) + QStringLiteral("na")) << "";
-        QTest::newRow("emoji, a whole pair") << QString::fromUcs4(U"Anna \U0001F600")
-                                             << QString::fromUcs4(U"USERAnna \U0001F600.DAT");
+        QTest::newRow("emoji, a whole pair")
+            << QString::fromUcs4(U"Anna \U0001F600") << QString::fromUcs4(U"USERAnna \U0001F600.DAT");
         QTest::newRow("letters of any script")
             << QStringLiteral("Zoë 日本 עברית") << QStringLiteral("USERZoë 日本 עברית.DAT");
         // "USER" + name + ".DAT-journal" may take 255 bytes, no more.

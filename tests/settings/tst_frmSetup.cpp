@@ -381,9 +381,9 @@ private slots:
                                             << "x..y"
                                             << "Anna|x..y|"
                                             << "x..y";
-        QTest::newRow("emoji, a whole pair") << "Anna|" << QString::fromUcs4(U"Bob \U0001F600")
-                                             << QString::fromUcs4(U"Anna|Bob \U0001F600|")
-                                             << QString::fromUcs4(U"Bob \U0001F600");
+        QTest::newRow("emoji, a whole pair")
+            << "Anna|" << QString::fromUcs4(U"Bob \U0001F600") << QString::fromUcs4(U"Anna|Bob \U0001F600|")
+            << QString::fromUcs4(U"Bob \U0001F600");
         QTest::newRow("list without bar is lost") << "Anna"
                                                   << "Carl"
                                                   << "Carl|"
