@@ -28,10 +28,12 @@ int filledStars(const Window& f)
     return filled;
 }
 
-QString tvMarks(const Window& f, int id)
+// The channel list's copy of a channel's marks, "favourite/rating"; in the fixture's list unless
+// another is given.
+QString tvMarks(const Window& f, int id, const QString& list = QString())
 {
     return f.db
-        ->value(f.db->dbTV(),
+        ->value(list.isEmpty() ? f.db->dbTV() : list,
                 "select coalesce(channel_favorite,0) || '/' || coalesce(channel_myrating,0) from tblChannels "
                 "where channel_id=?",
                 {id})
@@ -178,8 +180,7 @@ private slots:
         QVERIFY(aqua->Favorite);
         QCOMPARE(f.w->cmdFav->text(), QString("Remove Favorite"));
         QVERIFY(channeldb::readUserMarks(f.w->dbTVUSER, 6).favorite);
-        QCOMPARE(f.db->value(list, "select coalesce(channel_favorite,0) from tblChannels where channel_id=6").toInt(),
-                 0); // the copy did not land
+        QCOMPARE(tvMarks(f, 6, list), QString("0/0")); // the copy did not land
 
         QVERIFY(f.load(QString(), QStringLiteral("Favorites")));
         QCOMPARE(f.rows(), QStringList{"Aqua"});
@@ -192,9 +193,7 @@ private slots:
         // A copy that a lock kept off lands once the lock is gone.
         if (held) {
             held.reset();
-            QTRY_COMPARE(
-                f.db->value(list, "select coalesce(channel_favorite,0) from tblChannels where channel_id=6").toInt(),
-                1);
+            QTRY_COMPARE(tvMarks(f, 6, list), QString("1/0"));
         }
     }
 
