@@ -504,6 +504,40 @@ private slots:
         QCOMPARE(QDir(modTessaly::programFolder()).entryList(QDir::Files), files); // no stray file
     }
 
+    // A name an older version let into the user list, which cannot be a file: choosing it is
+    // refused with the reason, the current user stays, and no file is made for it. (A lone
+    // surrogate never comes back from the preferences as it went in; the database's own road
+    // refuses it: tst_TVDatabases.)
+    void storedNameThatCannotBeAFileIsNotChosen_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("path separator") << "../Anna"
+                                        << "\"../Anna\" cannot be used because it contains \"/\"";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "\"a\\b\" cannot be used because it contains";
+        QTest::newRow("dot dot") << ".."
+                                 << "\"..\" cannot be used as a user name";
+    }
+    void storedNameThatCannotBeAFileIsNotChosen()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, says);
+        save("Users", stored + QLatin1Char('|'));
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        const QString userData = settingsLinks::userDatabase();
+        const QStringList files = QDir(modTessaly::programFolder()).entryList(QDir::Files);
+        QCOMPARE(rows(w->cmbUser), (QStringList{"Default", stored}));
+
+        w->cmbUser->setCurrentIndex(1);
+        QCOMPARE(m_env->dialogs.messages.size(), 1);
+        QVERIFY2(m_env->dialogs.texts().first().contains(says), qPrintable(m_env->dialogs.texts().first()));
+        QCOMPARE(pref("currUser"), QStringLiteral("<none>"));
+        QCOMPARE(settingsLinks::userDatabase(), userData);
+        QCOMPARE(QDir(modTessaly::programFolder()).entryList(QDir::Files), files); // no stray file
+    }
+
     void deletingUsers()
     {
         save("Users", QStringLiteral("Anna|Bob|"));
