@@ -97,11 +97,13 @@ public:
         return m_userData && m_userData->value(channeldb::fixTVData(name), QStringLiteral("0")) == QLatin1String("0");
     }
 
-    bool isFavorite(int id)
+    bool isFavorite(int id) { return favoriteIds().contains(id); }
+    // The channels the user's own store marks as favourites, read once per load.
+    const QSet<int>& favoriteIds()
     {
         if (!m_favorites)
             m_favorites = modTV::favoriteChannelIds(m_dbTVUSER, &m_favoritesError);
-        return m_favorites->contains(id);
+        return *m_favorites;
     }
     // The end of a load: a failed read of the channel database makes no list of the view; one of
     // the user's own data leaves the list, told as what of it could not be read.
@@ -444,7 +446,9 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
         return result;
     }
     tuneForReading(conn);
-    const ChannelQuery statement = channelListQuery(request.search, request.category, request.letter);
+    const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
+    const ChannelQuery statement = channelListQuery(request.search, request.category, request.letter,
+                                                    favoritesView ? ctx.favoriteIds() : QSet<int>());
 
     // One statement: the channels of the view in list order, each with its feeds' offline marks
     // and regions. A channel's verdict does not depend on the order of its feeds.
@@ -460,7 +464,6 @@ LoadResult loadBrowseList(const BrowseRequest& request, const CancelCheck& cance
         result.error = readError(q);
         return result;
     }
-    const bool favoritesView = request.category.compare(QLatin1String("Favorites"), Qt::CaseInsensitive) == 0;
     const QList<clsFeedPtr> noFeeds(1);
     while (q.next()) {
         if (isCancelled(cancelled)) {
@@ -534,14 +537,18 @@ QList<ListedCam> describeCams(const QList<clsVideoPtr>& cams, const QString& dbT
 
 QString homeListQuery(bool featured, bool favorites)
 {
+    const QString favorite = QLatin1String(kFavoriteCondition);
+    QString which;
     if (featured && favorites)
-        return QStringLiteral(
-            "select * from tblChannels where ((channel_featured or channel_favorite) and (not channel_offline))");
-    if (featured)
-        return QStringLiteral("select * from tblChannels where ((channel_featured) and (not channel_offline))");
-    if (favorites)
-        return QStringLiteral("select * from tblChannels where ((channel_favorite) and (not channel_offline))");
-    return QString();
+        which = QStringLiteral("channel_featured or ") + favorite;
+    else if (featured)
+        which = QStringLiteral("channel_featured");
+    else if (favorites)
+        which = favorite;
+    else
+        return QString();
+    return QStringLiteral("select * from tblChannels where ((") + which +
+           QStringLiteral(") and (not channel_offline))");
 }
 
 LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled)
@@ -560,7 +567,13 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
     tuneForReading(conn);
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
-    if (!q.exec(statement)) {
+    if (!q.prepare(statement)) {
+        result.error = readError(q);
+        return result;
+    }
+    if (request.favorites)
+        q.addBindValue(favoriteIdsValue(ctx.favoriteIds()));
+    if (!q.exec()) {
         result.error = readError(q);
         return result;
     }

@@ -68,7 +68,8 @@ LoadResult loadHomeList(const HomeRequest& request, const CancelCheck& cancelled
 // tags are the array's indexes, empty entries get no row.
 QList<ListedCam> describeCams(const QList<clsVideoPtr>& cams, const QString& dbTV, const QString& dbTVUSER);
 
-// The home list's channel statement for the two switches; empty when both are off.
+// The home list's channel statement for the two switches; empty when both are off. With the
+// favourites on, bind favoriteIdsValue of the user's favourites to its one placeholder.
 QString homeListQuery(bool featured, bool favorites);
 
 } // namespace browse

@@ -3,6 +3,7 @@
 #include "app/modTessaly.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace browse {
 
@@ -42,8 +43,23 @@ QString escapeLike(const QString& text)
     return out;
 }
 
-ChannelQuery channelListQuery(const QString& search, const QString& category, const QString& letter)
+QString favoriteIdsValue(const QSet<int>& favorites)
 {
+    QList<int> ids(favorites.cbegin(), favorites.cend());
+    std::sort(ids.begin(), ids.end());
+    QString out = QStringLiteral("[");
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        out += QString::number(ids.at(i));
+    }
+    return out + QLatin1Char(']');
+}
+
+ChannelQuery channelListQuery(const QString& search, const QString& category, const QString& letter,
+                              const QSet<int>& favorites)
+{
+    const QString favorite = QLatin1String(kFavoriteCondition);
     const QString s = search.trimmed();
     const QString c = category.trimmed();
     const QString l = letter.trimmed();
@@ -62,9 +78,11 @@ ChannelQuery channelListQuery(const QString& search, const QString& category, co
             const bool fav = same(c, QStringLiteral("Favorites"));
             q.form = fav ? 1 : 2;
             q.where = QStringLiteral("(") + likeAny(allFields) + QStringLiteral(") and ((") +
-                      (fav ? QStringLiteral("channel_favorite") : QStringLiteral("channel_featured")) +
+                      (fav ? favorite : QStringLiteral("channel_featured")) +
                       QStringLiteral(") and (not channel_offline))");
             q.values = four;
+            if (fav)
+                q.values << favoriteIdsValue(favorites);
         } else {
             q.form = 3;
             q.where = QStringLiteral("(") + likeAny(typeFields) + QStringLiteral(") and channel_type=?");
@@ -87,7 +105,8 @@ ChannelQuery channelListQuery(const QString& search, const QString& category, co
         q.values = four;
     } else if (same(c, QStringLiteral("Favorites"))) {
         q.form = 8;
-        q.where = QStringLiteral("((channel_favorite) and (not channel_offline))");
+        q.where = QStringLiteral("((") + favorite + QStringLiteral(") and (not channel_offline))");
+        q.values = {favoriteIdsValue(favorites)};
         q.order.clear();
     } else if (same(c, QStringLiteral("Featured"))) {
         q.form = 9;

@@ -1,6 +1,7 @@
 #pragma once
 // The statements of the channel list and the per-feed region test. GUI-free; every value that
 // comes from the user (search text, category, letter) is a bound parameter, never SQL text.
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
@@ -19,8 +20,20 @@ struct ChannelQuery {
 
 // The statement of the channel list for a search text, a category ("", a channel type,
 // "Favorites", "Featured") and a letter ("A".."Z", "#", "All"). The search text is looked for
-// literally: "%" and "_" in it match only themselves.
-ChannelQuery channelListQuery(const QString& search, const QString& category, const QString& letter);
+// literally: "%" and "_" in it match only themselves. The Favorites views list the channels of
+// `favorites`, the ids the user's own store marks, whatever the channel database's copy of the
+// marks says.
+ChannelQuery channelListQuery(const QString& search, const QString& category, const QString& letter,
+                              const QSet<int>& favorites = {});
+
+// The condition that a channel is one of the user's favourites, with one placeholder for
+// favoriteIdsValue. The channel list's copy of the marks is not asked: it may lag behind the
+// user's store or have been refused (a read-only file), and the lists show what the user's store
+// holds. The unary "+" keeps the engine off the id index, so rows come in the order they would
+// without the condition.
+inline constexpr char kFavoriteCondition[] = "(+channel_id in (select value from json_each(?)))";
+// The ids as the value bound to kFavoriteCondition.
+QString favoriteIdsValue(const QSet<int>& favorites);
 
 // The feeds of one channel (bind the channel id); rows in the order the database returns them.
 inline constexpr char kFeedQuery[] = "select * from tblFeeds where channel_id=?";

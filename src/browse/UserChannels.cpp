@@ -43,24 +43,28 @@ UserChannelId nextUserChannelId(const QString& dbTV, qint64 lastGiven)
     }
 }
 
-bool isUserVideoStored(const QString& dbTV, int id, const QString& feedUrl)
+UserVideo findUserVideo(const QString& dbTV, const QString& feedUrl)
 {
     if (dbTV.isEmpty() || !QFileInfo::exists(dbTV))
-        return false;
+        return {};
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen())
-        return false;
+        return {0, storeCheck::errorText(conn)};
     QSqlQuery stored(conn.database());
     stored.setForwardOnly(true);
-    if (!stored.prepare(
-            QStringLiteral("select exists(select 1 from tblChannels where channel_id=?) and "
-                           "exists(select 1 from tblFeeds where feed_id=? and channel_id=? and feed_url=?)")))
-        return false;
-    stored.addBindValue(id);
-    stored.addBindValue(id);
-    stored.addBindValue(id);
+    if (!stored.prepare(QStringLiteral("select c.channel_id from tblFeeds f join tblChannels c on "
+                                       "c.channel_id = f.channel_id where f.feed_url = ? and f.feed_id = f.channel_id "
+                                       "and f.feed_source = 'User' and c.channel_type = 'Video' "
+                                       "order by f.rowid limit 1")))
+        return {0, storeCheck::errorText(stored.lastError(), stored.driver())};
     stored.addBindValue(feedUrl);
-    return stored.exec() && stored.next() && stored.value(0).toInt() != 0;
+    if (!stored.exec())
+        return {0, storeCheck::errorText(stored.lastError(), stored.driver())};
+    if (stored.next())
+        return {stored.value(0).toInt(), QString()};
+    if (stored.lastError().isValid())
+        return {0, storeCheck::errorText(stored.lastError(), stored.driver())};
+    return {};
 }
 
 } // namespace browse

@@ -18,8 +18,14 @@ struct UserChannelId {
 // database is there but cannot be asked, no id is given: any might be taken.
 UserChannelId nextUserChannelId(const QString& dbTV, qint64 lastGiven);
 
-// True when the channel database holds the user channel `id` with its one source of that address,
-// as "Add Video to Favorites" stored it; false when it does not or cannot be read.
-bool isUserVideoStored(const QString& dbTV, int id, const QString& feedUrl);
+// The user channel "Add Video to Favorites" stored for an address: a channel of type "Video" whose
+// one source (the channel's own id) is a "User" source that plays feedUrl. The address is what
+// makes two items the same video (a name may change between two loads of a page); the first one
+// stored wins.
+struct UserVideo {
+    int id = 0;    // 0: none is stored
+    QString error; // why the database could not be asked (its words); empty when it was
+};
+UserVideo findUserVideo(const QString& dbTV, const QString& feedUrl);
 
 } // namespace browse

@@ -232,7 +232,7 @@ void frmMain::userSwitched()
 void frmMain::followMarksCopies()
 {
     channeldb::setMarksCopiedHandler([](const QString& user, const QString& tv) {
-        // Lists loaded meanwhile may leave out favourites the channel list's old copy lacked.
+        // Records loaded meanwhile from the old copy (where the user's store could not be read).
         if (!frmMain::exists())
             return;
         frmMain* w = frmMain::instance();
@@ -474,7 +474,7 @@ void frmMain::cmdFav_Action()
         return;
     if (favorite)
         channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Favorite"), QString());
-    copyChannelMarks(cam->id); // the lists read the marks from the channel database
+    copyChannelMarks(cam->id); // kept in step for readers that fall back on the copy
 }
 
 void frmMain::cmdInactive_Action()
@@ -508,7 +508,7 @@ bool frmMain::star_MouseDown(qint32 index, qint32, qint32)
             applyRating(std::clamp(cam->MyRating, 0, 5));
         return false;
     }
-    copyChannelMarks(cam->id); // the lists read the marks from the channel database
+    copyChannelMarks(cam->id); // kept in step for readers that fall back on the copy
     channeldb::SendData(QString::number(cam->id), QString(), QStringLiteral("Rate"), QString::number(index));
     return false;
 }
@@ -607,76 +607,91 @@ void frmMain::cmdFav1_Action()
     }
     // The click tells what became of it, in place of the stores' general notices met on the way.
     const platform::StoreNoticeHold hold;
+    const auto unread = [](const QString& why) {
+        return modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
+                                       QStringLiteral("The video could not be added to your favorites because the "
+                                                      "channel list could not be read (%1). Nothing was changed."))
+            .arg(why);
+    };
+    const QString shown = platform::shownName(channel.channel_name);
     int newId = 0;
-    // The same item stored earlier without its favourite mark: only the mark is missing.
-    if (m_unmarkedVideo && m_unmarkedVideo->store == store && m_unmarkedVideo->name == channel.channel_name &&
-        m_unmarkedVideo->feedUrl == source.feed_url &&
-        browse::isUserVideoStored(store, m_unmarkedVideo->id, source.feed_url)) {
-        newId = m_unmarkedVideo->id;
-    } else {
-        QString problem;
-        {
-            // An update holds the channel list a batch at a time: the click waits for the end of one.
-            const browse::WriteTurn turn(this, txtStatus, store);
-            if (turn.outcome() == browse::WriteTurn::Gone)
-                return;
-            if (!turn.granted()) {
-                problem = browse::storeHeldText(store);
+    bool stored = false;
+    QString problem;
+    {
+        // An update holds the channel list a batch at a time: the click waits for the end of one.
+        const browse::WriteTurn turn(this, txtStatus, store);
+        if (turn.outcome() == browse::WriteTurn::Gone)
+            return;
+        // The same address stored before (in this run or an earlier one, marked or not) is that
+        // video: no second channel is stored for it.
+        browse::UserVideo earlier;
+        if (turn.granted())
+            earlier = browse::findUserVideo(store, source.feed_url);
+        if (!turn.granted()) {
+            problem = browse::storeHeldText(store);
+        } else if (!earlier.error.isEmpty()) {
+            problem = unread(earlier.error);
+        } else if (earlier.id != 0) {
+            newId = earlier.id;
+        } else {
+            const qint64 last = modUsefulFunctions::cInt(
+                modTessaly::getPrefsData(QStringLiteral("customChanID"), QStringLiteral("2147483647")));
+            // Below every id the database already holds at the top of the range, so a lost
+            // preference never makes an item overwrite an earlier one. Without a sure free id
+            // nothing is written.
+            const browse::UserChannelId next = browse::nextUserChannelId(store, last);
+            if (!next.error.isEmpty()) {
+                problem = unread(next.error);
             } else {
-                const qint64 last = modUsefulFunctions::cInt(
-                    modTessaly::getPrefsData(QStringLiteral("customChanID"), QStringLiteral("2147483647")));
-                // Below every id the database already holds at the top of the range, so a lost
-                // preference never makes an item overwrite an earlier one. Without a sure free id
-                // nothing is written.
-                const browse::UserChannelId next = browse::nextUserChannelId(store, last);
-                if (!next.error.isEmpty()) {
-                    problem = modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
-                                                      QStringLiteral("The video could not be added to your favorites "
-                                                                     "because the channel list could not be read "
-                                                                     "(%1). Nothing was changed."))
-                                  .arg(next.error);
-                } else {
-                    newId = next.id;
-                    channel.channel_id = source.feed_id = source.channel_id = newId;
-                    // The channel and its source are kept together or not at all.
-                    const QString refused = modTV::dbAddUpdateChannelWithFeed(store, channel, source);
-                    if (!refused.isEmpty())
-                        problem = modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO03"),
-                                                          QStringLiteral("The video \"%1\" was not added to your "
-                                                                         "favorites. %2."))
-                                      .arg(platform::shownName(channel.channel_name), refused);
-                }
+                newId = next.id;
+                channel.channel_id = source.feed_id = source.channel_id = newId;
+                // The channel and its source are kept together or not at all.
+                const QString refused = modTV::dbAddUpdateChannelWithFeed(store, channel, source);
+                if (!refused.isEmpty())
+                    problem = modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO03"),
+                                                      QStringLiteral("The video \"%1\" was not added to your "
+                                                                     "favorites. %2."))
+                                  .arg(shown, refused);
+                stored = refused.isEmpty();
             }
         }
-        if (!problem.isEmpty()) {
-            storeCheck::tellStoreTrouble(problem, store);
-            return;
-        }
+    }
+    if (!problem.isEmpty()) {
+        storeCheck::tellStoreTrouble(problem, store);
+        return;
+    }
+    if (stored) {
         // Only a stored channel uses up its id, and only a stored channel is marked as a favourite.
         // The number is a hint (the next id is taken below the ids the list holds): one the store
         // does not take changes nothing the user asked for, and is not told as a change of settings.
-        {
-            const modTessaly::QuietRefusal hint;
-            modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
-        }
-        if (!self)
-            return;
+        const modTessaly::QuietRefusal hint;
+        modTessaly::savePrefsData(QStringLiteral("customChanID"), QString::number(newId));
+    }
+    if (!self)
+        return;
+    if (!stored && channeldb::readUserMarks(dbTVUSER, newId).favorite) {
+        showStatus([shown] {
+            return modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO05"),
+                                           QStringLiteral("The video \"%1\" is already in your favorites."))
+                .arg(shown);
+        });
+        return;
     }
     const QString userStore = dbTVUSER;
     const MarkWrite marked =
         writeUserMark(*this, [newId](const QString& user) { return channeldb::saveFavorite(user, newId, true); });
-    if (!self)
+    if (!self || marked.gone)
         return;
     if (marked.stored) {
-        m_unmarkedVideo.reset();
+        showStatus([shown] {
+            return modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO04"),
+                                           QStringLiteral("The video \"%1\" was added to your favorites."))
+                .arg(shown);
+        });
         return;
     }
-    // The channel is stored: the next click on this item marks it rather than storing it again.
-    m_unmarkedVideo = UnmarkedVideo{store, channel.channel_name, source.feed_url, newId};
-    if (marked.gone)
-        return;
-    storeCheck::tellStoreTrouble(modLanguages::getCaption(QStringLiteral("MSG_ADDVIDEO02"))
-                                     .arg(platform::shownName(channel.channel_name), marked.reason),
+    // The channel is stored: the next click on this item finds it by its address and only marks it.
+    storeCheck::tellStoreTrouble(modLanguages::getCaption(QStringLiteral("MSG_ADDVIDEO02")).arg(shown, marked.reason),
                                  userStore);
 }
 

@@ -133,7 +133,7 @@ bool isRefusedChar(char32_t c)
     }
     if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) // embeddings, overrides, isolates
         return true;
-    return QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Surrogate;
+    return QChar::category(c) == QChar::Other_Control;
 }
 
 // Zero-width joiners, soft hyphens, variation selectors, fillers and the like: a name holding one
@@ -169,7 +169,22 @@ bool isBlankLooking(char32_t c)
     }
 }
 
-enum class NameProblem { None, Blank, Dots, Characters, TooLong, EdgeBlanks, Invisible };
+enum class NameProblem { None, Blank, Dots, Characters, Unencodable, TooLong, EdgeBlanks, Invisible };
+
+// A surrogate without its partner (pasted, or cut from a longer text) is no character: the file
+// system's encoding turns it into another one, so the file would belong to some other name.
+// Checked on the UTF-16 units, as the conversion to code points hides it behind U+FFFD.
+bool holdsLoneSurrogate(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
 
 NameProblem nameProblem(const QString& user, UserNameSource source)
 {
@@ -179,6 +194,9 @@ NameProblem nameProblem(const QString& user, UserNameSource source)
         return NameProblem::Blank;
     if (user == QLatin1String(".") || user == QLatin1String(".."))
         return NameProblem::Dots;
+    // The file name must give the name back: anything else would open another user's file.
+    if (holdsLoneSurrogate(user) || QFile::decodeName(QFile::encodeName(user)) != user)
+        return NameProblem::Unencodable;
     const auto codes = user.toUcs4();
     for (const char32_t c : codes)
         if (isRefusedChar(c))
@@ -257,6 +275,11 @@ QString userNameRefusal(const QString& user, UserNameSource source)
                          QStringLiteral("The user name \"%1\" cannot be used because it contains \"/\", \"\\\", "
                                         "\"|\", a control character or a text-direction mark. Please choose another "
                                         "name."))
+            .arg(shownUserName(user));
+    case NameProblem::Unencodable:
+        return captionOr(QStringLiteral("MSG_USERNAME08"),
+                         QStringLiteral("The user name \"%1\" holds a broken character (shown as \"\uFFFD\"), which "
+                                        "cannot be part of a file name. Please type the name again."))
             .arg(shownUserName(user));
     case NameProblem::TooLong:
         return captionOr(QStringLiteral("MSG_USERNAME03"),

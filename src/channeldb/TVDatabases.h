@@ -26,8 +26,9 @@ QString userDatabaseFileName(const QString& user);
 // The one check of a user name, for every place a name comes from (typed, chosen, stored): why it
 // cannot be a user, in the user's language, or empty when it can. Refused whatever the source:
 // blank names, "." and "..", path separators, "|" (it separates the stored user list), control
-// characters and text-direction marks, and names whose database file (with its "-journal") would
-// pass 255 bytes. A new name is refused too when it begins or ends with a blank or holds an
+// characters and text-direction marks, a surrogate without its partner (or anything else the file
+// name would not give back), and names whose database file (with its "-journal") would pass 255
+// bytes. A new name is refused too when it begins or ends with a blank or holds an
 // invisible format character (Unicode category Cf), as it would look like another user's name in
 // every list; a stored name of that form stays usable. "Default" in any case stands for the
 // default user and passes.

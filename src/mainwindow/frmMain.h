@@ -239,15 +239,6 @@ private:
     std::optional<bool> m_favoriteShown;
     std::optional<bool> m_videoFavoriteShown;
     bool m_reported = false;
-    // A video that "Add Video to Favorites" stored as a channel but could not mark as a favourite:
-    // a click on the same item marks that channel instead of storing it again.
-    struct UnmarkedVideo {
-        QString store;
-        QString name;
-        QString feedUrl;
-        int id = 0;
-    };
-    std::optional<UnmarkedVideo> m_unmarkedVideo;
 
     void Layout();
     void CreateControls();

@@ -63,7 +63,27 @@ struct Window {
         setData(*db, db->dbTVUSER(), "Axe", "1");
         modTessaly::savePrefsData(QStringLiteral("chkHideContent"), QStringLiteral("True"));
         modTessaly::savePrefsData(QStringLiteral("cmbCountry"), QStringLiteral("US-United States"));
+        startWindow();
+    }
+    ~Window()
+    {
+        modHalvern::hvChannelDBURL = oldService;
+        endWindow();
+    }
 
+    // The program ends and starts again over the same files.
+    void restart()
+    {
+        endWindow();
+        startWindow();
+    }
+    void endWindow()
+    {
+        delete frmMain::instance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void startWindow()
+    {
         w = frmMain::instance();
         w->timStart->stop();
         for (platform::Job* job : {&w->threadLoad, &w->threadLoadLoading, &w->ThreadFeed}) {
@@ -76,12 +96,6 @@ struct Window {
         w->bHome = false;
         w->bLoading = false;
         w->lstCamsModel->clear();
-    }
-    ~Window()
-    {
-        modHalvern::hvChannelDBURL = oldService;
-        delete frmMain::instance();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A toolbar item, as a click on it.

@@ -1,5 +1,6 @@
 #include "BrowseWindowFixture.h"
 #include "TestRegistry.h"
+#include "channeldb/UserRatings.h"
 #include "platform/OutsideText.h"
 #include "playback/frmPlayerVideoQT.h"
 
@@ -605,6 +606,57 @@ private slots:
         feed->CurrentIndex = 5; // the item arrays changed since the click
         f.w->cmdFav1_Action();
         QCOMPARE(modTessaly::getPrefsData("customChanID", ""), QString::number(id - 1));
+    }
+
+    // "Add Video to Favorites" stores one channel per address, whenever the same item is added
+    // again: in the same run, after a restart, after the preferences were lost, or after the
+    // user took the favourite away. Each click says what became of it.
+    void sameVideoIsOneChannel_data()
+    {
+        QTest::addColumn<QString>("between"); // what happens between the two clicks; empty: one click
+        QTest::addColumn<QString>("told");    // the status line after the last click
+        const QString added = QStringLiteral("The video \"Item\" was added to your favorites.");
+        const QString already = QStringLiteral("The video \"Item\" is already in your favorites.");
+        QTest::newRow("once") << QString() << added;
+        QTest::newRow("twice") << "nothing" << already;
+        QTest::newRow("after a restart") << "restart" << already;
+        QTest::newRow("after a restart, preferences lost") << "prefs lost" << already;
+        QTest::newRow("favourite taken away meanwhile") << "unmarked" << added;
+        // The address makes the video: the page may name it differently on its next load.
+        QTest::newRow("same address, new name") << "renamed"
+                                                << QStringLiteral("The video \"Item, part 1\" is already in your "
+                                                                  "favorites.");
+    }
+    void sameVideoIsOneChannel()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, told);
+        Window f;
+        const int id = 2147483646;
+        clickedItem(f);
+        f.w->cmdFav1_Action();
+        QCOMPARE(f.w->txtStatus->text(), QString("The video \"Item\" was added to your favorites."));
+        if (between == QLatin1String("restart") || between == QLatin1String("prefs lost")) {
+            f.restart();
+            if (between == QLatin1String("prefs lost")) {
+                QVERIFY(QFile::remove(modTessaly::DBPrefs));
+                modTessaly::createDatabase();
+            }
+        } else if (between == QLatin1String("unmarked")) {
+            QVERIFY(channeldb::saveFavorite(f.db->dbTVUSER(), id, false).stored);
+        }
+        if (!between.isEmpty()) {
+            clickedItem(f);
+            if (between == QLatin1String("renamed"))
+                f.w->objCurrentFeed->Names = {"Item, part 1"};
+            f.w->cmdFav1_Action();
+        }
+        QCOMPARE(f.w->txtStatus->text(), told);
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('|')));
+        QCOMPARE(f.db->column(f.db->dbTV(), "select channel_id from tblChannels where channel_type='Video'"),
+                 QVariantList{id});
+        QCOMPARE(f.db->column(f.db->dbTV(), "select feed_id from tblFeeds where feed_source='User'"), QVariantList{id});
+        QVERIFY(channeldb::readUserMarks(f.db->dbTVUSER(), id).favorite);
     }
 
     // The channel and its source are one: a refused source keeps the channel out too, and nothing

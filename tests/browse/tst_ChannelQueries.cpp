@@ -93,9 +93,17 @@ private slots:
         QTest::newRow("underscore is literal") << "_"
                                                << ""
                                                << "" << 7 << L{};
+        // The user's store marks 1, 7 and 8 (userFavorites); the channel list's copy 1, 5 and 8.
+        // The store decides: Cosmo is listed, Bravo is not.
         QTest::newRow("favorites, online only") << ""
                                                 << "Favorites"
-                                                << "A" << 8 << L{1, 5};
+                                                << "A" << 8 << L{1, 7};
+        QTest::newRow("search in favorites, mark the copy lacks") << "cos"
+                                                                  << "Favorites"
+                                                                  << "" << 1 << L{7};
+        QTest::newRow("search in favorites, mark only the copy holds") << "bravo"
+                                                                       << "Favorites"
+                                                                       << "" << 1 << L{};
         QTest::newRow("search in favorites") << "news"
                                              << "Favorites"
                                              << "" << 1 << L{1};
@@ -113,7 +121,8 @@ private slots:
         QFETCH(QString, letter);
         QFETCH(int, form);
         QFETCH(QList<int>, ids);
-        const browse::ChannelQuery q = browse::channelListQuery(search, category, letter);
+        const QSet<int> userFavorites{1, 7, 8};
+        const browse::ChannelQuery q = browse::channelListQuery(search, category, letter, userFavorites);
         QCOMPARE(q.form, form);
         QCOMPARE(run(q), ids);
     }

@@ -1,8 +1,9 @@
 #include "BrowseWindowFixture.h"
-#include "platform/WindowWait.h"
 #include "FullDisk.h"
+#include "ReadOnlyFolder.h"
 #include "StoreLock.h"
 #include "TestRegistry.h"
+#include "platform/WindowWait.h"
 
 #include "app/App.h"
 #include "app/Resources.h"
@@ -27,10 +28,12 @@ int filledStars(const Window& f)
     return filled;
 }
 
-QString tvMarks(const Window& f, int id)
+// The channel list's copy of a channel's marks, "favourite/rating"; in the fixture's list unless
+// another is given.
+QString tvMarks(const Window& f, int id, const QString& list = QString())
 {
     return f.db
-        ->value(f.db->dbTV(),
+        ->value(list.isEmpty() ? f.db->dbTV() : list,
                 "select coalesce(channel_favorite,0) || '/' || coalesce(channel_myrating,0) from tblChannels "
                 "where channel_id=?",
                 {id})
@@ -125,6 +128,73 @@ private slots:
         QVERIFY(channeldb::readUserMarks(f.w->dbTVUSER, 1).favorite);
         if (disk)
             disk->empty();
+    }
+
+    // The channel list does not take its copy of a favourite: a read-only file, a trigger that
+    // refuses every change (as an immutable file does), or another writer that holds it for a
+    // while (the copy is tried again). The user's store took the click, so the button says so, and
+    // the Favorites view and the home list show what the user's store holds, not the copy, without
+    // a word about a copy the user never asked for.
+    void aFavouriteIsListedWhateverTheChannelListsCopy_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("read-only file") << "read-only";
+        QTest::newRow("refusing trigger") << "trigger";
+        QTest::newRow("locked, retried") << "locked";
+    }
+    void aFavouriteIsListedWhateverTheChannelListsCopy()
+    {
+        QFETCH(QString, refusal);
+        Window f;
+        // Rad's copy still says favourite (an earlier user's); the user's own store does not.
+        QVERIFY(f.db->exec(f.db->dbTV(), "update tblChannels set channel_favorite=1 where channel_id=5"));
+        const QString folder = f.db->folder() + QStringLiteral("/read-only");
+        if (refusal == QLatin1String("read-only")) {
+            QVERIFY(QDir().mkpath(folder));
+            const QString copy = folder + QLatin1Char('/') + QFileInfo(f.w->dbTV).fileName();
+            QVERIFY(QFile::copy(f.w->dbTV, copy));
+            f.w->dbTV = copy;
+        }
+        const QString list = f.w->dbTV;
+        QVERIFY(f.load(QString(), QString())); // Alpha, Aqua, Axe
+        f.select(1);
+        const clsVideoPtr aqua = f.w->objCurrentCam;
+        QCOMPARE(aqua->Name, QString("Aqua"));
+        std::unique_ptr<testsupport::ReadOnlyFolder> readOnly;
+        std::unique_ptr<StoreLock> held;
+        if (refusal == QLatin1String("read-only")) {
+            readOnly = std::make_unique<testsupport::ReadOnlyFolder>(folder);
+            if (!readOnly->active())
+                QSKIP(qPrintable(readOnly->whyInactive()));
+        } else if (refusal == QLatin1String("trigger")) {
+            QVERIFY(f.db->exec(list, "create trigger refuse before update on tblChannels begin "
+                                     "select raise(abort, 'list refused'); end"));
+        } else {
+            held = std::make_unique<StoreLock>(list, StoreLock::Writer);
+            QVERIFY(held->held());
+        }
+        QCoreApplication::processEvents();
+        f.dialogs.messages.clear();
+
+        QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
+        QVERIFY(aqua->Favorite);
+        QCOMPARE(f.w->cmdFav->text(), QString("Remove Favorite"));
+        QVERIFY(channeldb::readUserMarks(f.w->dbTVUSER, 6).favorite);
+        QCOMPARE(tvMarks(f, 6, list), QString("0/0")); // the copy did not land
+
+        QVERIFY(f.load(QString(), QStringLiteral("Favorites")));
+        QCOMPARE(f.rows(), QStringList{"Aqua"});
+        f.click("tiHome");
+        QVERIFY(f.waitIdle());
+        QCOMPARE(f.rows(), (QStringList{"Alpha", "Axe", "Aqua"})); // the featured, and the favourite
+        QCoreApplication::processEvents();
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('|')));
+
+        // A copy that a lock kept off lands once the lock is gone.
+        if (held) {
+            held.reset();
+            QTRY_COMPARE(tvMarks(f, 6, list), QString("1/0"));
+        }
     }
 
     // Another program holds the user's store: a star waits for it a moment, showing that it waits

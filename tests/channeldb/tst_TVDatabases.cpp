@@ -102,6 +102,13 @@ private slots:
         QTest::newRow("isolate") << QStringLiteral("a\u2067b") << "";
         QTest::newRow("right-to-left mark") << QStringLiteral("a\u200Fb") << "";
         QTest::newRow("line separator") << QStringLiteral("a\u2028b") << "";
+        // A surrogate without its partner would come out of the file name as another character.
+        QTest::newRow("lone high surrogate") << QString(QStringLiteral("Anna") + QChar(0xD83D)) << "";
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDE00) + QStringLiteral("Anna")) << "";
+        QTest::newRow("pair in the wrong order")
+            << QString(QStringLiteral("An") + QChar(0xDE00) + QChar(0xD83D) + QStringLiteral("na")) << "";
+        QTest::newRow("emoji, a whole pair")
+            << QString::fromUcs4(U"Anna \U0001F600") << QString::fromUcs4(U"USERAnna \U0001F600.DAT");
         QTest::newRow("letters of any script")
             << QStringLiteral("Zoë 日本 עברית") << QStringLiteral("USERZoë 日本 עברית.DAT");
         // "USER" + name + ".DAT-journal" may take 255 bytes, no more.
@@ -172,16 +179,32 @@ private slots:
         QCOMPARE(!userNameRefusal(name, UserNameSource::Stored).isEmpty(), storedRefused);
     }
 
+    // A stored name (the current user of an earlier version) that cannot be a file is told when it
+    // is opened, and nothing is made anywhere.
+    void refusedUserNameIsToldAndCreatesNothing_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("path") << "../../evil"
+                              << "\"../../evil\" cannot be used because it contains \"/\"";
+        QTest::newRow("lone high surrogate") << QString(QStringLiteral("evil") + QChar(0xD800))
+                                             << QStringLiteral("\"evil\uFFFD\" holds a broken character");
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDFFF) + QStringLiteral("evil"))
+                                            << QStringLiteral("\"\uFFFDevil\" holds a broken character");
+    }
     void refusedUserNameIsToldAndCreatesNothing()
     {
+        QFETCH(QString, user);
+        QFETCH(QString, says);
         testsupport::TempProgramFolder folder;
         testsupport::DialogRecorder dialogs;
         QString dbTVUSER = QStringLiteral("old");
-        dbCreateDBTVUser(QStringLiteral("../../evil"), dbTVUSER);
+        dbCreateDBTVUser(user, dbTVUSER);
         QVERIFY(dbTVUSER.isEmpty());
         QCOMPARE(dialogs.messages.size(), 1);
-        QVERIFY(dialogs.texts().first().contains(QStringLiteral("../../evil")));
+        QVERIFY2(dialogs.texts().first().contains(says), qPrintable(dialogs.texts().first()));
         QVERIFY(!QFile::exists(folder.dataHome() + QStringLiteral("/evil.DAT")));
+        QCOMPARE(QDir(folder.programFolder()).entryList(QDir::Files), QStringList());
     }
 
     void longNameIsRefusedBeforeAnyFileIsMade()

@@ -381,6 +381,9 @@ private slots:
                                             << "x..y"
                                             << "Anna|x..y|"
                                             << "x..y";
+        QTest::newRow("emoji, a whole pair")
+            << "Anna|" << QString::fromUcs4(U"Bob \U0001F600") << QString::fromUcs4(U"Anna|Bob \U0001F600|")
+            << QString::fromUcs4(U"Bob \U0001F600");
         QTest::newRow("list without bar is lost") << "Anna"
                                                   << "Carl"
                                                   << "Carl|"
@@ -478,6 +481,11 @@ private slots:
         QTest::newRow("noncharacter U+FFFE") << QStringLiteral("An\uFFFEna") << QStringLiteral("An\uFFFDna");
         QTest::newRow("noncharacter U+FDD0") << QStringLiteral("Anna\uFDD0") << QStringLiteral("Anna\uFFFD");
         QTest::newRow("noncharacter U+10FFFF") << QString::fromUcs4(U"Anna\U0010FFFF") << QStringLiteral("Anna\uFFFD");
+        // Half of a pair, as pasted: no file name gives it back.
+        QTest::newRow("lone high surrogate") << QString(QStringLiteral("Anna") + QChar(0xD83D))
+                                             << QStringLiteral("\"Anna\uFFFD\" holds a broken character");
+        QTest::newRow("lone low surrogate") << QString(QChar(0xDE00) + QStringLiteral("Anna"))
+                                            << QStringLiteral("\"\uFFFDAnna\" holds a broken character");
     }
 
     void namesThatCannotBeFilesOrListEntriesAreRefused()
@@ -487,11 +495,47 @@ private slots:
         save("Users", QStringLiteral("Anna|"));
         frmSetup* w = open();
         w->TabPanel1->setCurrentIndex(2);
+        const QStringList files = QDir(modTessaly::programFolder()).entryList(QDir::Files);
         addUser(w, typed);
         QCOMPARE(m_env->dialogs.messages.size(), 1);
-        QVERIFY(m_env->dialogs.messages.first().text.contains(shown));
+        QVERIFY2(m_env->dialogs.messages.first().text.contains(shown), qPrintable(m_env->dialogs.texts().first()));
         QCOMPARE(rows(w->cmbUser), (QStringList{"Default", "Anna"}));
         QCOMPARE(pref("Users"), QStringLiteral("Anna|"));
+        QCOMPARE(QDir(modTessaly::programFolder()).entryList(QDir::Files), files); // no stray file
+    }
+
+    // A name an older version let into the user list, which cannot be a file: choosing it is
+    // refused with the reason, the current user stays, and no file is made for it. (A lone
+    // surrogate never comes back from the preferences as it went in; the database's own road
+    // refuses it: tst_TVDatabases.)
+    void storedNameThatCannotBeAFileIsNotChosen_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("path separator") << "../Anna"
+                                        << "\"../Anna\" cannot be used because it contains \"/\"";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "\"a\\b\" cannot be used because it contains";
+        QTest::newRow("dot dot") << ".."
+                                 << "\"..\" cannot be used as a user name";
+    }
+    void storedNameThatCannotBeAFileIsNotChosen()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, says);
+        save("Users", stored + QLatin1Char('|'));
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        const QString userData = settingsLinks::userDatabase();
+        const QStringList files = QDir(modTessaly::programFolder()).entryList(QDir::Files);
+        QCOMPARE(rows(w->cmbUser), (QStringList{"Default", stored}));
+
+        w->cmbUser->setCurrentIndex(1);
+        QCOMPARE(m_env->dialogs.messages.size(), 1);
+        QVERIFY2(m_env->dialogs.texts().first().contains(says), qPrintable(m_env->dialogs.texts().first()));
+        QCOMPARE(pref("currUser"), QStringLiteral("<none>"));
+        QCOMPARE(settingsLinks::userDatabase(), userData);
+        QCOMPARE(QDir(modTessaly::programFolder()).entryList(QDir::Files), files); // no stray file
     }
 
     void deletingUsers()
