@@ -1,15 +1,43 @@
 #include "Dialogs.h"
 
 #include "platform/WindowWait.h"
+#include "platform/WrapAnywhereLabel.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWindow>
 #include <memory>
 
 // The window side of the message-box seam (MsgSeam.cpp): the real modal box.
 namespace platform {
+
+namespace {
+// The box's own label wraps only at blanks: an address or a path would make the box as wide as
+// itself, or be cut at its edge. Our label takes its place in the box's grid and shows the text
+// whole; the box's own stays hidden with the same text (what the box's text() gives). The copy key
+// copies the selected part, or the whole text, wherever the box's focus is.
+void showWrappedAnywhere(QMessageBox* box)
+{
+    auto* own = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    const int at = grid && own ? grid->indexOf(own) : -1;
+    if (at < 0)
+        return;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(at, &row, &column, &rows, &columns);
+    auto* shown = new WrapAnywhereLabel(box);
+    shown->setObjectName(QStringLiteral("boxText"));
+    shown->setAlignment(own->alignment());
+    shown->setText(own->text());
+    own->hide();
+    grid->addWidget(shown, row, column, rows, columns);
+    auto* copy = new QShortcut(QKeySequence::Copy, box);
+    QObject::connect(copy, &QShortcut::activated, shown, &WrapAnywhereLabel::copy);
+}
+} // namespace
 
 QMessageBox* makeWidgetBox(const MsgRequest& request, QWidget* parent)
 {
@@ -18,6 +46,7 @@ QMessageBox* makeWidgetBox(const MsgRequest& request, QWidget* parent)
     // Boxes pass on server replies, page and catalogue names: never run them as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(request.text);
+    showWrappedAnywhere(box);
     const bool withCancel = request.buttons == MsgButtons::OkCancel;
     box->setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);

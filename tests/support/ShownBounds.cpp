@@ -80,7 +80,7 @@ QString areaNotBounded(const QString& text, qsizetype maxChars, qsizetype maxRun
         return QStringLiteral("the area holds %1 characters").arg(text.size());
     qsizetype run = 0;
     for (const QChar c : text) {
-        run = c.isSpace() || c == QChar(platform::kWrapMark) ? 0 : run + 1;
+        run = c.isSpace() ? 0 : run + 1;
         if (run > maxRun + 1)
             return QStringLiteral("a line of more than %1 characters without a break").arg(maxRun);
     }
@@ -104,7 +104,7 @@ QString markupNotBounded(const QString& markup, qsizetype maxChars, int maxDepth
                 if (end > i && end - i <= 12)
                     i = end;
             }
-            run = c.isSpace() || c == QChar(platform::kWrapMark) ? 0 : run + 1;
+            run = c.isSpace() ? 0 : run + 1;
             if (run > maxRun + 1)
                 return QStringLiteral("a run of more than %1 characters without a break").arg(maxRun);
             continue;
