@@ -46,8 +46,9 @@ QString shownName(const QString& text);
 // caller passed, so the recorder of the tests sees it too. At most kBoxChars characters and
 // kBoxLines lines, cut with an ellipsis, and nothing put in: an address or a path in it copies as it
 // reads. The box's label wraps a run without a blank where it must (WrapAnywhereLabel), so no run
-// widens the box past its own rules allow. The program's own longest messages (just under 300 characters before file names and a cause are put in) stay
-// whole; 1,000 characters on 20 lines leave the box with its button on a 1280 x 900 screen.
+// widens the box. The program's own longest messages (just under 300 characters before file names
+// and a cause are put in) stay whole; 1,000 characters on 20 lines leave the box with its button on
+// a 1280 x 900 screen.
 inline constexpr int kBoxChars = 1000;
 inline constexpr int kBoxLines = 20;
 QString shownMessage(const QString& text);

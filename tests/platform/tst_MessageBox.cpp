@@ -60,7 +60,8 @@ private slots:
         label.show();
         QVERIFY(QTest::qWaitForWindowExposed(&label));
         QTest::keySequence(&label, QKeySequence::Copy);
-        QCOMPARE(QApplication::clipboard()->text(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         // From the first character to beyond the last.
         QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(0, 2));
         QTest::mouseMove(&label, QPoint(label.width() - 1, label.height() - 1));
