@@ -4,6 +4,7 @@
 #include "app/showWindow.h"
 #include "localization/modLanguages.h"
 #include "platform/OutsideText.h"
+#include "platform/WrapAnywhereLabel.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -49,7 +50,11 @@ frmUpdate::frmUpdate()
     lblSuccess = makeLabel(this, "lblSuccess", QStringLiteral("Updates successful!  You may now close this window."),
                            QRect(20, 169, 388, 15), Qt::AlignLeft | Qt::AlignVCenter, true);
     lblSuccess->setVisible(false);
-    lblError = makeLabel(this, "lblError", QString(), QRect(20, 160, 388, 34), Qt::AlignLeft | Qt::AlignTop, true);
+    // What went wrong may name a store's path: shown whole, wrapped inside it where it must.
+    lblError = new platform::WrapAnywhereLabel(this);
+    lblError->setObjectName(QStringLiteral("lblError"));
+    lblError->setGeometry(QRect(20, 160, 388, 34));
+    lblError->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblError->setVisible(false);
     // Counts and the reason a run failed: a translation of the window keeps them.
     for (QLabel* value : {txtDL, txtChannels, txtFeeds, txtOther, lblError})

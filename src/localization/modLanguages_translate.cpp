@@ -95,7 +95,7 @@ bool holdsData(const QWidget* control)
 }
 
 // A caption comes from a language file, the translation service's text: shown as text, never as
-// markup; a label that wraps shows it as a message box would (its long runs breakable), a caption on
+// markup; a label that wraps shows it bounded as a message box would (its long runs cut), a caption on
 // one line (a button, a group's title, a label that does not wrap) at most as long as a title, so no
 // caption widens its window past the screen.
 void translateControlText(QWidget* w, const QString& text)
@@ -106,7 +106,7 @@ void translateControlText(QWidget* w, const QString& text)
         // A picture well is a label too; text would replace its picture.
         if (!isPictureLabel(label)) {
             label->setTextFormat(Qt::PlainText);
-            label->setText(label->wordWrap() ? platform::shownMessage(text) : platform::shownTitle(text));
+            label->setText(label->wordWrap() ? platform::shownInLabel(text) : platform::shownTitle(text));
         }
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         // A tool button that shows an action takes its text from that action.

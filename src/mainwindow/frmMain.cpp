@@ -981,7 +981,7 @@ void frmMain::toggleChannelControls(bool visible, const QString& name, const QSt
         lblEpisode->clear();
         lstCamShowsModel->clear();
     } else {
-        // Labels that wrap: a name short enough for a few lines, its long runs breakable.
+        // Labels that wrap: a name short enough for a few lines, its long runs cut.
         if (!name.isEmpty())
             lblName->setText(platform::shownLine(name));
         lblEpisode->setText(platform::shownLine(episode));

@@ -1,8 +1,11 @@
 #include "Dialogs.h"
 
 #include "platform/WindowWait.h"
+#include "platform/WrapAnywhereLabel.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWindow>
@@ -11,13 +14,54 @@
 // The window side of the message-box seam (MsgSeam.cpp): the real modal box.
 namespace platform {
 
+namespace {
+// The box's own label wraps only at blanks: an address or a path would make the box as wide as
+// itself, or be cut at its edge. Our label takes its place in the box's grid and shows the text
+// whole; the box's own stays hidden with the same text (what the box's text() gives). The copy key
+// copies the selected part, or the whole text, wherever the box's focus is.
+class WidgetBox : public QMessageBox {
+public:
+    explicit WidgetBox(QWidget* parent) : QMessageBox(parent) {}
+
+    void showWrappedAnywhere()
+    {
+        auto* own = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        const int at = grid && own ? grid->indexOf(own) : -1;
+        if (at < 0)
+            return;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(at, &row, &column, &rows, &columns);
+        m_shown = new WrapAnywhereLabel(this);
+        m_shown->setObjectName(QStringLiteral("boxText"));
+        m_shown->setAlignment(own->alignment());
+        m_shown->setText(own->text());
+        own->hide();
+        grid->addWidget(m_shown, row, column, rows, columns);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_shown && event->matches(QKeySequence::Copy))
+            m_shown->copy();
+        else
+            QMessageBox::keyPressEvent(event);
+    }
+
+private:
+    WrapAnywhereLabel* m_shown = nullptr;
+};
+} // namespace
+
 QMessageBox* makeWidgetBox(const MsgRequest& request, QWidget* parent)
 {
-    auto* box = new QMessageBox(parent);
+    auto* box = new WidgetBox(parent);
     box->setWindowTitle(request.title.isEmpty() ? QApplication::applicationDisplayName() : request.title);
     // Boxes pass on server replies, page and catalogue names: never run them as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(request.text);
+    box->showWrappedAnywhere();
     const bool withCancel = request.buttons == MsgButtons::OkCancel;
     box->setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
     box->setDefaultButton(QMessageBox::Ok);

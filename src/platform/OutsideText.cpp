@@ -63,16 +63,15 @@ qsizetype linesCut(const QString& text, int maxLines)
     return text.size();
 }
 
-// A mark (a line end, or a zero-width space where a label wraps) after every `most` characters of a
-// run without white space, never inside a surrogate pair. A mark already there ends a run too, so a
-// text broken once is not broken again.
-QString brokenWords(const QString& text, int most, QChar mark = QLatin1Char('\n'))
+// A line end after every `most` characters of a run without white space, never inside a surrogate
+// pair: for a text area or a tooltip, where each line is laid out (or shown) on its own.
+QString brokenWords(const QString& text, int most)
 {
     QString out;
     qsizetype run = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        const bool ends = c.isSpace() || c == mark;
+        const bool ends = c.isSpace();
         if (ends) {
             run = 0;
         } else if (run >= most && !c.isLowSurrogate()) {
@@ -80,7 +79,7 @@ QString brokenWords(const QString& text, int most, QChar mark = QLatin1Char('\n'
                 out.reserve(text.size() + text.size() / most + 1);
                 out = text.left(i);
             }
-            out += mark;
+            out += QLatin1Char('\n');
             run = 0;
         }
         if (!ends)
@@ -89,6 +88,31 @@ QString brokenWords(const QString& text, int most, QChar mark = QLatin1Char('\n'
             out += c;
     }
     return out.isEmpty() ? text : out;
+}
+
+// Each run of more than `most` characters without white space cut to its first most - 1 characters
+// and an ellipsis, for a label that wraps only at blanks: the label stays narrow, and what it shows
+// copies as it reads (no invisible break inside a word).
+QString cutRuns(const QString& text, int most)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        if (end - i > most) {
+            out += QStringView(text).mid(i, wholeCharacters(text, i + most - 1) - i);
+            out += QChar(0x2026);
+        } else {
+            out += QStringView(text).mid(i, end - i);
+        }
+        i = end;
+        while (i < text.size() && text.at(i).isSpace())
+            out += text.at(i++);
+    }
+    return out;
 }
 
 // The start of text up to most characters, never half a character; cut tells whether anything was
@@ -255,7 +279,7 @@ QString shownMessage(const QString& text)
     }
     if (cut)
         shown += QChar(0x2026);
-    return brokenWords(shown, kRunChars, QChar(kWrapMark));
+    return shown;
 }
 
 QString shownTitle(const QString& text)
@@ -269,7 +293,13 @@ QString shownLine(const QString& text)
 {
     bool cut = false;
     const QString part = leftPart(text, kLineChars, cut);
-    return brokenWords(shownName(cut ? part + QChar(0x2026) : part), kRunChars, QChar(kWrapMark));
+    // Cut before the name is isolated, so the isolate's closing mark stays.
+    return shownName(cutRuns(cut ? part + QChar(0x2026) : part, kRunChars));
+}
+
+QString shownInLabel(const QString& text)
+{
+    return cutRuns(shownMessage(text), kRunChars);
 }
 
 QString shownInArea(const QString& text)
@@ -621,7 +651,7 @@ private:
             m_run = 0;
         } else {
             if (m_run >= kAreaRunChars && !c.isLowSurrogate()) {
-                m_out += QChar(kWrapMark);
+                m_out += QLatin1String("<br>");
                 m_run = 0;
             }
             ++m_run;

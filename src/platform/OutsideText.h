@@ -42,21 +42,24 @@ QString shownPart(const QString& text);
 // come back as they are.
 QString shownName(const QString& text);
 
-// A zero-width space: where a maker below breaks a long run without a blank for a label that
-// wraps, invisibly.
-inline constexpr char16_t kWrapMark = 0x200B;
-
 // What a message box shows: the seam (MsgSeam.cpp) puts every box's text through this, whatever its
 // caller passed, so the recorder of the tests sees it too. At most kBoxChars characters and
-// kBoxLines lines, cut with an ellipsis; a run of more than kRunChars characters without a blank
-// gets a kWrapMark after every kRunChars characters, so the box's label wraps it (no box grows wider
-// than its own rules allow, nor lays out a whole address to learn its width). The program's own
-// longest messages (just under 300 characters before file names and a cause are put in) stay
-// whole; 1,000 characters on 20 lines leave the box with its button on a 1280 x 900 screen.
+// kBoxLines lines, cut with an ellipsis, and nothing put in: an address or a path in it copies as it
+// reads. The box's label wraps a run without a blank where it must (WrapAnywhereLabel), so no run
+// widens the box. The program's own longest messages (just under 300 characters before file names
+// and a cause are put in) stay whole; 1,000 characters on 20 lines leave the box with its button on
+// a 1280 x 900 screen.
 inline constexpr int kBoxChars = 1000;
 inline constexpr int kBoxLines = 20;
-inline constexpr int kRunChars = 60;
 QString shownMessage(const QString& text);
+
+// A label that wraps only at blanks (QLabel) asks for the width of its longest word: a run of more
+// than kRunChars characters without a blank is shown as its first kRunChars - 1 characters and an
+// ellipsis, a visible cut rather than an invisible break.
+inline constexpr int kRunChars = 60;
+// Outside text (a language file's caption, a reply) in such a label: bounded as shownMessage bounds
+// a box's text, its long runs cut.
+QString shownInLabel(const QString& text);
 
 // A window's or a box's title from outside, or another outside text a widget shows on one line
 // without wrapping (a list's entry, a host in a status line): as shownName, cut at kTitleChars
@@ -67,8 +70,8 @@ QString shownTitle(const QString& text);
 
 // An address, a name or a reply in a label that wraps (the players' waiting lines, the channel
 // pane's names): as shownName, cut at kLineChars characters with an ellipsis (two lines of a wide
-// label), its runs of more than kRunChars characters without a blank broken with a kWrapMark, so
-// the label never asks for the width of a whole address.
+// label), its runs of more than kRunChars characters without a blank cut with an ellipsis, so the
+// label never asks for the width of a whole address.
 inline constexpr int kLineChars = 200;
 QString shownLine(const QString& text);
 
@@ -95,7 +98,7 @@ QString pageText(const QString& markup);
 // without attributes but a link's in-page or http(s) target and an anchor's name. Every other tag
 // is left out (its text stays; script, style, title and template contents and comments go),
 // character references are read and the text is written escaped, and a run of more than
-// kAreaRunChars characters without white space gets a kWrapMark. Reading stops once more than
+// kAreaRunChars characters without white space is broken with a line break. Reading stops once more than
 // kMarkupChars characters are written, with an ellipsis; every element is closed. Qt lays nested
 // tables out in time that grows exponentially with their depth (a kilobyte of them holds the
 // window for minutes), a long word in time that grows with its square, and a style may ask for

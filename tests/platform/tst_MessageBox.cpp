@@ -5,9 +5,11 @@
 #include "TestRegistry.h"
 #include "platform/Dialogs.h"
 #include "platform/OutsideText.h"
+#include "platform/WrapAnywhereLabel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -43,8 +45,37 @@ private slots:
         QCOMPARE(shown, text);
     }
 
+    // The box's label: as wide as its text up to a bound, a run without a blank wrapped inside it;
+    // a part selected with the mouse, or the whole text, copies as it reads.
+    void labelWrapsAnywhereAndCopiesAsItReads()
+    {
+        const QString text = QStringLiteral("Saved to /tmp/") + QStringLiteral("folder-").repeated(40) +
+                             QStringLiteral("/tempdata.txt\r\nDone.");
+        platform::WrapAnywhereLabel label;
+        label.setText(text);
+        const int widest = label.fontMetrics().averageCharWidth() * platform::WrapAnywhereLabel::kWrapChars;
+        QVERIFY(label.sizeHint().width() <= widest + 1);
+        label.resize(300, label.heightForWidth(300));
+        QVERIFY(label.height() > 4 * label.fontMetrics().height());
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QTest::keySequence(&label, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        // From the first character to beyond the last.
+        QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(0, 2));
+        QTest::mouseMove(&label, QPoint(label.width() - 1, label.height() - 1));
+        QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(label.width() - 1, label.height() - 1));
+        QCOMPARE(label.selectedText(), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(0, 2));
+        QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(0, 2));
+        QVERIFY(label.selectedText().isEmpty());
+    }
+
     // Whatever a caller passes, the seam hands on a bounded text and title: the recorder of the
-    // tests sees what a box shows, and the real box fits a 1280 x 900 screen with its button.
+    // tests sees what a box shows, and the real box fits a 1280 x 900 screen with its button. What
+    // it shows is the text as it stands (nothing invisible put in), laid out whole inside the box,
+    // and Ctrl+C copies it as it reads.
     void everyBoxIsBoundedAtTheSeam_data()
     {
         QTest::addColumn<QString>("text");
@@ -58,6 +89,16 @@ private slots:
             QTest::addRow("title, %s", name) << QStringLiteral("Refused.") << testsupport::hugeWord(size, "Channel ");
             QTest::addRow("wide characters, %s", name) << QStringLiteral("W").repeated(size) << QString();
         }
+        // A path under a long temporary folder, as the full-disk box names it.
+        const QString folder = QStringLiteral("/tmp/") + QStringLiteral("a-long-folder-name-").repeated(8);
+        QTest::newRow("path") << QStringLiteral("The file %1/share/Corvane/tempdata.txt could not be written.\n\n"
+                                                "No space left on device")
+                                     .arg(folder)
+                              << QString();
+        QTest::newRow("address") << note + testsupport::hugeWord(300) << QStringLiteral("Chan");
+        QTest::newRow("right-to-left") << QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") +
+                                              QStringLiteral("\u05D0").repeated(400)
+                                       << QStringLiteral("\u05E9\u05DC\u05D5\u05DD");
     }
     void everyBoxIsBoundedAtTheSeam()
     {
@@ -76,8 +117,9 @@ private slots:
 
         // The box the user gets, looked at from inside its own loop.
         QSize size;
-        QRect ok;
-        QString shown;
+        QRect ok, label;
+        QString shown, laidOut, copied;
+        int height = 0;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -88,6 +130,16 @@ private slots:
                 const QAbstractButton* button = box->button(QMessageBox::Ok);
                 ok = QRect(button->mapTo(box, QPoint(0, 0)), button->size());
                 shown = box->text();
+                for (auto* l : box->findChildren<platform::WrapAnywhereLabel*>()) {
+                    if (!l->isVisible())
+                        continue;
+                    laidOut = l->text();
+                    label = QRect(l->mapTo(box, QPoint(0, 0)), l->size());
+                    height = l->heightForWidth(l->width());
+                }
+                QApplication::clipboard()->clear();
+                QTest::keySequence(box, QKeySequence::Copy);
+                copied = QApplication::clipboard()->text();
                 box->accept();
             }
         });
@@ -95,7 +147,14 @@ private slots:
         platform::setMsgHandler({});
         platform::msgBox(text, title);
         testsupport::installDialogGuard();
-        QCOMPARE(shown, platform::shownMessage(text));
+        const QString bounded = platform::shownMessage(text);
+        QCOMPARE(shown, bounded);
+        QCOMPARE(laidOut, bounded);
+        QVERIFY(text.startsWith(bounded.endsWith(QChar(0x2026)) ? bounded.chopped(1) : bounded));
+        // Every line of it inside the box, none cut off at its edge.
+        QVERIFY2(label.height() >= height && QRect(QPoint(0, 0), size).contains(label),
+                 qPrintable(QStringLiteral("%1 of %2 high").arg(label.height()).arg(height)));
+        QVERIFY2(copied.contains(bounded), qPrintable(copied.left(200)));
         QVERIFY2(size.width() <= testsupport::kSmallScreen.width() &&
                      size.height() <= testsupport::kSmallScreen.height(),
                  qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -52,10 +54,33 @@ bool tailStaysInPlace(const QString& shown)
     return l.cursorToX(t) >= nameRight;
 }
 
-// What the reader reads of a shown text: the wrap marks are invisible.
-QString read(QString shown)
+// Characters a reader does not see: joiners, breaks, soft hyphens, direction marks and controls.
+bool isInvisible(char32_t c)
 {
-    return shown.remove(QChar(platform::kWrapMark));
+    return c == 0xAD || c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+}
+
+// Whether what a maker shows of text copies as it reads: no invisible character the text did not
+// hold (a name's isolate only around right-to-left text), and every piece between the visible cuts
+// ("…", and the line ends of a text area or a tooltip) is the text's own.
+QString notAsItReads(const QString& text, QString shown, bool isolated)
+{
+    if (isolated) {
+        if (!shown.startsWith(kFSI) || !shown.endsWith(kPDI))
+            return QStringLiteral("right-to-left text not isolated: ") + shown.left(80);
+        shown = shown.mid(1).chopped(1);
+    }
+    for (const char32_t c : shown.toUcs4())
+        if (isInvisible(c) && !text.contains(QString::fromUcs4(&c, 1)))
+            return QStringLiteral("U+%1 put in").arg(uint(c), 4, 16, QLatin1Char('0'));
+    QString oneLine = text;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    static const QRegularExpression cuts(QStringLiteral("[\u2026\n]"));
+    for (const QString& piece : shown.split(cuts, Qt::SkipEmptyParts))
+        if (!text.contains(piece) && !oneLine.contains(piece))
+            return QStringLiteral("not the text's own: ") + piece.left(80);
+    return QString();
 }
 
 const char* sizeName(qsizetype size)
@@ -272,25 +297,23 @@ private slots:
         QCOMPARE(platform::shownName(two), kFSI + two + kPDI);
     }
 
-    // Whatever a caller passes, a box shows the start of it: at most kBoxChars characters on at
-    // most kBoxLines lines, with an ellipsis when cut, and no run without a break opportunity longer
-    // than kRunChars (the marks put in are invisible).
+    // Whatever a caller passes, a box shows the start of it as it stands: at most kBoxChars
+    // characters on at most kBoxLines lines, with an ellipsis when cut (the box's label wraps a long
+    // run itself: tst_MessageBox).
     void boxTextsAreBounded_data() { addHugeTexts(); }
     void boxTextsAreBounded()
     {
         QFETCH(QString, text);
         const QString shown = platform::shownMessage(text);
-        QString start = read(shown);
-        QVERIFY(start.endsWith(QChar(0x2026)));
-        start.chop(1);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        const QString start = shown.chopped(1);
+        // Nothing put in: the start copies as the text reads.
         QVERIFY(text.startsWith(start));
         QVERIFY2(start.size() <= platform::kBoxChars, qPrintable(QString::number(start.size())));
         // Cut at the characters' bound or at the lines'.
         QVERIFY(start.count(QLatin1Char('\n')) < platform::kBoxLines);
         QVERIFY(start.size() >= platform::kBoxChars - 1 || start.count(QLatin1Char('\n')) == platform::kBoxLines - 1);
         QVERIFY(!start.back().isHighSurrogate());
-        const QString why = testsupport::areaNotBounded(shown, platform::kBoxChars, platform::kRunChars);
-        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     // The longest of them run to a few hundred characters; with a long file name in every
@@ -308,32 +331,70 @@ private slots:
                 text.replace(QLatin1Char('%') + QString::number(n), path);
             text += QStringLiteral("\n\nNo space left on device");
             longest = qMax(longest, text.size());
-            QCOMPARE(read(platform::shownMessage(text)), text);
+            QCOMPARE(platform::shownMessage(text), text);
         }
         QVERIFY(longest > 400);
     }
 
+    // Every maker, given an address, a path in a sentence or right-to-left text: what it shows
+    // copies as it reads. A box and a reply show such a text whole.
+    void everyMakerShowsTextAsItReads_data()
+    {
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rightToLeft");
+        const QString address = QStringLiteral("http://a.example/") + QStringLiteral("segment/").repeated(40) +
+                                QStringLiteral("clip.mp4?id=7");
+        const QString path = QStringLiteral("The file /tmp/") + QStringLiteral("a-long-folder-name-").repeated(8) +
+                             QStringLiteral("/share/Corvane/tempdata.txt could not be written: no space left.");
+        const QString rtl = QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + QStringLiteral("\u05D0").repeated(150) +
+                            QStringLiteral(" http://a.example/") + QStringLiteral("x").repeated(100);
+        for (const char* maker : {"box", "reply", "label", "line", "title", "tooltip", "area", "page", "markup"}) {
+            QTest::addRow("%s, address", maker) << maker << address << false;
+            QTest::addRow("%s, path", maker) << maker << path << false;
+            QTest::addRow("%s, right-to-left", maker) << maker << rtl << true;
+        }
+    }
+    void everyMakerShowsTextAsItReads()
+    {
+        QFETCH(QString, maker);
+        QFETCH(QString, text);
+        QFETCH(bool, rightToLeft);
+        const std::map<QString, std::function<QString(const QString&)>> makers{
+            {"box", [](const QString& t) { return platform::shownMessage(t); }},
+            {"reply", [](const QString& t) { return platform::shownReply(t); }},
+            {"label", [](const QString& t) { return platform::shownInLabel(t); }},
+            {"line", [](const QString& t) { return platform::shownLine(t); }},
+            {"title", [](const QString& t) { return platform::shownTitle(t); }},
+            {"tooltip", [](const QString& t) { return readAsTooltip(platform::plainToolTip(t)); }},
+            {"area", [](const QString& t) { return platform::shownInArea(t); }},
+            {"page", [](const QString& t) { return platform::pageText(t); }},
+            {"markup", [](const QString& t) { return platform::shownMarkup(t); }}};
+        const QString shown = makers.at(maker)(text);
+        // Only the one-line makers isolate a name.
+        const bool isolated = rightToLeft && (maker == "line" || maker == "title");
+        const QString why = notAsItReads(text, shown, isolated);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        if (maker == "box" || (maker == "reply" && text.size() <= platform::kReplyChars))
+            QCOMPARE(shown, text);
+    }
+
     // A label shows one line of an address or a name: its start, at most kLineChars characters,
-    // isolated, its long runs breakable where the label wraps.
+    // its runs longer than kRunChars cut with an ellipsis (a label wraps only at blanks).
     void labelTextsAreBounded_data() { addHugeTexts(); }
     void labelTextsAreBounded()
     {
         QFETCH(QString, text);
         const QString shown = platform::shownLine(text);
-        QString start = read(shown);
-        if (start.startsWith(kFSI)) {
-            start = start.mid(1);
-            QVERIFY(start.endsWith(kPDI));
-            start.chop(1);
-        }
-        QVERIFY(start.endsWith(QChar(0x2026)));
-        start.chop(1);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
         // On one line: a line end shows as a blank.
         QString oneLine = text.left(platform::kLineChars);
         oneLine.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        QVERIFY(oneLine.startsWith(start));
-        QVERIFY(start.size() >= oneLine.size() - 1);
+        QVERIFY(oneLine.startsWith(shown.section(QChar(0x2026), 0, 0)));
+        QVERIFY(shown.size() >= qMin(oneLine.size(), qsizetype(platform::kRunChars - 1)));
         QVERIFY(!shown.contains(QLatin1Char('\n')) && !shown.contains(QLatin1Char('\r')));
+        const QString unread = notAsItReads(oneLine, shown, false);
+        QVERIFY2(unread.isEmpty(), qPrintable(unread));
         const QString why = testsupport::areaNotBounded(shown, platform::kLineChars + 4, platform::kRunChars);
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QCOMPARE(platform::shownLine(QStringLiteral("http://a.example/clip.mp4")),

@@ -1,7 +1,5 @@
 #include "DialogRecorder.h"
 
-#include "platform/OutsideText.h"
-
 #include <QApplication>
 #include <QPointer>
 #include <QStringList>
@@ -65,7 +63,7 @@ QStringList DialogRecorder::texts() const
 {
     QStringList out;
     for (const auto& m : messages)
-        out << QString(m.text).remove(QChar(platform::kWrapMark));
+        out << m.text;
     return out;
 }
 

@@ -21,8 +21,7 @@ public:
     // focus the same way and gives it back when it is answered.
     bool takesFocus = false;
 
-    // The boxes' texts as the user reads them: without the invisible marks where a long run may wrap
-    // (messages holds the texts as the boxes got them).
+    // The boxes' texts as the user reads them (what the seam handed on).
     QStringList texts() const;
 };
 

@@ -1,6 +1,7 @@
 #include "ShownBounds.h"
 
 #include "platform/OutsideText.h"
+#include "platform/WrapAnywhereLabel.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -48,12 +49,25 @@ QString boxDoesNotFit(const platform::MsgRequest& shown)
     const QSize size = box->size();
     const QAbstractButton* ok = box->button(QMessageBox::Ok);
     const QRect button(ok->mapTo(box.get(), QPoint(0, 0)), ok->size());
+    // The text is laid out whole inside the box, none of it cut off at an edge.
+    QString cutOff = QStringLiteral("the box shows its text in no label that wraps inside a word");
+    for (const auto* label : box->findChildren<platform::WrapAnywhereLabel*>()) {
+        if (!label->isVisible())
+            continue;
+        const QRect at(label->mapTo(box.get(), QPoint(0, 0)), label->size());
+        if (label->text() != shown.text)
+            cutOff = QStringLiteral("the box's label shows another text");
+        else if (label->height() < label->heightForWidth(label->width()) || !QRect(QPoint(0, 0), size).contains(at))
+            cutOff = QStringLiteral("the box's text is cut off");
+        else
+            cutOff.clear();
+    }
     box->hide();
     if (!fits(size))
         return QStringLiteral("the box is %1").arg(sizeText(size));
     if (!QRect(QPoint(0, 0), size).contains(button))
         return QStringLiteral("the OK button lies outside the box");
-    return QString();
+    return cutOff;
 }
 
 QString labelDoesNotFit(const QLabel* label, int width)
@@ -80,7 +94,7 @@ QString areaNotBounded(const QString& text, qsizetype maxChars, qsizetype maxRun
         return QStringLiteral("the area holds %1 characters").arg(text.size());
     qsizetype run = 0;
     for (const QChar c : text) {
-        run = c.isSpace() || c == QChar(platform::kWrapMark) ? 0 : run + 1;
+        run = c.isSpace() ? 0 : run + 1;
         if (run > maxRun + 1)
             return QStringLiteral("a line of more than %1 characters without a break").arg(maxRun);
     }
@@ -104,7 +118,7 @@ QString markupNotBounded(const QString& markup, qsizetype maxChars, int maxDepth
                 if (end > i && end - i <= 12)
                     i = end;
             }
-            run = c.isSpace() || c == QChar(platform::kWrapMark) ? 0 : run + 1;
+            run = c.isSpace() ? 0 : run + 1;
             if (run > maxRun + 1)
                 return QStringLiteral("a run of more than %1 characters without a break").arg(maxRun);
             continue;

@@ -21,7 +21,7 @@ QString hugeWord(qsizetype size, const QString& start = QStringLiteral("http://a
 QString hugeReply(qsizetype size);
 
 // The real box for what the seam passed on: shown (not modal) at its own size, it fits the small
-// screen and its OK button lies inside it.
+// screen, its OK button lies inside it, and its text is laid out whole inside it.
 QString boxDoesNotFit(const platform::MsgRequest& shown);
 
 // A label of outside text: a bounded text that never asks for more than the small screen, at its
