@@ -11,11 +11,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 using testsupport::ChannelDbBuilder;
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
 using testsupport::TempProgramFolder;
+
+Q_DECLARE_METATYPE(testsupport::FakeResponse)
 
 namespace {
 
@@ -314,6 +318,78 @@ private slots:
         QCOMPARE(withPicture, kLarge + 1);
         // Whole, the pictures would take 24 x 16 MB; one at a time is decoded.
         QVERIFY2(grewKb < 128 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
+    }
+
+    // Hostile picture hosts cannot fill the memory: a picture is read up to a picture's size, and
+    // what all pictures under way hold together is bounded, whatever the hosts send; the answering
+    // pictures beside them are shown and the listing ends.
+    void endlessPicturesTakeBoundedMemory_data()
+    {
+        QTest::addColumn<FakeResponse>("endless");
+        QTest::addColumn<int>("hosts");
+        const qint64 huge = 64LL << 30; // far more than any listing lasts for
+        FakeResponse withLength = FakeResponse::streamed(1LL << 30, false);
+        withLength.header("Content-Length", QByteArray::number(1LL << 30));
+        const QList<QPair<const char*, FakeResponse>> kinds = {
+            {"endless body", FakeResponse::streamed(huge, false)},
+            {"endless chunked", FakeResponse::streamed(huge, true)},
+            {"1 GB with a Content-Length", withLength},
+        };
+        for (const auto& [name, response] : kinds)
+            for (int hosts : {1, 2, 3})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 host(s)").arg(QLatin1String(name)).arg(hosts)))
+                    << response << hosts;
+    }
+    void endlessPicturesTakeBoundedMemory()
+    {
+        QFETCH(FakeResponse, endless);
+        QFETCH(int, hosts);
+#ifdef __SANITIZE_ADDRESS__
+        QSKIP("freed memory stays resident under the address sanitizer");
+#endif
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        if (!clearRefs.open(QIODevice::WriteOnly))
+            QSKIP("the peak memory of the process cannot be measured here");
+        // 24 endless pictures on each host (as many as a host has under way), then 4 answering ones
+        // of each host, asked once the endless ones are under way.
+        constexpr int kEndless = 24, kAnswering = 4;
+        std::vector<std::unique_ptr<FakeHttpServer>> servers;
+        FakeHttpServer pageHost;
+        QByteArray page;
+        int item = 0;
+        for (int h = 0; h < hosts; ++h) {
+            servers.push_back(std::make_unique<FakeHttpServer>());
+            FakeHttpServer& server = *servers.back();
+            server.route(QStringLiteral("/endless"), endless);
+            server.route(QStringLiteral("/pic"), FakeResponse(200, testsupport::pngBytes(16, 16, Qt::blue)));
+            for (int i = 0; i < kEndless + kAnswering; ++i, ++item)
+                page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
+                            .arg(item)
+                            .arg(server.url(QStringLiteral("/%1?n=%2").arg(i < kEndless ? "endless" : "pic").arg(i)))
+                            .toUtf8();
+        }
+        pageHost.route(QStringLiteral("/page"), 200, page);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(pageHost.url(QStringLiteral("/page")));
+        request.thumbnails.timeout = 3;
+        int withPicture = 0, rows = 0;
+        feeds::EpisodeSink sink;
+        sink.row = [&](const feeds::EpisodeRow& row) {
+            ++rows;
+            withPicture += row.thumbnail.size() == QSize(90, 90) && row.thumbnail.pixelColor(0, 0) == QColor(Qt::blue);
+        };
+        const qint64 before = memoryKb("VmRSS");
+        QVERIFY(clearRefs.write("5") == 1); // the peak starts again from what the process holds now
+        clearRefs.close();
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        const qint64 grewKb = memoryKb("VmHWM") - before;
+        QCOMPARE(rows, hosts * (kEndless + kAnswering));
+        QCOMPARE(withPicture, hosts * kAnswering);
+        // Each picture stops at 4 MB, and all of them together hold at most 32 MB beyond their
+        // first 256 KB each (at most 84 under way here: 21 MB); with the client's buffers of up to
+        // 1 MB a reply and the fake hosts in this process, the peak measured 60-110 MB on a
+        // loaded machine. Read up to the general reply limit, the same listing grew by 400-930 MB.
+        QVERIFY2(grewKb < 300 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 
     void killedLoadIsNeverApplied()
