@@ -76,6 +76,41 @@ qint64 memoryKb(const QByteArray& name)
     return -1;
 }
 
+// The growth of this process's peak memory from its making on, in kB. The peak (VmHWM) starts
+// again from what the process holds then (clear_refs). Not measurable where /proc does not allow
+// that, nor under the address sanitizer: it keeps freed memory aside (a quarantine of up to 256 MB)
+// before it is used again, so the peak there counts memory long let go of; the plain build
+// measures it.
+class PeakMemory {
+public:
+    // Why the peak cannot be measured here, or null.
+    static const char* unmeasurable()
+    {
+#ifdef __SANITIZE_ADDRESS__
+        return "freed memory stays resident under the address sanitizer";
+#else
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        return clearRefs.open(QIODevice::WriteOnly) && memoryKb("VmHWM") >= 0
+                   ? nullptr
+                   : "the peak memory of the process cannot be measured here";
+#endif
+    }
+    PeakMemory() : m_before(memoryKb("VmRSS"))
+    {
+        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+        m_reset = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+    }
+    // -1 when the peak could not be started again.
+    qint64 grewKb() const
+    {
+        return m_reset ? memoryKb("VmHWM") - m_before : -1;
+    }
+
+private:
+    qint64 m_before;
+    bool m_reset = false;
+};
+
 QList<bool> silentThenAnswering(int silent, int answering)
 {
     return QList<bool>(silent, true) + QList<bool>(answering, false);
@@ -283,14 +318,8 @@ private slots:
     void picturesWaitingForTheirRowsTakeLittleMemory()
     {
         QFETCH(bool, picturesFirst);
-#ifdef __SANITIZE_ADDRESS__
-        // The sanitizer keeps freed memory aside (a quarantine of up to 256 MB) before it is used
-        // again, so the peak there counts pictures long let go of; the plain build measures this.
-        QSKIP("freed memory stays resident under the address sanitizer");
-#endif
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        if (!clearRefs.open(QIODevice::WriteOnly))
-            QSKIP("the peak memory of the process cannot be measured here");
+        if (const char* why = PeakMemory::unmeasurable())
+            QSKIP(why);
         FakeHttpServer server;
         QByteArray page;
         const QByteArray large = testsupport::pngBytes(2000, 2000, Qt::blue); // 16 MB as a picture
@@ -310,11 +339,10 @@ private slots:
         sink.row = [&](const feeds::EpisodeRow& row) {
             withPicture += row.thumbnail.size() == QSize(90, 90) && row.thumbnail.pixelColor(0, 0) == QColor(Qt::blue);
         };
-        const qint64 before = memoryKb("VmRSS");
-        QVERIFY(clearRefs.write("5") == 1); // the peak starts again from what the process holds now
-        clearRefs.close();
+        const PeakMemory peak;
         QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
-        const qint64 grewKb = memoryKb("VmHWM") - before;
+        const qint64 grewKb = peak.grewKb();
+        QVERIFY(grewKb >= 0);
         QCOMPARE(withPicture, kLarge + 1);
         // Whole, the pictures would take 24 x 16 MB; one at a time is decoded.
         QVERIFY2(grewKb < 128 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
@@ -344,12 +372,8 @@ private slots:
     {
         QFETCH(FakeResponse, endless);
         QFETCH(int, hosts);
-#ifdef __SANITIZE_ADDRESS__
-        QSKIP("freed memory stays resident under the address sanitizer");
-#endif
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        if (!clearRefs.open(QIODevice::WriteOnly))
-            QSKIP("the peak memory of the process cannot be measured here");
+        if (const char* why = PeakMemory::unmeasurable())
+            QSKIP(why);
         // 24 endless pictures on each host (as many as a host has under way), then 4 answering ones
         // of each host, asked once the endless ones are under way.
         constexpr int kEndless = 24, kAnswering = 4;
@@ -378,11 +402,10 @@ private slots:
             ++rows;
             withPicture += row.thumbnail.size() == QSize(90, 90) && row.thumbnail.pixelColor(0, 0) == QColor(Qt::blue);
         };
-        const qint64 before = memoryKb("VmRSS");
-        QVERIFY(clearRefs.write("5") == 1); // the peak starts again from what the process holds now
-        clearRefs.close();
+        const PeakMemory peak;
         QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
-        const qint64 grewKb = memoryKb("VmHWM") - before;
+        const qint64 grewKb = peak.grewKb();
+        QVERIFY(grewKb >= 0);
         QCOMPARE(rows, hosts * (kEndless + kAnswering));
         QCOMPARE(withPicture, hosts * kAnswering);
         // Each picture stops at 4 MB, and all of them together hold at most 32 MB beyond their
