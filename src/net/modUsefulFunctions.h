@@ -92,12 +92,11 @@ QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int d
 
 // Fetches side by side on the calling thread's event loop, each as the picture fetch runs one: the
 // same request (the address as given), replies read up to a picture's size, the proxy of the
-// preferences read afresh for every request,
-// redirects, time-out, results and 407 prompt; no log, and no wait shows on screen. One manager lets
-// six requests to a host and port go at a time and queues the rest while their clocks run; a group
-// opens further managers as needed, so every request it starts is on its way at once and its time
-// is its own. Made, used and deleted on one thread, whose event loop runs while fetches are under
-// way.
+// preferences read afresh for every request, redirects, time-out, results and 407 prompt; no log,
+// and no wait shows on screen. One manager lets six requests to a host and port go at a time and
+// queues the rest while their clocks run; a group opens further managers as needed, so every
+// request it starts is on its way at once and its time is its own. Made, used and deleted on one
+// thread, whose event loop runs while fetches are under way.
 class FetchGroup {
 public:
     using Done = std::function<void(const FetchResult& result)>;
