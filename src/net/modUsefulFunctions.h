@@ -86,17 +86,17 @@ QString getURLSource(const QString& url, QPlainTextEdit* log = nullptr, int dept
 // As getURLSource, and the HTTP status of the final reply in *status (0 when none arrived whole).
 QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log = nullptr, int depth = 0,
                                int timeout = 30);
-// The same request (blanks not escaped); the body decoded as a picture, or a null image (also for
-// a body that broke off).
+// The same request (blanks not escaped), its replies read up to pictureLimit(); the body decoded
+// as a picture, or a null image (also for a body that broke off or went beyond the limit).
 QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
 
 // Fetches side by side on the calling thread's event loop, each as the picture fetch runs one: the
-// same request (the address as given), the proxy of the preferences read afresh for every request,
-// redirects, time-out, results and 407 prompt; no log, and no wait shows on screen. One manager lets
-// six requests to a host and port go at a time and queues the rest while their clocks run; a group
-// opens further managers as needed, so every request it starts is on its way at once and its time
-// is its own. Made, used and deleted on one thread, whose event loop runs while fetches are under
-// way.
+// same request (the address as given), replies read up to a picture's size, the proxy of the
+// preferences read afresh for every request, redirects, time-out, results and 407 prompt; no log,
+// and no wait shows on screen. One manager lets six requests to a host and port go at a time and
+// queues the rest while their clocks run; a group opens further managers as needed, so every
+// request it starts is on its way at once and its time is its own. Made, used and deleted on one
+// thread, whose event loop runs while fetches are under way.
 class FetchGroup {
 public:
     using Done = std::function<void(const FetchResult& result)>;
@@ -153,6 +153,12 @@ void setSecretStoreEnabled(bool enabled);
 // Largest reply body accepted, in bytes; a longer one gives "Connection Error".
 qint64 replyLimit();
 void setReplyLimit(qint64 bytes);
+// Largest picture accepted, in bytes (a few MB): every picture download (getPictureSource, a
+// FetchGroup) stops reading a reply beyond it and gives no picture, and pictureOf decodes no body
+// beyond it. Besides, all pictures under way together hold at most a fixed amount beyond their
+// first 256 KB each; a picture that would need more fails too.
+qint64 pictureLimit();
+void setPictureLimit(qint64 bytes);
 
 // ---- conversions ----
 

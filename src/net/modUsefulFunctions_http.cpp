@@ -17,6 +17,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThread>
 #include <QThreadStorage>
@@ -37,6 +38,26 @@ std::atomic<qint64> g_replyLimit{64LL * 1024 * 1024};
 // What the client may hold of a reply before we take it; with that much waiting it stops reading
 // the socket, so a fast server cannot pile a body up in memory ahead of the cap.
 constexpr qint64 kReadBufferSize = 1024 * 1024;
+
+// A picture is read up to a picture's size, not up to the general reply limit: a picture address
+// that is a live stream, or a host that never ends its body, costs at most this much.
+std::atomic<qint64> g_pictureLimit{4LL * 1024 * 1024};
+// Beyond its first kPictureAllowance bytes, a picture under way draws on what all pictures under
+// way may hold together, so a listing's many pictures cannot hold many limits at once whatever
+// their hosts send. A picture that finds nothing left is a failed picture, never a partial one.
+constexpr qint64 kPictureAllowance = 256 * 1024;
+constexpr qint64 kPicturesHeldAtOnce = 32LL * 1024 * 1024;
+std::atomic<qint64> g_picturesHeld{0};
+
+bool holdPictureBytes(qint64 bytes)
+{
+    qint64 held = g_picturesHeld.load();
+    do {
+        if (held + bytes > kPicturesHeldAtOnce)
+            return false;
+    } while (!g_picturesHeld.compare_exchange_weak(held, held + bytes));
+    return true;
+}
 
 // The error texts are looked up in the user's language; the English text stands in when the
 // lookup finds nothing, so an error never comes back as an empty text.
@@ -205,12 +226,14 @@ struct RawReply {
     qint64 received = 0;       // body bytes as they came on the wire, whatever the outcome
 };
 
-// Where a body goes: into memory up to replyLimit(), or into a device up to its own limit.
+// Where a body goes: into memory up to replyLimit() (a picture's up to pictureLimit()), or into a
+// device up to its own limit.
 struct BodyTarget {
     QIODevice* device = nullptr;
     qint64 limit = 0;
     // Hears the final reply's body bytes received so far (as on the wire), while they arrive.
     std::function<void(qint64)> received;
+    bool picture = false;
 };
 
 // Unpacks a body as it arrives. We ask for no compression, but a server may send gzip or deflate
@@ -414,6 +437,7 @@ class Exchange {
 public:
     Exchange(QNetworkAccessManager* nam, const QUrl& url, const QNetworkProxy& proxy, int timeoutSec,
              const BodyTarget& target, std::function<void()> onEnd);
+    ~Exchange() { releasePicture(); }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 
@@ -432,6 +456,8 @@ private:
     void checkLength();
     void take();
     void end();
+    bool holdPicture();
+    void releasePicture();
 
     const QNetworkProxy m_proxy;
     const BodyTarget m_target;
@@ -446,8 +472,9 @@ private:
     bool m_connecting = false; // the host's address is known: no lookup of this request runs any more
     bool m_encodingKnown = false;
     bool m_ended = false;
-    qint64 m_received = 0; // bytes as they came, before unpacking
-    qint64 m_written = 0;  // unpacked bytes handed to the device
+    qint64 m_received = 0;    // bytes as they came, before unpacking
+    qint64 m_written = 0;     // unpacked bytes handed to the device
+    qint64 m_pictureHeld = 0; // what this picture's body draws on the pictures' shared bytes
     BodyDecoder m_decoder;
     QTimer m_deadline;
     std::unique_ptr<QNetworkReply> m_reply; // last, so it goes first, and its connections with it
@@ -462,7 +489,9 @@ bool needsLookup(const QUrl& url, const QNetworkProxy& proxy)
 
 Exchange::Exchange(QNetworkAccessManager* nam, const QUrl& url, const QNetworkProxy& proxy, int timeoutSec,
                    const BodyTarget& target, std::function<void()> onEnd)
-    : m_proxy(proxy), m_target(target), m_limit(target.device ? target.limit : g_replyLimit.load()),
+    : m_proxy(proxy), m_target(target), m_limit(target.picture  ? g_pictureLimit.load()
+                                                : target.device ? target.limit
+                                                                : g_replyLimit.load()),
       m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd))
 {
     nam->setProxy(proxy);
@@ -533,7 +562,30 @@ void Exchange::giveUp()
     if (m_needsLookup && !m_connecting && !m_reply->isFinished())
         g_lookupAbandoned = true;
     m_reply->abort();
+    m_out.body = QByteArray(); // a failed reply's bytes are never used: they go now
+    releasePicture();
     end();
+}
+
+// The body's memory (what it has reserved, not only what it holds) beyond the allowance is drawn
+// from the pictures' shared bytes as it grows; false when they are used up.
+bool Exchange::holdPicture()
+{
+    if (!m_target.picture)
+        return true;
+    const qint64 needed = qMax<qint64>(0, m_out.body.capacity() - kPictureAllowance);
+    if (needed > m_pictureHeld) {
+        if (!holdPictureBytes(needed - m_pictureHeld))
+            return false;
+        m_pictureHeld = needed;
+    }
+    return true;
+}
+
+void Exchange::releasePicture()
+{
+    g_picturesHeld -= m_pictureHeld;
+    m_pictureHeld = 0;
 }
 
 void Exchange::checkLength()
@@ -573,7 +625,7 @@ void Exchange::take()
         };
         if (m_decoder.feed(data, m_limit - m_written, toDevice) == BodyDecoder::Fed::TooBig || m_out.deviceFailed)
             giveUp();
-    } else if (m_decoder.feed(data, m_out.body, m_limit) == BodyDecoder::Fed::TooBig) {
+    } else if (m_decoder.feed(data, m_out.body, m_limit) == BodyDecoder::Fed::TooBig || !holdPicture()) {
         giveUp();
     }
 }
@@ -590,6 +642,8 @@ void Exchange::end()
 
 RawReply Exchange::finish(bool cancelledMeanwhile)
 {
+    // Once handed on, the body is its caller's to decode and drop.
+    const auto handedOn = qScopeGuard([this] { releasePicture(); });
     m_deadline.stop();
     m_out.received = m_received;
     if (m_cancelled || cancelledMeanwhile) {
@@ -810,6 +864,15 @@ bool afterHop(const RawReply& reply, const QString& address, const QUrl& url, co
     return true;
 }
 
+// Every picture download (the picture fetch and every fetch of a group) reads its replies by this
+// rule: up to a picture's size, drawing on the bytes all pictures under way may hold together.
+BodyTarget pictureTarget()
+{
+    BodyTarget target;
+    target.picture = true;
+    return target;
+}
+
 // GET address and follow redirects, at most kMaxRedirectDepth in all counted from depth. Every hop
 // writes its proxy lines to log; the closing lines are the caller's.
 FetchResult followChain(QString address, const LogArea& log, int depth, int timeout, bool escapeBlanks,
@@ -904,6 +967,16 @@ void setReplyLimit(qint64 bytes)
     g_replyLimit = bytes;
 }
 
+qint64 pictureLimit()
+{
+    return g_pictureLimit.load();
+}
+
+void setPictureLimit(qint64 bytes)
+{
+    g_pictureLimit = bytes;
+}
+
 void outputToTextarea(const QString& text, QPlainTextEdit* area)
 {
     // A log line may be a whole reply: the area gets a bounded part, made here on the fetch's thread.
@@ -973,15 +1046,17 @@ QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int tim
 
 QImage pictureOf(const FetchResult& result)
 {
-    // Half a picture is no picture: only a whole reply is decoded.
-    return result.kind == FetchResult::Body && !result.body.isEmpty() ? QImage::fromData(result.body) : QImage();
+    // Half a picture is no picture: only a whole reply is decoded, and only one of a picture's size.
+    return result.kind == FetchResult::Body && !result.body.isEmpty() && result.body.size() <= pictureLimit()
+               ? QImage::fromData(result.body)
+               : QImage();
 }
 
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
 {
     // Blanks stay as they are here, unlike the text fetch.
     const LogArea area(log);
-    FetchResult r = waitForChain(url, area, depth, timeout, false);
+    FetchResult r = waitForChain(url, area, depth, timeout, false, pictureTarget());
     tellProxyDemand(r);
     r.text = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
     closingLog(logText(r), QString(), r.levels, area);
@@ -1059,8 +1134,8 @@ struct FetchGroup::Private {
         c.lane = laneFor(c.key);
         ++lanes[c.lane].busy[c.key];
         // The end is taken from the event loop: the reply may be in the middle of a signal.
-        c.exchange = std::make_unique<Exchange>(lanes.at(c.lane).manager, c.url, c.proxy.proxy, c.timeout, BodyTarget{},
-                                                [this, id] { later([this, id] { hopEnded(id); }); });
+        c.exchange = std::make_unique<Exchange>(lanes.at(c.lane).manager, c.url, c.proxy.proxy, c.timeout,
+                                                pictureTarget(), [this, id] { later([this, id] { hopEnded(id); }); });
     }
 
     void release(Chain& c)

@@ -114,6 +114,7 @@ private slots:
     {
         closeProxyWindow();
         modUsefulFunctions::setReplyLimit(64LL * 1024 * 1024);
+        modUsefulFunctions::setPictureLimit(4LL * 1024 * 1024);
         m_server.reset();
         m_dialogs.reset();
         m_folder.reset();
@@ -957,6 +958,57 @@ private slots:
         QCOMPARE(picture.size(), QSize(40, 30));
         QVERIFY(getPictureSource(m_server->url(QStringLiteral("/text"))).isNull());
         QVERIFY(getPictureSource(QStringLiteral("http://127.0.0.1:1/x.png"), nullptr, 0, 1).isNull());
+    }
+
+    // Every picture download reads a reply up to a picture's size, however the body is framed:
+    // beyond it there is no picture (never a part of one), while a text fetch of the same body
+    // still gets it whole.
+    void pictureIsReadUpToAPicturesSize_data()
+    {
+        QTest::addColumn<QByteArray>("framing");
+        QTest::newRow("Content-Length") << QByteArray("length");
+        QTest::newRow("chunked") << QByteArray("chunked");
+        QTest::newRow("until the close") << QByteArray("close");
+        QTest::newRow("gzip unpacking beyond it") << QByteArray("gzip");
+    }
+    void pictureIsReadUpToAPicturesSize()
+    {
+        QFETCH(QByteArray, framing);
+        const QByteArray picture = pngBytes(40, 30);
+        // Still a picture when read whole; packed, far smaller than what it unpacks to.
+        const QByteArray beyond = picture + QByteArray(4096, '\0');
+        auto framed = [&](const QByteArray& body) {
+            FakeResponse r;
+            if (framing == "length") {
+                r = FakeResponse(200, body);
+            } else if (framing == "chunked") {
+                r.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16) +
+                        "\r\n" + body + "\r\n0\r\n\r\n";
+            } else if (framing == "close") {
+                r.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body;
+            } else {
+                r = FakeResponse(200, testsupport::gzipped(body)).header("Content-Encoding", "gzip");
+            }
+            return r;
+        };
+        m_server->route(QStringLiteral("/fits"), framed(picture));
+        m_server->route(QStringLiteral("/beyond"), framed(beyond));
+        const QString fits = m_server->url(QStringLiteral("/fits"));
+        const QString tooBig = m_server->url(QStringLiteral("/beyond"));
+        QVERIFY(!modUsefulFunctions::pictureOf(modUsefulFunctions::fetch(tooBig)).isNull());
+
+        modUsefulFunctions::setPictureLimit(picture.size() + 64); // room for gzip's own bytes
+        QCOMPARE(getPictureSource(fits, nullptr, 0, 5).size(), QSize(40, 30));
+        QCOMPARE(modUsefulFunctions::pictureOf(groupFetch(fits, 5)).size(), QSize(40, 30));
+        QVERIFY(getPictureSource(tooBig, nullptr, 0, 5).isNull());
+        const modUsefulFunctions::FetchResult group = groupFetch(tooBig, 5);
+        QCOMPARE(group.kind, modUsefulFunctions::FetchResult::Failed);
+        QVERIFY(group.body.isEmpty());
+        QVERIFY(modUsefulFunctions::pictureOf(group).isNull());
+        // The text fetch keeps the general limit; its body is still no picture of a picture's size.
+        const modUsefulFunctions::FetchResult text = modUsefulFunctions::fetch(tooBig, nullptr, 0, 5);
+        QCOMPARE(text.body, beyond);
+        QVERIFY(modUsefulFunctions::pictureOf(text).isNull());
     }
 
     void nothingIsLeftInTheProgramFolder()
