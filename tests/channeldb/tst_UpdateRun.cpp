@@ -1,5 +1,6 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
+#include "HeldReply.h"
 #include "ShippedLanguage.h"
 #include "ShownBounds.h"
 #include "StoreLock.h"
@@ -14,17 +15,13 @@
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QIODevice>
 #include <QLabel>
-#include <QMutex>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QThread>
-#include <QWaitCondition>
 #include <atomic>
 
 using namespace channeldb;
@@ -39,54 +36,6 @@ QString cannedReply(const QString& name)
     return QString::fromUtf8(f.readAll());
 }
 
-// A reply whose second reading (the apply, after the reading that chooses its decoding) stops
-// after `open` bytes until release(): the records before that point are applied, and the run
-// waits for the rest.
-class GatedReply : public QIODevice {
-public:
-    GatedReply(QByteArray content, qint64 open) : m_content(std::move(content)), m_open(open)
-    {
-        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    qint64 size() const override { return m_content.size(); }
-    bool waiting() const { return m_waiting.load(); }
-    void release()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_released = true;
-        m_gate.wakeAll();
-    }
-
-protected:
-    qint64 readData(char* data, qint64 max) override
-    {
-        if (pos() == 0)
-            ++m_passes;
-        qint64 end = m_content.size();
-        if (m_passes >= 2) {
-            QMutexLocker lock(&m_mutex);
-            if (!m_released && pos() >= m_open) {
-                m_waiting = true;
-                m_gate.wait(&m_mutex, QDeadlineTimer(30000));
-            } else if (!m_released) {
-                end = m_open;
-            }
-        }
-        const qint64 n = qMin(max, end - pos());
-        memcpy(data, m_content.constData() + pos(), size_t(n));
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_content;
-    qint64 m_open;
-    int m_passes = 0;
-    std::atomic_bool m_waiting{false};
-    QMutex m_mutex;
-    QWaitCondition m_gate;
-    bool m_released = false;
-};
 } // namespace
 
 // The update as the user sees it, with the download replaced by a function.
@@ -406,7 +355,7 @@ private slots:
         qsizetype open = 0;
         for (int pieces = 0; pieces < 30; ++pieces)
             open = reply.indexOf("<BR>", open) + 4;
-        auto gated = std::make_shared<GatedReply>(reply, open);
+        auto gated = std::make_shared<testsupport::HeldReply>(reply, 1 << 20, 0, open);
         std::atomic_bool inDownload{false};
         UpdateRunner::instance().setFetcher([&](const QString&) {
             if (applying) {
@@ -426,7 +375,7 @@ private slots:
         Calls calls;
         QVERIFY(UpdateNow(hooks(b, calls)));
         if (applying)
-            QTRY_VERIFY(gated->waiting());
+            QTRY_VERIFY(gated->held());
         else
             QTRY_VERIFY(inDownload);
         if (stop == QLatin1String("cancel"))
