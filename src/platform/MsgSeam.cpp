@@ -66,6 +66,9 @@ bool msgBoxOkCancel(const QString& text, const QString& okText, const QString& c
 
 bool openUrl(const QUrl& url, const QString& whenUnopened)
 {
+    // A brand without a web address has nothing to open: no browser would be missing.
+    if (url.isEmpty())
+        return false;
     if (openHandler() ? openHandler()(url) : QDesktopServices::openUrl(url))
         return true;
     // A click that does nothing at all leaves the user guessing: every road is told here.

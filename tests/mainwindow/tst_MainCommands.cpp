@@ -269,6 +269,18 @@ private slots:
         QCOMPARE(m.dialogs.texts(), QStringList{told});
     }
 
+    // The about window's link of a brand without a web address has nothing to open, so nothing is
+    // missing: no box.
+    void anEmptyAddressTellsNothing()
+    {
+        OpenedMain m;
+        modHalvern::hvWebsiteURL.clear();
+        const auto closed = qScopeGuard([] { closeIfOpen<frmAbout>(); });
+        QTest::mouseClick(frmAbout::instance()->txtWebsite, Qt::LeftButton);
+        QVERIFY(m.dialogs.opened.isEmpty());
+        QVERIFY(m.dialogs.messages.isEmpty());
+    }
+
     void websiteButtonsOpenTheirAddresses()
     {
         OpenedMain m;
