@@ -4,6 +4,7 @@
 
 #include "app/frmStartup.h"
 #include "app/modHalvern.h"
+#include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
@@ -33,6 +34,7 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     platform::installWidgetBoxes();
     platform::installWindowWait();
     modUsefulFunctions::installFetchWindowSide();
+    modLanguages::installOpenFailureTeller();
     // From the moment the program ends, no worker waits for a store any more.
     connect(this, &QCoreApplication::aboutToQuit, this, [] { platform::endStoreWaits(); });
 }

@@ -80,13 +80,18 @@ const char kFeedColumns[] = "channel_id=?, feed_url=?, feed_source=?, feed_offli
                             "feed_fileIdent=?, feed_nameIdent=?, feed_catList=?, feed_pagetype=?, "
                             "feed_descrIdent=?, feed_imageIdent=?, feed_locale=?, feed_noembed=?";
 
+storeCheck::StoreError errorOf(const QSqlQuery& q)
+{
+    return storeCheck::errorOf(q.lastError(), q.driver());
+}
+
 // Looks up the rowid of the first row the key selects; -1 when none, -2 on an error.
-qlonglong findRow(QSqlQuery& find, const QVariant& key, QString* error)
+qlonglong findRow(QSqlQuery& find, const QVariant& key, storeCheck::StoreError* error)
 {
     find.addBindValue(key);
     if (!find.exec()) {
         if (error)
-            *error = sqlErrorText(find);
+            *error = errorOf(find);
         return -2;
     }
     const qlonglong rowid = find.next() ? find.value(0).toLongLong() : -1;
@@ -94,13 +99,29 @@ qlonglong findRow(QSqlQuery& find, const QVariant& key, QString* error)
     return rowid;
 }
 
-bool run(QSqlQuery& q, QString* error)
+bool run(QSqlQuery& q, storeCheck::StoreError* error)
 {
     if (q.exec())
         return true;
     if (error)
-        *error = sqlErrorText(q);
+        *error = errorOf(q);
     return false;
+}
+
+// A write that tells its error as text, in the language loaded now.
+template <class Write> bool asText(QString* error, Write write)
+{
+    storeCheck::StoreError failed;
+    if (write(&failed))
+        return true;
+    if (error)
+        *error = failed.text();
+    return false;
+}
+
+bool run(QSqlQuery& q, QString* error)
+{
+    return asText(error, [&q](storeCheck::StoreError* failed) { return run(q, failed); });
 }
 
 } // namespace
@@ -184,7 +205,8 @@ int sqlErrorCode(const QString& text)
 
 RowWriter::RowWriter(const QSqlDatabase& db) : m_channel(db), m_feed(db), m_data(db) {}
 
-bool RowWriter::ready(Statements& s, const QString& find, const QString& update, const QString& insert, QString* error)
+bool RowWriter::ready(Statements& s, const QString& find, const QString& update, const QString& insert,
+                      storeCheck::StoreError* error)
 {
     if (s.state == Statements::Unprepared) {
         QSqlQuery* failed = nullptr;
@@ -196,7 +218,7 @@ bool RowWriter::ready(Statements& s, const QString& find, const QString& update,
             failed = &s.insert;
         s.state = failed ? Statements::Failed : Statements::Ready;
         if (failed)
-            s.error = sqlErrorText(*failed);
+            s.error = errorOf(*failed);
     }
     if (s.state == Statements::Ready)
         return true;
@@ -206,6 +228,11 @@ bool RowWriter::ready(Statements& s, const QString& find, const QString& update,
 }
 
 bool RowWriter::writeChannel(const ChannelRow& row, QString* error)
+{
+    return asText(error, [&](storeCheck::StoreError* failed) { return writeChannel(row, failed); });
+}
+
+bool RowWriter::writeChannel(const ChannelRow& row, storeCheck::StoreError* error)
 {
     if (!ready(m_channel, QStringLiteral("select rowid from tblChannels where channel_id=? limit 1"),
                QStringLiteral("update tblChannels set %1 where rowid=?").arg(QLatin1String(kChannelColumns)),
@@ -229,6 +256,11 @@ bool RowWriter::writeChannel(const ChannelRow& row, QString* error)
 }
 
 bool RowWriter::writeFeed(const FeedRow& row, QString* error)
+{
+    return asText(error, [&](storeCheck::StoreError* failed) { return writeFeed(row, failed); });
+}
+
+bool RowWriter::writeFeed(const FeedRow& row, storeCheck::StoreError* error)
 {
     if (!ready(m_feed, QStringLiteral("select rowid from tblFeeds where feed_id=? limit 1"),
                QStringLiteral("update tblFeeds set %1 where rowid=?").arg(QLatin1String(kFeedColumns)),
@@ -254,6 +286,11 @@ bool RowWriter::writeFeed(const FeedRow& row, QString* error)
 }
 
 bool RowWriter::writeData(const QString& key, const QString& value, QString* error)
+{
+    return asText(error, [&](storeCheck::StoreError* failed) { return writeData(key, value, failed); });
+}
+
+bool RowWriter::writeData(const QString& key, const QString& value, storeCheck::StoreError* error)
 {
     if (!ready(m_data, QStringLiteral("select rowid from tblData where name=? limit 1"),
                QStringLiteral("update tblData set value=? where rowid=?"),

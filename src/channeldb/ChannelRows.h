@@ -1,6 +1,8 @@
 #pragma once
 // The values of one tblChannels / tblFeeds row and a writer that upserts them on one open
 // connection with prepared statements (the single-row writers and the update share it).
+#include "app/StoreCheck.h"
+
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -77,7 +79,8 @@ bool writeFavorite(const QSqlDatabase& db, int channelId, QString* error);
 bool writeUserMark(const QSqlDatabase& db, int channelId, const QString& column, const QVariant& value, QString* error);
 
 // Upserts rows on an open connection: the first row carrying the id is overwritten, else a row is
-// inserted. The caller owns the transaction. Each write returns false with the error text set.
+// inserted. The caller owns the transaction. Each write returns false with the error set: as text,
+// or as what happened (for a text made later, in the language loaded then).
 class RowWriter {
 public:
     explicit RowWriter(const QSqlDatabase& db);
@@ -85,6 +88,9 @@ public:
     bool writeFeed(const FeedRow& row, QString* error);
     // tblData: the key is cleaned like every other key of the table.
     bool writeData(const QString& key, const QString& value, QString* error);
+    bool writeChannel(const ChannelRow& row, storeCheck::StoreError* error);
+    bool writeFeed(const FeedRow& row, storeCheck::StoreError* error);
+    bool writeData(const QString& key, const QString& value, storeCheck::StoreError* error);
 
 private:
     // The statements of one table, prepared on its first write: a write needs only its own table.
@@ -92,9 +98,10 @@ private:
         explicit Statements(const QSqlDatabase& db) : find(db), update(db), insert(db) {}
         QSqlQuery find, update, insert;
         enum { Unprepared, Ready, Failed } state = Unprepared;
-        QString error;
+        storeCheck::StoreError error;
     };
-    bool ready(Statements& s, const QString& find, const QString& update, const QString& insert, QString* error);
+    bool ready(Statements& s, const QString& find, const QString& update, const QString& insert,
+               storeCheck::StoreError* error);
     Statements m_channel, m_feed, m_data;
 };
 

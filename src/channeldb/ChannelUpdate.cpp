@@ -4,6 +4,7 @@
 #include "TVDatabases.h"
 #include "WriteTurns.h"
 #include "app/StoreCheck.h"
+#include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/SqlConnection.h"
 
@@ -36,10 +37,11 @@ std::atomic<qsizetype> g_maxRecordLength{4 * 1024 * 1024};
 
 // Errors of the database file itself rather than of one record: every further write would fail
 // the same way (read-only, no room, busy, damaged), so the run stops at the first.
-bool fileLevelError(const QString& error)
+bool fileLevelError(const storeCheck::StoreError& error)
 {
-    const int code = sqlErrorCode(error);
-    if (code < 0)
+    bool known = false;
+    const int code = error.code.toInt(&known);
+    if (!known || code < 0)
         return false;
     switch (code & 0xff) { // extended codes too
     case 3:                // SQLITE_PERM
@@ -462,6 +464,37 @@ QStringList siteDefinitionKeys(const QString& tag)
             site + QStringLiteral("_descrIdent"), site + QStringLiteral("_imageIdent")};
 }
 
+UpdateCause UpdateCause::ofFetch(const modUsefulFunctions::FetchResult& result)
+{
+    UpdateCause cause;
+    if (result.kind == modUsefulFunctions::FetchResult::Body)
+        cause.status = result.status;
+    else
+        cause.fetchKind = int(result.kind);
+    return cause;
+}
+
+UpdateCause UpdateCause::ofStore(const storeCheck::StoreError& error)
+{
+    UpdateCause cause;
+    cause.store = error;
+    return cause;
+}
+
+QString UpdateCause::text() const
+{
+    if (!store.isNull())
+        return store.text();
+    if (fetchKind) {
+        modUsefulFunctions::FetchResult failed;
+        failed.kind = modUsefulFunctions::FetchResult::Kind(*fetchKind);
+        return modLanguages::fetchErrorText(failed);
+    }
+    if (status != 0)
+        return QStringLiteral("HTTP %1").arg(status);
+    return words;
+}
+
 UpdateResult applyUpdateReply(const QString& dbTV, const QString& reply, UpdateVariant variant,
                               const std::function<bool()>& cancelled,
                               const std::function<void(const UpdateCounts&)>& progress)
@@ -493,7 +526,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
     platform::SqlConnection conn(dbTV, platform::SqlConnection::OpenExisting);
     if (!conn.isOpen()) {
         result.status = UpdateResult::DatabaseFailed;
-        result.error = storeCheck::errorText(conn);
+        result.error = UpdateCause::ofStore(storeCheck::errorOf(conn));
         return result;
     }
     QSqlDatabase db = conn.database();
@@ -505,14 +538,14 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
     const auto beginBatch = [&begin] { return begin.exec(QStringLiteral("BEGIN IMMEDIATE")); };
     if (!beginBatch()) {
         result.status = UpdateResult::DatabaseFailed;
-        result.error = sqlErrorText(begin);
+        result.error = UpdateCause::ofStore(storeCheck::errorOf(begin.lastError(), begin.driver()));
         return result;
     }
 
     std::optional<QString> newStamp;
     bool stopped = false;
     bool commitFailed = false;
-    QString fileError; // the database file refused a write, or the reply could not be read back
+    UpdateCause fileError; // the database file refused a write, or the reply could not be read back
     // What the last commit made lasting: a batch that cannot be committed is not counted.
     UpdateCounts committedCounts;
     int committedWritten = 0;
@@ -527,14 +560,14 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
             ++counter;
             ++result.written;
         };
-        auto refuse = [&result, &fileError](const QString& what, const QString& error) {
+        auto refuse = [&result, &fileError](const QString& what, const storeCheck::StoreError& error) {
             if (fileLevelError(error)) {
-                fileError = error;
+                fileError = UpdateCause::ofStore(error);
                 return;
             }
             ++result.failed;
             if (result.failures.size() < kMaxListedFailures)
-                result.failures << what + QStringLiteral(": ") + error;
+                result.failures << UpdateResult::Refusal{what, UpdateCause::ofStore(error)};
         };
 
         QString piece;
@@ -542,7 +575,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
             const std::optional<UpdateRecord> rec = parseUpdatePiece(piece);
 
             if (rec) {
-                QString error;
+                storeCheck::StoreError error;
                 const QStringList& f = rec->fields;
                 const QString what = f.first() + QLatin1Char(' ') + field(f, 1).left(40);
                 // The counters show what was stored; what was skipped or refused is counted apart.
@@ -632,7 +665,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
             fileError = reply.error();
         if (!stopped && !commitFailed && fileError.isEmpty() && !reply.failed() && result.failed == 0 &&
             result.incomplete == 0 && result.refused == 0 && newStamp) {
-            QString error;
+            storeCheck::StoreError error;
             result.stampSaved = writer.writeData(settings.stampKey, *newStamp, &error);
             if (result.stampSaved)
                 ++result.counts.other;
@@ -658,7 +691,7 @@ UpdateResult applyUpdateReply(const QString& dbTV, UpdateReplyReader& reply, Upd
         result.error = fileError;
         result.status = UpdateResult::DatabaseFailed;
     } else if (commitFailed || !db.commit()) {
-        result.error = sqlErrorText(db);
+        result.error = UpdateCause::ofStore(storeCheck::errorOf(db.lastError(), db.driver()));
         undoBatch();
         result.status = UpdateResult::DatabaseFailed;
     } else if (stopped) {

@@ -1,7 +1,9 @@
 #pragma once
 // The update of the channel database from the channel-database service: the request, the reply
 // parser and the applier. GUI-free; the applier runs on a worker with one connection for the run.
+#include "app/StoreCheck.h"
 #include "channeldb/ChannelRows.h"
+#include "net/modUsefulFunctions.h"
 
 #include <QList>
 #include <QString>
@@ -123,18 +125,44 @@ struct UpdateCounts {
     int downloaded = 0; // bytes of the service's reply as received (packed, when it came packed)
 };
 
+// Why a download or a write failed, kept as what happened rather than as words: the progress
+// window makes its words when it shows them, and again in a language loaded since.
+struct UpdateCause {
+    UpdateCause() = default;
+    // Words from outside (the system's, a server's), shown as they came.
+    UpdateCause(const QString& words) : words(words) {}
+    // A fetch that brought no reply ("Connection Error" and the rest), or a reply of another status.
+    static UpdateCause ofFetch(const modUsefulFunctions::FetchResult& result);
+    static UpdateCause ofStore(const storeCheck::StoreError& error);
+
+    QString words;
+    std::optional<int> fetchKind; // modUsefulFunctions::FetchResult::Kind of a failed fetch
+    int status = 0;               // the HTTP status of a reply that was no answer
+    storeCheck::StoreError store;
+
+    bool isEmpty() const { return words.isEmpty() && !fetchKind && store.isNull(); }
+    // In the language loaded now.
+    QString text() const;
+};
+
 struct UpdateResult {
     enum Status { Complete, Cancelled, DownloadFailed, DatabaseFailed };
     Status status = Complete;
     UpdateCounts counts;
-    int written = 0;      // records stored
-    int incomplete = 0;   // records too short to store, skipped
-    int refused = 0;      // CHANNEL/FEED records whose ids are not positive whole numbers, skipped
-    int failed = 0;       // records the database refused
-    QStringList failures; // the first few refusals, "Error <code>: <message>"
-    QString error;        // download or database failure, for the user (see reason)
+    int written = 0;    // records stored
+    int incomplete = 0; // records too short to store, skipped
+    int refused = 0;    // CHANNEL/FEED records whose ids are not positive whole numbers, skipped
+    int failed = 0;     // records the database refused
+    // The first few refusals: the record ("CHANNEL 12") and why the database refused it.
+    struct Refusal {
+        QString record;
+        UpdateCause why;
+        QString text() const { return record + QStringLiteral(": ") + why.text(); }
+    };
+    QList<Refusal> failures;
+    UpdateCause error; // download or database failure (see reason)
     // Why it failed, when it is a reason of our own (told in the user's language; error then holds
-    // its detail, if any), else Detail: error is the text from outside (the fetch's, the database's).
+    // its detail, if any), else Detail: error is what the fetch or the database came to.
     // ReplyTooLarge: past updateReplyLimit(); RecordTooLarge: a piece past the reader's bound;
     // NotAnUpdate: an error or other page, or a reply without a DATE record (nothing applied).
     enum Reason { Detail, NotAnUpdate, NoChannelDatabase, NotKeptOnDisk, ReplyTooLarge, RecordTooLarge };

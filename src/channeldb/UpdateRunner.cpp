@@ -104,19 +104,25 @@ void removeLeftoverReplies(const QString& folder, const QString& pattern)
             QFile::remove(info.filePath());
 }
 
-// Why a temporary file could not be made or written, in the user's words: Qt often has no reason
-// of its own for a full disk ("Unknown error").
-QString temporaryFileFailure(const QFileDevice& file, const QString& where)
+// Why a temporary file could not be made or written: Qt often has no reason of its own for a full
+// disk ("Unknown error"), which is then told in the user's words.
+UpdateCause temporaryFileFailure(const QFileDevice& file, const QString& where)
 {
+    const auto ours = [](storeCheck::Cause cause) {
+        storeCheck::StoreError error;
+        error.failed = true;
+        error.cause = cause;
+        return UpdateCause::ofStore(error);
+    };
     if (!platform::diskHasRoom(where))
-        return storeCheck::causeText(storeCheck::Cause::Full);
+        return ours(storeCheck::Cause::Full);
     const QString reason = file.errorString();
     if (reason.isEmpty() || file.error() == QFileDevice::UnspecifiedError)
-        return storeCheck::causeText(storeCheck::Cause::Other);
+        return ours(storeCheck::Cause::Other);
     return reason;
 }
 
-std::unique_ptr<QTemporaryFile> openTemporaryFile(const QString& folder, QString* error)
+std::unique_ptr<QTemporaryFile> openTemporaryFile(const QString& folder, UpdateCause* error)
 {
     if (!folder.isEmpty())
         removeLeftoverReplies(folder, QStringLiteral("update-??????.tmp"));
@@ -163,7 +169,7 @@ void setUpdateReplyLimit(qint64 bytes)
 FetchReply fetchUpdateReply(const QString& url, const QString& folder, const std::function<void(qint64)>& received)
 {
     FetchReply reply;
-    QString why;
+    UpdateCause why;
     std::shared_ptr<QTemporaryFile> file = openTemporaryFile(folder, &why);
     if (!file) {
         reply.ok = false;
@@ -189,8 +195,7 @@ FetchReply fetchUpdateReply(const QString& url, const QString& folder, const std
         reply.error = temporaryFileFailure(*file, file->fileName());
     } else if (!r.succeeded()) {
         reply.ok = false;
-        reply.error =
-            r.kind == FetchResult::Body ? QStringLiteral("HTTP %1").arg(r.status) : modLanguages::fetchErrorText(r);
+        reply.error = UpdateCause::ofFetch(r);
     } else {
         reply.file = file;
         reply.charset = modUsefulFunctions::charsetOf(r.contentType);
@@ -221,7 +226,7 @@ UpdateResult downloadAndApply(const QString& dbTV, UpdateVariant variant, const 
         result.status = UpdateResult::Cancelled;
     } else if (!reply.ok || reader->failed()) {
         result.status = UpdateResult::DownloadFailed;
-        result.error = reply.ok ? reader->error() : reply.error;
+        result.error = reply.ok ? UpdateCause(reader->error()) : reply.error;
         if (reply.tooLarge)
             result.reason = UpdateResult::ReplyTooLarge;
         else if (reply.notKept || reply.ok)
@@ -271,11 +276,16 @@ QString updateOutcomeText(const UpdateResult& r)
                                     QStringLiteral("The update finished, but %1 records could not be stored; the "
                                                    "next update will fetch them again."),
                                     QStringLiteral("The update finished, but 1 record could not be stored; the "
-                                                   "next update will fetch it again."))
-                  << r.failures.mid(0, 3);
+                                                   "next update will fetch it again."));
+        for (const UpdateResult::Refusal& refusal : r.failures.mid(0, 3))
+            lines << refusal.text();
         return lines.join(QLatin1Char('\n'));
     }
     case UpdateResult::Cancelled:
+        if (r.written == 0)
+            return caption(QStringLiteral("MSG_UPDATE11"),
+                           QStringLiteral("The update was cancelled before anything was applied. Nothing was "
+                                          "changed; the next update fetches everything again."));
         return caption(QStringLiteral("MSG_UPDATE02"),
                        QStringLiteral("The update was cancelled. The records applied so far are kept; the next "
                                       "update fetches the rest."));
@@ -301,11 +311,11 @@ QString updateOutcomeText(const UpdateResult& r)
                            QStringLiteral("The update could not be downloaded because it could not be kept in a "
                                           "temporary file (%1). Nothing was changed; please make room on the disk "
                                           "and try again."))
-                .arg(r.error);
+                .arg(r.error.text());
         return caption(QStringLiteral("MSG_UPDATE03"),
                        QStringLiteral("The update could not be downloaded (%1). Nothing was changed; please try "
                                       "again later."))
-            .arg(r.error);
+            .arg(r.error.text());
     case UpdateResult::DatabaseFailed:
         if (r.reason == UpdateResult::NoChannelDatabase)
             return caption(QStringLiteral("MSG_UPDATE07"),
@@ -314,7 +324,7 @@ QString updateOutcomeText(const UpdateResult& r)
         return caption(QStringLiteral("MSG_UPDATE04"),
                        QStringLiteral("The update could not be stored in the channel database (%1). The next update "
                                       "will try again."))
-            .arg(r.error);
+            .arg(r.error.text());
     }
     return QString();
 }

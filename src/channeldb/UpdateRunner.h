@@ -38,11 +38,11 @@ struct UpdateHooks {
 // catalogue may be far larger than what is sensible to hold in memory).
 struct FetchReply {
     FetchReply() = default;
-    FetchReply(bool ok, QString body, QString error) : ok(ok), body(std::move(body)), error(std::move(error)) {}
+    FetchReply(bool ok, QString body, const QString& error) : ok(ok), body(std::move(body)), error(error) {}
 
     bool ok = true;
     QString body;
-    QString error;                   // for the user, when !ok
+    UpdateCause error;               // for the user, when !ok
     std::shared_ptr<QIODevice> file; // when set, the reply's bytes in place of body
     QByteArray charset;              // ...named by the reply
     bool notKept = false;            // !ok: the download could not be kept on disk (error: why)

@@ -229,12 +229,10 @@ void frmLangs::PushButton1_Action()
     for (const auto& w : windows)
         if (w.first && w.second.compare(QLatin1String("FRMMAIN"), Qt::CaseInsensitive) == 0)
             showWindow(w.first);
-    {
-        // Both files in one message, should either fail.
-        const modLanguages::GatheredMessages oneMessage;
-        modProgramSpecific::makeLanguageFile(windows);
-        modLanguages::makeTransTemplate();
-    }
+    // Both files and the translation page in one message, should any of them fail.
+    const modLanguages::GatheredMessages oneMessage;
+    modProgramSpecific::makeLanguageFile(windows);
+    modLanguages::makeTransTemplate();
     modLanguages::LaunchTransWindows(QString());
 }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHash>
 #include <QMutex>
+#include <QUrl>
 #include <memory>
 #include <utility>
 
@@ -305,6 +306,25 @@ void tell(const QString& text)
         g_gathered.append(text);
     else
         platform::msgBox(text);
+}
+
+QString notOpenedText(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        return captionOr(QStringLiteral("MSG_OPEN01"),
+                         QStringLiteral("No web browser could be found to open %1. Please install one, or open the "
+                                        "address in your browser yourself."))
+            .arg(url.toDisplayString());
+    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
+    return captionOr(QStringLiteral("MSG_OPEN02"), QStringLiteral("No program could be found to open %1.")).arg(shown);
+}
+
+void installOpenFailureTeller()
+{
+    platform::setOpenFailureTeller([](const QUrl& url, const QString& whenUnopened) {
+        tell(whenUnopened.isEmpty() ? notOpenedText(url) : whenUnopened);
+    });
 }
 
 QString countCaption(qint64 count, const QString& pluralKey)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
 class QWidget;
 namespace platform {
 struct SaveResult;
@@ -72,6 +73,13 @@ public:
 };
 // Shows text in a box, or gathers it for the action's one box.
 void tell(const QString& text);
+// What the user is told when nothing opened url on the desktop (no web browser for an address, no
+// program for a file), in the chosen language, naming the address or the file.
+QString notOpenedText(const QUrl& url);
+// Lends platform::openUrl its telling of an opening that failed: notOpenedText (or the caller's
+// own words) through tell(), so an action that gathers its messages gathers this one too. Called
+// at start-up, before anything is opened.
+void installOpenFailureTeller();
 // What a fetch that brought no reply came to, in the chosen language ("Connection Error" and the
 // rest), for a message that tells the user; a reply's own text as it came.
 QString fetchErrorText(const modUsefulFunctions::FetchResult& result);

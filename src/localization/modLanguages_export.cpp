@@ -72,13 +72,11 @@ void writeExportAndOpen(const QString& fileName, const QString& text)
 
 bool openExport(const QString& path)
 {
-    if (platform::openFile(path))
-        return true;
-    // Written all the same: the user learns where it is.
-    tell(captionOr(QStringLiteral("MSG_EXPORT03"),
-                   QStringLiteral("The file %1 was written, but no program could be found to open it."))
-             .arg(QDir::toNativeSeparators(path)));
-    return false;
+    // Written all the same: when nothing opens it, the user learns where it is.
+    return platform::openFile(path, captionOr(QStringLiteral("MSG_EXPORT03"),
+                                              QStringLiteral("The file %1 was written, but no program could be "
+                                                             "found to open it."))
+                                        .arg(QDir::toNativeSeparators(path)));
 }
 
 QString exportsFolder()

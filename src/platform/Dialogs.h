@@ -31,8 +31,16 @@ void msgBox(const QString& text, const QString& title = QString());
 bool msgBoxOkCancel(const QString& text, const QString& okText = QString(), const QString& cancelText = QString(),
                     const QString& title = QString());
 // Opens a web address in the default browser, or a local file with its default application.
-bool openUrl(const QUrl& url);
-bool openFile(const QString& path);
+// When nothing opens it (no browser, no program for the file) the user is told here, for every
+// road that opens something, once: in whenUnopened when the caller has words of its own for it,
+// else in the words of the teller below. False then.
+bool openUrl(const QUrl& url, const QString& whenUnopened = QString());
+bool openFile(const QString& path, const QString& whenUnopened = QString());
+// How an opening that failed is told, lent by the language side at start-up: the words for url in
+// the user's language (whenUnopened when given) and where they go (a box, or the action's one
+// gathered message). Without one a box says it in English.
+using OpenFailureTeller = std::function<void(const QUrl& url, const QString& whenUnopened)>;
+void setOpenFailureTeller(OpenFailureTeller teller);
 
 // Test seam: replaces the real boxes and desktop launches until reset (pass {} to restore).
 using MsgHandler = std::function<MsgResult(const MsgRequest&)>;

@@ -24,6 +24,11 @@ OpenHandler& openHandler()
     static OpenHandler handler;
     return handler;
 }
+OpenFailureTeller& openFailureTeller()
+{
+    static OpenFailureTeller teller;
+    return teller;
+}
 
 MsgResult show(const MsgRequest& asked)
 {
@@ -59,16 +64,26 @@ bool msgBoxOkCancel(const QString& text, const QString& okText, const QString& c
     return show({text, title, MsgButtons::OkCancel, okText, cancelText}) == MsgResult::Ok;
 }
 
-bool openUrl(const QUrl& url)
+bool openUrl(const QUrl& url, const QString& whenUnopened)
 {
-    if (openHandler())
-        return openHandler()(url);
-    return QDesktopServices::openUrl(url);
+    // A brand without a web address has nothing to open: no browser would be missing.
+    if (url.isEmpty())
+        return false;
+    if (openHandler() ? openHandler()(url) : QDesktopServices::openUrl(url))
+        return true;
+    // A click that does nothing at all leaves the user guessing: every road is told here.
+    if (openFailureTeller())
+        openFailureTeller()(url, whenUnopened);
+    else
+        msgBox(!whenUnopened.isEmpty() ? whenUnopened
+                                       : QStringLiteral("No program could be found to open %1.")
+                                             .arg(url.toDisplayString(QUrl::PreferLocalFile)));
+    return false;
 }
 
-bool openFile(const QString& path)
+bool openFile(const QString& path, const QString& whenUnopened)
 {
-    return openUrl(QUrl::fromLocalFile(path));
+    return openUrl(QUrl::fromLocalFile(path), whenUnopened);
 }
 
 void setMsgHandler(MsgHandler handler)
@@ -79,6 +94,11 @@ void setMsgHandler(MsgHandler handler)
 void setOpenHandler(OpenHandler handler)
 {
     openHandler() = std::move(handler);
+}
+
+void setOpenFailureTeller(OpenFailureTeller teller)
+{
+    openFailureTeller() = std::move(teller);
 }
 
 void setWidgetBoxes(MsgHandler handler)

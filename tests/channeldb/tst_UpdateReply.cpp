@@ -251,8 +251,8 @@ private slots:
         QCOMPARE(r.status, UpdateResult::Complete);
         QCOMPARE(r.failed, 30);
         QVERIFY(r.failures.size() <= 10);
-        QVERIFY(r.failures.first().contains(QStringLiteral("feed refused")));
-        QVERIFY(r.failures.first().contains(QStringLiteral("Error ")));
+        QVERIFY(r.failures.first().text().contains(QStringLiteral("feed refused")));
+        QVERIFY(r.failures.first().text().contains(QStringLiteral("Error ")));
         QVERIFY(!r.stampSaved);
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("none")), QStringLiteral("none"));
         // Everything else went in.

@@ -1,5 +1,7 @@
 #include "ChannelDbBuilder.h"
 #include "DialogRecorder.h"
+#include "HeldReply.h"
+#include "ShippedLanguage.h"
 #include "ShownBounds.h"
 #include "StoreLock.h"
 #include "TestRegistry.h"
@@ -9,6 +11,7 @@
 #include "channeldb/frmUpdate.h"
 #include "localization/LangText.h"
 #include "localization/modLanguages.h"
+#include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
 
@@ -23,6 +26,7 @@
 
 using namespace channeldb;
 using testsupport::ChannelDbBuilder;
+using testsupport::useShippedLanguage;
 
 namespace {
 QString cannedReply(const QString& name)
@@ -32,13 +36,6 @@ QString cannedReply(const QString& name)
     return QString::fromUtf8(f.readAll());
 }
 
-// The texts of one language group of the shipped language file, as if that language were chosen.
-void useShippedLanguage(const QString& group)
-{
-    using namespace modLanguages::detail;
-    const auto found = findGroup(QString::fromUtf8(bundleText(QStringLiteral("Localization1.txt"))), group);
-    setLangData(found ? splitLines(itemsPart(found->text)) : QStringList());
-}
 } // namespace
 
 // The update as the user sees it, with the download replaced by a function.
@@ -321,6 +318,86 @@ private slots:
         QCOMPARE(dialogs.messages.size(), 1);
         QVERIFY(dialogs.texts().first().contains(QStringLiteral("cancelled")));
         QTRY_VERIFY(!frmUpdate::exists());
+        QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
+    }
+
+    // What a run the user stopped, or one that failed, tells in the user's language: stopped before
+    // anything was applied, that nothing was (never that records were kept); stopped after some
+    // were, that they are kept; a failure, in the window that stays open.
+    void aStoppedOrFailedRunTellsWhatBecameOfIt_data()
+    {
+        QTest::addColumn<QString>("stop");  // "cancel" (the button), "close" (the close box), "" (none)
+        QTest::addColumn<bool>("applying"); // stopped while records are applied, not during the download
+        QTest::addColumn<QString>("told");
+        const QString nothing = "Die Aktualisierung wurde abgebrochen, bevor etwas übernommen wurde. Es wurde nichts "
+                                "geändert; die nächste Aktualisierung holt alles erneut.";
+        const QString kept = "Die Aktualisierung wurde abgebrochen. Die bisher übernommenen Einträge bleiben "
+                             "erhalten; die nächste Aktualisierung holt den Rest.";
+        QTest::newRow("cancelled before anything came") << "cancel" << false << nothing;
+        QTest::newRow("closed before anything came") << "close" << false << nothing;
+        QTest::newRow("cancelled after some records were applied") << "cancel" << true << kept;
+        QTest::newRow("closed after some records were applied") << "close" << true << kept;
+        QTest::newRow("failure") << "" << false
+                                 << "Die Aktualisierung konnte nicht heruntergeladen werden (Verbindungsfehler). Es "
+                                    "wurde nichts geändert; bitte versuchen Sie es später erneut.";
+    }
+    void aStoppedOrFailedRunTellsWhatBecameOfIt()
+    {
+        QFETCH(QString, stop);
+        QFETCH(bool, applying);
+        QFETCH(QString, told);
+        ChannelDbBuilder b;
+        testsupport::DialogRecorder dialogs;
+        useShippedLanguage(QStringLiteral("German - Deutsch"));
+        saveData(b.dbTV(), QStringLiteral("UpdateDate"), QStringLiteral("old"));
+        const QByteArray reply = ChannelDbBuilder::generatedReply(40, 0, 1, QStringLiteral("new")).toUtf8();
+        // The gate stands after the first ten channels with their sources.
+        qsizetype open = 0;
+        for (int pieces = 0; pieces < 30; ++pieces)
+            open = reply.indexOf("<BR>", open) + 4;
+        auto gated = std::make_shared<testsupport::HeldReply>(reply, 1 << 20, 0, open);
+        std::atomic_bool inDownload{false};
+        UpdateRunner::instance().setFetcher([&](const QString&) {
+            if (applying) {
+                FetchReply r;
+                r.file = gated;
+                return r;
+            }
+            inDownload = true;
+            while (!stop.isEmpty() && !platform::currentJob()->cancelled())
+                QThread::msleep(5);
+            modUsefulFunctions::FetchResult refused; // no connection
+            FetchReply r{false, QString(), QString()};
+            r.error = UpdateCause::ofFetch(refused);
+            return r;
+        });
+        const auto released = qScopeGuard([gated] { gated->release(); });
+        Calls calls;
+        QVERIFY(UpdateNow(hooks(b, calls)));
+        if (applying)
+            QTRY_VERIFY(gated->held());
+        else
+            QTRY_VERIFY(inDownload);
+        if (stop == QLatin1String("cancel"))
+            QTest::mouseClick(window()->cmdClose, Qt::LeftButton);
+        else if (stop == QLatin1String("close"))
+            window()->close();
+        if (!stop.isEmpty())
+            QTRY_VERIFY(!frmUpdate::exists()); // gone at the closer's next turn, as in the program
+        gated->release();
+        QVERIFY(UpdateRunner::instance().waitForFinished(10000));
+
+        const int channels = b.value(b.dbTV(), QStringLiteral("select count(*) from tblChannels")).toInt();
+        if (stop.isEmpty()) {
+            QVERIFY(dialogs.messages.isEmpty());
+            QVERIFY(window()->lblError->isVisibleTo(window()));
+            QCOMPARE(window()->lblError->text(), told);
+        } else {
+            QCOMPARE(dialogs.texts(), QStringList{told});
+            QCOMPARE(calls.finished.value(0).written > 0, applying);
+        }
+        QCOMPARE(channels > 0, applying);
+        QVERIFY(channels < 40);
         QCOMPARE(getData(b.dbTV(), QStringLiteral("UpdateDate"), QString()), QStringLiteral("old"));
     }
 

@@ -3,6 +3,8 @@
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
 #include "FullDisk.h"
+#include "ShippedLanguage.h"
+#include "StoreLock.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
@@ -21,17 +23,20 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace channeldb;
 using testsupport::ChannelDbBuilder;
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
+using testsupport::useShippedLanguage;
 
 Q_DECLARE_METATYPE(testsupport::FakeResponse)
 
@@ -41,14 +46,6 @@ QByteArray canned(const QString& name)
     QFile f(QStringLiteral(":/test/data/") + name);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
-}
-
-// The texts of one language group of the shipped language file, as if that language were chosen.
-void useShippedLanguage(const QString& group)
-{
-    using namespace modLanguages::detail;
-    const auto found = findGroup(QString::fromUtf8(bundleText(QStringLiteral("Localization1.txt"))), group);
-    setLangData(found ? splitLines(itemsPart(found->text)) : QStringList());
 }
 
 // Every row of the three tables an update writes, as text.
@@ -513,6 +510,87 @@ private slots:
         QCOMPARE(w->txtDL->text(), QString::number(canned(QStringLiteral("channeldb_error.html")).size()));
         QCOMPARE(one(QStringLiteral("select count(*) from tblData")).toInt(), before);
         QVERIFY(m_server->requests().first().target.startsWith("/asp/getupdateER.asp?sUpdateDate=2010-01-01"));
+    }
+
+    // A language picked after a run ended: every line of its window reads as in a window whose run
+    // ended in that language, what the run came to (its failure's cause) included.
+    void everyLineFollowsALanguagePickedAfterTheRun_data()
+    {
+        QTest::addColumn<QString>("outcome");
+        for (const char* outcome :
+             {"complete", "connection error", "error status", "not an update", "channel list held by another program",
+              "records refused", "download on a full disk"})
+            QTest::newRow(outcome) << QString::fromLatin1(outcome);
+    }
+    void everyLineFollowsALanguagePickedAfterTheRun()
+    {
+        QFETCH(QString, outcome);
+        testsupport::DialogRecorder dialogs;
+        const QString path = QStringLiteral("/asp/getupdate2.asp");
+        const QByteArray normal = canned(QStringLiteral("channeldb_normal.txt"));
+        std::unique_ptr<testsupport::StoreLock> held;
+        std::unique_ptr<testsupport::FullDisk> disk;
+        QTemporaryDir diskDir;
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        const auto tmp = qScopeGuard([&oldTmp] {
+            if (oldTmp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", oldTmp);
+        });
+        if (outcome == QLatin1String("complete")) {
+            m_server->route(path, 200, normal);
+        } else if (outcome == QLatin1String("connection error")) {
+            m_server->route(path, FakeResponse::dropped());
+        } else if (outcome == QLatin1String("error status")) {
+            m_server->route(path, 503, canned(QStringLiteral("channeldb_error.html")));
+        } else if (outcome == QLatin1String("not an update")) {
+            m_server->route(path, 200, canned(QStringLiteral("channeldb_error.html")));
+        } else if (outcome == QLatin1String("channel list held by another program")) {
+            m_server->route(path, 200, normal);
+            held = std::make_unique<testsupport::StoreLock>(m_db.dbTV, testsupport::StoreLock::Exclusive);
+            QVERIFY(held->held());
+        } else if (outcome == QLatin1String("records refused")) {
+            m_server->route(path, 200, normal);
+            QVERIFY(m_sql.exec(m_db.dbTV, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblFeeds "
+                                                         "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        } else {
+            disk = std::make_unique<testsupport::FullDisk>(diskDir.filePath(QStringLiteral("disk")));
+            if (!disk->active())
+                QSKIP(qPrintable(disk->whyInactive()));
+            QVERIFY(disk->fill());
+            qputenv("TMPDIR", QFile::encodeName(disk->folder()));
+            m_server->route(path, 200, normal);
+            const QString folder = disk->folder();
+            UpdateRunner::instance().setFetcher([folder](const QString& url) { return fetchUpdateReply(url, folder); });
+        }
+        const auto fetcher = qScopeGuard([] { UpdateRunner::instance().setFetcher({}); });
+        const auto lines = [] {
+            frmUpdate* w = frmUpdate::instance();
+            QStringList shown{w->windowTitle()};
+            for (QLabel* label : w->findChildren<QLabel*>())
+                if (label->isVisibleTo(w))
+                    shown << label->objectName() + QStringLiteral(": ") + label->text();
+            return shown << w->cmdClose->text();
+        };
+
+        useShippedLanguage(QStringLiteral("English - English"));
+        run();
+        const QStringList english = lines();
+        useShippedLanguage(QStringLiteral("German - Deutsch"));
+        modLanguages::translateOpenWindows({});
+        const QStringList picked = lines();
+        // The same run, the window opened in German.
+        frmUpdate::instance()->close();
+        QTRY_VERIFY(!frmUpdate::exists());
+        run();
+        const QStringList german = lines();
+        QCOMPARE(picked, german);
+        QCOMPARE(picked.size(), english.size());
+        for (int i = 0; i < picked.size(); ++i)
+            if (!picked.at(i).back().isDigit()) // the counters are numbers in every language
+                QVERIFY2(picked.at(i) != english.at(i), qPrintable(english.at(i)));
+        QVERIFY2(dialogs.messages.isEmpty(), qPrintable(dialogs.texts().join('|')));
     }
 
     void slowReplyCanBeCancelled()

@@ -1,5 +1,6 @@
 #include "FakeHttpServer.h"
 #include "MainFixture.h"
+#include "ShippedLanguage.h"
 #include "TestRegistry.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
@@ -7,17 +8,23 @@
 #include "localization/frmLangs.h"
 #include "mainwindow/MenuBar1.h"
 #include "mainwindow/Toolbar1.h"
+#include "mainwindow/clsBanner.h"
 #include "mainwindow/frmAbout.h"
+#include "mainwindow/modBanner.h"
 #include "mainwindow/modMainForm.h"
 #include "mainwindow/modProgramSpecific_main.h"
 #include "net/frmProxy.h"
 #include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
+#include "settings/MediaSoftware.h"
 #include "settings/frmAdd.h"
+#include "settings/frmLocation.h"
 #include "settings/frmSetup.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,7 +36,9 @@
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
+#include <QUrl>
 #include <atomic>
+#include <iterator>
 
 using mwtest::OpenedMain;
 
@@ -83,6 +92,44 @@ const AskedAgain kAskedAgain[] = {
     {"Update, while it runs (toolbar)", [](frmMain* w) { clickItem(w, QStringLiteral("tiUpdate")); },
      openOne<frmUpdate>, true},
     {"a page played again", nullptr, openOne<frmPlayerWeb>},
+};
+
+// Every road that hands an address or a file to the desktop: what it opens first (in English), and
+// the user's act that hands it over.
+struct DesktopRoad {
+    const char* name;
+    void (*prepare)(frmMain*);
+    void (*act)(frmMain*);
+};
+void noPreparation(frmMain*) {}
+const DesktopRoad kDesktopRoads[] = {
+    {"web site button (toolbar)", noPreparation, [](frmMain* w) { clickItem(w, QStringLiteral("tbWebsite")); }},
+    {"extra web site button (toolbar)", noPreparation,
+     [](frmMain*) { modMainForm::handleTbMainClickGlobal(QStringLiteral("tbWebsite0")); }},
+    {"web site (about window)", [](frmMain*) { frmAbout::instance(); },
+     [](frmMain*) { QTest::mouseClick(frmAbout::instance()->txtWebsite, Qt::LeftButton); }},
+    {"banner", noPreparation, [](frmMain*) { modMainForm::handleBannerMousedown(); }},
+    {"plug-in page (menu command)", noPreparation,
+     [](frmMain*) { modProgramSpecific::handleMenu(QStringLiteral("mnuFlash")); }},
+    {"VPN page (preferences)", [](frmMain*) { frmSetup::instance(); },
+     [](frmMain*) { frmSetup::instance()->PushButton1_Action(); }},
+    {"Flash check page (preferences)", [](frmMain*) { frmSetup::instance(); },
+     [](frmMain*) { frmSetup::instance()->BevelButton1_Action(); }},
+    {"VPN page (getting started)", [](frmMain*) { frmLocation::instance(); },
+     [](frmMain*) { frmLocation::instance()->cmdVPN_Action(); }},
+    {"a link of the help page", [](frmMain*) { frmHelp::instance(); },
+     [](frmMain*) { emit frmHelp::instance()->HTMLViewer1->anchorClicked(QUrl("http://help.example/more")); }},
+    {"translation page (language chooser)", [](frmMain*) { frmLangs::instance(); },
+     [](frmMain*) { frmLangs::instance()->cmdTrans_Action(); }},
+    {"machine translation", noPreparation, [](frmMain*) { modLanguages::LaunchTransWindows(QString()); }},
+    {"an export", noPreparation,
+     [](frmMain*) {
+         const QString path = modLanguages::exportsFolder() + QStringLiteral("/langs.txt");
+         QDir().mkpath(modLanguages::exportsFolder());
+         QFile f(path);
+         QVERIFY(f.open(QIODevice::WriteOnly));
+         modLanguages::openExport(path);
+     }},
 };
 } // namespace
 
@@ -168,6 +215,70 @@ private slots:
         modMainForm::handleTbMainClickGlobal(QString());
         QVERIFY(m.w->bHome);
         QVERIFY(m.dialogs.opened.isEmpty());
+    }
+
+    // Nothing on the desktop opens what a road hands over (no web browser, no program for the file):
+    // the user is told, in their language, once, and never left with a click that did nothing.
+    void everyDesktopOpeningTellsWhenNothingOpensIt_data()
+    {
+        QTest::addColumn<int>("road");
+        for (int i = 0; i < int(std::size(kDesktopRoads)); ++i)
+            QTest::newRow(kDesktopRoads[i].name) << i;
+    }
+    void everyDesktopOpeningTellsWhenNothingOpensIt()
+    {
+        QFETCH(int, road);
+        OpenedMain m;
+        modHalvern::hvWebsiteURL = QStringLiteral("http://brand.example/");
+        modHalvern::hvAWebUrls = {QStringLiteral("http://a.example/")};
+        clsBanner banner;
+        banner.LinkURL = QStringLiteral("http://ads.example/one");
+        modBanner::bannerArray = {banner};
+        modBanner::bannerIndex = 0;
+        mediaSoftware::setVpnPartner(
+            {QStringLiteral("Partner VPN"), QStringLiteral("http://vpn.example/"), QStringLiteral("0123456789")});
+        const auto restore = qScopeGuard([] {
+            mediaSoftware::resetVpnPartner();
+            modBanner::bannerArray.clear();
+            modLanguages::detail::setLangData({});
+            closeIfOpen<frmAbout>();
+            closeIfOpen<frmSetup>();
+            closeIfOpen<frmLocation>();
+            closeIfOpen<frmHelp>();
+            closeIfOpen<frmLangs>();
+        });
+        kDesktopRoads[road].prepare(m.w);
+        testsupport::useShippedLanguage(QStringLiteral("German - Deutsch"));
+        m.dialogs.messages.clear();
+        QList<QUrl> handed;
+        platform::setOpenHandler([&handed](const QUrl& url) {
+            handed << url;
+            return false;
+        });
+
+        kDesktopRoads[road].act(m.w);
+        QCOMPARE(handed.size(), 1);
+        const QString told =
+            handed.first().isLocalFile()
+                ? QStringLiteral("Die Datei %1 wurde geschrieben, aber es wurde kein Programm gefunden, das sie öffnen "
+                                 "kann.")
+                      .arg(QDir::toNativeSeparators(handed.first().toLocalFile()))
+                : QStringLiteral("Es wurde kein Webbrowser gefunden, der %1 öffnen kann. Bitte installieren Sie einen, "
+                                 "oder öffnen Sie die Adresse selbst in Ihrem Browser.")
+                      .arg(handed.first().toDisplayString());
+        QCOMPARE(m.dialogs.texts(), QStringList{told});
+    }
+
+    // The about window's link of a brand without a web address has nothing to open, so nothing is
+    // missing: no box.
+    void anEmptyAddressTellsNothing()
+    {
+        OpenedMain m;
+        modHalvern::hvWebsiteURL.clear();
+        const auto closed = qScopeGuard([] { closeIfOpen<frmAbout>(); });
+        QTest::mouseClick(frmAbout::instance()->txtWebsite, Qt::LeftButton);
+        QVERIFY(m.dialogs.opened.isEmpty());
+        QVERIFY(m.dialogs.messages.isEmpty());
     }
 
     void websiteButtonsOpenTheirAddresses()

@@ -67,7 +67,7 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("trouble"); // "full" disk, preferences "held", or "no program" opens exports
-        QTest::addColumn<QString>("told"); // the one message (%P: the preferences, %F: the file); empty: none
+        QTest::addColumn<QString>("told");    // the one message (%P: the preferences, %F: the file); empty: none
         const QString full = "Der Datenträger ist voll (Fehler 13)";
         const QString locked = "Die Datei ist von einem anderen Programm gesperrt (Fehler 5)";
         const QString notSaved = "Ihre Änderung der Einstellungen konnte nicht gespeichert werden. ";
@@ -145,9 +145,13 @@ private slots:
                                          << "full"
                                          << QString(written).replace("%F", "%F1") + "\n\n" +
                                                 QString(written).replace("%F", "%F2");
+        // ...and, with no web browser either, the translation page it opens last.
         QTest::newRow("Make File, no program opens them")
             << "make file"
-            << "no program" << QString(unopened).replace("%F", "%F1") + "\n\n" + QString(unopened).replace("%F", "%F2");
+            << "no program"
+            << QString(unopened).replace("%F", "%F1") + "\n\n" + QString(unopened).replace("%F", "%F2") +
+                   "\n\nEs wurde kein Webbrowser gefunden, der https://translate.google.com/ öffnen kann. Bitte "
+                   "installieren Sie einen, oder öffnen Sie die Adresse selbst in Ihrem Browser.";
         QTest::newRow("List Langs, full") << "list langs"
                                           << "full" << written;
         QTest::newRow("List Langs, no program opens it") << "list langs"

@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "DialogRecorder.h"
+#include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 #include "platform/SqlConnection.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     platform::installWidgetBoxes();
     platform::installWindowWait();
     modUsefulFunctions::installFetchWindowSide();
+    modLanguages::installOpenFailureTeller();
     modUsefulFunctions::setSecretStoreEnabled(false);
 
     QStringList wanted;
