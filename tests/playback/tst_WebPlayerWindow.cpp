@@ -386,6 +386,31 @@ private slots:
         }
     }
 
+    // A page that wants the user asked before it is left (and has had a click) is left without a
+    // question when the next play comes: the user asked for it.
+    void pageIsLeftWithoutItsQuestion()
+    {
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/stay", 200,
+                     "<html><head><title>stay</title></head><body>stay<script>onbeforeunload = function (e) {"
+                     " e.preventDefault(); e.returnValue = 'Stay?'; return 'Stay?'; };</script></body></html>");
+        server.route("/next", 200, "<html><head><title>next</title></head><body>next</body></html>");
+        auto feed = webFeed(server.url("/stay"));
+        feed->NoEmbed = true;
+        modTV::launchFeed(feed);
+        frmPlayerWeb* window = loadedWebPlayer();
+        QVERIFY(window);
+        QTRY_COMPARE_WITH_TIMEOUT(window->HTMLViewer1->title(), QString("stay"), 20000);
+        QTest::mouseClick(window->HTMLViewer1->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(200);
+        feed = webFeed(server.url("/next"));
+        feed->NoEmbed = true;
+        modTV::launchFeed(feed);
+        QTRY_COMPARE_WITH_TIMEOUT(window->HTMLViewer1->title(), QString("next"), 20000);
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
+    }
+
     // A player closed while its page's box is open (Escape closes every player, also from the box)
     // goes once the box has closed: the engine's call that asked for it is still running under it.
     // Meanwhile the time the user takes to answer is not the page's: its media, which plays once the
