@@ -103,14 +103,20 @@ namespace {
 const QLatin1String kMarkPrefix("corvane-");
 }
 
+QString HTMLViewer::randomName()
+{
+    QString name;
+    for (int i = 0; i < 4; ++i)
+        name += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    return name;
+}
+
 void HTMLViewer::LoadPage(const QString& file, const QUrl& base, const QString& html)
 {
     m_requested = QUrl::fromLocalFile(file);
     // Only a web page lends its address; anything else leaves the page an opaque origin.
     m_base = webAddress(base.toString()).scheme().startsWith(QLatin1String("http")) ? base : QUrl();
-    m_mark.clear();
-    for (int i = 0; i < 4; ++i)
-        m_mark += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    m_mark = randomName();
     // The fragment changes nothing the page fetches (relative addresses resolve without it, and it
     // is never sent); a data address is as opaque an origin as the data address setHtml makes
     // without a base.
@@ -122,18 +128,6 @@ void HTMLViewer::LoadPage(const QString& file, const QUrl& base, const QString& 
     page()->setBackgroundColor(m_localBackground);
     emit LoadRequested();
     setHtml(html, shownAt);
-}
-
-QString HTMLViewer::markOf(const QString& createdAt)
-{
-    const qsizetype at = createdAt.lastIndexOf(kMarkPrefix);
-    if (at < 0)
-        return QString();
-    const QString mark = createdAt.mid(at + kMarkPrefix.size());
-    for (const QChar c : mark)
-        if (!c.isDigit() && (c < QLatin1Char('a') || c > QLatin1Char('f')))
-            return QString();
-    return mark;
 }
 
 bool HTMLViewer::pageDialog(DialogKind kind, const QUrl& origin, const QString& text)

@@ -41,7 +41,8 @@ public:
     // its address, but not the address its document was created at, which the program's own script
     // world notes before any of the page runs.
     QString pageMark() const { return m_mark; }
-    static QString markOf(const QString& createdAt);
+    // 32 hexadecimal digits from the system's random source: a name no page can guess.
+    static QString randomName();
     bool showsLocalPage() const { return m_requested.isLocalFile(); }
     // What a local page that sets no background of its own is shown on. A web page is always shown
     // on white, as every browser shows it: a page without a background of its own stays readable.

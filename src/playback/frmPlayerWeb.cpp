@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -217,8 +216,7 @@ frmPlayerWeb::frmPlayerWeb()
     HTMLViewer1->page()->setBackgroundColor(Qt::black);
     HTMLViewer1->setLocalPageBackground(Qt::black);
     setCentralWidget(HTMLViewer1);
-    for (int i = 0; i < 4; ++i)
-        m_token += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    m_token = HTMLViewer::randomName();
     QWebEngineScript recorder;
     recorder.setName(QStringLiteral("corvaneLoads"));
     recorder.setInjectionPoint(QWebEngineScript::DocumentCreation);
