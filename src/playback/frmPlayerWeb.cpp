@@ -13,7 +13,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -35,8 +34,8 @@ int s_pageTimeoutMs = 30000;
 // It holds the one test of whether a document shows something (state). A page cannot be read from
 // a document of another origin, so the frames of the top document tell the window themselves
 // whether they show something, whenever that changes, on the console; the top document first says
-// its name, to which the words that follow belong. The window knows the recorder's lines by its
-// token, which no page can read.
+// its name and the mark of the address it was created at (HTMLViewer::pageMark), and the words that
+// follow belong to it. The window knows the recorder's lines by its token, which no page can read.
 const char kLoadRecorder[] = R"((function (token) {
     if (window.corvaneLoads) return;
     var isMedia = function (doc) { return /^(video|audio)\//.test(doc.contentType); };
@@ -51,10 +50,15 @@ const char kLoadRecorder[] = R"((function (token) {
         loaded: new WeakSet(), failed: new WeakSet(), isMedia: isMedia, media: media,
         // The engine's error page shows nothing; a media document (the engine's page around the
         // address of a video or sound, which loads at once, whatever the media does) shows its
-        // media once that has data; a page shows itself once loaded.
+        // media once that has data; a page shows itself once a video or sound of it has data, also
+        // while it still loads (a script from a host that never answers holds its load forever),
+        // or else once it has loaded.
         state: function (doc) {
             if (doc.URL.lastIndexOf('chrome-error:', 0) === 0) return 'failed';
             if (isMedia(doc)) return media(doc.querySelector('video, audio'));
+            var played = doc.querySelectorAll('video, audio');
+            for (var i = 0; i < played.length; ++i)
+                if (media(played[i]) === 'ok') return 'ok';
             return doc.readyState === 'complete' ? 'ok' : 'wait';
         }
     };
@@ -65,7 +69,8 @@ const char kLoadRecorder[] = R"((function (token) {
         var name = new Uint32Array(4);
         crypto.getRandomValues(name);
         loads.id = Array.prototype.map.call(name, function (n) { return n.toString(16); }).join('-');
-        tell('top ' + loads.id);
+        var mark = /corvane-([0-9a-f]+)$/.exec(document.URL.slice(-64));
+        tell('top ' + loads.id + ' ' + (mark ? mark[1] : '-'));
         return;
     }
     if (window.parent !== window.top) return;
@@ -88,23 +93,22 @@ const char kLoadRecorder[] = R"((function (token) {
 
 // Run in the same world as the recorder, so the page's scripts can neither see nor change the
 // answer. A check runs in whatever document the view holds at that moment: the one shown before
-// (about:blank, an earlier page) until the new one has come. So the first check that finds a loaded
-// Embedded Media page claims it for its page number, and any other document answers "elsewhere".
-// On the claimed page: "ok" once one element shows something: a video or audio element has data,
-// or the document of a frame, object or embed shows something by the recorder's test (read here
-// when it is of this page's origin, else taken from what that frame said, handed in as said);
-// "failed" when every one has given up; "wait" while one still tries (a host that takes the request
-// and sends nothing, or only its headers, keeps it trying); "none" while the page holds no such
-// element (a script of the embed HTML may still add one).
-const char kMediaState[] = R"((function (serial, said) {
-    if (document.title !== 'Embedded Media' || document.readyState === 'loading') return 'elsewhere';
-    if (window.corvanePage === undefined) window.corvanePage = serial;
-    if (window.corvanePage !== serial) return 'elsewhere';
+// (about:blank, an earlier page) until the new one has come, or another one the page went on to.
+// Only the document whose recorder said the page's mark at its creation is the page shown (said.of
+// holds its name); any other answers "elsewhere". Its elements are judged as they are parsed, not
+// once the whole page has loaded (a script from a host that never answers holds that forever).
+// "ok" once one element shows something: a video or audio element has data, or the document of a
+// frame, object or embed shows something by the recorder's test (read here when it is of this page's
+// origin, else taken from what that frame said, handed in as said); "failed" when every one has
+// given up and the page has been parsed whole; "wait" while one still tries (a host that takes the
+// request and sends nothing, or only its headers, keeps it trying); "none" while the page holds no
+// such element (a script of the embed HTML may still add one).
+const char kMediaState[] = R"((function (said) {
     var loads = window.corvaneLoads;
+    if (!loads || !said.of || said.of !== loads.id) return 'elsewhere';
     var items = document.querySelectorAll('video, audio, iframe, frame, object, embed');
     if (!items.length) return 'none';
-    if (!loads) return 'wait';
-    var words = said.of === loads.id ? said.frames : {};
+    var words = said.frames;
     var frame = function (win, blankLoaded) {
         var doc = null;
         try { doc = win.document; } catch (e) {}
@@ -149,8 +153,8 @@ const char kMediaState[] = R"((function (serial, said) {
         }
         if (failed < embeds || failed < left) trying = true;
     }
-    return trying ? 'wait' : 'failed';
-})(%1, %2))";
+    return trying || document.readyState === 'loading' ? 'wait' : 'failed';
+})(%1))";
 
 // A web page's document, asked in the recorder's world once its load stopped or its time ran out,
 // with its address: the engine's error page ("error"), a media document with the state of its media
@@ -212,8 +216,7 @@ frmPlayerWeb::frmPlayerWeb()
     HTMLViewer1->page()->setBackgroundColor(Qt::black);
     HTMLViewer1->setLocalPageBackground(Qt::black);
     setCentralWidget(HTMLViewer1);
-    for (int i = 0; i < 4; ++i)
-        m_token += QString::number(QRandomGenerator::system()->generate(), 16).rightJustified(8, QLatin1Char('0'));
+    m_token = HTMLViewer::randomName();
     QWebEngineScript recorder;
     recorder.setName(QStringLiteral("corvaneLoads"));
     recorder.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -249,6 +252,20 @@ frmPlayerWeb::frmPlayerWeb()
     m_pageClock = new QTimer(this);
     m_pageClock->setSingleShot(true);
     connect(m_pageClock, &QTimer::timeout, this, &frmPlayerWeb::pageTimedOut);
+    // While the page's own box waits for the user, the page waits too (its scripts stand still):
+    // the time the user takes to answer is not the page's.
+    connect(HTMLViewer1, &HTMLViewer::PageDialogOpened, this, [this] {
+        if (m_pageClock->isActive()) {
+            m_clockLeft = m_pageClock->remainingTime();
+            m_pageClock->stop();
+        }
+    });
+    connect(HTMLViewer1, &HTMLViewer::PageDialogClosed, this, [this] {
+        if (m_clockLeft >= 0 && !m_settled && !HTMLViewer1->pageDialogOpen())
+            m_pageClock->start(m_clockLeft);
+        if (!HTMLViewer1->pageDialogOpen())
+            m_clockLeft = -1;
+    });
 
     playback::closeOnEscape(this);
 
@@ -289,6 +306,7 @@ void frmPlayerWeb::waitForFinalSize()
 
 void frmPlayerWeb::startPageClock()
 {
+    m_clockLeft = -1;
     // The page's own time, and never beyond what is left of its play's.
     const QDeadlineTimer play = modTV::playDeadline(modTV::OpenedIn::Web);
     qint64 left = s_pageTimeoutMs;
@@ -303,7 +321,6 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_play = modTV::pendingPlay(modTV::OpenedIn::Web);
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
     m_settled = false;
-    m_mediaState.clear();
     m_failedOnce = false;
     forgetFrames();
     startPageClock();
@@ -326,8 +343,7 @@ void frmPlayerWeb::checkEmbeddedMedia(quint64 serial)
         frames.insert(QString::number(it.key()), it.value());
     const QJsonObject said{{QStringLiteral("of"), m_framesOf}, {QStringLiteral("frames"), frames}};
     const QString check =
-        QString::fromLatin1(kMediaState)
-            .arg(QString::number(serial), QString::fromUtf8(QJsonDocument(said).toJson(QJsonDocument::Compact)));
+        QString::fromLatin1(kMediaState).arg(QString::fromUtf8(QJsonDocument(said).toJson(QJsonDocument::Compact)));
     HTMLViewer1->page()->runJavaScript(check, QWebEngineScript::ApplicationWorld, answered);
 }
 
@@ -338,14 +354,18 @@ void frmPlayerWeb::consoleMessage(const QString& message)
         message.at(m_token.size()) != QLatin1Char(' '))
         return;
     const QStringList words = message.mid(m_token.size() + 1).split(QLatin1Char(' '));
-    if (words.size() != 2)
-        return;
-    if (words[0] == QLatin1String("top")) {
-        // A new top document: what frames said before belongs to the one it replaced.
-        m_framesOf = words[1];
-        m_frameWords.clear();
+    if (words.size() == 3 && words[0] == QLatin1String("top")) {
+        // The page shown, created at the address of its mark: what frames said before belongs to
+        // the document it replaced. Any other top document (an older page, one the page went on to)
+        // is not the page shown.
+        if (words[2] == HTMLViewer1->pageMark()) {
+            m_framesOf = words[1];
+            m_frameWords.clear();
+        }
         return;
     }
+    if (words.size() != 2)
+        return;
     bool isIndex = false;
     const int index = words[0].toInt(&isIndex);
     static const QStringList states{QStringLiteral("ok"), QStringLiteral("failed"), QStringLiteral("wait")};
@@ -393,7 +413,6 @@ void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
     // Another page came meanwhile: this answer is about a page no longer shown.
     if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage() || m_settled)
         return;
-    m_mediaState = state;
     if (state == QLatin1String("ok")) {
         settle(true);
         return;
@@ -475,11 +494,9 @@ void frmPlayerWeb::pageTimedOut()
         return;
     if (HTMLViewer1->showsLocalPage()) {
         // The Embedded Media page had its time: media that never had a frame to show did not play,
-        // however long it may still try; a page that never came is told like a web page.
-        if (m_mediaState.isEmpty() || m_mediaState == QLatin1String("elsewhere"))
-            settle(false, pageNotOpened(HTMLViewer1->requestedUrl(), QString()));
-        else
-            settle(false, videoNotPlayed());
+        // however long it may still try. The page is the program's own, written from memory: its
+        // file's address would tell the user nothing.
+        settle(false, videoNotPlayed());
         return;
     }
     const QUrl address = HTMLViewer1->requestedUrl();

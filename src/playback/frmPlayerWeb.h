@@ -74,9 +74,8 @@ private:
     QString m_fallback;
     // Counts pages shown, so an answer about an old page leaves a new one alone.
     quint64 m_pageSerial = 0;
-    // The Embedded Media page: its last answer, and whether the one before was "failed" (also for
-    // the media document of a web page).
-    QString m_mediaState;
+    // The Embedded Media page: whether its last answer was "failed" (also for the media document of
+    // a web page).
     bool m_failedOnce = false;
     // A web page: its load has started (the one asked for, not an older one still settling).
     bool m_pageStarted = false;
@@ -93,6 +92,7 @@ private:
     // stay with it.
     quint64 m_play = 0;
     bool m_ownLoad = false;
-    QTimer* m_pageClock; // a page (or its media) that does not come in its time
+    QTimer* m_pageClock;  // a page (or its media) that does not come in its time
+    int m_clockLeft = -1; // what it had left when the page's own box opened (-1: none open)
     QLabel* m_statusLine;
 };

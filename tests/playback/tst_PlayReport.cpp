@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
 #include "PlayerScene.h"
+#include "ShownBounds.h"
 #include "TestMovie.h"
 #include "TestRegistry.h"
 #include "localization/modLanguages.h"
@@ -230,17 +231,28 @@ private slots:
     // web window takes the same test: the source's embed HTML, the tag found in its page, Add
     // Content's Test First and the web window loading a media address itself. Meanwhile the player
     // says that it waits and that Escape stops it.
+    // Played pages as sites write them count their media as well: a page that sets its own title, a
+    // script from a host that never answers after the media (the page never finishes loading), a
+    // frame's player page that does either, and a page that asks its own questions in a loop, whose
+    // boxes are bounded and stop coming after a few (a prompt is never shown).
     void embeddedMediaCountsOnceItCame_data()
     {
         // embed: the source's embed HTML; page: the tag found in its page; test: Test First of embed
         // HTML; address: the web window loads the address of the data itself.
         QTest::addColumn<QString>("road");
-        QTest::addColumn<QString>("tag"); // %1: the address of the data
+        QTest::addColumn<QString>("tag"); // %1: the address of the data; %silent: a script that never comes
         // media: a sound; silent: takes the request, never answers; headers: sends its headers, then
-        // nothing; junk: bytes that are no media; page: an HTML page; refused: nobody listens.
+        // nothing; junk: bytes that are no media; page: an HTML page; refused: nobody listens;
+        // player-title, player-script: a player page around the sound that sets its title, or that
+        // holds a script that never comes after the sound.
         QTest::addColumn<QString>("answer");
         // counted: shown and counted; page: the whole page instead, counted; else the key told.
         QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("pageBoxes"); // the page's own boxes shown meanwhile
+        const auto row = [](const QByteArray& name, const char* road, const QString& tag, const char* answer,
+                            const char* outcome, int pageBoxes = 0) {
+            QTest::newRow(name.constData()) << QString(road) << tag << QString(answer) << QString(outcome) << pageBoxes;
+        };
         const struct {
             const char* kind;
             const char* tag;
@@ -253,59 +265,72 @@ private slots:
         };
         for (const auto& k : kinds) {
             for (const char* answer : {"media", "silent", "headers", "junk"}) {
-                QTest::addRow("embed HTML, %s, %s host", k.kind, answer)
-                    << "embed" << QString(k.tag) << answer
-                    << (answer == QLatin1String("media") ? "counted" : "MSG_PLAY01");
+                row(QByteArray("embed HTML, ") + k.kind + ", " + answer + " host", "embed", k.tag, answer,
+                    answer == QLatin1String("media") ? "counted" : "MSG_PLAY01");
             }
         }
         for (int i = 2; i < 5; ++i) {
-            QTest::addRow("embed HTML, %s whose page loaded", kinds[i].kind)
-                << "embed" << QString(kinds[i].tag) << "page"
-                << "counted";
-            QTest::addRow("embed HTML, %s whose host refuses it", kinds[i].kind)
-                << "embed" << QString(kinds[i].tag) << "refused"
-                << "MSG_PLAY01";
+            row(QByteArray("embed HTML, ") + kinds[i].kind + " whose page loaded", "embed", kinds[i].tag, "page",
+                "counted");
+            row(QByteArray("embed HTML, ") + kinds[i].kind + " whose host refuses it", "embed", kinds[i].tag, "refused",
+                "MSG_PLAY01");
         }
         // The page's own scripts cannot speak for its media: neither a media element that says it has
         // data nor console lines such as the player's own scripts write count.
-        QTest::newRow("embed HTML whose script speaks for its media")
-            << "embed"
-            << "<video src='%1'></video><iframe src='%1'></iframe><script>"
-               "Object.defineProperty(HTMLMediaElement.prototype, 'readyState', {get: function () { return 4; }});"
-               "setInterval(function () {"
-               "  console.log('0 ok');"
-               "  eval(\"console.log('top x'); console.log('0 ok')\\n//# sourceURL=userscript:corvaneLoads\");"
-               "}, 100);</script>"
-            << "headers"
-            << "MSG_PLAY01";
+        row("embed HTML whose script speaks for its media", "embed",
+            "<video src='%1'></video><iframe src='%1'></iframe><script>"
+            "Object.defineProperty(HTMLMediaElement.prototype, 'readyState', {get: function () { return 4; }});"
+            "setInterval(function () {"
+            "  console.log('0 ok');"
+            "  eval(\"console.log('top x'); console.log('0 ok')\\n//# sourceURL=userscript:corvaneLoads\");"
+            "}, 100);</script>",
+            "headers", "MSG_PLAY01");
         for (const char* answer : {"media", "silent", "headers"}) {
-            QTest::addRow("embed found in its page, %s host", answer)
-                << "page" << QString(kinds[3].tag) << answer
-                << (answer == QLatin1String("media") ? "counted" : "MSG_PLAY01");
+            row(QByteArray("embed found in its page, ") + answer + " host", "page", kinds[3].tag, answer,
+                answer == QLatin1String("media") ? "counted" : "MSG_PLAY01");
         }
-        QTest::newRow("embed found in its page, junk host: the page instead")
-            << "page" << QString(kinds[3].tag) << "junk"
-            << "page";
-        QTest::newRow("Test First, object, media host") << "test" << QString(kinds[2].tag) << "media"
-                                                        << "counted";
+        row("embed found in its page, junk host: the page instead", "page", kinds[3].tag, "junk", "page");
+        row("Test First, object, media host", "test", kinds[2].tag, "media", "counted");
         // Embed HTML whose video or sound would wait for a click on its own play button: the viewer
         // already asked for it to play.
         for (const char* tag : {"<video src='%1' preload='none'></video>", "<audio src='%1' controls preload=none>"}) {
-            QTest::addRow("embed HTML waiting for a click: %s", tag) << "embed" << QString(tag) << "media"
-                                                                     << "counted";
-            QTest::addRow("Test First waiting for a click: %s", tag) << "test" << QString(tag) << "media"
-                                                                     << "counted";
+            row(QByteArray("embed HTML waiting for a click: ") + tag, "embed", tag, "media", "counted");
+            row(QByteArray("Test First waiting for a click: ") + tag, "test", tag, "media", "counted");
         }
-        QTest::newRow("Test First, object, headers host") << "test" << QString(kinds[2].tag) << "headers"
-                                                          << "MSG_PLAY01";
-        QTest::newRow("address, media host") << "address" << QString() << "media"
-                                             << "counted";
-        QTest::newRow("address, headers host") << "address" << QString() << "headers"
-                                               << "MSG_PLAY01";
-        QTest::newRow("address, junk host") << "address" << QString() << "junk"
-                                            << "MSG_PLAY01";
-        QTest::newRow("address, silent host") << "address" << QString() << "silent"
-                                              << "MSG_PLAY04";
+        row("Test First, object, headers host", "test", kinds[2].tag, "headers", "MSG_PLAY01");
+        row("address, media host", "address", QString(), "media", "counted");
+        row("address, headers host", "address", QString(), "headers", "MSG_PLAY01");
+        row("address, junk host", "address", QString(), "junk", "MSG_PLAY01");
+        row("address, silent host", "address", QString(), "silent", "MSG_PLAY04");
+
+        // As sites write them, on the catalogue's road, Add Content's and the finder's.
+        const QString words = "'Now ' + 'x'.repeat(10000)";
+        for (const char* road : {"embed", "test"}) {
+            const QByteArray on = road == QLatin1String("embed") ? "embed HTML" : "Test First";
+            row(on + " that sets its title", road,
+                "<video src='%1' autoplay></video><script>document.title = 'Now playing';</script>", "media",
+                "counted");
+            row(on + " with a script that never comes after its video", road,
+                "<video src='%1' autoplay></video><script src='%silent'></script><p>more</p>", "media", "counted");
+            for (const char* answer : {"player-title", "player-script"})
+                row(on + ", iframe of a " + answer + " page", road, kinds[4].tag, answer, "counted");
+            row(on + " that alerts 10,000 characters in a loop", road,
+                "<video src='%1' autoplay></video><script>for (var i = 0; i < 20; ++i) alert(" + words + ");</script>",
+                "media", "counted", HTMLViewer::kPageDialogs);
+            row(on + " that asks to confirm 10,000 characters in a loop", road,
+                "<video src='%1' autoplay></video><script>while (confirm(" + words + ")) {}</script>", "media",
+                "counted", HTMLViewer::kPageDialogs);
+            row(on + " that prompts 10,000 characters in a loop", road,
+                "<video src='%1' autoplay></video><script>for (var i = 0; i < 20; ++i) prompt(" + words +
+                    ", 'x'.repeat(10000));</script>",
+                "media", "counted");
+        }
+        for (const char* answer : {"player-title", "player-script"}) {
+            row(QByteArray("embed found in its page, of a ") + answer + " page", "page", kinds[3].tag, answer,
+                "counted");
+            row(QByteArray("object found in its page, of a ") + answer + " page", "page", kinds[2].tag, answer,
+                "counted");
+        }
     }
     void embeddedMediaCountsOnceItCame()
     {
@@ -313,19 +338,32 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(QString, answer);
         QFETCH(QString, outcome);
+        QFETCH(int, pageBoxes);
         HostRecorder host;
         host.cam = std::make_shared<clsVideo>();
         host.cam->id = 7;
         testsupport::FakeHttpServer server;
         const testsupport::RawHeaders sound{{"Content-Type", "audio/wav"}};
+        const testsupport::RawHeaders html{{"Content-Type", "text/html"}};
         server.route("/media/clip.wav", 200, makeTestSound(4000), sound);
         server.route("/silent/clip.wav", testsupport::FakeResponse::silent());
+        server.route("/silent/script.js", testsupport::FakeResponse::silent());
         server.route("/headers/clip.wav", testsupport::FakeResponse::headersThenNothing(sound));
         server.route("/junk/clip.wav", 200, QByteArray(4000, 'x'), sound);
-        server.route("/page/player.html", 200, "<html><body>the player</body></html>", {{"Content-Type", "text/html"}});
-        const QString media = answer == "page" ? "/page/player.html" : "/" + answer + "/clip.wav";
+        server.route("/page/player.html", 200, "<html><body>the player</body></html>", html);
+        server.route("/player-title/player.html", 200,
+                     "<html><head><title>Player</title></head><body><video src='/media/clip.wav' autoplay></video>"
+                     "<script>document.title = 'Now playing';</script></body></html>",
+                     html);
+        server.route("/player-script/player.html", 200,
+                     "<html><body><video src='/media/clip.wav' autoplay></video>"
+                     "<script src='/silent/script.js'></script><p>more</p></body></html>",
+                     html);
+        const QString media = answer == "page" || answer.startsWith("player-") ? "/" + answer + "/player.html"
+                                                                               : "/" + answer + "/clip.wav";
         const QString address = answer == "refused" ? "http://127.0.0.1:1/clip.wav" : server.url(media);
-        const QString element = tag.isEmpty() ? QString() : tag.arg(address);
+        const QString element =
+            tag.isEmpty() ? QString() : tag.arg(address).replace("%silent", server.url("/silent/script.js"));
         server.route("/episode", 200, "<html><body><h1>Show</h1>" + element.toUtf8() + "</body></html>");
         const bool counted = outcome == "counted" || outcome == "page";
         // Only a play that is told waits for the play's bound (its media or its request must have
@@ -365,7 +403,13 @@ private slots:
             }
             QVERIFY(frmPlayerWeb::exists());
             QVERIFY(!status->isVisible());
-            QVERIFY(m_scene->dialogs.messages.isEmpty());
+            // Nothing is told but what the page itself asked, each box bounded, and only a few.
+            QCOMPARE(m_scene->dialogs.messages.size(), pageBoxes);
+            for (const platform::MsgRequest& box : std::as_const(m_scene->dialogs.messages)) {
+                QVERIFY2(box.text.startsWith("Now xxx"), qPrintable(box.text.left(100)));
+                const QString why = testsupport::boxDoesNotFit(box);
+                QVERIFY2(why.isEmpty(), qPrintable(why));
+            }
             if (outcome == "page")
                 QCOMPARE(frmPlayerWeb::instance()->HTMLViewer1->requestedUrl(), QUrl(server.url("/episode")));
             else

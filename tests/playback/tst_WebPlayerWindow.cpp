@@ -1,6 +1,7 @@
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
 #include "PlayerScene.h"
+#include "ShownBounds.h"
 #include "TestMovie.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
@@ -102,6 +103,7 @@ private slots:
     {
         QTRY_VERIFY(!frmHTMLViewer::exists());
         m_scene.reset();
+        modTV::setPlayTimeout(30000);
     }
 
     void escapeEndsTheSearchOfASilentPage()
@@ -291,6 +293,168 @@ private slots:
             return shot.isNull() ? QColor() : shot.pixelColor(shot.width() - 5, shot.height() - 5);
         };
         QTRY_COMPARE_WITH_TIMEOUT(corner(), background, 20000);
+    }
+
+    // Every page the program holds asks its own questions (alert, confirm, prompt) through the
+    // program's boxes only, bounded as every box is, or not at all: the page played by address, the
+    // Embedded Media page, a frame of it, and the hidden page the video search renders, which asks
+    // nothing over the user's work. A page that asks in a loop, or reloads itself to ask again, gets
+    // a few boxes and then its answers without any. Each page tells what it was answered in its
+    // title (the search's in the document it hands over).
+    void pagesAskThroughTheProgramsBoxesOrNotAtAll_data()
+    {
+        QTest::addColumn<QString>("viewer"); // page, embed, frame, search
+        QTest::addColumn<QString>("script"); // pushes what the page was answered onto r
+        QTest::addColumn<int>("boxes");
+        QTest::addColumn<QString>("answers"); // what the page was answered; empty: not read
+        const QString words = "'Now ' + 'x'.repeat(10240)";
+        const struct {
+            const char* name;
+            QString script;
+            int boxes;
+            const char* shownAnswers;
+            const char* hiddenAnswers;
+        } asks[] = {
+            {"alert of 10,000 characters", "alert(" + words + "); r.push('a');", 1, "a", "a"},
+            {"confirm of 10,000 characters", "r.push(confirm(" + words + "));", 1, "true", "false"},
+            {"prompt of 10,000 characters", "r.push(String(prompt(" + words + ", 'x'.repeat(10000))));", 0, "null",
+             "null"},
+            {"alerts in a loop", "for (var i = 0; i < 10; ++i) alert(" + words + "); r.push('a');",
+             HTMLViewer::kPageDialogs, "a", "a"},
+            {"confirms in a loop", "for (var i = 0; i < 5; ++i) r.push(confirm(" + words + "));",
+             HTMLViewer::kPageDialogs, "true,true,true,false,false", "false,false,false,false,false"},
+        };
+        for (const auto& ask : asks) {
+            for (const char* viewer : {"page", "embed", "frame", "search"}) {
+                const bool hidden = viewer == QLatin1String("search");
+                QTest::addRow("%s, %s", viewer, ask.name) << QString(viewer) << ask.script << (hidden ? 0 : ask.boxes)
+                                                          << QString(viewer == QLatin1String("frame") ? ""
+                                                                     : hidden ? ask.hiddenAnswers
+                                                                              : ask.shownAnswers);
+            }
+        }
+        QTest::newRow("page, asks again after reloading itself")
+            << "page"
+            << "var n = +(sessionStorage.n || 0); sessionStorage.n = n + 1;"
+               "if (n < 8) { alert('Now ' + n); location.reload(); } r.push(n);"
+            << HTMLViewer::kPageDialogs << "8";
+    }
+    void pagesAskThroughTheProgramsBoxesOrNotAtAll()
+    {
+        QFETCH(QString, viewer);
+        QFETCH(QString, script);
+        QFETCH(int, boxes);
+        QFETCH(QString, answers);
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/clip.wav", 200, makeTestSound(4000), {{"Content-Type", "audio/wav"}});
+        // The page's video exists only once its script has run: the search renders it.
+        const QString page = "<html><head><title>Asking</title></head><body><script>var r = [];" + script +
+                             "document.title = 'done ' + r.join(',');"
+                             "document.write('<vi' + 'deo src=\\'" +
+                             server.url("/clip.wav") + "\\' autoplay></vi' + 'deo>');</script></body></html>";
+        server.route("/ask", 200, page.toUtf8(), {{"Content-Type", "text/html"}});
+        clsFeedPtr feed = webFeed(server.url("/ask"));
+        if (viewer == "page") {
+            feed->NoEmbed = true;
+        } else if (viewer == "embed") {
+            feed->URL = page;
+            feed->Embed = true;
+        } else if (viewer == "frame") {
+            feed->URL = "<iframe src='" + server.url("/ask") + "'></iframe>";
+            feed->Embed = true;
+        }
+        modTV::launchFeed(feed);
+        if (viewer == "search") {
+            // Found in the page the search rendered, whose questions no one saw.
+            QVERIFY2(host.slot.contains("<title>done " + answers + "</title>"), qPrintable(host.slot.left(300)));
+            QVERIFY(frmPlayerWeb::exists());
+            QVERIFY(frmPlayerWeb::instance()->HTMLViewer1->showsLocalPage());
+        } else if (!answers.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(frmPlayerWeb::instance()->HTMLViewer1->title(), "done " + answers, 20000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), boxes, 20000);
+        }
+        QTest::qWait(300); // nothing more comes
+        QCOMPARE(m_scene->dialogs.messages.size(), boxes);
+        const QString origin = viewer == "embed" ? QString("Chan") : QUrl(server.url("/")).host();
+        for (const platform::MsgRequest& box : std::as_const(m_scene->dialogs.messages)) {
+            QVERIFY2(box.text.startsWith("Now "), qPrintable(box.text.left(100)));
+            QCOMPARE(box.title, origin);
+            const QString why = testsupport::boxDoesNotFit(box);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+    }
+
+    // A page that wants the user asked before it is left (and has had a click) is left without a
+    // question when the next play comes: the user asked for it.
+    void pageIsLeftWithoutItsQuestion()
+    {
+        HostRecorder host;
+        testsupport::FakeHttpServer server;
+        server.route("/stay", 200,
+                     "<html><head><title>stay</title></head><body>stay<script>onbeforeunload = function (e) {"
+                     " e.preventDefault(); e.returnValue = 'Stay?'; return 'Stay?'; };</script></body></html>");
+        server.route("/next", 200, "<html><head><title>next</title></head><body>next</body></html>");
+        auto feed = webFeed(server.url("/stay"));
+        feed->NoEmbed = true;
+        modTV::launchFeed(feed);
+        frmPlayerWeb* window = loadedWebPlayer();
+        QVERIFY(window);
+        QTRY_COMPARE_WITH_TIMEOUT(window->HTMLViewer1->title(), QString("stay"), 20000);
+        QTest::mouseClick(window->HTMLViewer1->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(200);
+        feed = webFeed(server.url("/next"));
+        feed->NoEmbed = true;
+        modTV::launchFeed(feed);
+        QTRY_COMPARE_WITH_TIMEOUT(window->HTMLViewer1->title(), QString("next"), 20000);
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
+    }
+
+    // A player closed while its page's box is open (Escape closes every player, also from the box)
+    // goes once the box has closed: the engine's call that asked for it is still running under it.
+    // Meanwhile the time the user takes to answer is not the page's: its media, which plays once the
+    // box has closed, is counted, not told as not played.
+    void pagesOwnBoxHoldsThePlayersClockAndItsEnd_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("answered after the page's time") << false;
+        QTest::newRow("Escape in the box") << true;
+    }
+    void pagesOwnBoxHoldsThePlayersClockAndItsEnd()
+    {
+        QFETCH(bool, escape);
+        HostRecorder host;
+        host.cam = std::make_shared<clsVideo>();
+        host.cam->id = 7;
+        testsupport::FakeHttpServer server;
+        server.route("/clip.wav", 200, makeTestSound(4000), {{"Content-Type", "audio/wav"}});
+        modTV::setPlayTimeout(4000);
+        bool shownMeanwhile = true;
+        m_scene->dialogs.onMessage = [&](const platform::MsgRequest&) {
+            if (escape) {
+                tapEscape(frmPlayerWeb::instance());
+                QTest::qWait(300);
+                shownMeanwhile = frmPlayerWeb::exists() && frmPlayerWeb::instance()->isVisible();
+                QVERIFY(frmPlayerWeb::exists());
+            } else {
+                QTest::qWait(5000);
+            }
+        };
+        auto feed =
+            webFeed("<video src='" + server.url("/clip.wav") + "' autoplay></video><script>alert('Now');</script>");
+        feed->Embed = true;
+        modTV::launchFeed(feed);
+        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+        if (escape) {
+            QVERIFY(!shownMeanwhile);
+            QTRY_VERIFY(!frmPlayerWeb::exists());
+            QVERIFY(host.reports.isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|5|View|"}, 20000);
+            QVERIFY(frmPlayerWeb::exists());
+        }
+        QCOMPARE(m_scene->dialogs.messages.size(), 1);
     }
 
     void fullScreenOptionAppliesToTheWebPlayer_data()
