@@ -295,13 +295,14 @@ public:
             endRun();
     }
 
-    // The handler that runs now brought the window forward for the user: it belongs to the
-    // handler's run, or to the run its first wait begins.
+    // The program brought the window forward for the user: it belongs to the run of the handler
+    // that runs now, or to the run whose wait that handler runs in (a box told while it waits), or
+    // else to the run the handler's first wait begins.
     void openedForUser(QWidget* window)
     {
         const int level = loopLevel();
         for (auto run = m_runs.rbegin(); run != m_runs.rend(); ++run)
-            if ((*run)->base == level) {
+            if ((*run)->base <= level) {
                 (*run)->opened.push_back(window);
                 return;
             }
