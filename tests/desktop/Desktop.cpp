@@ -102,8 +102,8 @@ public:
     QList<unsigned> windows(xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
     {
         QList<unsigned> ids;
-        auto* reply = xcb_get_property_reply(
-            m_conn, xcb_get_property(m_conn, 0, window, property, type, 0, 4096), nullptr);
+        auto* reply =
+            xcb_get_property_reply(m_conn, xcb_get_property(m_conn, 0, window, property, type, 0, 4096), nullptr);
         if (reply && reply->format == 32) {
             const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
             for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
@@ -134,9 +134,8 @@ private:
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
             giveUp("no pipe");
-        m_server = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x900x24", "-nolisten",
-                          "tcp"},
-                         fds[1]);
+        m_server = spawn(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x900x24", "-nolisten", "tcp"}, fds[1]);
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
@@ -183,8 +182,8 @@ private:
     {
         m_probe = xcb_generate_id(m_conn);
         const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, m_probe, m_root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, m_probe, m_root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         xcb_flush(m_conn);
     }
 
@@ -244,8 +243,7 @@ void settle()
     ask.format = 32;
     ask.window = s_session.probe();
     ask.type = s_session.atom("_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, s_session.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, s_session.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ask));
     xcb_flush(c);
     int left = kSettleMs;

@@ -9,6 +9,8 @@
 #include "TestRegistry.h"
 
 #include "app/modTessaly.h"
+#include "channeldb/UpdateRunner.h"
+#include "channeldb/frmUpdate.h"
 #include "localization/LangText.h"
 #include "localization/frmHelp.h"
 #include "localization/frmLangs.h"
@@ -90,6 +92,9 @@ struct Scene {
         drop(frmHelp::exists, frmHelp::instance);
         drop(frmLangs::exists, frmLangs::instance);
         drop(frmSetup::exists, frmSetup::instance);
+        channeldb::UpdateRunner::instance().waitForFinished();
+        channeldb::UpdateRunner::instance().setFetcher({});
+        drop(frmUpdate::exists, frmUpdate::instance);
         drop(frmMain::exists, frmMain::instance);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -159,6 +164,7 @@ private slots:
             "menu: About",
             "menu: Help",
             "toolbar: Add Content",
+            "toolbar: Update",
         };
         for (const char* road : roads) {
             QTest::addRow("%s, from the active main window", road) << QString::fromLatin1(road) << false;
@@ -253,12 +259,18 @@ private slots:
                     action->trigger();
                     opened = item.second;
                 }
-        } else if (road == QLatin1String("toolbar: Add Content")) {
-            QAction* action = s.main->findChild<QAction*>(QStringLiteral("tiAdd"));
+        } else if (road.startsWith(QLatin1String("toolbar: "))) {
+            const bool update = road.endsWith(QLatin1String("Update"));
+            if (update)
+                channeldb::UpdateRunner::instance().setFetcher([](const QString&) {
+                    return channeldb::FetchReply{true, QStringLiteral("DATE^x"), {}};
+                });
+            QAction* action =
+                s.main->findChild<QAction*>(update ? QStringLiteral("tiUpdate") : QStringLiteral("tiAdd"));
             QVERIFY(action);
             action->setEnabled(true); // the start-up list load, stopped here, would switch it on
             action->trigger();
-            opened = windowOf<frmAdd>();
+            opened = update ? windowOf<frmUpdate>() : windowOf<frmAdd>();
         }
         QVERIFY(opened);
 
