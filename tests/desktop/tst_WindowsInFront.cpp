@@ -1,6 +1,6 @@
 #include "../playback/HostRecorder.h"
+#include "../playback/PlayerScene.h"
 #include "../playback/TestMovie.h"
-#include "ChannelDbBuilder.h"
 #include "Desktop.h"
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
@@ -36,17 +36,6 @@ namespace {
 
 using testsupport::FakeHttpServer;
 
-clsFeedPtr makeFeed(bool video, bool web, const QString& url, const QString& name)
-{
-    auto feed = std::make_shared<clsFeed>();
-    feed->Video = video;
-    feed->Web = web;
-    feed->URL = url;
-    feed->Name = name;
-    feed->id = 3;
-    return feed;
-}
-
 // The program's main window, on screen and active, in a program folder of its own; a local server
 // with a movie, a page and a page that holds a video.
 struct Scene {
@@ -54,7 +43,6 @@ struct Scene {
     testsupport::DialogRecorder dialogs;
     HostRecorder host; // plays are reported to it, not to the service
     FakeHttpServer server;
-    std::unique_ptr<testsupport::ChannelDbBuilder> db;
     frmMain* main = nullptr;
 
     Scene()
@@ -70,7 +58,6 @@ struct Scene {
         server.route("/shows/page.html", 200,
                      "<html><body><h1>Show</h1><video src='../sound.wav' width='640' height='360'></video>"
                      "</body></html>");
-        db = std::make_unique<testsupport::ChannelDbBuilder>();
         main = frmMain::instance();
         main->timStart->stop();
         for (platform::Job* job : {&main->threadLoad, &main->threadLoadLoading, &main->ThreadFeed}) {
