@@ -75,6 +75,15 @@ public:
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("XAUTHORITY");
+        // With no session bus named, the bus library would launch one for the new display, which
+        // outlives the test and keeps what it read until the end.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        // The virtual display renders OpenGL in software. The default renderer compiles its shaders
+        // to machine code and registers their unwind tables under the unwinder's lock, where the
+        // address sanitizer's unwinding of an allocation waits for that same lock for ever: the
+        // interpreting renderer compiles nothing.
+        setenv("GALLIUM_DRIVER", "softpipe", 1);
+        setenv("DRAW_USE_LLVM", "0", 1);
         startServer();
         m_conn = xcb_connect(m_display.c_str(), nullptr);
         if (xcb_connection_has_error(m_conn))
