@@ -67,9 +67,12 @@ struct Scene {
     }
     ~Scene()
     {
+        // Hidden first, as a close would: what a window does when it loses the focus it does whole.
         const auto drop = [](auto exists, auto instance) {
-            if (exists())
+            if (exists()) {
+                instance()->hide();
                 delete instance();
+            }
         };
         drop(frmPlayerWeb::exists, frmPlayerWeb::instance);
         drop(frmPlayerVideoQT::exists, frmPlayerVideoQT::instance);
@@ -261,17 +264,19 @@ private slots:
         }
         QVERIFY(opened);
 
-        // The handler has returned: the window is up, not minimised, and on top.
+        // The handler has returned: the window is up, not minimised, and on top once the window
+        // system has shown it and the window manager has handled all the program asked of it (a
+        // first web view takes many seconds in the sanitizer build).
         QWidget* window = opened();
         QVERIFY2(window, "no window opened");
         QVERIFY(window->isVisible());
         QVERIFY(!window->isMinimized());
+        QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
         const unsigned expected = desktop::windowOf(window);
-        QTRY_VERIFY2_WITH_TIMEOUT(desktop::topWindow() == expected, qPrintable(stackingText()), 10000);
-        // ... and stays there once whatever the handler's waits left behind has run, also some
-        // time later, when a raise of the window that asked would long have come.
         desktop::settle();
         QVERIFY2(desktop::topWindow() == expected, qPrintable(stackingText()));
+        // ... and stays there some time later, when a raise of the window that asked would long
+        // have come.
         QTest::qWait(300);
         desktop::settle();
         QVERIFY2(desktop::topWindow() == expected, qPrintable(stackingText()));
