@@ -6,6 +6,7 @@ packages=(
     qt6-webengine-dev qtkeychain-qt6-dev libgl-dev libbenchmark-dev xvfb xauth sqlite3 libsqlite3-dev
     qt6-image-formats-plugins
     pkg-config libhunspell-dev hunspell-en-us hunspell-de-de ccache zlib1g-dev
+    openbox libxcb1-dev
 )
 missing=()
 for p in "${packages[@]}"; do

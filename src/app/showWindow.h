@@ -1,14 +1,19 @@
 #pragma once
+#include "platform/WindowWait.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-// Makes a window visible, or only brings it to the front when it already is: a window asked for
-// again is never left behind another or minimised (a maximised one stays maximised).
+// Every window the program opens for the user comes here. Makes a window visible, or only brings it
+// to the front when it already is: a window asked for again is never left behind another or
+// minimised (a maximised one stays maximised), and a wait of the handler that opened it does not
+// raise the asking window over it.
 inline void showWindow(QWidget* window)
 {
     if (!window)
         return;
+    platform::openedForUser(window);
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (window->isVisible()) {

@@ -1,5 +1,6 @@
 #include "modUsefulFunctions.h"
 
+#include "app/showWindow.h"
 #include "localization/modLanguages.h"
 #include "net/frmProxy.h"
 #include "platform/Dialogs.h"
@@ -53,10 +54,8 @@ void showProxySettings(bool fromBackground, bool credentialsRejected)
                           "and try again.")
                 : caption("MSG_CONNECTION03",
                           "Your proxy requires authentication.  Please configure your proxy settings and try again."));
-    frmProxy* window = frmProxy::instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    // The box points to the window: it comes to the front, also when the user had minimised it.
+    showWindow(frmProxy::instance());
 }
 
 } // namespace

@@ -34,6 +34,9 @@ struct WaitRun {
     std::vector<WindowWait*> waits; // alive, innermost last
     bool holds = false;             // one of its waits holds input: so does the run, between its waits too
     bool deleteHeld = false;        // the asker was to be deleted while a wait ran
+    // Windows the handler brought to the front for the user (a player, the window a box points
+    // to): what the user is to look at, never "another window" that buries the asker.
+    std::vector<QPointer<QWidget>> opened;
 };
 
 namespace {
@@ -248,6 +251,16 @@ public:
             // A window on its way out (closed, not yet deleted) asks nothing.
             if (made->asker && !made->asker->isVisible())
                 made->asker = nullptr;
+            // What the handler opened before its first wait is its own as well: the window
+            // system makes it active only a moment later, while the wait runs.
+            for (auto it = m_openedBefore.begin(); it != m_openedBefore.end();) {
+                if (it->level == level) {
+                    made->opened.push_back(it->window);
+                    it = m_openedBefore.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             run = made.get();
             m_runs.push_back(std::move(made));
         } else if (!run->asker && spec.asker) {
@@ -277,8 +290,23 @@ public:
     // that loop begins: nothing else tells, since every pass from then on runs deeper.
     void endRunsOfTheStart()
     {
+        m_openedBefore.clear();
         while (!m_runs.empty() && m_runs.back()->waits.empty())
             endRun();
+    }
+
+    // The program brought the window forward for the user: it belongs to the run of the handler
+    // that runs now, or to the run whose wait that handler runs in (a box told while it waits), or
+    // else to the run the handler's first wait begins.
+    void openedForUser(QWidget* window)
+    {
+        const int level = loopLevel();
+        for (auto run = m_runs.rbegin(); run != m_runs.rend(); ++run)
+            if ((*run)->base <= level) {
+                (*run)->opened.push_back(window);
+                return;
+            }
+        m_openedBefore.push_back({QPointer<QWidget>(window), level});
     }
 
     bool inputToGive() const { return !m_held.empty() || m_giving > 0; }
@@ -335,10 +363,12 @@ protected:
             return false;
         case QEvent::WindowActivate:
             // A click that brings another window forward must not bury the window that says how to
-            // stop the wait; the other window keeps the keyboard, its keys are held for it.
+            // stop the wait; the other window keeps the keyboard, its keys are held for it. A window
+            // the handler opened for the user is where the user is meant to look: it stays in front.
             if (WindowWait* wait = innermost(); wait && wait->holds() && m_runs.back()->asker &&
                                                 watched != m_runs.back()->asker && watched->isWidgetType() &&
-                                                static_cast<QWidget*>(watched)->isWindow() && !belongsToModal(watched))
+                                                static_cast<QWidget*>(watched)->isWindow() &&
+                                                !belongsToModal(watched) && !openedByARun(watched))
                 raiseAskerLater();
             return false;
         default:
@@ -393,7 +423,7 @@ protected:
             return true;
         // A window manager raises a window that is clicked even when it is already active, so no
         // activation follows: the press itself brings the asking window back to the top.
-        if (holding && wait && type == QEvent::MouseButtonPress && run->asker)
+        if (holding && wait && type == QEvent::MouseButtonPress && run->asker && !openedByARun(windowOf(watched)))
             raiseAskerLater();
         hold(watched, event);
         if (!holding)
@@ -442,8 +472,22 @@ private:
 
     void onPass()
     {
+        const int level = loopLevel();
+        // A handler that opened a window and never waited has returned.
+        std::erase_if(m_openedBefore, [level](const Opened& o) { return !o.window || o.level >= level; });
         if (!m_runs.empty())
-            endRunsBelow(loopLevel());
+            endRunsBelow(level);
+    }
+
+    bool openedByARun(const QObject* window) const
+    {
+        if (!window)
+            return false;
+        for (const auto& run : m_runs)
+            for (const QPointer<QWidget>& opened : run->opened)
+                if (opened && opened.data() == window)
+                    return true;
+        return false;
     }
 
     // Ends the runs whose handlers have returned, seen from something that happens at level.
@@ -638,6 +682,11 @@ private:
     QSet<int> m_droppedKeys;
     bool m_toldDrop = false;
     bool m_raising = false;
+    struct Opened {
+        QPointer<QWidget> window;
+        int level = 0;
+    };
+    std::vector<Opened> m_openedBefore; // opened by handlers that have not waited yet
 };
 
 WindowWait::WindowWait(const WaitSpec& spec) : m_spec(spec)
@@ -784,6 +833,12 @@ bool WindowWait::inputToGive()
 void programLoopBegins()
 {
     WaitRuns::instance().endRunsOfTheStart();
+}
+
+void openedForUser(QWidget* window)
+{
+    if (window)
+        WaitRuns::instance().openedForUser(window->window());
 }
 
 QWidget* runAsker()

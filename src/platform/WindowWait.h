@@ -89,6 +89,11 @@ private:
 // with no loop running, so no pass at their level will come).
 void programLoopBegins();
 
+// The handler that runs now brings the window to the front for the user (a player, a window a box
+// points to, one asked for from a menu). While that handler's run lasts, the window becoming active
+// or clicked is no other window that the asker is raised over: it stays in front.
+void openedForUser(QWidget* window);
+
 // The window that asked in the innermost handler's run still open, once none of that run's waits
 // runs (what the handler tells then belongs to it, whichever window the user turned to meanwhile);
 // null otherwise.

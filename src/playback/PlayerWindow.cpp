@@ -1,6 +1,7 @@
 #include "PlayerWindow.h"
 #include "EscapeKey.h"
 #include "app/modTessaly.h"
+#include "app/showWindow.h"
 #include "platform/WindowWait.h"
 
 #include <QDeadlineTimer>
@@ -55,7 +56,7 @@ void openPlayerWindow(QWidget* window)
     // state is only a request to the window manager, and where there is none the window would
     // stay maximised. Leaving full screen returns it to maximised.
     window->setWindowState(fullScreenWanted() ? Qt::WindowMaximized | Qt::WindowFullScreen : Qt::WindowMaximized);
-    window->show();
+    showWindow(window);
     QPointer<QWidget> guard(window);
     QTimer::singleShot(kWindowSystemGraceMs, window, [guard] {
         if (guard && guard->isVisible() && !reachedWantedSize(guard)) {

@@ -2,6 +2,7 @@
 #include "StoreLock.h"
 #include "TestRegistry.h"
 #include "app/StoreCheck.h"
+#include "app/showWindow.h"
 
 #include "browse/StoreWait.h"
 #include "channeldb/UpdateRunner.h"
@@ -97,19 +98,29 @@ void waitWhile(const std::function<void()>& act)
     wait.waitUntil([&done] { return done; }, QDeadlineTimer(30000));
 }
 
-// The offscreen platform cannot raise a window and says so at every raise of the asking window.
+// The offscreen platform cannot raise a window and says so at every raise of the asking window:
+// what it says is kept quiet and counted.
 class QuietRaises {
 public:
-    QuietRaises() { s_previous = qInstallMessageHandler(filter); }
+    QuietRaises()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(filter);
+    }
     ~QuietRaises() { qInstallMessageHandler(s_previous); }
+    static int count() { return s_count; }
+    static void reset() { s_count = 0; }
 
 private:
     static void filter(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (!text.contains(QLatin1String("does not support raise()")))
+        if (text.contains(QLatin1String("does not support raise()")))
+            ++s_count;
+        else
             s_previous(type, context, text);
     }
     static inline QtMessageHandler s_previous = nullptr;
+    static inline int s_count = 0;
 };
 
 } // namespace
@@ -353,6 +364,56 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(other.clicksA, 1);
         QCOMPARE(other.field->text(), QStringLiteral("ab"));
+    }
+
+    // A window that comes forward while a wait holds the input is raised over by the asking window,
+    // which says how to stop the wait, when the user brought it forward; a window the waiting
+    // handler opened for the user (a player, the window its box points to) stays in front.
+    void aWindowComingForwardIsCoveredOnlyWhenTheUserBroughtIt_data()
+    {
+        QTest::addColumn<QString>("comes");
+        QTest::addColumn<bool>("askerRaised");
+        QTest::newRow("another window, activated by the user") << "other activated" << true;
+        QTest::newRow("another window, clicked by the user") << "other clicked" << true;
+        QTest::newRow("opened by the handler before its wait") << "opened before" << false;
+        QTest::newRow("opened by the handler during its wait") << "opened during" << false;
+        QTest::newRow("opened by the handler, then clicked") << "opened then clicked" << false;
+        QTest::newRow("opened by an earlier handler, activated by the user") << "opened earlier" << true;
+    }
+    void aWindowComingForwardIsCoveredOnlyWhenTheUserBroughtIt()
+    {
+        QFETCH(QString, comes);
+        QFETCH(bool, askerRaised);
+        const QuietRaises raises;
+        Window asker(QPoint(0, 0));
+        Window other(QPoint(400, 0));
+        other.widget->hide();
+        if (comes.startsWith(QLatin1String("other")))
+            other.widget->show();
+        if (comes == QLatin1String("opened earlier")) {
+            showWindow(other.widget);
+            QVERIFY(QTest::qWaitForWindowExposed(other.widget));
+        }
+        QVERIFY(asker.activate());
+        if (comes == QLatin1String("opened before"))
+            showWindow(other.widget);
+
+        bool raisedDuring = false;
+        waitWhile([&] {
+            QuietRaises::reset();
+            if (comes == QLatin1String("opened during") || comes == QLatin1String("opened then clicked"))
+                showWindow(other.widget);
+            QVERIFY(QTest::qWaitForWindowExposed(other.widget));
+            if (comes.endsWith(QLatin1String("clicked"))) {
+                QTest::mouseClick(other.handle(), Qt::LeftButton, {}, other.point(other.field));
+            } else {
+                other.widget->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(other.widget));
+            }
+            QTest::qWait(20); // the raise is posted: it comes in the wait's next turn
+            raisedDuring = QuietRaises::count() > 0;
+        });
+        QCOMPARE(raisedDuring, askerRaised);
     }
 
     // A list that finishes loading while a wait runs writes its own status line: the wait says again
