@@ -40,9 +40,9 @@ bool isHttps(const QUrl& url)
 }
 
 // Where a head ends (just past its empty line), or -1 while it has not; bare line feeds count too.
-qsizetype headEnd(const QByteArray& data)
+// The search starts at from: a head that comes a byte at a time is not searched again from its start.
+qsizetype headEnd(const QByteArray& data, qsizetype from)
 {
-    qsizetype from = 0;
     for (;;) {
         const qsizetype nl = data.indexOf('\n', from);
         if (nl < 0)
@@ -205,13 +205,16 @@ bool PictureHttp::advance()
     while (!m_ended) {
         switch (m_stage) {
         case Stage::Head: {
-            const qsizetype at = headEnd(m_pending);
+            const qsizetype at = headEnd(m_pending, m_headSearched);
             if (m_headBytes + (at < 0 ? m_pending.size() : at) > kHeadLimit) {
                 giveUp();
                 return false;
             }
-            if (at < 0)
+            if (at < 0) {
+                m_headSearched = qMax<qsizetype>(0, m_pending.size() - 2); // an end may begin there
                 return true;
+            }
+            m_headSearched = 0;
             m_headBytes += at;
             const QByteArray head = m_pending.left(at);
             m_pending.remove(0, at);

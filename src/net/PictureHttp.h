@@ -60,12 +60,13 @@ private:
     const std::function<void()> m_onEnd;
     Stage m_stage = Stage::Head;
     RawReply m_out;
-    QByteArray m_pending;   // read but not taken yet: at most a part of a line or head
-    qint64 m_headBytes = 0; // of every head so far
-    qint64 m_left = 0;      // of the body's length or the current chunk
-    qint64 m_received = 0;  // body bytes as they came (chunk framing left out), before unpacking
-    qint64 m_held = 0;      // what this body draws on the pictures' shared bytes
-    bool m_failed = false;  // time-out, cancel, a head or body beyond its bound
+    QByteArray m_pending;         // read but not taken yet: at most a part of a line or head
+    qint64 m_headBytes = 0;       // of every head so far
+    qsizetype m_headSearched = 0; // how far m_pending was searched for the head's end
+    qint64 m_left = 0;            // of the body's length or the current chunk
+    qint64 m_received = 0;        // body bytes as they came (chunk framing left out), before unpacking
+    qint64 m_held = 0;            // what this body draws on the pictures' shared bytes
+    bool m_failed = false;        // time-out, cancel, a head or body beyond its bound
     bool m_cancelled = false;
     bool m_timedOut = false;
     bool m_badLength = false;

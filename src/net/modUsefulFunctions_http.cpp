@@ -635,8 +635,8 @@ bool afterHop(const RawReply& reply, const QString& address, const QUrl& url, co
     return true;
 }
 
-// Every picture download (the picture fetch and every fetch of a group) reads its replies by this
-// rule: up to a picture's size, drawing on the bytes all pictures under way may hold together.
+// The picture fetch's replies are read by PictureHttp, as every fetch of a group is: up to a
+// picture's size, drawing on the bytes all pictures under way may hold together.
 BodyTarget pictureTarget()
 {
     BodyTarget target;
