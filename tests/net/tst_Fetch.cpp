@@ -307,8 +307,8 @@ private slots:
         QCOMPARE(groupFetch(address, 1).timedOut, timedOut);
     }
 
-    // Every request of a group is on its way at once with its own clock: silent requests that fill
-    // a manager's six connections to the host keep no other request of that host waiting.
+    // Every request of a group is on its way at once with its own clock: silent requests to a host
+    // keep no other request of that host waiting.
     void groupAsksEveryRequestAtOnce()
     {
         m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
@@ -717,6 +717,12 @@ private slots:
         m_server->route(QStringLiteral("/x"), 200, "never seen");
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), nullptr, 0, 5), kAuthRequired);
         QCOMPARE(m_dialogs->texts(), QStringList{told});
+        // A picture over TLS meets the same demand when the proxy will not open its tunnel.
+        const modUsefulFunctions::FetchResult tunnel =
+            groupFetch(QStringLiteral("https://127.0.0.1:%1/x").arg(m_server->port()), 5);
+        QCOMPARE(tunnel.kind, modUsefulFunctions::FetchResult::ProxyAuth);
+        QCOMPARE(tunnel.credentialsRejected, told == kRejectedMessage);
+        QCOMPARE(m_dialogs->texts(), QStringList({told, told}));
         QCOMPARE(m_server->requestCount(), 0);
     }
 
