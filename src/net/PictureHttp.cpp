@@ -171,8 +171,8 @@ QByteArray PictureHttp::request() const
         host += ':' + QByteArray::number(m_url.port());
     QByteArray out = "GET " + target + " HTTP/1.1\r\nHost: " + host +
                      "\r\nAccept: */*\r\nAccept-Language: en\r\n"
-                     // We unpack nothing we did not ask for in a way that could pass a cut body
-                     // as whole; what a server packs anyway is unpacked by BodyDecoder.
+                     // As the general fetch asks: a body packed anyway is unpacked by BodyDecoder,
+                     // and counts only when its stream reached its end.
                      "Accept-Encoding: identity\r\nUser-Agent: Mozilla/5.0\r\nConnection: close\r\n";
     if (m_forwardProxy && !m_proxy.user().isEmpty())
         out += "Proxy-Authorization: Basic " +
