@@ -86,22 +86,22 @@ QString getURLSource(const QString& url, QPlainTextEdit* log = nullptr, int dept
 // As getURLSource, and the HTTP status of the final reply in *status (0 when none arrived whole).
 QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log = nullptr, int depth = 0,
                                int timeout = 30);
-// The same request (blanks not escaped), its replies read up to pictureLimit(); the body decoded
-// as a picture, or a null image (also for a body that broke off or went beyond the limit).
+// The same request (blanks not escaped), read by our own picture reader (a head up to 64 KB, a
+// body up to pictureLimit()); the body decoded as a picture, or a null image (also for a body that
+// broke off or went beyond a bound).
 QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
 
 // Fetches side by side on the calling thread's event loop, each as the picture fetch runs one: the
 // same request (the address as given), replies read up to a picture's size, the proxy of the
 // preferences read afresh for every request, redirects, time-out, results and 407 prompt; no log,
-// and no wait shows on screen. One manager lets six requests to a host and port go at a time and
-// queues the rest while their clocks run; a group opens further managers as needed, so every
-// request it starts is on its way at once and its time is its own. Made, used and deleted on one
-// thread, whose event loop runs while fetches are under way.
+// and no wait shows on screen. Each request has a connection of its own, so every request it starts
+// is on its way at once and its time is its own. Made, used and deleted on one thread, whose event
+// loop runs while fetches are under way.
 class FetchGroup {
 public:
     using Done = std::function<void(const FetchResult& result)>;
     FetchGroup();
-    // Aborts what is still under way; every request and manager it made goes there and then.
+    // Aborts what is still under way; every request it made and its connection go there and then.
     ~FetchGroup();
     FetchGroup(const FetchGroup&) = delete;
     FetchGroup& operator=(const FetchGroup&) = delete;

@@ -3,6 +3,10 @@
 // the self-redirect test and the scheme check apply to every hop.
 #include "modUsefulFunctions.h"
 
+#include "net/BodyDecoder.h"
+#include "net/PictureHttp.h"
+#include "net/RawReply.h"
+
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
 #include "platform/Job.h"
@@ -27,7 +31,6 @@
 #include <map>
 #include <memory>
 #include <utility>
-#include <zlib.h>
 
 namespace modUsefulFunctions {
 
@@ -42,23 +45,6 @@ constexpr qint64 kReadBufferSize = 1024 * 1024;
 // A picture is read up to a picture's size, not up to the general reply limit: a picture address
 // that is a live stream, or a host that never ends its body, costs at most this much.
 std::atomic<qint64> g_pictureLimit{4LL * 1024 * 1024};
-// Beyond its first kPictureAllowance bytes, a picture under way draws on what all pictures under
-// way may hold together, so a listing's many pictures cannot hold many limits at once whatever
-// their hosts send. A picture that finds nothing left is a failed picture, never a partial one.
-constexpr qint64 kPictureAllowance = 256 * 1024;
-constexpr qint64 kPicturesHeldAtOnce = 32LL * 1024 * 1024;
-std::atomic<qint64> g_picturesHeld{0};
-
-bool holdPictureBytes(qint64 bytes)
-{
-    qint64 held = g_picturesHeld.load();
-    do {
-        if (held + bytes > kPicturesHeldAtOnce)
-            return false;
-    } while (!g_picturesHeld.compare_exchange_weak(held, held + bytes));
-    return true;
-}
-
 // The error texts are looked up in the user's language; the English text stands in when the
 // lookup finds nothing, so an error never comes back as an empty text.
 QString caption(const char* key, const char* english)
@@ -206,175 +192,14 @@ ProxyChoice chooseProxy(const QUrl& url)
     return out;
 }
 
-// Reply: the whole reply arrived (any status). Cut: the head arrived but the body broke off
-// (connection closed or reset early, a chunked body that stopped, a compressed body that stopped
-// before its end or would not unpack). NoReply: nothing usable (no connection, time-out, cancel, a
-// body beyond the limit).
-enum class Outcome { Reply, Cut, NoReply };
-
-struct RawReply {
-    Outcome outcome = Outcome::NoReply;
-    int status = 0;
-    QByteArray body;
-    QByteArray location;
-    QByteArray contentType;
-    bool proxyAuth = false;    // the proxy refused us (407)
-    bool deviceFailed = false; // the body's device refused a write
-    bool cancelled = false;    // the wait was ended before the reply (NoReply)
-    bool timedOut = false;     // its time ran out before the reply was whole (NoReply)
-    bool aborted = false;      // ended by us (or its asker was cancelled): what it made goes at once
-    qint64 received = 0;       // body bytes as they came on the wire, whatever the outcome
-};
-
-// Where a body goes: into memory up to replyLimit() (a picture's up to pictureLimit()), or into a
-// device up to its own limit.
+// Where a body goes: into memory up to replyLimit(), or into a device up to its own limit; a
+// picture's is read by PictureHttp, up to pictureLimit().
 struct BodyTarget {
     QIODevice* device = nullptr;
     qint64 limit = 0;
     // Hears the final reply's body bytes received so far (as on the wire), while they arrive.
     std::function<void(qint64)> received;
     bool picture = false;
-};
-
-// Unpacks a body as it arrives. We ask for no compression, but a server may send gzip or deflate
-// anyway; only a stream that reached its own end counts as whole, since a cut one still unpacks
-// into a plausible beginning.
-class BodyDecoder {
-public:
-    enum class Fed { Ok, Broken, TooBig };
-
-    BodyDecoder() = default;
-    BodyDecoder(const BodyDecoder&) = delete;
-    BodyDecoder& operator=(const BodyDecoder&) = delete;
-    ~BodyDecoder()
-    {
-        if (m_started)
-            inflateEnd(&m_zs);
-    }
-
-    // From the reply's Content-Encoding.
-    void setEncoding(const QByteArray& header)
-    {
-        const QByteArray name = header.trimmed().toLower();
-        if (name.isEmpty() || name == "identity")
-            m_kind = Kind::Identity;
-        else if (name == "gzip" || name == "x-gzip")
-            m_kind = Kind::Gzip;
-        else if (name == "deflate")
-            m_kind = Kind::Deflate;
-        else
-            m_kind = Kind::Unknown;
-    }
-
-    // Appends what data unpacks to out, never letting out pass limit.
-    Fed feed(const QByteArray& data, QByteArray& out, qint64 limit)
-    {
-        return feed(data, limit - out.size(), [&out](const char* bytes, qsizetype size) {
-            out.append(bytes, size);
-            return true;
-        });
-    }
-
-    // Hands what data unpacks to sink piece by piece (at most 64 KB each), never more than room in
-    // all: a small compressed block can unpack to a gigabyte, which must never be held at once.
-    // A sink that refuses a piece breaks the stream.
-    Fed feed(const QByteArray& chunk, qint64 room, const std::function<bool(const char*, qsizetype)>& sink)
-    {
-        if (m_broken || (m_kind == Kind::Unknown && !chunk.isEmpty()))
-            return broken();
-        if (m_kind == Kind::Identity) {
-            if (chunk.size() > room)
-                return Fed::TooBig;
-            if (!chunk.isEmpty() && !sink(chunk.constData(), chunk.size()))
-                return broken();
-            return Fed::Ok;
-        }
-        if (m_trailing)
-            return Fed::Ok;
-        QByteArray data = chunk;
-        if (!m_held.isEmpty()) {
-            data.prepend(m_held);
-            m_held.clear();
-        }
-        qsizetype at = 0;
-        while (at < data.size()) {
-            if (m_ended) {
-                // Whatever follows a deflate stream is padding. After a gzip member another may
-                // follow (it begins with the magic bytes); anything else after a whole member
-                // (zeros, a server's stray text) is trailing and ignored, as gzip itself does.
-                if (m_kind != Kind::Gzip)
-                    return Fed::Ok;
-                if (uchar(data.at(at)) != 0x1f) {
-                    m_trailing = true;
-                    return Fed::Ok;
-                }
-                if (at + 1 == data.size()) {
-                    m_held = data.mid(at); // the second magic byte is still to come
-                    return Fed::Ok;
-                }
-                if (uchar(data.at(at + 1)) != 0x8b) {
-                    m_trailing = true;
-                    return Fed::Ok;
-                }
-                inflateReset(&m_zs);
-                m_ended = false;
-            }
-            if (!m_started && !start(data.at(at)))
-                return broken();
-            m_zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData() + at));
-            m_zs.avail_in = uInt(qMin<qsizetype>(data.size() - at, 1 << 30));
-            const uInt offered = m_zs.avail_in;
-            int rc = Z_OK;
-            do {
-                char buffer[64 * 1024];
-                m_zs.next_out = reinterpret_cast<Bytef*>(buffer);
-                m_zs.avail_out = sizeof buffer;
-                rc = inflate(&m_zs, Z_NO_FLUSH);
-                if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-                    return broken();
-                const qsizetype produced = qsizetype(sizeof buffer - m_zs.avail_out);
-                if (produced > room)
-                    return Fed::TooBig;
-                room -= produced;
-                if (produced > 0 && !sink(buffer, produced))
-                    return broken();
-            } while (rc == Z_OK && m_zs.avail_out == 0);
-            if (rc != Z_STREAM_END && m_zs.avail_in == offered)
-                return broken(); // took nothing in: it never will
-            at += offered - m_zs.avail_in;
-            m_ended = rc == Z_STREAM_END;
-        }
-        return Fed::Ok;
-    }
-
-    // Nothing broke, and a compressed stream reached its end (an empty body has nothing to end).
-    bool complete() const { return !m_broken && (m_kind == Kind::Identity || !m_started || m_ended); }
-
-private:
-    enum class Kind { Identity, Gzip, Deflate, Unknown };
-
-    bool start(char first)
-    {
-        // "deflate" should be a zlib stream; some servers send the bare deflate data instead.
-        int windowBits = 15 + 16;
-        if (m_kind == Kind::Deflate)
-            windowBits = (uchar(first) & 0x0f) == Z_DEFLATED ? 15 : -15;
-        m_started = inflateInit2(&m_zs, windowBits) == Z_OK;
-        return m_started;
-    }
-    Fed broken()
-    {
-        m_broken = true;
-        return Fed::Broken;
-    }
-
-    Kind m_kind = Kind::Identity;
-    z_stream m_zs{};
-    bool m_started = false;
-    bool m_ended = false;
-    bool m_broken = false;
-    bool m_trailing = false; // gzip: the rest of the body follows the last member
-    QByteArray m_held;       // gzip: a byte after a member that may begin the next one
 };
 
 // The manager reports an HTTP error status (404, 500, ...) as an error of its own; those replies
@@ -398,66 +223,39 @@ bool bodyBrokeOff(const QNetworkReply& reply, int status, qint64 received, const
     return length.isValid() && received < length.toLongLong();
 }
 
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Every Content-Length the reply names must be the same whole number. Two that differ, or one
-// that is negative or no number, leave the body's end unknown: such a reply is broken, whatever
-// the client made of it.
+// Every Content-Length the reply names, as the client joined them (with ", ").
 bool lengthHeaderSound(const QNetworkReply& reply)
 {
-    QByteArray first;
-    for (const QNetworkReply::RawHeaderPair& header : reply.rawHeaderPairs()) {
-        if (header.first.compare("Content-Length", Qt::CaseInsensitive) != 0)
-            continue;
-        // The client joins repeated headers with ", ".
-        for (const QByteArray& part : header.second.split(',')) {
-            const QByteArray value = part.trimmed();
-            if (value.isEmpty() || value.size() > 18)
-                return false;
-            for (const char c : value)
-                if (c < '0' || c > '9')
-                    return false;
-            if (first.isEmpty())
-                first = value;
-            else if (value.toLongLong() != first.toLongLong())
-                return false;
-        }
-    }
-    return true;
+    QList<QByteArray> values;
+    for (const QNetworkReply::RawHeaderPair& header : reply.rawHeaderPairs())
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            values += header.second.split(',');
+    return lengthValuesSound(values);
 }
 
-// One request on the wire and the reading of its reply: the engine under every fetch. It goes out
-// at once and ends (onEnd, called once) when the reply has finished or was given up: by its clock,
-// a body beyond the limit, an end that is unknown, or a cancel. The blocking fetch waits for one in
-// a local loop; a FetchGroup runs many side by side. It lives on the thread of its manager.
-class Exchange {
+// A request of the general fetch (text and device bodies) through Qt's client; pictures have
+// their own reader (PictureHttp). The blocking fetch waits for one in a local loop. It lives on the
+// thread of its manager.
+class Exchange : public Hop {
 public:
     Exchange(QNetworkAccessManager* nam, const QUrl& url, const QNetworkProxy& proxy, int timeoutSec,
              const BodyTarget& target, std::function<void()> onEnd);
-    ~Exchange() { releasePicture(); }
     Exchange(const Exchange&) = delete;
     Exchange& operator=(const Exchange&) = delete;
 
-    bool ended() const { return m_ended; }
-    // Ended by the user, a killed job, the program's end or the owner of a group.
-    void cancel()
+    bool ended() const override { return m_ended; }
+    void cancel() override
     {
         m_cancelled = true;
         giveUp();
     }
-    // What the reply came to, once it ended; cancelledMeanwhile: the asker was cancelled since.
-    RawReply finish(bool cancelledMeanwhile);
+    RawReply finish(bool cancelledMeanwhile) override;
 
 private:
     void giveUp();
     void checkLength();
     void take();
     void end();
-    bool holdPicture();
-    void releasePicture();
 
     const QNetworkProxy m_proxy;
     const BodyTarget m_target;
@@ -472,26 +270,16 @@ private:
     bool m_connecting = false; // the host's address is known: no lookup of this request runs any more
     bool m_encodingKnown = false;
     bool m_ended = false;
-    qint64 m_received = 0;    // bytes as they came, before unpacking
-    qint64 m_written = 0;     // unpacked bytes handed to the device
-    qint64 m_pictureHeld = 0; // what this picture's body draws on the pictures' shared bytes
+    qint64 m_received = 0; // bytes as they came, before unpacking
+    qint64 m_written = 0;  // unpacked bytes handed to the device
     BodyDecoder m_decoder;
     QTimer m_deadline;
     std::unique_ptr<QNetworkReply> m_reply; // last, so it goes first, and its connections with it
 };
 
-// The host whose name is looked up before connecting: none when it is given as an address.
-bool needsLookup(const QUrl& url, const QNetworkProxy& proxy)
-{
-    const bool viaProxy = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy;
-    return QHostAddress(viaProxy ? proxy.hostName() : url.host()).isNull();
-}
-
 Exchange::Exchange(QNetworkAccessManager* nam, const QUrl& url, const QNetworkProxy& proxy, int timeoutSec,
                    const BodyTarget& target, std::function<void()> onEnd)
-    : m_proxy(proxy), m_target(target), m_limit(target.picture  ? g_pictureLimit.load()
-                                                : target.device ? target.limit
-                                                                : g_replyLimit.load()),
+    : m_proxy(proxy), m_target(target), m_limit(target.device ? target.limit : g_replyLimit.load()),
       m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd))
 {
     nam->setProxy(proxy);
@@ -560,32 +348,10 @@ void Exchange::giveUp()
     // (The signal that the connection started may still be on its way: an address given as
     // such is known to need none.)
     if (m_needsLookup && !m_connecting && !m_reply->isFinished())
-        g_lookupAbandoned = true;
+        noteLookupAbandoned();
     m_reply->abort();
     m_out.body = QByteArray(); // a failed reply's bytes are never used: they go now
-    releasePicture();
     end();
-}
-
-// The body's memory (what it has reserved, not only what it holds) beyond the allowance is drawn
-// from the pictures' shared bytes as it grows; false when they are used up.
-bool Exchange::holdPicture()
-{
-    if (!m_target.picture)
-        return true;
-    const qint64 needed = qMax<qint64>(0, m_out.body.capacity() - kPictureAllowance);
-    if (needed > m_pictureHeld) {
-        if (!holdPictureBytes(needed - m_pictureHeld))
-            return false;
-        m_pictureHeld = needed;
-    }
-    return true;
-}
-
-void Exchange::releasePicture()
-{
-    g_picturesHeld -= m_pictureHeld;
-    m_pictureHeld = 0;
 }
 
 void Exchange::checkLength()
@@ -625,7 +391,7 @@ void Exchange::take()
         };
         if (m_decoder.feed(data, m_limit - m_written, toDevice) == BodyDecoder::Fed::TooBig || m_out.deviceFailed)
             giveUp();
-    } else if (m_decoder.feed(data, m_out.body, m_limit) == BodyDecoder::Fed::TooBig || !holdPicture()) {
+    } else if (m_decoder.feed(data, m_out.body, m_limit) == BodyDecoder::Fed::TooBig) {
         giveUp();
     }
 }
@@ -642,8 +408,6 @@ void Exchange::end()
 
 RawReply Exchange::finish(bool cancelledMeanwhile)
 {
-    // Once handed on, the body is its caller's to decode and drop.
-    const auto handedOn = qScopeGuard([this] { releasePicture(); });
     m_deadline.stop();
     m_out.received = m_received;
     if (m_cancelled || cancelledMeanwhile) {
@@ -692,12 +456,19 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
     }
     QEventLoop loop;
     platform::Wait* gui = nullptr; // the window's wait while it runs
-    QNetworkAccessManager* nam = threadManager();
-    auto exchange = std::make_unique<Exchange>(nam, url, proxy, timeoutSec, target, [&loop, &gui] {
+    auto onEnd = [&loop, &gui] {
         loop.quit();
         if (gui)
             gui->wake();
-    });
+    };
+    // A picture is read by our own reader, on this thread: Qt's client reads a head without a bound
+    // and a fast host can keep its network thread from ever taking our abort.
+    QNetworkAccessManager* nam = target.picture ? nullptr : threadManager();
+    std::unique_ptr<Hop> exchange;
+    if (nam)
+        exchange = std::make_unique<Exchange>(nam, url, proxy, timeoutSec, target, onEnd);
+    else
+        exchange = std::make_unique<PictureHttp>(url, proxy, timeoutSec, onEnd);
 
     // A killed job's download is abandoned at once.
     QTimer cancelPoll;
@@ -750,7 +521,7 @@ RawReply fetchOnce(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, 
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     };
-    if (out.aborted)
+    if (out.aborted && nam)
         dropAborted();
     return out;
 }
@@ -864,8 +635,8 @@ bool afterHop(const RawReply& reply, const QString& address, const QUrl& url, co
     return true;
 }
 
-// Every picture download (the picture fetch and every fetch of a group) reads its replies by this
-// rule: up to a picture's size, drawing on the bytes all pictures under way may hold together.
+// The picture fetch's replies are read by PictureHttp, as every fetch of a group is: up to a
+// picture's size, drawing on the bytes all pictures under way may hold together.
 BodyTarget pictureTarget()
 {
     BodyTarget target;
@@ -944,6 +715,40 @@ QString logText(const FetchResult& r)
 }
 
 } // namespace
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool lengthValuesSound(const QList<QByteArray>& values)
+{
+    QByteArray first;
+    for (const QByteArray& part : values) {
+        const QByteArray value = part.trimmed();
+        if (value.isEmpty() || value.size() > 18)
+            return false;
+        for (const char c : value)
+            if (c < '0' || c > '9')
+                return false;
+        if (first.isEmpty())
+            first = value;
+        else if (value.toLongLong() != first.toLongLong())
+            return false;
+    }
+    return true;
+}
+
+bool needsLookup(const QUrl& url, const QNetworkProxy& proxy)
+{
+    const bool viaProxy = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy;
+    return QHostAddress(viaProxy ? proxy.hostName() : url.host()).isNull();
+}
+
+void noteLookupAbandoned()
+{
+    g_lookupAbandoned = true;
+}
 
 QByteArray charsetOf(const QByteArray& contentType)
 {
@@ -1065,31 +870,7 @@ QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int 
 
 // ---- fetches side by side ----
 
-namespace {
-
-// Qt's client opens at most this many connections to one host and port per manager (HTTP/1.1,
-// which every fetch asks for); a request beyond them waits in the manager.
-constexpr int kConnectionsPerHost = 6;
-
-// What a manager keeps its connections by: scheme, host and port, and the proxy in between.
-QString connectionKey(const QUrl& url, const QNetworkProxy& proxy)
-{
-    const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    QString key = url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') +
-                  QString::number(url.port(secure ? 443 : 80));
-    if (proxy.type() != QNetworkProxy::NoProxy)
-        key += QLatin1String(" via ") + proxy.hostName().toLower() + QLatin1Char(':') + QString::number(proxy.port());
-    return key;
-}
-
-} // namespace
-
 struct FetchGroup::Private {
-    // A manager and how many requests it has under way on each of its connection keys.
-    struct Lane {
-        QNetworkAccessManager* manager = nullptr;
-        QHash<QString, int> busy;
-    };
     struct Chain {
         QString address;
         int depth = 0;
@@ -1098,27 +879,12 @@ struct FetchGroup::Private {
         FetchResult out;
         QUrl url;
         ProxyChoice proxy;
-        qsizetype lane = -1;
-        QString key;
-        std::unique_ptr<Exchange> exchange;
+        std::unique_ptr<PictureHttp> hop;
     };
 
-    QObject context; // the managers' parent; the ends of requests come back through it
-    QList<Lane> lanes;
+    QObject context; // the ends of requests come back through it
     std::map<quint64, std::unique_ptr<Chain>> chains;
     quint64 serial = 0;
-
-    // A manager with a connection free for key, opened when every one has its six busy.
-    qsizetype laneFor(const QString& key)
-    {
-        for (qsizetype i = 0; i < lanes.size(); ++i)
-            if (lanes.at(i).busy.value(key) < kConnectionsPerHost)
-                return i;
-        Lane lane;
-        lane.manager = configuredManager(new QNetworkAccessManager(&context));
-        lanes.append(lane);
-        return lanes.size() - 1;
-    }
 
     void later(std::function<void()> fn) { QMetaObject::invokeMethod(&context, std::move(fn), Qt::QueuedConnection); }
 
@@ -1130,33 +896,21 @@ struct FetchGroup::Private {
             later([this, id] { finish(id); });
             return;
         }
-        c.key = connectionKey(c.url, c.proxy.proxy);
-        c.lane = laneFor(c.key);
-        ++lanes[c.lane].busy[c.key];
-        // The end is taken from the event loop: the reply may be in the middle of a signal.
-        c.exchange = std::make_unique<Exchange>(lanes.at(c.lane).manager, c.url, c.proxy.proxy, c.timeout,
-                                                pictureTarget(), [this, id] { later([this, id] { hopEnded(id); }); });
-    }
-
-    void release(Chain& c)
-    {
-        if (c.lane < 0)
-            return;
-        Lane& lane = lanes[c.lane];
-        if (--lane.busy[c.key] <= 0)
-            lane.busy.remove(c.key);
-        c.lane = -1;
+        // Every fetch of a group is a picture's. Each has its own connection, so a silent host
+        // keeps no other request waiting; the end is taken from the event loop, since the reader
+        // may be in the middle of a signal of its socket.
+        c.hop = std::make_unique<PictureHttp>(c.url, c.proxy.proxy, c.timeout,
+                                              [this, id] { later([this, id] { hopEnded(id); }); });
     }
 
     void hopEnded(quint64 id)
     {
         const auto found = chains.find(id);
-        if (found == chains.end() || !found->second->exchange)
+        if (found == chains.end() || !found->second->hop)
             return;
         Chain& c = *found->second;
-        const RawReply reply = c.exchange->finish(false);
-        release(c);
-        c.exchange.reset(); // the request and what it made go now
+        const RawReply reply = c.hop->finish(false);
+        c.hop.reset(); // the request and what it made go now
         QString next;
         if (afterHop(reply, c.address, c.url, c.proxy, c.depth, c.out, next)) {
             c.address = next;
@@ -1187,11 +941,8 @@ FetchGroup::FetchGroup() : d(std::make_unique<Private>()) {}
 FetchGroup::~FetchGroup()
 {
     abortAll();
-    for (const Private::Lane& lane : std::as_const(d->lanes))
-        delete lane.manager; // and Qt's network thread behind it
-    d->lanes.clear();
-    // What the requests and managers left to be deleted on a worker goes while this thread still
-    // takes such events; at its very end they would be lost.
+    // What the requests left to be deleted on a worker goes while this thread still takes such
+    // events; at its very end they would be lost.
     if (!onGuiThread())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -1212,11 +963,9 @@ void FetchGroup::abortAll()
     // Taken out first: a cancel ends the request there and then.
     std::map<quint64, std::unique_ptr<Private::Chain>> chains;
     chains.swap(d->chains);
-    for (auto& [id, chain] : chains) {
-        if (chain->exchange)
-            chain->exchange->cancel();
-        d->release(*chain);
-    }
+    for (auto& [id, chain] : chains)
+        if (chain->hop)
+            chain->hop->cancel();
 }
 
 int FetchGroup::underWay() const

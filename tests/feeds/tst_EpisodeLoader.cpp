@@ -362,8 +362,12 @@ private slots:
         const qint64 huge = 64LL << 30; // far more than any listing lasts for
         FakeResponse withLength = FakeResponse::streamed(1LL << 30, false);
         withLength.header("Content-Length", QByteArray::number(1LL << 30));
+        FakeResponse endlessHead = FakeResponse::streamed(huge, false);
+        endlessHead.streamInHead = true;
         const QList<QPair<const char*, FakeResponse>> kinds = {
             {"endless body", FakeResponse::streamed(huge, false)},
+            {"endless chunked", FakeResponse::streamed(huge, true)},
+            {"endless header", endlessHead},
             {"1 GB with a Content-Length", withLength},
         };
         for (const auto& [name, response] : kinds)
@@ -411,12 +415,11 @@ private slots:
         const qint64 grewKb = peak.grewKb();
         QCOMPARE(rows, hosts * (kEndless + kAnswering));
         QCOMPARE(withPicture, hosts * kAnswering);
-        // Each picture stops at 4 MB, and all of them together hold at most 32 MB beyond their
-        // first 256 KB each (at most 84 under way here: 21 MB); with the client's buffers of up to
-        // 1 MB a reply and the fake hosts in this process, the peak measured 60-110 MB on a
-        // loaded machine. Read up to the general reply limit, the same listing grew by 400-930 MB.
-        // (An endless chunked body is left out: on a loaded machine the client's network thread
-        // now and then keeps reading such a connection after its request was aborted.)
+        // Each picture stops at 4 MB (a head at 64 KB), and all of them together hold at most
+        // 32 MB beyond their first 256 KB each (at most 84 under way here: 21 MB); the reader's
+        // socket reads at most 64 KB ahead of it. Read up to the general reply limit, the same
+        // listing grew by 400-930 MB; read by Qt's client, endless chunked bodies now and then
+        // grew it by 450-1,300 MB (its network thread read on past our abort).
         QVERIFY2(grewKb < 300 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 

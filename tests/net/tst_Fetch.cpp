@@ -7,6 +7,7 @@
 #include "TestRegistry.h"
 
 #include "app/modTessaly.h"
+#include "net/PictureHttp.h"
 #include "net/frmProxy.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -304,8 +307,8 @@ private slots:
         QCOMPARE(groupFetch(address, 1).timedOut, timedOut);
     }
 
-    // Every request of a group is on its way at once with its own clock: silent requests that fill
-    // a manager's six connections to the host keep no other request of that host waiting.
+    // Every request of a group is on its way at once with its own clock: silent requests to a host
+    // keep no other request of that host waiting.
     void groupAsksEveryRequestAtOnce()
     {
         m_server->route(QStringLiteral("/silent"), FakeResponse::silent());
@@ -714,6 +717,12 @@ private slots:
         m_server->route(QStringLiteral("/x"), 200, "never seen");
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), nullptr, 0, 5), kAuthRequired);
         QCOMPARE(m_dialogs->texts(), QStringList{told});
+        // A picture over TLS meets the same demand when the proxy will not open its tunnel.
+        const modUsefulFunctions::FetchResult tunnel =
+            groupFetch(QStringLiteral("https://127.0.0.1:%1/x").arg(m_server->port()), 5);
+        QCOMPARE(tunnel.kind, modUsefulFunctions::FetchResult::ProxyAuth);
+        QCOMPARE(tunnel.credentialsRejected, told == kRejectedMessage);
+        QCOMPARE(m_dialogs->texts(), QStringList({told, told}));
         QCOMPARE(m_server->requestCount(), 0);
     }
 
@@ -1009,6 +1018,104 @@ private slots:
         const modUsefulFunctions::FetchResult text = modUsefulFunctions::fetch(tooBig, nullptr, 0, 5);
         QCOMPARE(text.body, beyond);
         QVERIFY(modUsefulFunctions::pictureOf(text).isNull());
+    }
+
+    // The picture reader reads what it needs of any framing a host may send, and no more: a head
+    // beyond its bound fails at once (not by its clock), and a body that broke off is no picture.
+    void pictureReaderFollowsTheFraming_data()
+    {
+        using R = modUsefulFunctions::FetchResult;
+        QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<int>("kind");
+        const QByteArray picture = pngBytes(40, 30);
+        auto raw = [](const QByteArray& bytes) {
+            FakeResponse r;
+            r.raw = bytes;
+            return r;
+        };
+        // A head of exactly size bytes, the picture after it.
+        auto headOf = [&](qsizetype size) {
+            const QByteArray start =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(picture.size()) + "\r\nX-Pad: ";
+            return raw(start + QByteArray(size - start.size() - 4, 'p') + "\r\n\r\n" + picture);
+        };
+        QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        const int sizes[] = {1, 3, 31, 250};
+        for (qsizetype at = 0, i = 0; at < picture.size(); ++i) {
+            const qsizetype n = qMin<qsizetype>(sizes[i % 4], picture.size() - at);
+            chunked += "00" + QByteArray::number(n, 16).toUpper() + (i % 2 ? ";name=\"a;b\"" : " ;x") + "\r\n" +
+                       picture.mid(at, n) + "\r\n";
+            at += n;
+        }
+        FakeResponse endlessHead = FakeResponse::streamed(1LL << 40, false);
+        endlessHead.streamInHead = true;
+        const qsizetype bound = modUsefulFunctions::PictureHttp::kHeadLimit;
+        QTest::newRow("endless head") << endlessHead << int(R::Failed);
+        QTest::newRow("head just under the bound") << headOf(bound) << int(R::Body);
+        QTest::newRow("head just over the bound") << headOf(bound + 1) << int(R::Failed);
+        QTest::newRow("chunked, odd sizes, extensions, a trailer")
+            << raw(chunked + "0;end\r\nX-Trailer: 1\r\n\r\n") << int(R::Body);
+        QTest::newRow("chunked, no last chunk") << raw(chunked) << int(R::Cut);
+        QTest::newRow("gzip") << FakeResponse(200, testsupport::gzipped(picture)).header("Content-Encoding", "gzip")
+                              << int(R::Body);
+        QTest::newRow("gzip cut short")
+            << raw("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nConnection: close\r\n\r\n" +
+                   testsupport::gzipped(picture).chopped(8))
+            << int(R::Cut);
+        QTest::newRow("until the close") << raw("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + picture)
+                                         << int(R::Body);
+        QTest::newRow("Content-Length, body cut short")
+            << FakeResponse::cutShort(picture.left(100), picture.size()) << int(R::Cut);
+        QTest::newRow("a 100 Continue first, bare line feeds")
+            << raw("HTTP/1.1 100 Continue\n\nHTTP/1.1 200 OK\nContent-Length: " + QByteArray::number(picture.size()) +
+                   "\n\n" + picture)
+            << int(R::Body);
+        QTest::newRow("no HTTP reply") << raw("hello\r\n\r\n" + picture) << int(R::Failed);
+    }
+    void pictureReaderFollowsTheFraming()
+    {
+        QFETCH(FakeResponse, response);
+        QFETCH(int, kind);
+        m_server->route(QStringLiteral("/pic"), response);
+        const QString address = m_server->url(QStringLiteral("/pic"));
+        const modUsefulFunctions::FetchResult r = groupFetch(address, 20);
+        QCOMPARE(int(r.kind), kind);
+        QVERIFY(!r.timedOut);
+        const QSize expected = kind == int(modUsefulFunctions::FetchResult::Body) ? QSize(40, 30) : QSize(0, 0);
+        QCOMPARE(modUsefulFunctions::pictureOf(r).size(), expected);
+        QCOMPARE(getPictureSource(address, nullptr, 0, 20).size(), expected);
+        // The general fetch's headers, and the connection ends with the reply.
+        const FakeRequest sent = m_server->requests().first();
+        QCOMPARE(sent.requestLine, QByteArray("GET /pic HTTP/1.1"));
+        QCOMPARE(sent.header("Host"), QStringLiteral("127.0.0.1:%1").arg(m_server->port()).toUtf8());
+        QCOMPARE(sent.header("Accept-Encoding"), QByteArray("identity"));
+        QCOMPARE(sent.header("Connection"), QByteArray("close"));
+    }
+
+    // A proxy that will not open a tunnel without credentials is the proxy's demand, as its 407
+    // to a plain request is; an https picture from a host that answers without TLS is no picture.
+    void pictureOverTlsMeetsItsProxyAndHost()
+    {
+        QTcpServer noTls;
+        QVERIFY(noTls.listen(QHostAddress::LocalHost));
+        QObject::connect(&noTls, &QTcpServer::newConnection, &noTls, [&noTls] {
+            QTcpSocket* s = noTls.nextPendingConnection();
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nhi");
+            s->disconnectFromHost();
+        });
+        const QString secure = QStringLiteral("https://127.0.0.1:%1/pic").arg(noTls.serverPort());
+        const modUsefulFunctions::FetchResult plain = groupFetch(secure, 5);
+        QCOMPARE(plain.kind, modUsefulFunctions::FetchResult::Failed);
+        QVERIFY(!plain.timedOut);
+
+        FakeProxy proxy;
+        proxy.alwaysDemandAuth();
+        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()));
+        const modUsefulFunctions::FetchResult r = groupFetch(secure, 5);
+        QCOMPARE(r.kind, modUsefulFunctions::FetchResult::ProxyAuth);
+        QCOMPARE(r.status, 407);
+        QVERIFY(proxy.requestLines().first().startsWith("CONNECT 127.0.0.1:"));
+        QTRY_VERIFY(frmProxy::exists());
     }
 
     void nothingIsLeftInTheProgramFolder()

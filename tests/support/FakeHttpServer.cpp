@@ -448,10 +448,13 @@ protected:
             "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' + http::reasonPhrase(resp.status) + "\r\n";
         for (const auto& h : resp.headers)
             head += h.first + ": " + h.second + "\r\n";
-        head += resp.streamChunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Connection: close\r\n\r\n";
+        if (resp.streamInHead)
+            head += "X-Endless: ";
+        else
+            head += resp.streamChunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Connection: close\r\n\r\n";
         s->write(head);
         auto left = std::make_shared<qint64>(resp.streamSize);
-        const bool chunked = resp.streamChunked;
+        const bool chunked = resp.streamChunked && !resp.streamInHead;
         auto more = [this, s, left, chunked] {
             constexpr qint64 kPiece = 64 * 1024;
             while (*left > 0 && s->bytesToWrite() < 4 * kPiece) {

@@ -60,6 +60,7 @@ struct FakeResponse {
     bool holdAfterRaw = false;   // ...or held open, and nothing more is sent
     qint64 streamSize = -1;      // when set: a body of this many bytes, made up as the client takes it
     bool streamChunked = true;   // ...sent chunked, else read until the connection closes
+    bool streamInHead = false;   // ...sent as one header line that never ends
 
     FakeResponse() = default;
     FakeResponse(int status, QByteArray body, RawHeaders headers = {});

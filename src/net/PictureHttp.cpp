@@ -1,0 +1,481 @@
+#include "net/PictureHttp.h"
+
+#include "net/modUsefulFunctions.h"
+
+#include <QScopeGuard>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <atomic>
+
+namespace modUsefulFunctions {
+
+namespace {
+
+// What is taken from the socket at a time, and all it reads ahead of us: a fast host gets no
+// further than this before we look at what it sent.
+constexpr qint64 kPiece = 64 * 1024;
+// A chunk's size line (with its extensions) or a trailer line longer than this breaks the body.
+constexpr qsizetype kLineLimit = 4096;
+
+// Beyond its first kPictureAllowance bytes, a picture under way draws on what all pictures under
+// way may hold together, so a listing's many pictures cannot hold many limits at once whatever
+// their hosts send. A picture that finds nothing left is a failed picture, never a partial one.
+constexpr qint64 kPictureAllowance = 256 * 1024;
+constexpr qint64 kPicturesHeldAtOnce = 32LL * 1024 * 1024;
+std::atomic<qint64> g_picturesHeld{0};
+
+bool holdPictureBytes(qint64 bytes)
+{
+    qint64 held = g_picturesHeld.load();
+    do {
+        if (held + bytes > kPicturesHeldAtOnce)
+            return false;
+    } while (!g_picturesHeld.compare_exchange_weak(held, held + bytes));
+    return true;
+}
+
+bool isHttps(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// Where a head ends (just past its empty line), or -1 while it has not; bare line feeds count too.
+// The search starts at from: a head that comes a byte at a time is not searched again from its start.
+qsizetype headEnd(const QByteArray& data, qsizetype from)
+{
+    for (;;) {
+        const qsizetype nl = data.indexOf('\n', from);
+        if (nl < 0)
+            return -1;
+        if (nl + 1 < data.size() && data.at(nl + 1) == '\n')
+            return nl + 2;
+        if (nl + 2 < data.size() && data.at(nl + 1) == '\r' && data.at(nl + 2) == '\n')
+            return nl + 3;
+        from = nl + 1;
+    }
+}
+
+// "HTTP/1.x 200 ...": the status, or -1 for anything else.
+int statusOf(const QByteArray& line)
+{
+    if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(8) != ' ')
+        return -1;
+    int status = 0;
+    for (int i = 9; i < 12; ++i) {
+        if (line.at(i) < '0' || line.at(i) > '9')
+            return -1;
+        status = status * 10 + (line.at(i) - '0');
+    }
+    return line.size() == 12 || line.at(12) == ' ' || line.at(12) == '\r' ? status : -1;
+}
+
+// A chunk's size (hex, extensions after ';' left aside), or -1 when the line is no size.
+qint64 chunkSizeOf(QByteArray line)
+{
+    const qsizetype semicolon = line.indexOf(';');
+    if (semicolon >= 0)
+        line.truncate(semicolon);
+    line = line.trimmed();
+    qsizetype zeros = 0;
+    while (zeros + 1 < line.size() && line.at(zeros) == '0')
+        ++zeros;
+    line.remove(0, zeros);
+    if (line.isEmpty() || line.size() > 15)
+        return -1;
+    qint64 size = 0;
+    for (const char c : std::as_const(line)) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0)
+            return -1;
+        size = size * 16 + digit;
+    }
+    return size;
+}
+
+} // namespace
+
+PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, std::function<void()> onEnd)
+    : m_url(url), m_proxy(proxy), m_forwardProxy(proxy.type() == QNetworkProxy::HttpProxy && !isHttps(url)),
+      m_limit(pictureLimit()), m_timeoutMs(timeoutSec > 0 ? timeoutSec * 1000 : 0),
+      m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd))
+{
+    const bool secure = isHttps(url);
+    QTcpSocket* socket = secure ? new QSslSocket : new QTcpSocket;
+    m_socket.reset(socket);
+    socket->setReadBufferSize(kPiece);
+    // A plain address through an HTTP proxy is asked of the proxy itself, as a browser does (and
+    // with the credentials at once); anything else goes through the socket's own proxy support
+    // (a tunnel for https), or straight out, whatever the application's proxy.
+    socket->setProxy(m_forwardProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
+
+    m_deadline.setSingleShot(true);
+    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline, [this] {
+        m_timedOut = true;
+        giveUp();
+    });
+    QObject::connect(socket, &QAbstractSocket::connected, socket, [this] { m_connected = true; });
+    QObject::connect(socket, &QIODevice::readyRead, socket, [this] { readSocket(); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
+                     [this](QAbstractSocket::SocketError error) { closed(error); });
+    QObject::connect(socket, &QAbstractSocket::disconnected, socket,
+                     [this] { closed(QAbstractSocket::RemoteHostClosedError); });
+    // The connection must be made within the time-out, and the whole reply arrive within the
+    // time-out again once the request is on its way.
+    if (m_timeoutMs > 0)
+        m_deadline.start(m_timeoutMs);
+
+    const quint16 port = quint16(url.port(secure ? 443 : 80));
+    if (secure) {
+        auto* tls = static_cast<QSslSocket*>(socket);
+        QObject::connect(tls, &QSslSocket::encrypted, tls, [this] { sendRequest(); });
+        tls->connectToHostEncrypted(url.host(QUrl::FullyEncoded), port);
+    } else {
+        QObject::connect(socket, &QAbstractSocket::connected, socket, [this] { sendRequest(); });
+        if (m_forwardProxy)
+            socket->connectToHost(proxy.hostName(), proxy.port());
+        else
+            socket->connectToHost(url.host(QUrl::FullyEncoded), port);
+    }
+}
+
+PictureHttp::~PictureHttp()
+{
+    m_ended = true; // whatever the socket says as it goes is not heard
+    m_socket->abort();
+    releaseBody();
+}
+
+void PictureHttp::cancel()
+{
+    m_cancelled = true;
+    giveUp();
+}
+
+// The headers the general fetch sends, and the connection closed after this one reply.
+QByteArray PictureHttp::request() const
+{
+    QUrl address = m_url;
+    if (address.path().isEmpty())
+        address.setPath(QStringLiteral("/"));
+    const QByteArray target =
+        m_forwardProxy ? address.toEncoded(QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                       : address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    QByteArray host = m_url.host(QUrl::FullyEncoded).toUtf8();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int defaultPort = isHttps(m_url) ? 443 : 80;
+    if (m_url.port(defaultPort) != defaultPort)
+        host += ':' + QByteArray::number(m_url.port());
+    QByteArray out = "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                     "\r\nAccept: */*\r\nAccept-Language: en\r\n"
+                     // As the general fetch asks: a body packed anyway is unpacked by BodyDecoder,
+                     // and counts only when its stream reached its end.
+                     "Accept-Encoding: identity\r\nUser-Agent: Mozilla/5.0\r\nConnection: close\r\n";
+    if (m_forwardProxy && !m_proxy.user().isEmpty())
+        out += "Proxy-Authorization: Basic " +
+               (m_proxy.user() + QLatin1Char(':') + m_proxy.password()).toUtf8().toBase64() + "\r\n";
+    return out + "\r\n";
+}
+
+void PictureHttp::sendRequest()
+{
+    if (m_ended)
+        return;
+    m_socket->write(request());
+    if (m_timeoutMs > 0)
+        m_deadline.start(m_timeoutMs);
+}
+
+// A piece at a time, each taken before the next is read: the socket holds no more than a piece.
+void PictureHttp::readSocket()
+{
+    while (!m_ended && m_socket->bytesAvailable() > 0) {
+        m_pending += m_socket->read(kPiece);
+        if (!advance())
+            return;
+    }
+}
+
+// Takes what m_pending holds as far as it goes; false once the reply ended.
+bool PictureHttp::advance()
+{
+    while (!m_ended) {
+        switch (m_stage) {
+        case Stage::Head: {
+            const qsizetype at = headEnd(m_pending, m_headSearched);
+            if (m_headBytes + (at < 0 ? m_pending.size() : at) > kHeadLimit) {
+                giveUp();
+                return false;
+            }
+            if (at < 0) {
+                m_headSearched = qMax<qsizetype>(0, m_pending.size() - 2); // an end may begin there
+                return true;
+            }
+            m_headSearched = 0;
+            m_headBytes += at;
+            const QByteArray head = m_pending.left(at);
+            m_pending.remove(0, at);
+            if (!readHead(head))
+                return false;
+            break;
+        }
+        case Stage::Length:
+        case Stage::ChunkData:
+        case Stage::UntilClose: {
+            if (m_pending.isEmpty())
+                return true;
+            const qsizetype n =
+                m_stage == Stage::UntilClose ? m_pending.size() : qsizetype(qMin<qint64>(m_left, m_pending.size()));
+            const QByteArray data = m_pending.left(n);
+            m_pending.remove(0, n);
+            m_left -= n;
+            if (!takeBody(data))
+                return false;
+            if (m_left == 0 && m_stage == Stage::Length) {
+                complete();
+                return false;
+            }
+            if (m_left == 0 && m_stage == Stage::ChunkData)
+                m_stage = Stage::ChunkEnd;
+            break;
+        }
+        case Stage::Chunk:
+        case Stage::ChunkEnd:
+        case Stage::Trailer: {
+            const qsizetype nl = m_pending.indexOf('\n');
+            if (nl < 0 && m_pending.size() <= kLineLimit)
+                return true;
+            if (nl < 0 || nl > kLineLimit) {
+                end(); // a framing we cannot follow: the body broke off
+                return false;
+            }
+            const QByteArray line = m_pending.left(nl).trimmed();
+            m_pending.remove(0, nl + 1);
+            if (m_stage == Stage::Chunk) {
+                m_left = chunkSizeOf(line);
+                if (m_left < 0) {
+                    end();
+                    return false;
+                }
+                m_stage = m_left == 0 ? Stage::Trailer : Stage::ChunkData;
+            } else if (m_stage == Stage::ChunkEnd) {
+                if (!line.isEmpty()) {
+                    end();
+                    return false;
+                }
+                m_stage = Stage::Chunk;
+            } else if (line.isEmpty()) {
+                complete();
+                return false;
+            } else if ((m_headBytes += nl + 1) > kHeadLimit) {
+                giveUp(); // trailers count as head
+                return false;
+            }
+            break;
+        }
+        case Stage::Done:
+            return false;
+        }
+    }
+    return false;
+}
+
+// The head of a reply: a 1xx head is passed over (the real one follows); false once it ended.
+bool PictureHttp::readHead(const QByteArray& head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    const int status = statusOf(lines.first().trimmed());
+    if (status < 0 || status == 101) {
+        end(); // no HTTP reply we can read: nothing usable
+        return false;
+    }
+    if (status >= 100 && status < 200)
+        return true;
+    QList<QByteArray> lengths;
+    QByteArray transfer, encoding;
+    bool hasEncoding = false, hasType = false, hasLocation = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines.at(i);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0 || line.at(0) == ' ' || line.at(0) == '\t')
+            continue;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "content-length") {
+            lengths += value.split(',');
+        } else if (name == "transfer-encoding") {
+            transfer = value.toLower();
+        } else if (name == "content-encoding" && !hasEncoding) {
+            hasEncoding = true;
+            encoding = value;
+        } else if (name == "content-type" && !hasType) {
+            hasType = true;
+            m_out.contentType = value;
+        } else if (name == "location" && !hasLocation) {
+            hasLocation = true;
+            m_out.location = value;
+        }
+    }
+    m_out.status = status;
+    m_decoder.setEncoding(encoding);
+    // Only a proxy in between says 407 for itself; a server's 407 is an error page like any other.
+    if (status == 407 && m_forwardProxy) {
+        m_out.proxyAuth = true;
+        complete();
+        return false;
+    }
+    if (!lengthValuesSound(lengths)) {
+        m_badLength = true;
+        end();
+        return false;
+    }
+    if (status == 204 || status == 304) {
+        complete();
+        return false;
+    }
+    if (transfer.split(',').last().trimmed() == "chunked") {
+        m_stage = Stage::Chunk;
+    } else if (!lengths.isEmpty()) {
+        m_left = lengths.first().trimmed().toLongLong();
+        if (m_left > m_limit) {
+            giveUp();
+            return false;
+        }
+        m_stage = Stage::Length;
+        if (m_left == 0) {
+            complete();
+            return false;
+        }
+    } else {
+        m_stage = Stage::UntilClose;
+    }
+    return true;
+}
+
+// Bytes of the body as they came: never past the picture's size, as they came or unpacked, nor
+// past what the pictures under way may hold; false once it ended.
+bool PictureHttp::takeBody(const QByteArray& data)
+{
+    m_received += data.size();
+    if (m_received > m_limit) {
+        giveUp();
+        return false;
+    }
+    const BodyDecoder::Fed fed = m_decoder.feed(data, m_out.body, m_limit);
+    if (fed == BodyDecoder::Fed::TooBig || !holdBody()) {
+        giveUp();
+        return false;
+    }
+    if (fed == BodyDecoder::Fed::Broken) {
+        end();
+        return false;
+    }
+    return true;
+}
+
+void PictureHttp::closed(int socketError)
+{
+    if (m_ended)
+        return;
+    if (socketError == QAbstractSocket::RemoteHostClosedError) {
+        readSocket(); // what came with the close
+        if (m_ended)
+            return;
+        if (m_stage == Stage::UntilClose) {
+            complete();
+            return;
+        }
+    }
+    // A proxy that refused us (or our credentials) on the way to the tunnel: as its 407.
+    if (socketError == QAbstractSocket::ProxyAuthenticationRequiredError && m_proxy.type() != QNetworkProxy::NoProxy) {
+        m_out.proxyAuth = true;
+        complete();
+        return;
+    }
+    end(); // before the head: no reply; within the body: broken off
+}
+
+void PictureHttp::complete()
+{
+    m_stage = Stage::Done;
+    end();
+}
+
+void PictureHttp::giveUp()
+{
+    if (m_ended)
+        return;
+    m_failed = true;
+    // A name being looked up runs on in the resolver until it answers, whatever we abort.
+    if (m_needsLookup && !m_connected)
+        noteLookupAbandoned();
+    m_out.body = QByteArray(); // a failed reply's bytes are never used: they go now
+    releaseBody();
+    end();
+}
+
+void PictureHttp::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_deadline.stop();
+    m_pending = QByteArray();
+    m_socket->abort(); // at once: nothing more is read, and the connection goes
+    if (m_onEnd)
+        m_onEnd();
+}
+
+// The body's memory (what it has reserved, not only what it holds) beyond the allowance is drawn
+// from the pictures' shared bytes as it grows; false when they are used up.
+bool PictureHttp::holdBody()
+{
+    const qint64 needed = qMax<qint64>(0, m_out.body.capacity() - kPictureAllowance);
+    if (needed > m_held) {
+        if (!holdPictureBytes(needed - m_held))
+            return false;
+        m_held = needed;
+    }
+    return true;
+}
+
+void PictureHttp::releaseBody()
+{
+    g_picturesHeld -= m_held;
+    m_held = 0;
+}
+
+RawReply PictureHttp::finish(bool cancelledMeanwhile)
+{
+    // Once handed on, the body is its caller's to decode and drop.
+    const auto handedOn = qScopeGuard([this] { releaseBody(); });
+    m_deadline.stop();
+    m_out.received = m_received;
+    if (m_cancelled || cancelledMeanwhile) {
+        m_out.cancelled = true;
+        m_out.aborted = true;
+        m_out.body.clear();
+        return std::move(m_out);
+    }
+    if (m_failed || m_badLength || (m_stage == Stage::Head && !m_out.proxyAuth)) {
+        // A head whose lengths disagree leaves the body's end unknown: broken off.
+        m_out.outcome = m_badLength && !m_failed ? Outcome::Cut : Outcome::NoReply;
+        m_out.status = 0;
+        m_out.body.clear();
+        m_out.aborted = m_failed || m_badLength;
+        m_out.timedOut = m_timedOut;
+        return std::move(m_out);
+    }
+    if (m_out.proxyAuth) {
+        m_out.status = 407;
+        m_out.outcome = Outcome::Reply;
+        return std::move(m_out);
+    }
+    m_out.outcome = m_stage == Stage::Done && m_decoder.complete() ? Outcome::Reply : Outcome::Cut;
+    return std::move(m_out);
+}
+
+} // namespace modUsefulFunctions
