@@ -73,14 +73,19 @@ const char kLoadRecorder[] = R"((function (token) {
         tell('top ' + loads.id + ' ' + (mark ? mark[1] : '-'));
         return;
     }
-    if (window.parent !== window.top) return;
+    // A frame's own frames (a player page that frames its player) speak for the frame of the top
+    // document they are in, and only once they show something: that frame itself tells when it
+    // shows nothing.
+    var outer = window;
+    while (outer.parent !== window.top) outer = outer.parent;
+    var nested = outer !== window;
     var said = '';
     var update = function () {
         var now = loads.state(document);
-        if (now === said) return;
+        if (now === said || (nested && now !== 'ok')) return;
         said = now;
-        for (var i = 0; i < parent.frames.length; ++i)
-            if (parent.frames[i] === window) tell(i + ' ' + now);
+        for (var i = 0; i < window.top.frames.length; ++i)
+            if (window.top.frames[i] === outer) tell(i + ' ' + now);
     };
     update();
     window.addEventListener('load', update);
@@ -108,19 +113,21 @@ const char kMediaState[] = R"((function (said) {
     if (!loads || !said.of || said.of !== loads.id) return 'elsewhere';
     var items = document.querySelectorAll('video, audio, iframe, frame, object, embed');
     if (!items.length) return 'none';
-    var words = said.frames;
+    var words = function (win) {
+        for (var j = 0; j < frames.length; ++j)
+            if (frames[j] === win) return said.frames[j] || 'wait';
+        return 'wait';
+    };
     var frame = function (win, blankLoaded) {
         var doc = null;
         try { doc = win.document; } catch (e) {}
-        if (!doc) {
-            for (var j = 0; j < frames.length; ++j)
-                if (frames[j] === win) return words[j] || 'wait';
-            return 'wait';
-        }
+        if (!doc) return words(win);
         // No recorder runs in a blank document: a frame's first one, while its page is still to
         // come, or a blank page that loaded.
         if (doc.URL === 'about:blank') return blankLoaded ? 'ok' : 'wait';
-        return loads.state(doc);
+        // A frame of this origin is read here; a frame of its own that shows something spoke.
+        var state = loads.state(doc);
+        return state !== 'ok' && words(win) === 'ok' ? 'ok' : state;
     };
     var owned = [], embeds = 0, trying = false, state;
     for (var i = 0; i < items.length; ++i) {

@@ -233,8 +233,9 @@ private slots:
     // says that it waits and that Escape stops it.
     // Played pages as sites write them count their media as well: a page that sets its own title, a
     // script from a host that never answers after the media (the page never finishes loading), a
-    // frame's player page that does either, and a page that asks its own questions in a loop, whose
-    // boxes are bounded and stop coming after a few (a prompt is never shown).
+    // frame's player page that does either or frames a player that does, and a page that asks its own
+    // questions in a loop, whose boxes are bounded and stop coming after a few (a prompt is never
+    // shown).
     void embeddedMediaCountsOnceItCame_data()
     {
         // embed: the source's embed HTML; page: the tag found in its page; test: Test First of embed
@@ -312,7 +313,7 @@ private slots:
                 "counted");
             row(on + " with a script that never comes after its video", road,
                 "<video src='%1' autoplay></video><script src='%silent'></script><p>more</p>", "media", "counted");
-            for (const char* answer : {"player-title", "player-script"})
+            for (const char* answer : {"player-title", "player-script", "player-framed"})
                 row(on + ", iframe of a " + answer + " page", road, kinds[4].tag, answer, "counted");
             row(on + " that alerts 10,000 characters in a loop", road,
                 "<video src='%1' autoplay></video><script>for (var i = 0; i < 20; ++i) alert(" + words + ");</script>",
@@ -359,6 +360,9 @@ private slots:
                      "<html><body><video src='/media/clip.wav' autoplay></video>"
                      "<script src='/silent/script.js'></script><p>more</p></body></html>",
                      html);
+        // A player page that frames its player, as sites' embed pages do: its load never ends.
+        server.route("/player-framed/player.html", 200,
+                     "<html><body><iframe src='/player-script/player.html'></iframe></body></html>", html);
         const QString media = answer == "page" || answer.startsWith("player-") ? "/" + answer + "/player.html"
                                                                                : "/" + answer + "/clip.wav";
         const QString address = answer == "refused" ? "http://127.0.0.1:1/clip.wav" : server.url(media);
