@@ -158,7 +158,8 @@ private slots:
         // Every line of it inside the box, none cut off at its edge.
         QVERIFY2(label.height() >= height && QRect(QPoint(0, 0), size).contains(label),
                  qPrintable(QStringLiteral("%1 of %2 high").arg(label.height()).arg(height)));
-        QVERIFY2(copied.contains(bounded), qPrintable(copied.left(200)));
+        // Exactly what the box shows: no title or button captions of the box's own copy, nothing put in.
+        QCOMPARE(copied, QString(bounded).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QVERIFY2(size.width() <= testsupport::kSmallScreen.width() &&
                      size.height() <= testsupport::kSmallScreen.height(),
                  qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
