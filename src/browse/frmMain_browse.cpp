@@ -613,7 +613,9 @@ void frmMain::cmdFav1_Action()
                                                       "channel list could not be read (%1). Nothing was changed."))
             .arg(why);
     };
-    const QString shown = platform::shownName(channel.channel_name);
+    // Told on the one-line status line as well as in boxes: a page's long name is cut, so what
+    // became of the click still shows.
+    const QString shown = platform::shownTitle(channel.channel_name);
     int newId = 0;
     bool stored = false;
     QString problem;

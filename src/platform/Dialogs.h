@@ -33,7 +33,8 @@ bool msgBoxOkCancel(const QString& text, const QString& okText = QString(), cons
 // Opens a web address in the default browser, or a local file with its default application.
 // When nothing opens it (no browser, no program for the file) the user is told here, for every
 // road that opens something, once: in whenUnopened when the caller has words of its own for it,
-// else in the words of the teller below. False then.
+// else in the words of the teller below. False then. Where the desktop's opener (xdg-open) takes
+// it, true at once, and the opener's refusal (no program for it) is told when the opener ends.
 bool openUrl(const QUrl& url, const QString& whenUnopened = QString());
 bool openFile(const QString& path, const QString& whenUnopened = QString());
 // How an opening that failed is told, lent by the language side at start-up: the words for url in

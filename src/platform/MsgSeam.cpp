@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 // The seam itself holds no widget: the window side lends the real message box at start-up
@@ -64,20 +66,59 @@ bool msgBoxOkCancel(const QString& text, const QString& okText, const QString& c
     return show({text, title, MsgButtons::OkCancel, okText, cancelText}) == MsgResult::Ok;
 }
 
-bool openUrl(const QUrl& url, const QString& whenUnopened)
+namespace {
+// A click that does nothing at all leaves the user guessing: every road is told here.
+void tellUnopened(const QUrl& url, const QString& whenUnopened)
 {
-    // A brand without a web address has nothing to open: no browser would be missing.
-    if (url.isEmpty())
-        return false;
-    if (openHandler() ? openHandler()(url) : QDesktopServices::openUrl(url))
-        return true;
-    // A click that does nothing at all leaves the user guessing: every road is told here.
     if (openFailureTeller())
         openFailureTeller()(url, whenUnopened);
     else
         msgBox(!whenUnopened.isEmpty() ? whenUnopened
                                        : QStringLiteral("No program could be found to open %1.")
                                              .arg(url.toDisplayString(QUrl::PreferLocalFile)));
+}
+
+// Qt hands an address to the desktop's opener (xdg-open) and counts it opened once the opener has
+// started; an opener that finds no program for it ends with an error that no one hears. Where there
+// is one, it runs here and its failure is told when it ends (it may run on with the browser it
+// started: only its own refusal counts). Without one Qt looks for a browser itself and says at once.
+bool openOnDesktop(const QUrl& url, const QString& whenUnopened)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || !qApp || QThread::currentThread() != qApp->thread())
+        return QDesktopServices::openUrl(url);
+    auto* process = new QProcess(qApp);
+    process->setProgram(opener);
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, url, whenUnopened](int code, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         // One ended by the program's own end is no refusal.
+                         if (status == QProcess::NormalExit && code != 0 && !QCoreApplication::closingDown())
+                             tellUnopened(url, whenUnopened);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, url, whenUnopened](QProcess::ProcessError e) {
+                         if (e != QProcess::FailedToStart)
+                             return;
+                         process->deleteLater();
+                         tellUnopened(url, whenUnopened);
+                     });
+    process->start();
+    return true;
+}
+} // namespace
+
+bool openUrl(const QUrl& url, const QString& whenUnopened)
+{
+    // A brand without a web address has nothing to open: no browser would be missing.
+    if (url.isEmpty())
+        return false;
+    if (openHandler() ? openHandler()(url) : openOnDesktop(url, whenUnopened))
+        return true;
+    tellUnopened(url, whenUnopened);
     return false;
 }
 

@@ -1,4 +1,5 @@
 #include "BrowseWindowFixture.h"
+#include "ShownBounds.h"
 #include "TestRegistry.h"
 #include "channeldb/UserRatings.h"
 #include "platform/OutsideText.h"
@@ -657,6 +658,32 @@ private slots:
                  QVariantList{id});
         QCOMPARE(f.db->column(f.db->dbTV(), "select feed_id from tblFeeds where feed_source='User'"), QVariantList{id});
         QVERIFY(channeldb::readUserMarks(f.db->dbTVUSER(), id).favorite);
+    }
+
+    // The status line is one line: a page's long name is cut there, so the end of the sentence (what
+    // became of the click) still shows, the first time and the next.
+    void addedVideoIsToldWithABoundedName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("20 KB address") << testsupport::hugeWord(20 * 1024);
+        QTest::newRow("2 MB reply") << testsupport::hugeReply(2 * 1024 * 1024);
+    }
+    void addedVideoIsToldWithABoundedName()
+    {
+        QFETCH(QString, name);
+        Window f;
+        f.w->show();
+        for (const char* told : {"\" was added to your favorites.", "\" is already in your favorites."}) {
+            clickedItem(f);
+            f.w->objCurrentFeed->Names = {name};
+            f.w->cmdFav1_Action();
+            const QString status = f.w->txtStatus->text();
+            QVERIFY2(status.startsWith("The video \"" + name.left(25)), qPrintable(status.left(80)));
+            QVERIFY2(status.endsWith(QChar(0x2026) + QString(told)), qPrintable(status.right(80)));
+            const QString why = testsupport::labelDoesNotFit(f.w->txtStatus);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.texts().join('|')));
     }
 
     // The channel and its source are one: a refused source keeps the channel out too, and nothing

@@ -10,7 +10,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -154,11 +158,51 @@ private slots:
         // Every line of it inside the box, none cut off at its edge.
         QVERIFY2(label.height() >= height && QRect(QPoint(0, 0), size).contains(label),
                  qPrintable(QStringLiteral("%1 of %2 high").arg(label.height()).arg(height)));
-        QVERIFY2(copied.contains(bounded), qPrintable(copied.left(200)));
+        // Exactly what the box shows: no title or button captions of the box's own copy, nothing put in.
+        QCOMPARE(copied, QString(bounded).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         QVERIFY2(size.width() <= testsupport::kSmallScreen.width() &&
                      size.height() <= testsupport::kSmallScreen.height(),
                  qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
         QVERIFY(QRect(QPoint(0, 0), size).contains(ok));
+    }
+
+    // The desktop's opener (xdg-open) takes the address and ends with an error when it finds no
+    // program for it: that is told once, when it ends; an opener that opened it tells nothing.
+    void theDesktopOpenersRefusalIsTold_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("no program for it") << 3 << true;
+        QTest::newRow("opened") << 0 << false;
+    }
+    void theDesktopOpenersRefusalIsTold()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, told);
+        QTemporaryDir bin;
+        const QString handed = bin.filePath(QStringLiteral("handed"));
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(
+            QStringLiteral("#!/bin/sh\nprintf %s \"$1\" > '%1'\nexit %2\n").arg(handed).arg(exitCode).toUtf8());
+        opener.close();
+        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+
+        testsupport::DialogRecorder recorder;
+        platform::setOpenHandler({});
+        const QUrl url(QStringLiteral("http://127.0.0.1:9/a page?q=1"));
+        QVERIFY(platform::openUrl(url));
+        // The opener has ended once its process is gone.
+        QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
+        QFile file(handed);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QUrl(QString::fromUtf8(file.readAll())), url);
+        QCOMPARE(recorder.messages.size(), told ? 1 : 0);
+        if (told)
+            QVERIFY2(recorder.texts().first().contains(url.toDisplayString()), qPrintable(recorder.texts().first()));
     }
 };
 
