@@ -259,8 +259,11 @@ private slots:
         QCOMPARE(items, inOrder);
         QCOMPARE(shownSilent, silent); // every answering picture is shown, in its own row
         QCOMPARE(server.requestCount(QStringLiteral("/pic")), silent.size());
-        // About two time-outs at most where a host is silent; five leaves room for a loaded machine.
-        QVERIFY2(tookMs < 5 * timeout * 1000, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
+        // About two time-outs where a host is silent. A listing that starved would wait for its
+        // silent pictures a few at a time: 200 silent ones, six at a time, are over thirty
+        // time-outs. Twelve tells the two apart also in the sanitizer build on a loaded machine,
+        // where the same listing was measured at five to seven.
+        QVERIFY2(tookMs < 12 * timeout * 1000, qPrintable(QStringLiteral("%1 ms").arg(tookMs)));
     }
 
     // A picture host that answers, if slowly, gives every item its own thumbnail, however long the
