@@ -133,19 +133,6 @@ class tst_WindowsInFront : public QObject {
     Q_OBJECT
 
 private slots:
-    // The web engine starts its renderer and its in-process GPU thread with the first web view on
-    // screen; in the sanitizer build on a software GL that start alone can outlast a minute. It is
-    // done here once, so each row measures only where its own window ends up.
-    void initTestCase()
-    {
-        Scene s;
-        clsFeedPtr feed = makeFeed(false, true, s.server.url("/page.html"), QStringLiteral("Page"));
-        feed->NoEmbed = true;
-        modTV::launchFeed(feed, s.main);
-        QVERIFY(frmPlayerWeb::exists());
-        QVERIFY(QTest::qWaitForWindowExposed(frmPlayerWeb::instance(), 300000));
-    }
-
     void theWindowOpenedIsInFrontAndStays_data()
     {
         QTest::addColumn<QString>("road");
