@@ -10,6 +10,7 @@
 #include "playback/modTV_play.h"
 
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -474,18 +475,26 @@ private slots:
         server.route("/silent", testsupport::FakeResponse::silent());
         if (older == "closed")
             first->URL = server.url("/silent");
+        QElapsedTimer sinceOlder;
+        sinceOlder.start();
         modTV::launchFeed(first);
         QVERIFY(frmPlayerWeb::exists());
         if (older == "closed")
             QTimer::singleShot(1000, frmPlayerWeb::instance(), &QWidget::close);
+        // On a slow machine (the sanitizer build) the older play can reach its own bound before the
+        // newer one is asked for; then its "could not be played" is true and told first.
+        const bool olderEndedFirst = !newerFound && older == "embed" && sinceOlder.elapsed() >= 3000;
         auto second = makeFeed(false, true, server.url(newerFound ? "/newer" : "/silent"), "Newer", 6);
         modTV::launchFeed(second); // returns once the search for its video has ended
         if (older != "closed")
             QVERIFY(server.requestCount(older == "embed" ? "/late.wav" : "/late") >= 1);
         if (!newerFound) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
-            QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY04")),
-                     qPrintable(m_scene->dialogs.messages.first().text));
+            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), olderEndedFirst ? 2 : 1, 20000);
+            if (olderEndedFirst)
+                QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY01")),
+                         qPrintable(m_scene->dialogs.messages.first().text));
+            QVERIFY2(m_scene->dialogs.messages.last().text.startsWith(modLanguages::getCaption("MSG_PLAY04")),
+                     qPrintable(m_scene->dialogs.messages.last().text));
             QTest::qWait(500);
             QVERIFY2(host.reports.isEmpty(), qPrintable(host.reports.join(", ")));
             QVERIFY2(host.markers.isEmpty(), qPrintable(host.markers.join(", ")));
