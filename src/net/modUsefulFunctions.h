@@ -159,6 +159,10 @@ void setReplyLimit(qint64 bytes);
 // first 256 KB each; a picture that would need more fails too.
 qint64 pictureLimit();
 void setPictureLimit(qint64 bytes);
+// Most pixels a downloaded picture is decoded to (8 M: 32 MB as 32-bit colour). pictureOf decodes
+// no picture whose head names more, except a JPEG, which it decodes scaled down to fit.
+qint64 picturePixels();
+void setPicturePixels(qint64 pixels);
 
 // ---- conversions ----
 

@@ -13,10 +13,12 @@
 #include "platform/OutsideText.h"
 #include "platform/Wait.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QIODevice>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -27,6 +29,7 @@
 #include <QThreadStorage>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +48,7 @@ constexpr qint64 kReadBufferSize = 1024 * 1024;
 // A picture is read up to a picture's size, not up to the general reply limit: a picture address
 // that is a live stream, or a host that never ends its body, costs at most this much.
 std::atomic<qint64> g_pictureLimit{4LL * 1024 * 1024};
+std::atomic<qint64> g_picturePixels{4096LL * 2048};
 // The error texts are looked up in the user's language; the English text stands in when the
 // lookup finds nothing, so an error never comes back as an empty text.
 QString caption(const char* key, const char* english)
@@ -782,6 +786,16 @@ void setPictureLimit(qint64 bytes)
     g_pictureLimit = bytes;
 }
 
+qint64 picturePixels()
+{
+    return g_picturePixels.load();
+}
+
+void setPicturePixels(qint64 pixels)
+{
+    g_picturePixels = pixels;
+}
+
 void outputToTextarea(const QString& text, QPlainTextEdit* area)
 {
     // A log line may be a whole reply: the area gets a bounded part, made here on the fetch's thread.
@@ -852,9 +866,27 @@ QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int tim
 QImage pictureOf(const FetchResult& result)
 {
     // Half a picture is no picture: only a whole reply is decoded, and only one of a picture's size.
-    return result.kind == FetchResult::Body && !result.body.isEmpty() && result.body.size() <= pictureLimit()
-               ? QImage::fromData(result.body)
-               : QImage();
+    if (result.kind != FetchResult::Body || result.body.isEmpty() || result.body.size() > pictureLimit())
+        return QImage();
+    QBuffer bytes;
+    bytes.setData(result.body);
+    bytes.open(QIODevice::ReadOnly);
+    QImageReader reader(&bytes);
+    // A few kilobytes of PNG can name a picture of a hundred megabytes, decoded whole before any
+    // scaling: the size its head names is bounded before decoding. A larger JPEG is decoded scaled
+    // down instead, so a large photo still shows: its decoder skips the detail by 1/2, 1/4 or 1/8
+    // to at most twice the asked width and height, so a quarter of the bound is asked, and a JPEG
+    // that even 1/8 leaves beyond the bound is no picture either.
+    const QSize size = reader.size();
+    const qint64 bound = picturePixels();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (size.isValid() && pixels > bound) {
+        if (reader.format() != "jpeg" || pixels > 64 * bound)
+            return QImage();
+        const double scale = std::sqrt(double(bound) / 4 / double(pixels));
+        reader.setScaledSize(QSize(qMax(1, int(size.width() * scale)), qMax(1, int(size.height() * scale))));
+    }
+    return reader.read();
 }
 
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)

@@ -118,6 +118,7 @@ private slots:
         closeProxyWindow();
         modUsefulFunctions::setReplyLimit(64LL * 1024 * 1024);
         modUsefulFunctions::setPictureLimit(4LL * 1024 * 1024);
+        modUsefulFunctions::setPicturePixels(4096LL * 2048);
         m_server.reset();
         m_dialogs.reset();
         m_folder.reset();
@@ -1018,6 +1019,48 @@ private slots:
         const modUsefulFunctions::FetchResult text = modUsefulFunctions::fetch(tooBig, nullptr, 0, 5);
         QCOMPARE(text.body, beyond);
         QVERIFY(modUsefulFunctions::pictureOf(text).isNull());
+    }
+
+    // A picture's pixels are bounded as its bytes are: a small file can name a huge picture (a few
+    // hundred kilobytes of PNG decode to a hundred megabytes). Beyond the bound a picture is no
+    // picture, except a JPEG, which is decoded scaled down to fit, as long as its decoder's own
+    // scaling (down to 1/8) brings it within the bound.
+    void pictureIsDecodedWithinItsPixels_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("pixels");
+        QTest::addColumn<QSize>("expected"); // invalid: scaled down to fit, keeping its shape
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QByteArray jpeg;
+        QBuffer out(&jpeg);
+        QVERIFY(out.open(QIODevice::WriteOnly) && photo.save(&out, "JPEG"));
+        QTest::newRow("PNG at the bound") << pngBytes(40, 30) << qint64(40 * 30) << QSize(40, 30);
+        QTest::newRow("PNG beyond the bound") << pngBytes(40, 30) << qint64(40 * 30 - 1) << QSize(0, 0);
+        QTest::newRow("JPEG at the bound") << jpeg << qint64(400 * 300) << QSize(400, 300);
+        QTest::newRow("JPEG beyond the bound") << jpeg << qint64(400 * 300 / 10) << QSize();
+        QTest::newRow("JPEG beyond 1/8 of the bound") << jpeg << qint64(400 * 300 / 64 - 1) << QSize(0, 0);
+    }
+    void pictureIsDecodedWithinItsPixels()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, pixels);
+        QFETCH(QSize, expected);
+        m_server->route(QStringLiteral("/pic"), 200, file);
+        const QString address = m_server->url(QStringLiteral("/pic"));
+        modUsefulFunctions::setPicturePixels(pixels);
+        const QImage viaGroup = modUsefulFunctions::pictureOf(groupFetch(address, 5));
+        const QImage alone = getPictureSource(address, nullptr, 0, 5);
+        for (const QImage& picture : {viaGroup, alone}) {
+            if (expected.isValid()) {
+                QCOMPARE(picture.size(), expected);
+                continue;
+            }
+            QVERIFY(!picture.isNull());
+            QVERIFY(qint64(picture.width()) * picture.height() <= pixels);
+            QVERIFY(qAbs(picture.width() * 3 - picture.height() * 4) <= 4); // its shape, within a pixel
+            QVERIFY(picture.pixelColor(picture.width() / 2, picture.height() / 2).green() > 80);
+        }
     }
 
     // The picture reader reads what it needs of any framing a host may send, and no more: a head
