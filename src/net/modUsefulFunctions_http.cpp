@@ -28,6 +28,7 @@
 #include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
+#include <QtEndian>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -863,6 +864,27 @@ QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int tim
     return fetch(url, log, depth, timeout).text;
 }
 
+namespace {
+
+// The most pixels any PNG within body names in its head (0: none). An icon file keeps its
+// pictures as whole PNG files, whose sizes its own head does not tell: its directory says 256 x 256
+// while the PNG inside is decoded at whatever size it names.
+quint64 mostPixelsOfPngsWithin(const QByteArray& body)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    quint64 most = 0;
+    for (qsizetype at = body.indexOf(signature); at >= 0; at = body.indexOf(signature, at + 1)) {
+        // The signature, then the IHDR chunk: length, "IHDR", width and height, big-endian.
+        if (at + 24 > body.size() || body.mid(at + 12, 4) != "IHDR")
+            continue;
+        const uchar* head = reinterpret_cast<const uchar*>(body.constData() + at);
+        most = qMax(most, quint64(qFromBigEndian<quint32>(head + 16)) * qFromBigEndian<quint32>(head + 20));
+    }
+    return most;
+}
+
+} // namespace
+
 QImage pictureOf(const FetchResult& result)
 {
     // Half a picture is no picture: only a whole reply is decoded, and only one of a picture's size.
@@ -880,8 +902,11 @@ QImage pictureOf(const FetchResult& result)
     const QSize size = reader.size();
     const qint64 bound = picturePixels();
     const qint64 pixels = qint64(size.width()) * size.height();
+    const bool jpeg = reader.format() == "jpeg";
+    if (!jpeg && mostPixelsOfPngsWithin(result.body) > quint64(bound))
+        return QImage();
     if (size.isValid() && pixels > bound) {
-        if (reader.format() != "jpeg" || pixels > 64 * bound)
+        if (!jpeg || pixels > 64 * bound)
             return QImage();
         const double scale = std::sqrt(double(bound) / 4 / double(pixels));
         reader.setScaledSize(QSize(qMax(1, int(size.width() * scale)), qMax(1, int(size.height() * scale))));

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 #include <memory>
 
 using modUsefulFunctions::getPictureSource;
@@ -1024,7 +1025,8 @@ private slots:
     // A picture's pixels are bounded as its bytes are: a small file can name a huge picture (a few
     // hundred kilobytes of PNG decode to a hundred megabytes). Beyond the bound a picture is no
     // picture, except a JPEG, which is decoded scaled down to fit, as long as its decoder's own
-    // scaling (down to 1/8) brings it within the bound.
+    // scaling (down to 1/8) brings it within the bound. An icon file's directory names a size of its
+    // own, so the PNG inside it is what counts.
     void pictureIsDecodedWithinItsPixels_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -1035,8 +1037,18 @@ private slots:
         QByteArray jpeg;
         QBuffer out(&jpeg);
         QVERIFY(out.open(QIODevice::WriteOnly) && photo.save(&out, "JPEG"));
+        // An icon file whose directory says 16 x 16, holding a 40 x 30 PNG.
+        const QByteArray png = pngBytes(40, 30);
+        QByteArray icon("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0", 14);
+        for (const quint32 n : {quint32(png.size()), quint32(6 + 16)}) {
+            const quint32 little = qToLittleEndian(n);
+            icon += QByteArray(reinterpret_cast<const char*>(&little), 4);
+        }
+        icon += png;
         QTest::newRow("PNG at the bound") << pngBytes(40, 30) << qint64(40 * 30) << QSize(40, 30);
         QTest::newRow("PNG beyond the bound") << pngBytes(40, 30) << qint64(40 * 30 - 1) << QSize(0, 0);
+        QTest::newRow("icon holding a PNG at the bound") << icon << qint64(40 * 30) << QSize(40, 30);
+        QTest::newRow("icon holding a PNG beyond the bound") << icon << qint64(40 * 30 - 1) << QSize(0, 0);
         QTest::newRow("JPEG at the bound") << jpeg << qint64(400 * 300) << QSize(400, 300);
         QTest::newRow("JPEG beyond the bound") << jpeg << qint64(400 * 300 / 10) << QSize();
         QTest::newRow("JPEG beyond 1/8 of the bound") << jpeg << qint64(400 * 300 / 64 - 1) << QSize(0, 0);
