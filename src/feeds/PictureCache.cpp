@@ -54,7 +54,8 @@ void loadCachedPicture(clsFeed& feed)
         return;
     QImageReader reader(feed.imageCacheFile);
     reader.setDecideFormatFromContent(true);
-    feed.Image = reader.read(); // null when the file does not hold a picture
+    // A file kept before pictures were bounded may hold one of any size.
+    feed.Image = modUsefulFunctions::readWithinPixels(reader); // null when the file holds no picture
 }
 
 bool saveImageCacheFile(const clsFeed& feed)

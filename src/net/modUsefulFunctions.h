@@ -10,6 +10,7 @@
 #include <memory>
 
 class QIODevice;
+class QImageReader;
 class QObject;
 class QUrl;
 class QPlainTextEdit;
@@ -163,6 +164,9 @@ void setPictureLimit(qint64 bytes);
 // no picture whose head names more, except a JPEG, which it decodes scaled down to fit.
 qint64 picturePixels();
 void setPicturePixels(qint64 pixels);
+// Reads reader's picture within picturePixels(), as pictureOf does: every picture from outside the
+// program, downloaded or kept in the cache, is decoded through here.
+QImage readWithinPixels(QImageReader& reader);
 
 // ---- conversions ----
 

@@ -885,6 +885,25 @@ quint64 mostPixelsOfPngsWithin(const QByteArray& body)
 
 } // namespace
 
+QImage readWithinPixels(QImageReader& reader)
+{
+    // A few kilobytes of PNG can name a picture of a hundred megabytes, decoded whole before any
+    // scaling: the size its head names is bounded before decoding. A larger JPEG is decoded scaled
+    // down instead, so a large photo still shows: its decoder skips the detail by 1/2, 1/4 or 1/8
+    // to at most twice the asked width and height, so a quarter of the bound is asked, and a JPEG
+    // that even 1/8 leaves beyond the bound is no picture either.
+    const QSize size = reader.size();
+    const qint64 bound = picturePixels();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (size.isValid() && pixels > bound) {
+        if (reader.format() != "jpeg" || pixels > 64 * bound)
+            return QImage();
+        const double scale = std::sqrt(double(bound) / 4 / double(pixels));
+        reader.setScaledSize(QSize(qMax(1, int(size.width() * scale)), qMax(1, int(size.height() * scale))));
+    }
+    return reader.read();
+}
+
 QImage pictureOf(const FetchResult& result)
 {
     // Half a picture is no picture: only a whole reply is decoded, and only one of a picture's size.
@@ -894,24 +913,9 @@ QImage pictureOf(const FetchResult& result)
     bytes.setData(result.body);
     bytes.open(QIODevice::ReadOnly);
     QImageReader reader(&bytes);
-    // A few kilobytes of PNG can name a picture of a hundred megabytes, decoded whole before any
-    // scaling: the size its head names is bounded before decoding. A larger JPEG is decoded scaled
-    // down instead, so a large photo still shows: its decoder skips the detail by 1/2, 1/4 or 1/8
-    // to at most twice the asked width and height, so a quarter of the bound is asked, and a JPEG
-    // that even 1/8 leaves beyond the bound is no picture either.
-    const QSize size = reader.size();
-    const qint64 bound = picturePixels();
-    const qint64 pixels = qint64(size.width()) * size.height();
-    const bool jpeg = reader.format() == "jpeg";
-    if (!jpeg && mostPixelsOfPngsWithin(result.body) > quint64(bound))
+    if (reader.format() != "jpeg" && mostPixelsOfPngsWithin(result.body) > quint64(picturePixels()))
         return QImage();
-    if (size.isValid() && pixels > bound) {
-        if (!jpeg || pixels > 64 * bound)
-            return QImage();
-        const double scale = std::sqrt(double(bound) / 4 / double(pixels));
-        reader.setScaledSize(QSize(qMax(1, int(size.width() * scale)), qMax(1, int(size.height() * scale))));
-    }
-    return reader.read();
+    return readWithinPixels(reader);
 }
 
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)

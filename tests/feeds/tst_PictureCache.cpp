@@ -3,6 +3,7 @@
 #include "TestPictures.h"
 #include "TestRegistry.h"
 #include "feeds/PictureCache.h"
+#include "net/modUsefulFunctions.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,49 @@ private slots:
         broken.id = 6;
         feeds::loadCachedPicture(broken);
         QVERIFY(broken.Image.isNull());
+    }
+
+    // A cache file may have been kept before pictures were bounded: it is read within the same
+    // pixels as a download, a JPEG scaled down to fit, anything else beyond them not at all.
+    void cachedPictureIsReadWithinItsPixels_data()
+    {
+        QTest::addColumn<bool>("asPng");
+        QTest::addColumn<qint64>("pixels");
+        QTest::addColumn<QSize>("expected"); // invalid: scaled down to fit, keeping its shape
+        QTest::newRow("JPEG within") << false << qint64(400 * 300) << QSize(400, 300);
+        QTest::newRow("JPEG beyond") << false << qint64(400 * 300 / 10) << QSize();
+        QTest::newRow("PNG within") << true << qint64(400 * 300) << QSize(400, 300);
+        QTest::newRow("PNG beyond") << true << qint64(400 * 300 - 1) << QSize(0, 0);
+    }
+    void cachedPictureIsReadWithinItsPixels()
+    {
+        QFETCH(bool, asPng);
+        QFETCH(qint64, pixels);
+        QFETCH(QSize, expected);
+        TempProgramFolder folder;
+        clsFeed writer;
+        writer.id = 7;
+        writer.imageCacheFile = feeds::getImageCacheFile(QStringLiteral("feed7"));
+        writer.Image = QImage(400, 300, QImage::Format_RGB32);
+        writer.Image.fill(Qt::darkGreen);
+        if (asPng) {
+            QFile file(writer.imageCacheFile);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pngBytes(400, 300)) > 0);
+        } else {
+            QVERIFY(feeds::saveImageCacheFile(writer));
+        }
+        modUsefulFunctions::setPicturePixels(pixels);
+        clsFeed reader;
+        reader.id = 7;
+        feeds::loadCachedPicture(reader);
+        modUsefulFunctions::setPicturePixels(4096LL * 2048);
+        if (expected.isValid()) {
+            QCOMPARE(reader.Image.size(), expected);
+            return;
+        }
+        QVERIFY(!reader.Image.isNull());
+        QVERIFY(qint64(reader.Image.width()) * reader.Image.height() <= pixels);
+        QVERIFY(qAbs(reader.Image.width() * 3 - reader.Image.height() * 4) <= 4);
     }
 
     void thumbnailScaling_data()
