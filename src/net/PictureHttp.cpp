@@ -27,7 +27,7 @@ constexpr qsizetype kLineLimit = 4096;
 // bytes of pictures under way stay near 112 MB whatever the hosts send. A picture keeps what it
 // drew until its body is dropped: a body waiting for its decode still counts.
 constexpr qint64 kPictureAllowance = 256 * 1024;
-constexpr qint64 kPicturesHeldAtOnce = 48LL * 1024 * 1024;
+constexpr qint64 kPicturesHeldAtOnce = PictureShare::kWhole;
 // A body packed by its host is unpacked a kilobyte at a time, room for the most that unpacks to
 // (deflate's ratio is at most 1032 to 1) held first.
 constexpr qsizetype kPackedStep = 1024;

@@ -25,6 +25,8 @@ namespace modUsefulFunctions {
 // picture's body keeps it until the body is dropped, decoded or not. Safe from any thread.
 class PictureShare {
 public:
+    // All pictures under way hold at most this much beyond their first 256 KB each.
+    static constexpr qint64 kWhole = 48LL * 1024 * 1024;
     enum class Asked {
         Granted, // it holds amount now
         Waiting, // wake is called (from whichever thread gives bytes back) once it is granted

@@ -377,6 +377,53 @@ private slots:
         QVERIFY2(grewKb < 300 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 
+    // Photos of a few megabytes, more of them than the bytes pictures under way share: each that
+    // finds them used up waits for them (its socket not read) and shows, also beside pictures that
+    // never end (read up to a picture's size, then given up) and slow ones; the listing ends.
+    void answeringPhotosAllShow_data()
+    {
+        QTest::addColumn<FakeResponse>("beside");
+        QTest::addColumn<int>("besideEach"); // on each host
+        QTest::newRow("alone") << FakeResponse() << 0;
+        QTest::newRow("beside endless bodies") << FakeResponse::streamed(64LL << 30, false) << 6;
+        QTest::newRow("beside endless chunked bodies") << FakeResponse::streamed(64LL << 30, true) << 6;
+        QTest::newRow("beside slow pictures")
+            << FakeResponse::delayed(1500, testsupport::pngBytes(16, 16, Qt::blue)) << 6;
+    }
+    void answeringPhotosAllShow()
+    {
+        QFETCH(FakeResponse, beside);
+        QFETCH(int, besideEach);
+        constexpr int kPhotosEach = 6;
+        const QByteArray photo = testsupport::photoJpeg(3000, 2000, 89); // about 3.9 MB
+        FakeHttpServer pageHost, first, second;
+        QByteArray page;
+        int item = 0;
+        for (FakeHttpServer* host : {&first, &second}) {
+            host->route(QStringLiteral("/photo"), FakeResponse(200, photo));
+            host->route(QStringLiteral("/beside"), beside);
+            // The others first, so they are under way as the photos come.
+            for (int i = 0; i < besideEach + kPhotosEach; ++i, ++item)
+                page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
+                            .arg(item)
+                            .arg(host->url(QStringLiteral("/%1?n=%2").arg(i < besideEach ? "beside" : "photo").arg(i)))
+                            .toUtf8();
+        }
+        pageHost.route(QStringLiteral("/page"), 200, page);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(pageHost.url(QStringLiteral("/page")));
+        request.thumbnails.timeout = 60; // the photos' end is their own, never this clock's
+        int photos = 0, rows = 0;
+        feeds::EpisodeSink sink;
+        sink.row = [&](const feeds::EpisodeRow& row) {
+            ++rows;
+            photos += row.thumbnail.size() == QSize(120, 80);
+        };
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        QCOMPARE(rows, 2 * (besideEach + kPhotosEach));
+        QCOMPARE(photos, 2 * kPhotosEach);
+    }
+
     void killedLoadIsNeverApplied()
     {
         FakeHttpServer server;
