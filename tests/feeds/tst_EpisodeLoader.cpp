@@ -369,8 +369,8 @@ private slots:
         const qint64 grewKb = peak.grewKb();
         QCOMPARE(rows, hosts * (kEndless + kAnswering));
         QCOMPARE(withPicture, hosts * kAnswering);
-        // Each picture stops at 4 MB (a head at 64 KB), and all of them together hold at most
-        // 32 MB beyond their first 256 KB each (at most 84 under way here: 21 MB); the reader's
+        // Each picture stops at 16 MB (a head at 64 KB), and all of them together hold at most
+        // 48 MB beyond their first 256 KB each (at most 84 under way here: 21 MB); the reader's
         // socket reads at most 64 KB ahead of it. Read up to the general reply limit, the same
         // listing grew by 400-930 MB; read by Qt's client, endless chunked bodies now and then
         // grew it by 450-1,300 MB (its network thread read on past our abort).
