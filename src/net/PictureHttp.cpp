@@ -3,7 +3,6 @@
 #include "net/modUsefulFunctions.h"
 
 #include <QMutex>
-#include <QScopeGuard>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <algorithm>
@@ -649,18 +648,22 @@ void PictureHttp::resume()
 
 RawReply PictureHttp::finish(bool cancelledMeanwhile)
 {
-    m_deadline.stop();
-    m_waiting = false;
+    RawReply out = reply(cancelledMeanwhile);
     // A body handed on keeps its draw on the shared bytes (squeezed to what it holds) until its
     // taker drops it; any other gives it back now.
-    const auto handedOn = qScopeGuard([this] {
-        if (m_share && !m_out.body.isEmpty()) {
-            m_out.body.squeeze();
-            m_share->handOn(qMax<qint64>(0, m_out.body.capacity() - kPictureAllowance));
-            m_out.held = std::move(m_share);
-        }
-        m_share.reset();
-    });
+    if (m_share && !out.body.isEmpty()) {
+        out.body.squeeze();
+        m_share->handOn(qMax<qint64>(0, out.body.capacity() - kPictureAllowance));
+        out.held = std::move(m_share);
+    }
+    m_share.reset();
+    return out;
+}
+
+RawReply PictureHttp::reply(bool cancelledMeanwhile)
+{
+    m_deadline.stop();
+    m_waiting = false;
     m_out.received = m_received;
     if (m_cancelled || cancelledMeanwhile) {
         m_out.cancelled = true;

@@ -84,6 +84,7 @@ private:
     void complete();
     void giveUp();
     void end();
+    RawReply reply(bool cancelledMeanwhile);
     enum class Room { Go, Wait, Fail };
     Room roomFor(qsizetype inputBytes);
     void resume();

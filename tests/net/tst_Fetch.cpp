@@ -1177,6 +1177,17 @@ private slots:
         QCOMPARE(PictureShare::heldInAll(), 4 * MB);
         second.reset();
 
+        // A body handed on keeps its draw until the result goes (its decode waits in a queue).
+        const QByteArray photo = testsupport::photoJpeg(1200, 800, 95);
+        QVERIFY(photo.size() > 512 * 1024);
+        m_server->route(QStringLiteral("/photo"), 200, photo);
+        {
+            const modUsefulFunctions::FetchResult r = groupFetch(m_server->url(QStringLiteral("/photo")), 5);
+            QCOMPARE(r.body, photo);
+            QCOMPARE(PictureShare::heldInAll(), photo.size() - 256 * 1024);
+        }
+        QCOMPARE(PictureShare::heldInAll(), 0);
+
         // Seven pictures of 16 MB that grow 4 MB at a time: were every ask that fits granted, six
         // would hold 8 MB each and all wait for good.
         constexpr int kShares = 7;
