@@ -4,17 +4,16 @@
 #include "platform/Job.h"
 #include "platform/SaveFile.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWaitCondition>
@@ -52,10 +51,8 @@ void loadCachedPicture(clsFeed& feed)
         feed.imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(feed.id));
     if (feed.imageCacheFile.isEmpty() || !QFileInfo::exists(feed.imageCacheFile))
         return;
-    QImageReader reader(feed.imageCacheFile);
-    reader.setDecideFormatFromContent(true);
-    // A file kept before pictures were bounded may hold one of any size.
-    feed.Image = modUsefulFunctions::readWithinPixels(reader); // null when the file holds no picture
+    // A file kept before pictures were bounded may hold one of any size, or of any format.
+    feed.Image = modUsefulFunctions::decodePictureFile(feed.imageCacheFile); // null: no picture
 }
 
 bool saveImageCacheFile(const clsFeed& feed)
@@ -114,6 +111,21 @@ constexpr int kMostAtOnce = 256;
 constexpr qint64 kQuietAfterMs = 500;
 // How often the pool looks at its clock: downloads grown quiet, a cancel, its owner's stop.
 constexpr int kLookEveryMs = 50;
+
+// Pictures are decoded off the threads that read them, so a long decode keeps no other picture's
+// socket unread (its host's time runs on), and at most two at a time in the whole program: each
+// holds up to a few tens of megabytes while it decodes. A body waiting for its decode keeps its
+// draw on the bytes all pictures under way may hold, so the reads wait when decodes fall behind.
+QThreadPool& pictureDecoders()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        p->setObjectName(QStringLiteral("Picture decoders"));
+        return p;
+    }();
+    return *pool;
+}
 
 // The host and port of a picture address: the unit whose answers and silence set the pace.
 QString hostOf(const QString& address)
@@ -174,6 +186,7 @@ struct ListingThumbnails::Downloads {
     // slow one), so only their thumbnails do: a few kilobytes each, not megabytes.
     QHash<int, QImage> ended;
     bool over = false; // the pool has stopped; what has not ended never will
+    int decoding = 0;  // decodes asked for and not ended
     std::atomic_bool stop = false;
 
     void run();
@@ -209,12 +222,20 @@ void ListingThumbnails::Downloads::run()
             host.lastAnswer = clock.elapsed();
         else if (host.lastAnswer < askedAt)
             host.silent = true;
-        const QImage thumbnail = thumbnailOf(modUsefulFunctions::pictureOf(r));
         {
             QMutexLocker lock(&mutex);
-            ended.insert(item.item, thumbnail);
-            changed.wakeAll();
+            ++decoding;
         }
+        pictureDecoders().start([this, at = item.item, result = r]() mutable {
+            QImage thumbnail;
+            if (!stop && !(job && job->cancelled()))
+                thumbnail = thumbnailOf(modUsefulFunctions::pictureOf(result));
+            result = {}; // the body and its draw go before the row is told
+            QMutexLocker lock(&mutex);
+            ended.insert(at, thumbnail);
+            --decoding;
+            changed.wakeAll();
+        });
         if (--left == 0)
             loop.quit();
         else
@@ -253,6 +274,8 @@ void ListingThumbnails::Downloads::run()
     look.stop();
     group.abortAll();
     QMutexLocker lock(&mutex);
+    while (decoding > 0) // they use this object
+        changed.wait(&mutex);
     over = true;
     changed.wakeAll();
 }

@@ -2,10 +2,12 @@
 
 #include "net/modUsefulFunctions.h"
 
-#include <QScopeGuard>
+#include <QMutex>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <atomic>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace modUsefulFunctions {
 
@@ -19,20 +21,152 @@ constexpr qsizetype kLineLimit = 4096;
 
 // Beyond its first kPictureAllowance bytes, a picture under way draws on what all pictures under
 // way may hold together, so a listing's many pictures cannot hold many limits at once whatever
-// their hosts send. A picture that finds nothing left is a failed picture, never a partial one.
+// their hosts send. 48 MB: three pictures of the largest size (16 MB) read at once, or a dozen
+// photos of 4 MB; with 256 connections at most of a listing, each with its allowance (64 MB), the
+// bytes of pictures under way stay near 112 MB whatever the hosts send. A picture keeps what it
+// drew until its body is dropped: a body waiting for its decode still counts.
 constexpr qint64 kPictureAllowance = 256 * 1024;
-constexpr qint64 kPicturesHeldAtOnce = 32LL * 1024 * 1024;
-std::atomic<qint64> g_picturesHeld{0};
+constexpr qint64 kPicturesHeldAtOnce = PictureShare::kWhole;
+// A body packed by its host is unpacked a kilobyte at a time, room for the most that unpacks to
+// (deflate's ratio is at most 1032 to 1) held first.
+constexpr qsizetype kPackedStep = 1024;
+constexpr qint64 kMostUnpackedPerByte = 1032;
 
-bool holdPictureBytes(qint64 bytes)
-{
-    qint64 held = g_picturesHeld.load();
-    do {
-        if (held + bytes > kPicturesHeldAtOnce)
+} // namespace
+
+// The shared bytes: every share that holds some or waits for some, in the order they first asked.
+// A share is given what it asks only where every share could still reach its claim in some order
+// (each claim is within the whole), so shares that hold a part and wait for more never wait on
+// each other for good; a share that is refused waits, and whatever comes back goes to the waiting
+// ones in order, each woken on its own thread.
+struct PictureShare::Shared {
+    struct Entry {
+        PictureShare* share;
+        qint64 held = 0;
+        qint64 claim = 0;
+        qint64 wanted = -1; // waiting for this much in all, else -1
+        std::function<void()> wake;
+    };
+    QMutex mutex;
+    std::map<quint64, Entry> entries; // by the order of their first ask
+    qint64 total = 0;
+    quint64 serial = 0;
+
+    static Shared& instance()
+    {
+        static Shared shared;
+        return shared;
+    }
+
+    // Whether entry at may hold amount while every share can still reach its claim in some order.
+    bool safe(quint64 at, qint64 amount) const
+    {
+        const qint64 after = total - entries.at(at).held + amount;
+        if (after > kPicturesHeldAtOnce)
             return false;
-    } while (!g_picturesHeld.compare_exchange_weak(held, held + bytes));
-    return true;
+        std::vector<std::pair<qint64, qint64>> needs; // (still to come, held), least to come first
+        needs.reserve(entries.size());
+        for (const auto& [key, e] : entries) {
+            const qint64 held = key == at ? amount : e.held;
+            needs.emplace_back(qMax<qint64>(0, e.claim - held), held);
+        }
+        std::sort(needs.begin(), needs.end());
+        qint64 free = kPicturesHeldAtOnce - after;
+        for (const auto& [need, held] : needs) {
+            if (need > free)
+                return false;
+            free += held;
+        }
+        return true;
+    }
+
+    void grantWaiting()
+    {
+        for (auto& [key, e] : entries) {
+            if (e.wanted < 0 || !safe(key, e.wanted))
+                continue;
+            total += e.wanted - e.held;
+            e.held = e.wanted;
+            e.wanted = -1;
+            if (e.wake)
+                e.wake(); // only posts: the share's reader takes it on its own thread
+        }
+    }
+};
+
+PictureShare::PictureShare(qint64 claim) : m_claim(qMax<qint64>(0, claim)) {}
+
+PictureShare::~PictureShare()
+{
+    giveBack();
 }
+
+PictureShare::Asked PictureShare::ask(qint64 amount, std::function<void()> wake)
+{
+    if (amount > m_claim || m_claim > kPicturesHeldAtOnce)
+        return Asked::Never;
+    Shared& s = Shared::instance();
+    QMutexLocker lock(&s.mutex);
+    if (!m_entered) {
+        m_key = ++s.serial;
+        s.entries.emplace(m_key, Shared::Entry{this, 0, m_claim, -1, {}});
+        m_entered = true;
+    }
+    Shared::Entry& e = s.entries.at(m_key);
+    if (amount <= e.held) { // given meanwhile, as it waited
+        e.wake = nullptr;
+        return Asked::Granted;
+    }
+    if (s.safe(m_key, amount)) {
+        s.total += amount - e.held;
+        e.held = amount;
+        e.wanted = -1;
+        e.wake = nullptr;
+        return Asked::Granted;
+    }
+    e.wanted = amount;
+    e.wake = std::move(wake);
+    return Asked::Waiting;
+}
+
+void PictureShare::handOn(qint64 amount)
+{
+    Shared& s = Shared::instance();
+    QMutexLocker lock(&s.mutex);
+    if (!m_entered)
+        return;
+    // What it holds now is all it will hold: it needs nothing more to be given back.
+    Shared::Entry& e = s.entries.at(m_key);
+    const qint64 keep = qBound<qint64>(0, amount, e.held);
+    s.total -= e.held - keep;
+    e.held = e.claim = keep;
+    e.wanted = -1;
+    e.wake = nullptr;
+    m_claim = keep;
+    s.grantWaiting();
+}
+
+void PictureShare::giveBack()
+{
+    if (!m_entered)
+        return;
+    Shared& s = Shared::instance();
+    QMutexLocker lock(&s.mutex);
+    const auto found = s.entries.find(m_key);
+    s.total -= found->second.held;
+    s.entries.erase(found);
+    m_entered = false;
+    s.grantWaiting();
+}
+
+qint64 PictureShare::heldInAll()
+{
+    Shared& s = Shared::instance();
+    QMutexLocker lock(&s.mutex);
+    return s.total;
+}
+
+namespace {
 
 bool isHttps(const QUrl& url)
 {
@@ -145,7 +279,7 @@ PictureHttp::~PictureHttp()
 {
     m_ended = true; // whatever the socket says as it goes is not heard
     m_socket->abort();
-    releaseBody();
+    m_share.reset(); // no wake comes after this, and what it held goes back
 }
 
 void PictureHttp::cancel()
@@ -192,7 +326,7 @@ void PictureHttp::sendRequest()
 // A piece at a time, each taken before the next is read: the socket holds no more than a piece.
 void PictureHttp::readSocket()
 {
-    while (!m_ended && m_socket->bytesAvailable() > 0) {
+    while (!m_ended && !m_waiting && m_socket->bytesAvailable() > 0) {
         m_pending += m_socket->read(kPiece);
         if (!advance())
             return;
@@ -227,8 +361,20 @@ bool PictureHttp::advance()
         case Stage::UntilClose: {
             if (m_pending.isEmpty())
                 return true;
-            const qsizetype n =
+            qsizetype n =
                 m_stage == Stage::UntilClose ? m_pending.size() : qsizetype(qMin<qint64>(m_left, m_pending.size()));
+            if (m_packed)
+                n = qMin(n, kPackedStep);
+            switch (roomFor(n)) {
+            case Room::Go:
+                break;
+            case Room::Wait:
+                m_waiting = true; // what it read stays in m_pending, and the socket is not read
+                return true;
+            case Room::Fail:
+                giveUp();
+                return false;
+            }
             const QByteArray data = m_pending.left(n);
             m_pending.remove(0, n);
             m_left -= n;
@@ -294,13 +440,24 @@ bool PictureHttp::readHead(const QByteArray& head)
     }
     if (status >= 100 && status < 200)
         return true;
+    // A line that begins with a blank carries on the header before it (the old line folding),
+    // as the general fetch reads it.
+    QList<QByteArray> headers;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).endsWith('\r') ? lines.at(i).chopped(1) : lines.at(i);
+        if (!line.isEmpty() && (line.at(0) == ' ' || line.at(0) == '\t')) {
+            if (!headers.isEmpty())
+                headers.last() += ' ' + line.trimmed();
+        } else if (!line.isEmpty()) {
+            headers.append(line);
+        }
+    }
     QList<QByteArray> lengths;
     QByteArray transfer, encoding;
     bool hasEncoding = false, hasType = false, hasLocation = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray& line = lines.at(i);
+    for (const QByteArray& line : std::as_const(headers)) {
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0 || line.at(0) == ' ' || line.at(0) == '\t')
+        if (colon <= 0)
             continue;
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
@@ -321,6 +478,8 @@ bool PictureHttp::readHead(const QByteArray& head)
     }
     m_out.status = status;
     m_decoder.setEncoding(encoding);
+    const QByteArray packing = encoding.trimmed().toLower();
+    m_packed = !packing.isEmpty() && packing != "identity";
     // Only a proxy in between says 407 for itself; a server's 407 is an error page like any other.
     if (status == 407 && m_forwardProxy) {
         m_out.proxyAuth = true;
@@ -345,6 +504,8 @@ bool PictureHttp::readHead(const QByteArray& head)
             return false;
         }
         m_stage = Stage::Length;
+        if (!m_packed)
+            m_known = m_left;
         if (m_left == 0) {
             complete();
             return false;
@@ -365,7 +526,7 @@ bool PictureHttp::takeBody(const QByteArray& data)
         return false;
     }
     const BodyDecoder::Fed fed = m_decoder.feed(data, m_out.body, m_limit);
-    if (fed == BodyDecoder::Fed::TooBig || !holdBody()) {
+    if (fed == BodyDecoder::Fed::TooBig) {
         giveUp();
         return false;
     }
@@ -381,7 +542,15 @@ void PictureHttp::closed(int socketError)
     if (m_ended)
         return;
     if (socketError == QAbstractSocket::RemoteHostClosedError) {
+        if (m_waiting) {
+            m_peerClosed = true; // what came before the close is still to be read
+            return;
+        }
         readSocket(); // what came with the close
+        if (m_waiting) {
+            m_peerClosed = true;
+            return;
+        }
         if (m_ended)
             return;
         if (m_stage == Stage::UntilClose) {
@@ -413,7 +582,7 @@ void PictureHttp::giveUp()
     if (m_needsLookup && !m_connected)
         noteLookupAbandoned();
     m_out.body = QByteArray(); // a failed reply's bytes are never used: they go now
-    releaseBody();
+    m_share.reset();
     end();
 }
 
@@ -429,30 +598,72 @@ void PictureHttp::end()
         m_onEnd();
 }
 
-// The body's memory (what it has reserved, not only what it holds) beyond the allowance is drawn
-// from the pictures' shared bytes as it grows; false when they are used up.
-bool PictureHttp::holdBody()
+// Room in the body for what inputBytes more of it unpack to. The body's memory (what it reserves,
+// not only what it holds) beyond the allowance is drawn from the pictures' shared bytes before it
+// grows: at once for a length its head names, else half as much again each time. Fail: it could
+// never fit.
+PictureHttp::Room PictureHttp::roomFor(qsizetype inputBytes)
 {
-    const qint64 needed = qMax<qint64>(0, m_out.body.capacity() - kPictureAllowance);
-    if (needed > m_held) {
-        if (!holdPictureBytes(needed - m_held))
-            return false;
-        m_held = needed;
+    QByteArray& body = m_out.body;
+    const qint64 unpacked = m_packed ? qint64(inputBytes) * kMostUnpackedPerByte : qint64(inputBytes);
+    const qint64 needed = qMin(m_limit, body.size() + unpacked);
+    if (needed <= body.capacity())
+        return Room::Go;
+    const qint64 capacity = m_known >= 0 ? qMax(needed, m_known)
+                                         : qMin(m_limit, qMax(needed, qMax<qint64>(kPiece, body.capacity() * 3 / 2)));
+    const qint64 draw = capacity - kPictureAllowance;
+    if (draw > 0) {
+        if (!m_share)
+            m_share = std::make_shared<PictureShare>((m_known >= 0 ? m_known : m_limit) - kPictureAllowance);
+        // Taken up on the reader's thread, unless the reader went meanwhile (its socket with it).
+        const auto wake = [socket = m_socket.get(), this] {
+            QMetaObject::invokeMethod(
+                socket, [this] { resume(); }, Qt::QueuedConnection);
+        };
+        switch (m_share->ask(draw, wake)) {
+        case PictureShare::Asked::Granted:
+            break;
+        case PictureShare::Asked::Waiting:
+            return Room::Wait;
+        case PictureShare::Asked::Never:
+            return Room::Fail;
+        }
     }
-    return true;
+    body.reserve(capacity);
+    return Room::Go;
 }
 
-void PictureHttp::releaseBody()
+// Shared bytes came back for it: it reads on, from what waited for them.
+void PictureHttp::resume()
 {
-    g_picturesHeld -= m_held;
-    m_held = 0;
+    if (m_ended || !m_waiting)
+        return;
+    m_waiting = false;
+    if (!advance())
+        return;
+    readSocket();
+    if (!m_ended && !m_waiting && m_peerClosed)
+        closed(QAbstractSocket::RemoteHostClosedError);
 }
 
 RawReply PictureHttp::finish(bool cancelledMeanwhile)
 {
-    // Once handed on, the body is its caller's to decode and drop.
-    const auto handedOn = qScopeGuard([this] { releaseBody(); });
+    RawReply out = reply(cancelledMeanwhile);
+    // A body handed on keeps its draw on the shared bytes (squeezed to what it holds) until its
+    // taker drops it; any other gives it back now.
+    if (m_share && !out.body.isEmpty()) {
+        out.body.squeeze();
+        m_share->handOn(qMax<qint64>(0, out.body.capacity() - kPictureAllowance));
+        out.held = std::move(m_share);
+    }
+    m_share.reset();
+    return out;
+}
+
+RawReply PictureHttp::reply(bool cancelledMeanwhile)
+{
     m_deadline.stop();
+    m_waiting = false;
     m_out.received = m_received;
     if (m_cancelled || cancelledMeanwhile) {
         m_out.cancelled = true;

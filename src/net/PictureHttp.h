@@ -20,6 +20,42 @@ class QTcpSocket;
 
 namespace modUsefulFunctions {
 
+// One picture's draw on the bytes all pictures under way may hold together (beyond each one's
+// first 256 KB), made with the most it may ever ask (its claim), and given back as it goes: a
+// picture's body keeps it until the body is dropped, decoded or not. Safe from any thread.
+class PictureShare {
+public:
+    // All pictures under way hold at most this much beyond their first 256 KB each.
+    static constexpr qint64 kWhole = 48LL * 1024 * 1024;
+    enum class Asked {
+        Granted, // it holds amount now
+        Waiting, // wake is called (from whichever thread gives bytes back) once it is granted
+        Never,   // more than its claim, or a claim beyond all the pictures may hold
+    };
+    explicit PictureShare(qint64 claim);
+    ~PictureShare();
+    PictureShare(const PictureShare&) = delete;
+    PictureShare& operator=(const PictureShare&) = delete;
+
+    // To hold amount in all. A refused share waits, and whatever is given back goes to the
+    // waiting shares in the order they first asked, each as soon as it can never keep the others
+    // waiting for good; wake only posts to its owner's thread, where it asks again.
+    Asked ask(qint64 amount, std::function<void()> wake);
+    // It will ask nothing more (its body is whole): it keeps what it holds, and no wake comes.
+    // Then it holds at most amount (what its body keeps once squeezed).
+    void handOn(qint64 amount);
+    // All that pictures hold now, in bytes.
+    static qint64 heldInAll();
+
+private:
+    struct Shared;
+    void giveBack();
+
+    qint64 m_claim;
+    quint64 m_key = 0;
+    bool m_entered = false;
+};
+
 class PictureHttp : public Hop {
 public:
     // A head (status line and headers, 1xx heads included) longer than this is a failed picture.
@@ -48,8 +84,10 @@ private:
     void complete();
     void giveUp();
     void end();
-    bool holdBody();
-    void releaseBody();
+    RawReply reply(bool cancelledMeanwhile);
+    enum class Room { Go, Wait, Fail };
+    Room roomFor(qsizetype inputBytes);
+    void resume();
 
     const QUrl m_url;
     const QNetworkProxy m_proxy;
@@ -60,13 +98,17 @@ private:
     const std::function<void()> m_onEnd;
     Stage m_stage = Stage::Head;
     RawReply m_out;
-    QByteArray m_pending;         // read but not taken yet: at most a part of a line or head
-    qint64 m_headBytes = 0;       // of every head so far
-    qsizetype m_headSearched = 0; // how far m_pending was searched for the head's end
-    qint64 m_left = 0;            // of the body's length or the current chunk
-    qint64 m_received = 0;        // body bytes as they came (chunk framing left out), before unpacking
-    qint64 m_held = 0;            // what this body draws on the pictures' shared bytes
-    bool m_failed = false;        // time-out, cancel, a head or body beyond its bound
+    QByteArray m_pending;                  // read but not taken yet: at most a part of a line or head
+    qint64 m_headBytes = 0;                // of every head so far
+    qsizetype m_headSearched = 0;          // how far m_pending was searched for the head's end
+    qint64 m_left = 0;                     // of the body's length or the current chunk
+    qint64 m_received = 0;                 // body bytes as they came (chunk framing left out), before unpacking
+    qint64 m_known = -1;                   // the body's length, when its head names it and it comes unpacked
+    std::shared_ptr<PictureShare> m_share; // what the body draws on the pictures' shared bytes
+    bool m_waiting = false;                // for shared bytes: the socket is not read meanwhile
+    bool m_peerClosed = false;             // the host closed while it waited: taken once the wait ends
+    bool m_packed = false;                 // the host packed the body (gzip, deflate)
+    bool m_failed = false;                 // time-out, cancel, a head or body beyond its bound
     bool m_cancelled = false;
     bool m_timedOut = false;
     bool m_badLength = false;

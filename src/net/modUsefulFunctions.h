@@ -46,6 +46,9 @@ struct FetchResult {
     // Failed because a request's time ran out before its reply was whole: the server kept silent,
     // or too slow, rather than refusing or breaking off.
     bool timedOut = false;
+    // A picture's body keeps its draw on the bytes all pictures under way may hold until the last
+    // copy of the result goes (its decode included).
+    std::shared_ptr<const void> held;
 
     // A whole reply arrived with an HTTP status (any), rather than a failure of the fetch.
     bool replied() const { return kind != Failed && kind != Cut; }
@@ -154,19 +157,25 @@ void setSecretStoreEnabled(bool enabled);
 // Largest reply body accepted, in bytes; a longer one gives "Connection Error".
 qint64 replyLimit();
 void setReplyLimit(qint64 bytes);
-// Largest picture accepted, in bytes (a few MB): every picture download (getPictureSource, a
-// FetchGroup) stops reading a reply beyond it and gives no picture, and pictureOf decodes no body
-// beyond it. Besides, all pictures under way together hold at most a fixed amount beyond their
-// first 256 KB each; a picture that would need more fails too.
+// Largest picture accepted, in bytes (16 MB, as it comes and unpacked): every picture download
+// (getPictureSource, a FetchGroup) stops reading a reply beyond it and gives no picture, and no
+// body or file beyond it is decoded. Besides, all pictures under way together hold at most a fixed
+// amount beyond their first 256 KB each; a picture that finds it used up waits until some is given
+// back (within its own time), and one that could never fit in it fails.
 qint64 pictureLimit();
 void setPictureLimit(qint64 bytes);
-// Most pixels a downloaded picture is decoded to (8 M: 32 MB as 32-bit colour). pictureOf decodes
-// no picture whose head names more, except a JPEG, which it decodes scaled down to fit.
+// Most pixels a picture from outside is decoded to (8 M: 32 MB as 32-bit colour).
 qint64 picturePixels();
 void setPicturePixels(qint64 pixels);
-// Reads reader's picture within picturePixels(), as pictureOf does: every picture from outside the
-// program, downloaded or kept in the cache, is decoded through here.
-QImage readWithinPixels(QImageReader& reader);
+// Every picture from outside the program, downloaded or kept in the cache, is decoded here. Only
+// JPEG, PNG, GIF, BMP, ICO and WebP are pictures, told from their bytes (never from a name or a
+// type), and each only where its head shows that its decoder holds no more than the bounds allow:
+// at most picturePixels() come out (a large sequential JPEG is decoded scaled down to fit) and the
+// decoder's own work (a progressive JPEG's coefficients, 16-bit samples) counts as well. Null for
+// anything else.
+QImage decodePicture(const QByteArray& bytes);
+// The same for a file's bytes (null for a file beyond pictureLimit()).
+QImage decodePictureFile(const QString& path);
 
 // ---- conversions ----
 

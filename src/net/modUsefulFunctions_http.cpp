@@ -13,12 +13,10 @@
 #include "platform/OutsideText.h"
 #include "platform/Wait.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QIODevice>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -28,9 +26,7 @@
 #include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
-#include <QtEndian>
 #include <atomic>
-#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,7 +44,7 @@ constexpr qint64 kReadBufferSize = 1024 * 1024;
 
 // A picture is read up to a picture's size, not up to the general reply limit: a picture address
 // that is a live stream, or a host that never ends its body, costs at most this much.
-std::atomic<qint64> g_pictureLimit{4LL * 1024 * 1024};
+std::atomic<qint64> g_pictureLimit{16LL * 1024 * 1024};
 std::atomic<qint64> g_picturePixels{4096LL * 2048};
 // The error texts are looked up in the user's language; the English text stands in when the
 // lookup finds nothing, so an error never comes back as an empty text.
@@ -619,6 +615,7 @@ bool afterHop(const RawReply& reply, const QString& address, const QUrl& url, co
     if (!isRedirect(reply.status)) {
         out.kind = FetchResult::Body;
         out.body = reply.body;
+        out.held = reply.held;
         out.contentType = reply.contentType;
         return false;
     }
@@ -714,6 +711,13 @@ void closingLog(const QString& last, const QString& outer, int levels, const Log
 }
 
 // What the log says of a fetch that was cancelled: a cancel, not a failure of the connection.
+// A picture's text, as a log shows it: its beginning (a log shows no more), not a copy of a body
+// of many megabytes as text beside the body.
+QString pictureText(const FetchResult& r)
+{
+    return r.kind == FetchResult::Body ? bodyText(r.body.left(4 * platform::kAreaChars), r.contentType) : errorText(r);
+}
+
 QString logText(const FetchResult& r)
 {
     return r.cancelled ? caption("MSG_WAIT02", "Cancelled.") : r.text;
@@ -864,58 +868,10 @@ QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int tim
     return fetch(url, log, depth, timeout).text;
 }
 
-namespace {
-
-// The most pixels any PNG within body names in its head (0: none). An icon file keeps its
-// pictures as whole PNG files, whose sizes its own head does not tell: its directory says 256 x 256
-// while the PNG inside is decoded at whatever size it names.
-quint64 mostPixelsOfPngsWithin(const QByteArray& body)
-{
-    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
-    quint64 most = 0;
-    for (qsizetype at = body.indexOf(signature); at >= 0; at = body.indexOf(signature, at + 1)) {
-        // The signature, then the IHDR chunk: length, "IHDR", width and height, big-endian.
-        if (at + 24 > body.size() || body.mid(at + 12, 4) != "IHDR")
-            continue;
-        const uchar* head = reinterpret_cast<const uchar*>(body.constData() + at);
-        most = qMax(most, quint64(qFromBigEndian<quint32>(head + 16)) * qFromBigEndian<quint32>(head + 20));
-    }
-    return most;
-}
-
-} // namespace
-
-QImage readWithinPixels(QImageReader& reader)
-{
-    // A few kilobytes of PNG can name a picture of a hundred megabytes, decoded whole before any
-    // scaling: the size its head names is bounded before decoding. A larger JPEG is decoded scaled
-    // down instead, so a large photo still shows: its decoder skips the detail by 1/2, 1/4 or 1/8
-    // to at most twice the asked width and height, so a quarter of the bound is asked, and a JPEG
-    // that even 1/8 leaves beyond the bound is no picture either.
-    const QSize size = reader.size();
-    const qint64 bound = picturePixels();
-    const qint64 pixels = qint64(size.width()) * size.height();
-    if (size.isValid() && pixels > bound) {
-        if (reader.format() != "jpeg" || pixels > 64 * bound)
-            return QImage();
-        const double scale = std::sqrt(double(bound) / 4 / double(pixels));
-        reader.setScaledSize(QSize(qMax(1, int(size.width() * scale)), qMax(1, int(size.height() * scale))));
-    }
-    return reader.read();
-}
-
 QImage pictureOf(const FetchResult& result)
 {
-    // Half a picture is no picture: only a whole reply is decoded, and only one of a picture's size.
-    if (result.kind != FetchResult::Body || result.body.isEmpty() || result.body.size() > pictureLimit())
-        return QImage();
-    QBuffer bytes;
-    bytes.setData(result.body);
-    bytes.open(QIODevice::ReadOnly);
-    QImageReader reader(&bytes);
-    if (reader.format() != "jpeg" && mostPixelsOfPngsWithin(result.body) > quint64(picturePixels()))
-        return QImage();
-    return readWithinPixels(reader);
+    // Half a picture is no picture: only a whole reply is decoded.
+    return result.kind == FetchResult::Body ? decodePicture(result.body) : QImage();
 }
 
 QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
@@ -924,7 +880,7 @@ QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int 
     const LogArea area(log);
     FetchResult r = waitForChain(url, area, depth, timeout, false, pictureTarget());
     tellProxyDemand(r);
-    r.text = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
+    r.text = pictureText(r);
     closingLog(logText(r), QString(), r.levels, area);
     return pictureOf(r);
 }
@@ -991,7 +947,7 @@ struct FetchGroup::Private {
         chains.erase(found);
         FetchResult r = std::move(c->out);
         tellProxyDemand(r);
-        r.text = r.kind == FetchResult::Body ? bodyText(r.body, r.contentType) : errorText(r);
+        r.text = pictureText(r);
         if (c->done)
             c->done(r);
     }

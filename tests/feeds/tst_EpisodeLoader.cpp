@@ -1,5 +1,6 @@
 #include "ChannelDbBuilder.h"
 #include "FakeHttpServer.h"
+#include "PeakMemory.h"
 #include "TempProgramFolder.h"
 #include "TestPictures.h"
 #include "TestRegistry.h"
@@ -17,6 +18,7 @@
 using testsupport::ChannelDbBuilder;
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
+using testsupport::PeakMemory;
 using testsupport::TempProgramFolder;
 
 Q_DECLARE_METATYPE(testsupport::FakeResponse)
@@ -63,57 +65,6 @@ void listWithSomeSilentPictures(FakeHttpServer& server, const QList<bool>& silen
     }
     server.route(QStringLiteral("/page"), 200, page);
 }
-
-// A memory figure of this process from /proc/self/status, in kB (-1 when unknown).
-qint64 memoryKb(const QByteArray& name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// The growth of this process's peak memory from its making on, in kB. The peak (VmHWM) starts
-// again from what the process holds then (clear_refs). Not measurable where /proc does not allow
-// that, nor under the address sanitizer: it keeps freed memory aside (a quarantine of up to 256 MB)
-// before it is used again, so the peak there counts memory long let go of; the plain build
-// measures it.
-class PeakMemory {
-public:
-    // Why the peak cannot be measured here, or null.
-    static const char* unmeasurable()
-    {
-#ifdef __SANITIZE_ADDRESS__
-        return "freed memory stays resident under the address sanitizer";
-#else
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        return clearRefs.open(QIODevice::WriteOnly) && memoryKb("VmHWM") >= 0
-                   ? nullptr
-                   : "the peak memory of the process cannot be measured here";
-#endif
-    }
-    PeakMemory() : m_before(memoryKb("VmRSS"))
-    {
-        QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-        m_started = clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1 && clearRefs.flush();
-    }
-    bool started() const
-    {
-        return m_started;
-    }
-    // May be below 0: memory the process let go of meanwhile.
-    qint64 grewKb() const
-    {
-        return memoryKb("VmHWM") - m_before;
-    }
-
-private:
-    qint64 m_before;
-    bool m_started = false;
-};
 
 QList<bool> silentThenAnswering(int silent, int answering)
 {
@@ -418,12 +369,59 @@ private slots:
         const qint64 grewKb = peak.grewKb();
         QCOMPARE(rows, hosts * (kEndless + kAnswering));
         QCOMPARE(withPicture, hosts * kAnswering);
-        // Each picture stops at 4 MB (a head at 64 KB), and all of them together hold at most
-        // 32 MB beyond their first 256 KB each (at most 84 under way here: 21 MB); the reader's
+        // Each picture stops at 16 MB (a head at 64 KB), and all of them together hold at most
+        // 48 MB beyond their first 256 KB each (at most 84 under way here: 21 MB); the reader's
         // socket reads at most 64 KB ahead of it. Read up to the general reply limit, the same
         // listing grew by 400-930 MB; read by Qt's client, endless chunked bodies now and then
         // grew it by 450-1,300 MB (its network thread read on past our abort).
         QVERIFY2(grewKb < 300 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
+    }
+
+    // Photos of a few megabytes, more of them than the bytes pictures under way share: each that
+    // finds them used up waits for them (its socket not read) and shows, also beside pictures that
+    // never end (read up to a picture's size, then given up) and slow ones; the listing ends.
+    void answeringPhotosAllShow_data()
+    {
+        QTest::addColumn<FakeResponse>("beside");
+        QTest::addColumn<int>("besideEach"); // on each host
+        QTest::newRow("alone") << FakeResponse() << 0;
+        QTest::newRow("beside endless bodies") << FakeResponse::streamed(64LL << 30, false) << 6;
+        QTest::newRow("beside endless chunked bodies") << FakeResponse::streamed(64LL << 30, true) << 6;
+        QTest::newRow("beside slow pictures")
+            << FakeResponse::delayed(1500, testsupport::pngBytes(16, 16, Qt::blue)) << 6;
+    }
+    void answeringPhotosAllShow()
+    {
+        QFETCH(FakeResponse, beside);
+        QFETCH(int, besideEach);
+        constexpr int kPhotosEach = 6;
+        const QByteArray photo = testsupport::photoJpeg(3000, 2000, 89); // about 3.9 MB
+        FakeHttpServer pageHost, first, second;
+        QByteArray page;
+        int item = 0;
+        for (FakeHttpServer* host : {&first, &second}) {
+            host->route(QStringLiteral("/photo"), FakeResponse(200, photo));
+            host->route(QStringLiteral("/beside"), beside);
+            // The others first, so they are under way as the photos come.
+            for (int i = 0; i < besideEach + kPhotosEach; ++i, ++item)
+                page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
+                            .arg(item)
+                            .arg(host->url(QStringLiteral("/%1?n=%2").arg(i < besideEach ? "beside" : "photo").arg(i)))
+                            .toUtf8();
+        }
+        pageHost.route(QStringLiteral("/page"), 200, page);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(pageHost.url(QStringLiteral("/page")));
+        request.thumbnails.timeout = 60; // the photos' end is their own, never this clock's
+        int photos = 0, rows = 0;
+        feeds::EpisodeSink sink;
+        sink.row = [&](const feeds::EpisodeRow& row) {
+            ++rows;
+            photos += row.thumbnail.size() == QSize(120, 80);
+        };
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        QCOMPARE(rows, 2 * (besideEach + kPhotosEach));
+        QCOMPARE(photos, 2 * kPhotosEach);
     }
 
     void killedLoadIsNeverApplied()

@@ -24,7 +24,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 using modUsefulFunctions::getPictureSource;
 using modUsefulFunctions::getURLSource;
@@ -1126,12 +1128,15 @@ private slots:
                    "\n\n" + picture)
             << int(R::Body);
         QTest::newRow("no HTTP reply") << raw("hello\r\n\r\n" + picture) << int(R::Failed);
+        QTest::newRow("a Location folded onto a second line")
+            << raw("HTTP/1.1 301 Moved\r\nLocation:\r\n\t/folded-target\r\nContent-Length: 0\r\n\r\n") << int(R::Body);
     }
     void pictureReaderFollowsTheFraming()
     {
         QFETCH(FakeResponse, response);
         QFETCH(int, kind);
         m_server->route(QStringLiteral("/pic"), response);
+        m_server->route(QStringLiteral("/folded-target"), 200, pngBytes(40, 30));
         const QString address = m_server->url(QStringLiteral("/pic"));
         const modUsefulFunctions::FetchResult r = groupFetch(address, 20);
         QCOMPARE(int(r.kind), kind);
@@ -1145,6 +1150,65 @@ private slots:
         QCOMPARE(sent.header("Host"), QStringLiteral("127.0.0.1:%1").arg(m_server->port()).toUtf8());
         QCOMPARE(sent.header("Accept-Encoding"), QByteArray("identity"));
         QCOMPARE(sent.header("Connection"), QByteArray("close"));
+    }
+
+    // Pictures under way share a bounded number of bytes. One that finds them used up waits and is
+    // given them, whichever thread gives them back; one that could never fit fails at once; and
+    // pictures that each hold a part while they wait for more never wait on each other for good.
+    void picturesWaitForTheBytesTheyShare()
+    {
+        using modUsefulFunctions::PictureShare;
+        constexpr qint64 MB = 1024 * 1024;
+        QCOMPARE(PictureShare::heldInAll(), 0);
+        {
+            PictureShare beyond(PictureShare::kWhole + 1);
+            QCOMPARE(beyond.ask(1, [] {}), PictureShare::Asked::Never);
+        }
+        auto first = std::make_unique<PictureShare>(PictureShare::kWhole);
+        QCOMPARE(first->ask(PictureShare::kWhole, [] {}), PictureShare::Asked::Granted);
+        auto second = std::make_unique<PictureShare>(4 * MB);
+        std::atomic<int> woken{0};
+        QCOMPARE(second->ask(4 * MB, [&] { ++woken; }), PictureShare::Asked::Waiting);
+        std::unique_ptr<QThread> giver(QThread::create([&] { first.reset(); }));
+        giver->start();
+        QVERIFY(giver->wait(10000));
+        QCOMPARE(woken.load(), 1);
+        QCOMPARE(second->ask(4 * MB, [] {}), PictureShare::Asked::Granted);
+        QCOMPARE(PictureShare::heldInAll(), 4 * MB);
+        second.reset();
+
+        // A body handed on keeps its draw until the result goes (its decode waits in a queue).
+        const QByteArray photo = testsupport::photoJpeg(1200, 800, 95);
+        QVERIFY(photo.size() > 512 * 1024);
+        m_server->route(QStringLiteral("/photo"), 200, photo);
+        {
+            const modUsefulFunctions::FetchResult r = groupFetch(m_server->url(QStringLiteral("/photo")), 5);
+            QCOMPARE(r.body, photo);
+            QCOMPARE(PictureShare::heldInAll(), photo.size() - 256 * 1024);
+        }
+        QCOMPARE(PictureShare::heldInAll(), 0);
+
+        // Seven pictures of 16 MB that grow 4 MB at a time: were every ask that fits granted, six
+        // would hold 8 MB each and all wait for good.
+        constexpr int kShares = 7;
+        std::vector<std::unique_ptr<PictureShare>> shares;
+        std::vector<qint64> held(kShares, 0);
+        for (int i = 0; i < kShares; ++i)
+            shares.push_back(std::make_unique<PictureShare>(16 * MB));
+        for (int done = 0; done < kShares;) {
+            bool moved = false;
+            for (int i = 0; i < kShares; ++i) {
+                if (!shares[i] || shares[i]->ask(held[i] + 4 * MB, [] {}) != PictureShare::Asked::Granted)
+                    continue;
+                moved = true;
+                if ((held[i] += 4 * MB) == 16 * MB) {
+                    shares[i].reset();
+                    ++done;
+                }
+            }
+            QVERIFY2(moved, "every picture waits on the others");
+        }
+        QCOMPARE(PictureShare::heldInAll(), 0);
     }
 
     // A proxy that will not open a tunnel without credentials is the proxy's demand, as its 407
