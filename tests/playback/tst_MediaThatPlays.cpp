@@ -59,8 +59,10 @@ private slots:
         // address: a page by address holding it; finder: a page holding it whose video is looked for.
         QTest::addColumn<QString>("road");
         // The markup played: %media the address of a sound, %player a page that plays it, %silent a
-        // host that takes the request and never answers, %quiet a page without media. Whatever plays
-        // sets the title of its document to "ended" at its end.
+        // host that takes the request and never answers, %quiet a page without media, %framed a page
+        // that frames a page with a video in a closed shadow root and a script of a silent host.
+        // Whatever plays sets the title of its document to "ended" at its end, or, in a frame, asks
+        // the server for /ended.
         QTest::addColumn<QString>("markup");
         // counted: counted once, nothing told, the window stays while it plays to its end; told: the
         // key told at the bound; left: nothing counted, nothing told, the window left to the user.
@@ -87,6 +89,8 @@ private slots:
             {"new Audio().play()",
              "<script>var a = new Audio('%media'); a.onended = function () { document.title = 'ended'; }; "
              "a.play();</script>"},
+            {"video in a closed shadow root, in a frame of a frame that never ends loading",
+             "<iframe src='%framed'></iframe>"},
             {"video made by script after 5 s",
              "<p>soon</p><script>setTimeout(function () { var v = document.createElement('video'); v.src = '%media'; "
              "v.onended = function () { document.title = 'ended'; }; v.autoplay = true; document.body.appendChild(v); "
@@ -135,12 +139,22 @@ private slots:
                     "' autoplay onended=\"document.title = 'ended'\"></video></body></html>",
                 {{"Content-Type", "text/html"}});
         });
+        server.route("/ended", 204, QByteArray());
+        server.route("/framed.html", 200, "<html><body><iframe src='/shadow.html'></iframe></body></html>", html);
+        server.route(
+            "/shadow.html", 200,
+            "<html><body><div id='host'></div><script>var root = document.getElementById('host')"
+            ".attachShadow({mode: 'closed'}); root.innerHTML = \"<video src='/clip.wav' autoplay></video>\"; "
+            "root.firstChild.onended = function () { fetch('/ended'); };</script><script src='/silent'></script>"
+            "</body></html>",
+            html);
         server.route("/quiet.html", 200, "<html><body><p>a page without media</p></body></html>", html);
         const QString page = QString(markup)
                                  .replace("%media", server.url("/clip.wav"))
                                  .replace("%player", server.url("/player.html"))
                                  .replace("%silent", server.url("/silent"))
-                                 .replace("%quiet", server.url("/quiet.html"));
+                                 .replace("%quiet", server.url("/quiet.html"))
+                                 .replace("%framed", server.url("/framed.html"));
         server.route("/episode", 200, "<html><head><title>Show</title></head><body>" + page.toUtf8() + "</body></html>",
                      html);
         // A play that counts is never raced against its bound, however slow the machine; a play that
@@ -173,7 +187,8 @@ private slots:
             QVERIFY(window && !status->isVisible());
             // It plays to its end in the window, which nobody closes; nothing is told, and neither
             // the page it went on to nor its first one counts the play again.
-            QTRY_VERIFY_WITH_TIMEOUT(!window || playedToItsEnd(window->HTMLViewer1->page()), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !window || server.requestCount("/ended") > 0 || playedToItsEnd(window->HTMLViewer1->page()), 60000);
             QVERIFY2(window, "the window closed while its media played");
             QVERIFY(window->isVisible());
             QVERIFY(m_scene->dialogs.messages.isEmpty());
