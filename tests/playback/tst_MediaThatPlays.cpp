@@ -37,10 +37,22 @@ bool playedToItsEnd(QWebEnginePage* page)
 // keeps loading. Nothing is told then, and the window stays while its media plays to its end. The
 // plays that show nothing are still told at the play's bound; a page the play went on to whose
 // media the program cannot see is left to the user, with nothing told and nothing counted.
-class tst_MediaThatPlays : public QObject {
+// One table over every road into the web window; the roads of the Embedded Media page and those of
+// a web page run as two classes, so each stays well within its time on a loaded machine.
+class MediaThatPlays : public QObject {
     Q_OBJECT
 
+    const QStringList m_roads;
     std::unique_ptr<PlayerScene> m_scene;
+
+    void addRow(const char* road, const char* name, const QString& markup, const char* outcome)
+    {
+        if (m_roads.contains(road))
+            QTest::addRow("%s, %s", road, name) << QString(road) << markup << QString(outcome);
+    }
+
+public:
+    explicit MediaThatPlays(const QStringList& roads) : m_roads(roads) {}
 
 private slots:
     void init() { m_scene = std::make_unique<PlayerScene>(); }
@@ -100,23 +112,18 @@ private slots:
         };
         for (const char* road : {"embed", "test", "address", "finder"})
             for (const auto& play : plays)
-                QTest::addRow("%s, %s", road, play.name) << road << play.markup << "counted";
+                addRow(road, play.name, play.markup, "counted");
 
         // What plays nothing is told at the bound, also where the page went on to a player page.
         for (const char* road : {"embed", "test", "finder"})
-            QTest::addRow("%s, navigates itself to a player page whose host is silent", road)
-                << road << "<script>location.replace('%player?silent');</script>"
-                << "MSG_PLAY01";
+            addRow(road, "navigates itself to a player page whose host is silent",
+                   "<script>location.replace('%player?silent');</script>", "MSG_PLAY01");
         for (const char* road : {"embed", "test"}) {
-            QTest::addRow("%s, no media at all", road) << road << "<p>nothing to play</p>"
-                                                       << "MSG_PLAY01";
-            QTest::addRow("%s, new Audio() of a silent host", road)
-                << road << "<script>new Audio('%silent').play();</script>"
-                << "MSG_PLAY01";
+            addRow(road, "no media at all", "<p>nothing to play</p>", "MSG_PLAY01");
+            addRow(road, "new Audio() of a silent host", "<script>new Audio('%silent').play();</script>", "MSG_PLAY01");
             // A page the play went on to may play where the program cannot look.
-            QTest::addRow("%s, navigates itself to a page without media", road)
-                << road << "<script>location.replace('%quiet');</script>"
-                << "left";
+            addRow(road, "navigates itself to a page without media", "<script>location.replace('%quiet');</script>",
+                   "left");
         }
     }
     void mediaThatPlaysCountsOnceWhereverItPlays()
@@ -215,5 +222,20 @@ private slots:
     }
 };
 
+// The Embedded Media page: the catalogue's embed HTML and Test First.
+class tst_MediaThatPlays : public MediaThatPlays {
+    Q_OBJECT
+public:
+    tst_MediaThatPlays() : MediaThatPlays({"embed", "test"}) {}
+};
+
+// A web page: by address, and the page whose video the finder looks for.
+class tst_MediaThatPlaysInPages : public MediaThatPlays {
+    Q_OBJECT
+public:
+    tst_MediaThatPlaysInPages() : MediaThatPlays({"address", "finder"}) {}
+};
+
 CORVANE_TEST(tst_MediaThatPlays)
+CORVANE_TEST(tst_MediaThatPlaysInPages)
 #include "tst_MediaThatPlays.moc"
