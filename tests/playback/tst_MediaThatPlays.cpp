@@ -76,8 +76,9 @@ private slots:
         // Whatever plays sets the title of its document to "ended" at its end, or, in a frame, asks
         // the server for /ended.
         QTest::addColumn<QString>("markup");
-        // counted: counted once, nothing told, the window stays while it plays to its end; told: the
-        // key told at the bound; left: nothing counted, nothing told, the window left to the user.
+        // counted: counted once, nothing told, the window stays while it plays to its end; came:
+        // counted at the bound as a page that came, nothing told; a message key: told at the bound;
+        // left: nothing counted, nothing told, the window left to the user.
         QTest::addColumn<QString>("outcome");
         const QString ended = "onended=\"document.title = 'ended'\"";
         const struct {
@@ -118,6 +119,9 @@ private slots:
         for (const char* road : {"embed", "test", "finder"})
             addRow(road, "navigates itself to a player page whose host is silent",
                    "<script>location.replace('%player?silent');</script>", "MSG_PLAY01");
+        // A page by address that went on to a page whose load a silent host holds came all the same.
+        addRow("address", "navigates itself to a page that never ends loading",
+               "<script>location.replace('%held');</script>", "came");
         for (const char* road : {"embed", "test"}) {
             addRow(road, "no media at all", "<p>nothing to play</p>", "MSG_PLAY01");
             addRow(road, "new Audio() of a silent host", "<script>new Audio('%silent').play();</script>", "MSG_PLAY01");
@@ -155,12 +159,14 @@ private slots:
             "root.firstChild.onended = function () { fetch('/ended'); };</script><script src='/silent'></script>"
             "</body></html>",
             html);
+        server.route("/held.html", 200, "<html><body><p>a page</p><script src='/silent'></script></body></html>", html);
         server.route("/quiet.html", 200, "<html><body><p>a page without media</p></body></html>", html);
         const QString page = QString(markup)
                                  .replace("%media", server.url("/clip.wav"))
                                  .replace("%player", server.url("/player.html"))
                                  .replace("%silent", server.url("/silent"))
                                  .replace("%quiet", server.url("/quiet.html"))
+                                 .replace("%held", server.url("/held.html"))
                                  .replace("%framed", server.url("/framed.html"));
         server.route("/episode", 200, "<html><head><title>Show</title></head><body>" + page.toUtf8() + "</body></html>",
                      html);
@@ -207,6 +213,13 @@ private slots:
         // The play's bound passes: the line goes, and the play ends for Test First.
         QTRY_VERIFY_WITH_TIMEOUT(!window || !status->isVisible(), 60000);
         QCOMPARE(ended, road == "test" ? 1 : 0);
+        if (outcome == "came") {
+            QVERIFY2(window, "the window closed though its page came");
+            QCOMPARE(host.markers, QStringList{"Chan=1"});
+            QCOMPARE(host.reports, QStringList{reported});
+            QVERIFY(m_scene->dialogs.messages.isEmpty());
+            return;
+        }
         if (outcome == "left") {
             QVERIFY2(window, "the window closed though the program could not tell");
             QVERIFY(window->isVisible());
