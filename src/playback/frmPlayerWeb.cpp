@@ -96,12 +96,64 @@ const char kLoadRecorder[] = R"((function (token) {
     });
 })('%1'))";
 
+// Run in the page's own script world at the creation of every document, frames included, before any
+// script of the page: media that plays counts wherever it is, also where the recorder cannot see it
+// (a shadow root, open or closed, or a video or sound that no document holds, as web radios play
+// with new Audio().play()). Every reference it uses is taken now, so nothing the page later puts in
+// their place is called; the page's own events (not trusted) and a media element that merely says it
+// has data count nothing. It tells the window once, with a token of its own: a page that forged its
+// line would only have its own play counted.
+const char kPlaysRecorder[] = R"((function (token) {
+    try {
+        var apply = Reflect.apply, listen = EventTarget.prototype.addEventListener, con = console, log = console.log;
+        var media = HTMLMediaElement.prototype;
+        var readyState = Object.getOwnPropertyDescriptor(media, 'readyState').get;
+        var currentTime = Object.getOwnPropertyDescriptor(media, 'currentTime').get;
+        var target = Object.getOwnPropertyDescriptor(Event.prototype, 'target').get;
+        var watched = new WeakSet(), has = WeakSet.prototype.has, add = WeakSet.prototype.add;
+        var names = ['loadeddata', 'playing', 'timeupdate'];
+        var told = false;
+        var check = function (e) {
+            if (told || e.isTrusted !== true) return;
+            try {
+                var m = apply(target, e, []);
+                if (apply(readyState, m, []) < 2 && !(apply(currentTime, m, []) > 0)) return;
+            } catch (x) {
+                return; // not a media element's
+            }
+            told = true;
+            apply(log, con, [token + ' plays']);
+        };
+        var watch = function (node, capture) {
+            if (told || apply(has, watched, [node])) return;
+            apply(add, watched, [node]);
+            for (var i = 0; i < names.length; ++i) apply(listen, node, [names[i], check, capture]);
+        };
+        // Events of the document's own media pass the window on their way down; those of a shadow
+        // root's stop at the root, and an element outside every document has only itself.
+        watch(window, true);
+        var wrap = function (proto, name, before, after) {
+            var trap = Object.create(null);
+            trap.apply = function (fn, self, args) {
+                try { if (before) before(self); } catch (x) {}
+                var result = apply(fn, self, args);
+                try { if (after) after(result); } catch (x) {}
+                return result;
+            };
+            proto[name] = new Proxy(proto[name], trap);
+        };
+        wrap(Element.prototype, 'attachShadow', null, function (root) { watch(root, true); });
+        wrap(media, 'play', function (element) { watch(element, false); }, null);
+    } catch (e) {}
+})('%1'))";
+
 // Run in the same world as the recorder, so the page's scripts can neither see nor change the
 // answer. A check runs in whatever document the view holds at that moment: the one shown before
 // (about:blank, an earlier page) until the new one has come, or another one the page went on to.
-// Only the document whose recorder said the page's mark at its creation is the page shown (said.of
-// holds its name); any other answers "elsewhere". Its elements are judged as they are parsed, not
-// once the whole page has loaded (a script from a host that never answers holds that forever).
+// Only the play's document answers (said.of holds its name: the one whose recorder said the page's
+// mark at its creation, or the last one the page went on to by itself since); any other answers
+// "elsewhere". Its elements are judged as they are parsed, not once the whole page has loaded (a
+// script from a host that never answers holds that forever).
 // "ok" once one element shows something: a video or audio element has data, or the document of a
 // frame, object or embed shows something by the recorder's test (read here when it is of this page's
 // origin, else taken from what that frame said, handed in as said); "failed" when every one has
@@ -231,7 +283,20 @@ frmPlayerWeb::frmPlayerWeb()
     recorder.setRunsOnSubFrames(true);
     recorder.setSourceCode(QString::fromLatin1(kLoadRecorder).arg(m_token));
     HTMLViewer1->page()->scripts().insert(recorder);
+    m_playsToken = HTMLViewer::randomName();
+    QWebEngineScript plays;
+    plays.setName(QStringLiteral("corvanePlays"));
+    plays.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    plays.setWorldId(QWebEngineScript::MainWorld);
+    plays.setRunsOnSubFrames(true);
+    plays.setSourceCode(QString::fromLatin1(kPlaysRecorder).arg(m_playsToken));
+    HTMLViewer1->page()->scripts().insert(plays);
     connect(HTMLViewer1, &HTMLViewer::ConsoleMessage, this, &frmPlayerWeb::consoleMessage);
+    // The engine hears the page's sound, whatever makes it (also without a sound device).
+    connect(HTMLViewer1->page(), &QWebEnginePage::recentlyAudibleChanged, this, [this](bool audible) {
+        if (audible)
+            mediaPlays();
+    });
 
     // Over the viewer, not beside it: the Embedded Media page is sized to the viewer's height.
     m_statusLine = playback::makeWaitLine(this);
@@ -356,19 +421,32 @@ void frmPlayerWeb::checkEmbeddedMedia(quint64 serial)
 
 void frmPlayerWeb::consoleMessage(const QString& message)
 {
+    if (message.size() == m_playsToken.size() + 6 && message.startsWith(m_playsToken) &&
+        message.endsWith(QLatin1String(" plays"))) {
+        mediaPlays();
+        return;
+    }
     // Only the recorder knows the token: any other line is the page's own.
-    if (!HTMLViewer1->showsLocalPage() || message.size() <= m_token.size() || !message.startsWith(m_token) ||
+    if (message.size() <= m_token.size() || !message.startsWith(m_token) ||
         message.at(m_token.size()) != QLatin1Char(' '))
         return;
     const QStringList words = message.mid(m_token.size() + 1).split(QLatin1Char(' '));
     if (words.size() == 3 && words[0] == QLatin1String("top")) {
-        // The page shown, created at the address of its mark: what frames said before belongs to
-        // the document it replaced. Any other top document (an older page, one the page went on to)
-        // is not the page shown.
-        if (words[2] == HTMLViewer1->pageMark()) {
-            m_framesOf = words[1];
-            m_frameWords.clear();
-        }
+        // The play's first document is the Embedded Media page created at the address of its mark,
+        // or the first one of a page by address whose load began; any top document before it is an
+        // older page's. Every one after it is a page the play went on to by itself (a script's
+        // navigation, a meta refresh): still the play. What frames said before belongs to the
+        // document it replaced.
+        const bool first =
+            HTMLViewer1->showsLocalPage() ? words[2] == HTMLViewer1->pageMark() : m_pageStarted && !m_playDocs;
+        if (!first && !m_playDocs)
+            return;
+        m_movedOn = !first;
+        m_playDocs = true;
+        m_framesOf = words[1];
+        m_frameWords.clear();
+        m_lastState.clear();
+        m_failedOnce = false;
         return;
     }
     if (words.size() != 2)
@@ -380,10 +458,19 @@ void frmPlayerWeb::consoleMessage(const QString& message)
         m_frameWords.insert(index, words[1]);
 }
 
+void frmPlayerWeb::mediaPlays()
+{
+    if (m_playDocs && !m_settled)
+        settle(true);
+}
+
 void frmPlayerWeb::forgetFrames()
 {
     m_framesOf.clear();
     m_frameWords.clear();
+    m_playDocs = false;
+    m_movedOn = false;
+    m_lastState.clear();
 }
 
 void frmPlayerWeb::checkStoppedPage(quint64 serial, const QUrl& address)
@@ -420,6 +507,7 @@ void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
     // Another page came meanwhile: this answer is about a page no longer shown.
     if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage() || m_settled)
         return;
+    m_lastState = state;
     if (state == QLatin1String("ok")) {
         settle(true);
         return;
@@ -499,7 +587,19 @@ void frmPlayerWeb::pageTimedOut()
 {
     if (m_settled)
         return;
+    // The engine hears the play's page: it plays, whatever the page's tree shows.
+    if (m_playDocs && HTMLViewer1->page()->recentlyAudible()) {
+        settle(true);
+        return;
+    }
     if (HTMLViewer1->showsLocalPage()) {
+        // A page the Embedded Media page went on to is another site's, and its media may be where
+        // the program cannot look (drawn by a script, a shadow root made from markup): with nothing
+        // of it seen trying or failing, the window is left to the user and nothing is told.
+        if (m_movedOn && m_lastState != QLatin1String("wait") && m_lastState != QLatin1String("failed")) {
+            settle(false);
+            return;
+        }
         // The Embedded Media page had its time: media that never had a frame to show did not play,
         // however long it may still try. The page is the program's own, written from memory: its
         // file's address would tell the user nothing.
@@ -507,12 +607,14 @@ void frmPlayerWeb::pageTimedOut()
         return;
     }
     const QUrl address = HTMLViewer1->requestedUrl();
-    // The page is in the history: either the server answered and only parts of it are late (it
-    // opened), or the engine's own error page stands there and its failure is still on its way, or
-    // a media document waits for its media. The document tells them apart: an error page lives at
-    // an address of the engine's own, and media that never had data did not play.
-    if (sameAddress(HTMLViewer1->page()->url(), address) && HTMLViewer1->page()->history()->currentItemIndex() >= 0 &&
-        sameAddress(HTMLViewer1->page()->history()->currentItem().url(), address)) {
+    // The page is in the history, or a document of it was created: either the server answered and
+    // only parts of it are late (it opened, also when it went on to another page by itself), or the
+    // engine's own error page stands there and its failure is still on its way, or a media document
+    // waits for its media. The document tells them apart: an error page lives at an address of the
+    // engine's own, and media that never had data did not play.
+    if (m_playDocs ||
+        (sameAddress(HTMLViewer1->page()->url(), address) && HTMLViewer1->page()->history()->currentItemIndex() >= 0 &&
+         sameAddress(HTMLViewer1->page()->history()->currentItem().url(), address))) {
         QPointer<frmPlayerWeb> self(this);
         const quint64 serial = m_pageSerial;
         HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kPageState), QWebEngineScript::ApplicationWorld,

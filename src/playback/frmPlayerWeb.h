@@ -55,8 +55,11 @@ private:
     // A web page whose load stopped may be a media document: it opened once its media has data.
     void checkStoppedPage(quint64 serial, const QUrl& address);
     // A line of the page's console: the recorder's word on the frames of the page shown, when it
-    // carries the window's token.
+    // carries the window's token, or the word that media of the play plays.
     void consoleMessage(const QString& message);
+    // Media plays in the window (any frame, any element or none, or the engine hears it): the play
+    // shown counts, once, when the document it plays in is one of that play's.
+    void mediaPlays();
     void forgetFrames();
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void pageTimedOut();
@@ -81,6 +84,15 @@ private:
     bool m_pageStarted = false;
     // Known to the recorder, which runs in the program's own script world, and to no page.
     QString m_token;
+    // The word of the script that notes media that plays, in the page's own world.
+    QString m_playsToken;
+    // The document the view holds is the play's: its first one (the Embedded Media page created at
+    // its mark, a page by address once its load began) or one the page went on to by itself.
+    bool m_playDocs = false;
+    // The play's document is one the Embedded Media page went on to (a script's navigation, a meta
+    // refresh), whose media the program may not see; and what the last check said of it.
+    bool m_movedOn = false;
+    QString m_lastState;
     // What each frame of the document shown said of itself, by its place among the frames, and the
     // recorder's name for that document (words belong to the last document that said its name).
     QString m_framesOf;
