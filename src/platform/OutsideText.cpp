@@ -365,8 +365,9 @@ QStringList fittedInBox(const QString& own, const QStringList& parts)
         chars << part.size();
         lines << lineEnds(part);
     }
-    // The ellipsis after the box's own cut is never needed: the room is the box's less the words.
-    const QList<qsizetype> charRoom = shared(chars, kBoxChars - own.size());
+    // The room is the box's less the words, and a character less: a fitted message stays below the
+    // box's bound, so it never reads as one the box has cut.
+    const QList<qsizetype> charRoom = shared(chars, kBoxChars - 1 - own.size());
     const QList<qsizetype> lineRoom = shared(lines, kBoxLines - 1 - lineEnds(own));
     QStringList fitted;
     for (qsizetype i = 0; i < parts.size(); ++i)

@@ -56,7 +56,7 @@ QString shownMessage(const QString& text);
 
 // Outside texts (a name, an address, a path, a reply) put into a message of the program's own that
 // needs `own` without them: each is cut, with an ellipsis, only as far as the whole must be for the
-// box to show all of it (kBoxChars characters, kBoxLines lines), so the program's words are read
+// box to show all of it (below kBoxChars characters, kBoxLines lines), so the program's words are read
 // whatever was put in. The room left is shared so that a short part stays whole and the longer
 // ones are cut alike; a name as shownName isolates it stays isolated.
 QStringList fittedInBox(const QString& own, const QStringList& parts);
