@@ -437,11 +437,12 @@ private slots:
         modTV::launchFeed(feed);
         // The loads are counted where the window asks for them: the reload may come before the
         // first request has reached the server (a busy machine), and then takes its place there.
-        frmPlayerWeb* window = frmPlayerWeb::instance();
+        const QPointer<frmPlayerWeb> window = frmPlayerWeb::instance();
         HTMLViewer* viewer = window->HTMLViewer1;
         QList<QByteArray> loads{viewer->requestedUrl().toEncoded()};
         connect(viewer, &HTMLViewer::LoadRequested, this, [&] { loads << viewer->requestedUrl().toEncoded(); });
-        QTRY_VERIFY_WITH_TIMEOUT(!window->timLoad->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->timLoad->isActive(), 5000);
+        QVERIFY2(window, "the player went before its reload");
         const QByteArray escaped = server.url("/a%20b").toUtf8();
         QCOMPARE(loads, (QList<QByteArray>{escaped, escaped}));
         QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/a%20b") >= 1, 5000);
