@@ -2,6 +2,7 @@
 
 #include "localization/modLanguages.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 #include "platform/SqlConnection.h"
 
@@ -138,21 +139,22 @@ bool useWal(const QString& path)
 void installBusyNotice()
 {
     platform::setStoreFullHandler([](const QString& path) {
-        platform::msgBox(modLanguages::captionOr(
-                             QStringLiteral("MSG_STOREFULL01"),
-                             QStringLiteral("The disk that holds \"%1\" is full. Everything saved so far can still "
-                                            "be read, but settings, favorites, ratings and updates cannot be saved "
-                                            "until there is room on the disk again."))
-                             .arg(shownName(path)));
+        platform::msgBox(platform::boxMessage(
+            modLanguages::captionOr(
+                QStringLiteral("MSG_STOREFULL01"),
+                QStringLiteral("The disk that holds \"%1\" is full. Everything saved so far can still be read, but "
+                               "settings, favorites, ratings and updates cannot be saved until there is room on the "
+                               "disk again.")),
+            {shownName(path)}));
     });
     platform::setStoreBusyHandler([](const QString& path) {
-        platform::msgBox(modLanguages::captionOr(
-                             QStringLiteral("MSG_STOREBUSY01"),
-                             QStringLiteral("The file \"%1\" is locked by another program, so it cannot be read or "
-                                            "saved right now. Until that program lets go of it, settings, favorites "
-                                            "or ratings kept in it may not show, and changes to them may not be "
-                                            "saved."))
-                             .arg(shownName(path)));
+        platform::msgBox(platform::boxMessage(
+            modLanguages::captionOr(
+                QStringLiteral("MSG_STOREBUSY01"),
+                QStringLiteral("The file \"%1\" is locked by another program, so it cannot be read or saved right "
+                               "now. Until that program lets go of it, settings, favorites or ratings kept in it may "
+                               "not show, and changes to them may not be saved.")),
+            {shownName(path)}));
     });
 }
 

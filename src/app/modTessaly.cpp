@@ -4,6 +4,7 @@
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SqlConnection.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ void tell(const char* key, const char* english, const QString& file)
 {
     g_storeTroubleTold = true;
     const QString text = modLanguages::captionOr(QLatin1String(key), QString::fromUtf8(english));
-    platform::msgBox(text.arg(storeCheck::shownName(file)));
+    platform::msgBox(platform::boxMessage(text, {storeCheck::shownName(file)}));
 }
 
 // Each action the store refuses is told once. Refusals of one setting in a row share the message
@@ -128,7 +129,7 @@ void noteRefused(const QString& key, const QString& why, bool firstRunAnswer)
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
             app,
-            [message = text.arg(why), generation] {
+            [message = platform::boxMessage(text, {why}), generation] {
                 {
                     QMutexLocker lock(&refusalNotice().mutex);
                     if (refusalNotice().generation != generation)
@@ -300,10 +301,11 @@ void tellUnreadable(const PrefsValue& read)
     if (read.status != PrefsValue::Unreadable || read.locked || g_storeTroubleTold)
         return;
     g_storeTroubleTold = true;
-    platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_TESSALY08"),
-                                             QStringLiteral("Your preferences in \"%1\" could not be read, so the "
-                                                            "program starts with its default settings. %2."))
-                         .arg(storeCheck::shownName(DBPrefs), read.why));
+    platform::msgBox(platform::boxMessage(
+        modLanguages::captionOr(QStringLiteral("MSG_TESSALY08"),
+                                QStringLiteral("Your preferences in \"%1\" could not be read, so the program starts "
+                                               "with its default settings. %2.")),
+        {storeCheck::shownName(DBPrefs), read.why}));
 }
 
 bool getPrefsBool(const QString& key, bool defaultValue, Qt::CaseSensitivity cs)

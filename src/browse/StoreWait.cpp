@@ -2,6 +2,7 @@
 
 #include "app/StoreCheck.h"
 #include "localization/modLanguages.h"
+#include "platform/OutsideText.h"
 #include "platform/WindowWait.h"
 
 #include <QLabel>
@@ -30,27 +31,31 @@ void setWriteTurnBoundMs(int ms)
 
 QString storeHeldText(const QString& path)
 {
-    return modLanguages::captionOr(QStringLiteral("MSG_STOREWAIT02"),
-                                   QStringLiteral("Your change was not saved because \"%1\" is in use by an update or "
-                                                  "by another program. Please try again in a moment."))
-        .arg(storeCheck::shownName(path));
+    return platform::boxMessage(
+        modLanguages::captionOr(QStringLiteral("MSG_STOREWAIT02"),
+                                QStringLiteral("Your change was not saved because \"%1\" is in use by an update or by "
+                                               "another program. Please try again in a moment.")),
+        {storeCheck::shownName(path)});
 }
 
 QString storeMissingText(const QString& path)
 {
-    return modLanguages::captionOr(QStringLiteral("MSG_STOREWAIT03"),
-                                   QStringLiteral("Your change was not saved because the file \"%1\" is missing."))
-        .arg(storeCheck::shownName(path));
+    return platform::boxMessage(
+        modLanguages::captionOr(QStringLiteral("MSG_STOREWAIT03"),
+                                QStringLiteral("Your change was not saved because the file \"%1\" is missing.")),
+        {storeCheck::shownName(path)});
 }
 
 QString storeHeldReason(const QString& path)
 {
-    return modLanguages::getCaption(QStringLiteral("MSG_STOREWAIT04")).arg(storeCheck::shownName(path));
+    return platform::boxMessage(modLanguages::getCaption(QStringLiteral("MSG_STOREWAIT04")),
+                                {storeCheck::shownName(path)});
 }
 
 QString storeMissingReason(const QString& path)
 {
-    return modLanguages::getCaption(QStringLiteral("MSG_STOREWAIT05")).arg(storeCheck::shownName(path));
+    return platform::boxMessage(modLanguages::getCaption(QStringLiteral("MSG_STOREWAIT05")),
+                                {storeCheck::shownName(path)});
 }
 
 WriteTurn::WriteTurn(QWidget* window, QLabel* status, const QString& path) : m_waiting(path)

@@ -518,12 +518,14 @@ bool frmMain::SaveFavorite(const clsVideoPtr& channel, bool favorite)
     const QPointer<frmMain> self(this);
     const int id = channel->id;
     const QString name = platform::shownName(channel->Name);
+    // The name is cut, never the sentence: what became of the click reads whatever the name.
     const auto notDone = [&name, favorite](const QString& why) {
-        return (favorite ? modLanguages::captionOr(QStringLiteral("MSG_FAV03"),
-                                                   QStringLiteral("\"%1\" was not added to your favorites. %2."))
-                         : modLanguages::captionOr(QStringLiteral("MSG_FAV04"),
-                                                   QStringLiteral("\"%1\" was not removed from your favorites. %2.")))
-            .arg(name, why);
+        return platform::boxMessage(
+            favorite ? modLanguages::captionOr(QStringLiteral("MSG_FAV03"),
+                                               QStringLiteral("\"%1\" was not added to your favorites. %2."))
+                     : modLanguages::captionOr(QStringLiteral("MSG_FAV04"),
+                                               QStringLiteral("\"%1\" was not removed from your favorites. %2.")),
+            {name, why});
     };
     if (!storeUserMark(
             *this, [&](const QString& store) { return channeldb::saveFavorite(store, id, favorite); }, notDone))
@@ -542,9 +544,9 @@ bool frmMain::SaveRating(const clsVideoPtr& channel, int rating)
     const int id = channel->id;
     const QString name = platform::shownName(channel->Name);
     const auto notDone = [&name](const QString& why) {
-        return modLanguages::captionOr(QStringLiteral("MSG_RATE01"),
-                                       QStringLiteral("Your rating of \"%1\" was not saved. %2."))
-            .arg(name, why);
+        return platform::boxMessage(modLanguages::captionOr(QStringLiteral("MSG_RATE01"),
+                                                            QStringLiteral("Your rating of \"%1\" was not saved. %2.")),
+                                    {name, why});
     };
     if (!storeUserMark(
             *this, [&](const QString& store) { return channeldb::saveRating(store, id, rating); }, notDone))
@@ -608,10 +610,11 @@ void frmMain::cmdFav1_Action()
     // The click tells what became of it, in place of the stores' general notices met on the way.
     const platform::StoreNoticeHold hold;
     const auto unread = [](const QString& why) {
-        return modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
-                                       QStringLiteral("The video could not be added to your favorites because the "
-                                                      "channel list could not be read (%1). Nothing was changed."))
-            .arg(why);
+        return platform::boxMessage(
+            modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO01"),
+                                    QStringLiteral("The video could not be added to your favorites because the "
+                                                   "channel list could not be read (%1). Nothing was changed.")),
+            {why});
     };
     // Told on the one-line status line as well as in boxes: a page's long name is cut, so what
     // became of the click still shows.
@@ -650,10 +653,11 @@ void frmMain::cmdFav1_Action()
                 // The channel and its source are kept together or not at all.
                 const QString refused = modTV::dbAddUpdateChannelWithFeed(store, channel, source);
                 if (!refused.isEmpty())
-                    problem = modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO03"),
-                                                      QStringLiteral("The video \"%1\" was not added to your "
-                                                                     "favorites. %2."))
-                                  .arg(shown, refused);
+                    problem = platform::boxMessage(
+                        modLanguages::captionOr(QStringLiteral("MSG_ADDVIDEO03"),
+                                                QStringLiteral("The video \"%1\" was not added to your "
+                                                               "favorites. %2.")),
+                        {shown, refused});
                 stored = refused.isEmpty();
             }
         }
@@ -693,8 +697,9 @@ void frmMain::cmdFav1_Action()
         return;
     }
     // The channel is stored: the next click on this item finds it by its address and only marks it.
-    storeCheck::tellStoreTrouble(modLanguages::getCaption(QStringLiteral("MSG_ADDVIDEO02")).arg(shown, marked.reason),
-                                 userStore);
+    storeCheck::tellStoreTrouble(
+        platform::boxMessage(modLanguages::getCaption(QStringLiteral("MSG_ADDVIDEO02")), {shown, marked.reason}),
+        userStore);
 }
 
 // ------------------------------------------------------------------ snapshot and collection

@@ -6,6 +6,7 @@
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 #include "platform/SqlConnection.h"
 
@@ -231,12 +232,13 @@ QString shownUserName(const QString& user)
 
 void tellStore(const char* key, const QString& english, const QString& file)
 {
-    platform::msgBox(captionOr(QLatin1String(key), english).arg(storeCheck::shownName(file)));
+    platform::msgBox(platform::boxMessage(captionOr(QLatin1String(key), english), {storeCheck::shownName(file)}));
 }
 
 void tellUserStore(const char* key, const QString& english, const QString& user, const QString& file)
 {
-    platform::msgBox(captionOr(QLatin1String(key), english).arg(shownUserName(user), storeCheck::shownName(file)));
+    platform::msgBox(platform::boxMessage(captionOr(QLatin1String(key), english),
+                                          {shownUserName(user), storeCheck::shownName(file)}));
 }
 
 } // namespace
@@ -267,9 +269,10 @@ QString userNameRefusal(const QString& user, UserNameSource source)
     case NameProblem::Blank:
         return captionOr(QStringLiteral("MSG_USERNAME04"), QStringLiteral("Please type a name for the user."));
     case NameProblem::Dots:
-        return captionOr(QStringLiteral("MSG_USERNAME02"),
-                         QStringLiteral("\"%1\" cannot be used as a user name. Please choose another name."))
-            .arg(user);
+        return platform::boxMessage(
+            captionOr(QStringLiteral("MSG_USERNAME02"),
+                      QStringLiteral("\"%1\" cannot be used as a user name. Please choose another name.")),
+            {user});
     case NameProblem::Characters:
         return captionOr(QStringLiteral("MSG_USERNAME01"),
                          QStringLiteral("The user name \"%1\" cannot be used because it contains \"/\", \"\\\", "

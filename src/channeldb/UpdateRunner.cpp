@@ -8,6 +8,7 @@
 #include "frmUpdate.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 #include "platform/WindowWait.h"
 
@@ -307,24 +308,27 @@ QString updateOutcomeText(const UpdateResult& r)
                                           "update will try again."))
                 .arg(qMax<qsizetype>(1, UpdateReplyReader::maxRecordLength() / (1000 * 1000)));
         if (r.reason == UpdateResult::NotKeptOnDisk)
-            return caption(QStringLiteral("MSG_UPDATE08"),
-                           QStringLiteral("The update could not be downloaded because it could not be kept in a "
-                                          "temporary file (%1). Nothing was changed; please make room on the disk "
-                                          "and try again."))
-                .arg(r.error.text());
-        return caption(QStringLiteral("MSG_UPDATE03"),
-                       QStringLiteral("The update could not be downloaded (%1). Nothing was changed; please try "
-                                      "again later."))
-            .arg(r.error.text());
+            return platform::boxMessage(
+                caption(QStringLiteral("MSG_UPDATE08"),
+                        QStringLiteral("The update could not be downloaded because it could not be kept in a "
+                                       "temporary file (%1). Nothing was changed; please make room on the disk "
+                                       "and try again.")),
+                {r.error.text()});
+        return platform::boxMessage(
+            caption(QStringLiteral("MSG_UPDATE03"),
+                    QStringLiteral("The update could not be downloaded (%1). Nothing was changed; please try "
+                                   "again later.")),
+            {r.error.text()});
     case UpdateResult::DatabaseFailed:
         if (r.reason == UpdateResult::NoChannelDatabase)
             return caption(QStringLiteral("MSG_UPDATE07"),
                            QStringLiteral("The update could not be stored because the channel database is missing. "
                                           "Please restart the program to set it up again, then run the update."));
-        return caption(QStringLiteral("MSG_UPDATE04"),
-                       QStringLiteral("The update could not be stored in the channel database (%1). The next update "
-                                      "will try again."))
-            .arg(r.error.text());
+        return platform::boxMessage(
+            caption(QStringLiteral("MSG_UPDATE04"),
+                    QStringLiteral("The update could not be stored in the channel database (%1). The next update "
+                                   "will try again.")),
+            {r.error.text()});
     }
     return QString();
 }

@@ -274,36 +274,57 @@ QString fileNotWritten(const QString& path, const platform::SaveResult& result)
 {
     const QString shown = QDir::toNativeSeparators(path);
     if (result.diskFull)
-        return captionOr(QStringLiteral("MSG_DISKFULL"),
-                         QStringLiteral("The file %1 could not be written because the disk is full. Please make room "
-                                        "on the disk and try again."))
-            .arg(shown);
-    return captionOr(QStringLiteral("MSG_EXPORT01"), QStringLiteral("The file %1 could not be written: %2"))
-        .arg(shown, result.error);
+        return platform::boxMessage(
+            captionOr(QStringLiteral("MSG_DISKFULL"),
+                      QStringLiteral("The file %1 could not be written because the disk is full. Please make room "
+                                     "on the disk and try again.")),
+            {shown});
+    return platform::boxMessage(
+        captionOr(QStringLiteral("MSG_EXPORT01"), QStringLiteral("The file %1 could not be written: %2")),
+        {shown, result.error});
 }
 
+// The messages gathered for one box: held by the GatheredMessages of the action (nested ones share
+// the outermost's) and by each opening it started whose outcome is still to come; shown when the
+// last hold goes (GUI thread only).
+struct Gathering {
+    QStringList texts;
+    int holds = 0;
+};
+
 namespace {
-// The messages gathered for one box while a GatheredMessages lives (GUI thread only).
-int g_gathering = 0;
-QStringList g_gathered;
+std::shared_ptr<Gathering> g_current; // while a GatheredMessages lives
+int g_depth = 0;
+
+void release(const std::shared_ptr<Gathering>& gathering)
+{
+    if (--gathering->holds > 0 || gathering->texts.isEmpty())
+        return;
+    platform::msgBox(std::exchange(gathering->texts, {}).join(QStringLiteral("\n\n")));
+}
 } // namespace
 
 GatheredMessages::GatheredMessages()
 {
-    ++g_gathering;
+    if (g_depth++ == 0) {
+        g_current = std::make_shared<Gathering>();
+        g_current->holds = 1;
+    }
+    m_gathering = g_current;
 }
 
 GatheredMessages::~GatheredMessages()
 {
-    if (--g_gathering > 0 || g_gathered.isEmpty())
+    if (--g_depth > 0)
         return;
-    platform::msgBox(std::exchange(g_gathered, {}).join(QStringLiteral("\n\n")));
+    g_current.reset();
+    release(m_gathering);
 }
 
 void tell(const QString& text)
 {
-    if (g_gathering > 0)
-        g_gathered.append(text);
+    if (g_current)
+        g_current->texts.append(text);
     else
         platform::msgBox(text);
 }
@@ -312,18 +333,34 @@ QString notOpenedText(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return captionOr(QStringLiteral("MSG_OPEN01"),
-                         QStringLiteral("No web browser could be found to open %1. Please install one, or open the "
-                                        "address in your browser yourself."))
-            .arg(url.toDisplayString());
+        return platform::boxMessage(
+            captionOr(QStringLiteral("MSG_OPEN01"),
+                      QStringLiteral("No web browser could be found to open %1. Please install one, or open the "
+                                     "address in your browser yourself.")),
+            {url.toDisplayString()});
     const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
-    return captionOr(QStringLiteral("MSG_OPEN02"), QStringLiteral("No program could be found to open %1.")).arg(shown);
+    return platform::boxMessage(
+        captionOr(QStringLiteral("MSG_OPEN02"), QStringLiteral("No program could be found to open %1.")), {shown});
 }
 
 void installOpenFailureTeller()
 {
-    platform::setOpenFailureTeller([](const QUrl& url, const QString& whenUnopened) {
-        tell(whenUnopened.isEmpty() ? notOpenedText(url) : whenUnopened);
+    platform::setOpenTeller([](const QUrl& url, const QString& whenUnopened) -> platform::OpenOutcome {
+        // The action asking now holds its message until the opening has given its word.
+        std::shared_ptr<Gathering> gathering = g_current;
+        if (gathering)
+            ++gathering->holds;
+        return [gathering, url, whenUnopened](bool opened) {
+            const QString text = opened ? QString() : whenUnopened.isEmpty() ? notOpenedText(url) : whenUnopened;
+            if (!gathering) {
+                if (!opened)
+                    platform::msgBox(text);
+                return;
+            }
+            if (!opened)
+                gathering->texts.append(text);
+            release(gathering);
+        };
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QUrl;
 class QWidget;
@@ -32,7 +33,7 @@ extern QString langVersionGlobal;
 extern QString helpVersion;      // version of the file the help page was built from ("1")
 extern QString langTransSource;  // "Human" or "Computer" as the loaded group says
 extern QString strLangShort;     // language code at the first xml:lang= of Localization.xml ("en")
-extern QString strHelpFile;      // the help page (HTML)
+extern QString strHelpFile;     // the help page (HTML)
 
 QString constLang();
 void setMessages();
@@ -63,13 +64,19 @@ QString fileNotWritten(const QString& path, const platform::SaveResult& result);
 // told where it was written. False then.
 bool openExport(const QString& path);
 // One action, one message: while one lives, what tell() is given (each file an action could not
-// write or open) is gathered, and shown in one box when the last one goes.
+// write or open) is gathered, and shown in one box when the last one goes, or, where the action
+// handed something to the desktop's opener, once every such opener has given its word (its refusal
+// goes into the same box).
+struct Gathering;
 class GatheredMessages {
 public:
     GatheredMessages();
     ~GatheredMessages();
     GatheredMessages(const GatheredMessages&) = delete;
     GatheredMessages& operator=(const GatheredMessages&) = delete;
+
+private:
+    std::shared_ptr<Gathering> m_gathering;
 };
 // Shows text in a box, or gathers it for the action's one box.
 void tell(const QString& text);
@@ -77,8 +84,9 @@ void tell(const QString& text);
 // program for a file), in the chosen language, naming the address or the file.
 QString notOpenedText(const QUrl& url);
 // Lends platform::openUrl its telling of an opening that failed: notOpenedText (or the caller's
-// own words) through tell(), so an action that gathers its messages gathers this one too. Called
-// at start-up, before anything is opened.
+// own words) through tell(), so an action that gathers its messages gathers this one too, also
+// when the desktop's opener refuses after the action has returned. Called at start-up, before
+// anything is opened.
 void installOpenFailureTeller();
 // What a fetch that brought no reply came to, in the chosen language ("Connection Error" and the
 // rest), for a message that tells the user; a reply's own text as it came.

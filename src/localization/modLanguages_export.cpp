@@ -6,6 +6,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "modLanguages.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -73,10 +74,11 @@ void writeExportAndOpen(const QString& fileName, const QString& text)
 bool openExport(const QString& path)
 {
     // Written all the same: when nothing opens it, the user learns where it is.
-    return platform::openFile(path, captionOr(QStringLiteral("MSG_EXPORT03"),
-                                              QStringLiteral("The file %1 was written, but no program could be "
-                                                             "found to open it."))
-                                        .arg(QDir::toNativeSeparators(path)));
+    return platform::openFile(
+        path, platform::boxMessage(captionOr(QStringLiteral("MSG_EXPORT03"),
+                                             QStringLiteral("The file %1 was written, but no program could be "
+                                                            "found to open it.")),
+                                   {QDir::toNativeSeparators(path)}));
 }
 
 QString exportsFolder()

@@ -176,9 +176,12 @@ void frmMain::dbOutputAdmin()
     QString why;
     const std::optional<QString> text = channeldb::adminExportText(dbTV, &why);
     if (!text) {
-        QString message = modLanguages::getCaption(QStringLiteral("MSG_EXPORT02")).arg(dbTV);
+        const QString sentence = modLanguages::getCaption(QStringLiteral("MSG_EXPORT02"));
+        const QString after = why.isEmpty() ? QString() : QStringLiteral(" .");
+        const QStringList shown = platform::fittedInBox(sentence.arg(QString()) + after, {dbTV, why});
+        QString message = sentence.arg(shown[0]);
         if (!why.isEmpty())
-            message += QLatin1Char(' ') + why + QLatin1Char('.');
+            message += QLatin1Char(' ') + shown[1] + QLatin1Char('.');
         storeCheck::tellStoreTrouble(message, dbTV);
         return;
     }
@@ -206,19 +209,21 @@ void frmMain::cmdAdminDB_Action()
     // is: nothing was reset, and the moderator is told why. A missing file is simply made anew.
     const channeldb::ResetResult reset = channeldb::resetChannelDatabase(dbTV);
     if (!reset && reset.diskFull) {
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADMIN03"),
-                                                 QStringLiteral("The channel database %1 could not be reset because "
-                                                                "the disk is full, so nothing was changed.  Please "
-                                                                "make room on the disk and try again."))
-                             .arg(QDir::toNativeSeparators(dbTV)));
+        platform::msgBox(platform::boxMessage(
+            modLanguages::captionOr(QStringLiteral("MSG_ADMIN03"),
+                                    QStringLiteral("The channel database %1 could not be reset because the disk is "
+                                                   "full, so nothing was changed.  Please make room on the disk and "
+                                                   "try again.")),
+            {QDir::toNativeSeparators(dbTV)}));
         return;
     }
     if (!reset) {
-        platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_ADMIN02"),
-                                                 QStringLiteral("The channel database %1 could not be deleted, so "
-                                                                "nothing was reset.  It may be in use by another "
-                                                                "program, or its folder may be read-only."))
-                             .arg(QDir::toNativeSeparators(dbTV)));
+        platform::msgBox(platform::boxMessage(
+            modLanguages::captionOr(QStringLiteral("MSG_ADMIN02"),
+                                    QStringLiteral("The channel database %1 could not be deleted, so nothing was "
+                                                   "reset.  It may be in use by another program, or its folder may be "
+                                                   "read-only.")),
+            {QDir::toNativeSeparators(dbTV)}));
         return;
     }
     // The channel and sources on screen are gone with the old file: the panes close at once, so no

@@ -45,8 +45,10 @@ void appendToLog(const QString& text, QPlainTextEdit* area)
 
 void showProxySettings(bool fromBackground, bool credentialsRejected)
 {
-    // A background fetch does not interrupt a user who already has the window open.
-    if (!(fromBackground && frmProxy::exists() && frmProxy::instance()->isVisible()))
+    // A background fetch does not interrupt a user who already has the window in view; a minimised
+    // one is not in view, and coming back by itself it would not say why.
+    const bool inView = frmProxy::exists() && frmProxy::instance()->isVisible() && !frmProxy::instance()->isMinimized();
+    if (!(fromBackground && inView))
         platform::msgBox(
             credentialsRejected
                 ? caption("MSG_CONNECTION05",

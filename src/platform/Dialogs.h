@@ -34,14 +34,21 @@ bool msgBoxOkCancel(const QString& text, const QString& okText = QString(), cons
 // When nothing opens it (no browser, no program for the file) the user is told here, for every
 // road that opens something, once: in whenUnopened when the caller has words of its own for it,
 // else in the words of the teller below. False then. Where the desktop's opener (xdg-open) takes
-// it, true at once, and the opener's refusal (no program for it) is told when the opener ends.
+// it, true at once, and the opener's refusal (no program for it) is told when the opener ends; an
+// opener still running after kOpenerDecidesMs has started a program and counts as opened (should it
+// refuse later all the same, that is told then, on its own).
 bool openUrl(const QUrl& url, const QString& whenUnopened = QString());
 bool openFile(const QString& path, const QString& whenUnopened = QString());
-// How an opening that failed is told, lent by the language side at start-up: the words for url in
-// the user's language (whenUnopened when given) and where they go (a box, or the action's one
-// gathered message). Without one a box says it in English.
-using OpenFailureTeller = std::function<void(const QUrl& url, const QString& whenUnopened)>;
-void setOpenFailureTeller(OpenFailureTeller teller);
+inline constexpr int kOpenerDecidesMs = 5000;
+// How an opening is told, lent by the language side at start-up. Called on the GUI thread when an
+// opening is asked for; what it returns is called once with the opening's outcome (false: nothing
+// opened it), at once or, where the desktop's opener runs, when the opener has given its word.
+// The teller words a failure for url in the user's language (whenUnopened when given) and knows
+// where it goes: a box, or the one message of the action that asked, which waits for the word of
+// every opening it started. Without one a failure is told in an English box.
+using OpenOutcome = std::function<void(bool opened)>;
+using OpenTeller = std::function<OpenOutcome(const QUrl& url, const QString& whenUnopened)>;
+void setOpenTeller(OpenTeller teller);
 
 // Test seam: replaces the real boxes and desktop launches until reset (pass {} to restore).
 using MsgHandler = std::function<MsgResult(const MsgRequest&)>;

@@ -6,6 +6,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <memory>
+#include <utility>
 
 // The seam itself holds no widget: the window side lends the real message box at start-up
 // (installWidgetBoxes), so the logic can tell the user without linking the widgets.
@@ -26,9 +29,9 @@ OpenHandler& openHandler()
     static OpenHandler handler;
     return handler;
 }
-OpenFailureTeller& openFailureTeller()
+OpenTeller& openTeller()
 {
-    static OpenFailureTeller teller;
+    static OpenTeller teller;
     return teller;
 }
 
@@ -67,45 +70,73 @@ bool msgBoxOkCancel(const QString& text, const QString& okText, const QString& c
 }
 
 namespace {
-// A click that does nothing at all leaves the user guessing: every road is told here.
-void tellUnopened(const QUrl& url, const QString& whenUnopened)
+// A click that does nothing at all leaves the user guessing: every road is told here. The outcome
+// is taken once; a second word on the same opening changes nothing.
+OpenOutcome tellOutcome(const QUrl& url, const QString& whenUnopened)
 {
-    if (openFailureTeller())
-        openFailureTeller()(url, whenUnopened);
-    else
-        msgBox(!whenUnopened.isEmpty() ? whenUnopened
-                                       : QStringLiteral("No program could be found to open %1.")
-                                             .arg(url.toDisplayString(QUrl::PreferLocalFile)));
+    OpenOutcome tell = openTeller() ? openTeller()(url, whenUnopened) : OpenOutcome();
+    if (!tell)
+        tell = [url, whenUnopened](bool opened) {
+            if (!opened)
+                msgBox(!whenUnopened.isEmpty() ? whenUnopened
+                                               : boxMessage(QStringLiteral("No program could be found to open %1."),
+                                                            {url.toDisplayString(QUrl::PreferLocalFile)}));
+        };
+    auto told = std::make_shared<bool>(false);
+    return [tell = std::move(tell), told](bool opened) {
+        if (!std::exchange(*told, true))
+            tell(opened);
+    };
 }
 
 // Qt hands an address to the desktop's opener (xdg-open) and counts it opened once the opener has
 // started; an opener that finds no program for it ends with an error that no one hears. Where there
-// is one, it runs here and its failure is told when it ends (it may run on with the browser it
-// started: only its own refusal counts). Without one Qt looks for a browser itself and says at once.
-bool openOnDesktop(const QUrl& url, const QString& whenUnopened)
+// is one, it runs here and its refusal is told when it ends. An opener may run on with the program
+// it started (a browser started in its place): once it has run kOpenerDecidesMs it has found one,
+// and the outcome is given so that no action's message waits on it; a refusal after all is told on
+// its own. Without an opener Qt looks for a browser itself and says at once.
+bool openOnDesktop(const QUrl& url, const QString& whenUnopened, const OpenOutcome& outcome)
 {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty() || !qApp || QThread::currentThread() != qApp->thread())
-        return QDesktopServices::openUrl(url);
+    if (opener.isEmpty() || !qApp || QThread::currentThread() != qApp->thread()) {
+        const bool opened = QDesktopServices::openUrl(url);
+        outcome(opened);
+        return opened;
+    }
     auto* process = new QProcess(qApp);
     process->setProgram(opener);
     process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    auto decided = std::make_shared<bool>(false);
+    const auto refused = [url, whenUnopened, outcome, decided] {
+        if (*decided)
+            tellOutcome(url, whenUnopened)(false);
+        else
+            outcome(false);
+        *decided = true;
+    };
     QObject::connect(process, &QProcess::finished, process,
-                     [process, url, whenUnopened](int code, QProcess::ExitStatus status) {
+                     [process, outcome, decided, refused](int code, QProcess::ExitStatus status) {
                          process->deleteLater();
                          // One ended by the program's own end is no refusal.
-                         if (status == QProcess::NormalExit && code != 0 && !QCoreApplication::closingDown())
-                             tellUnopened(url, whenUnopened);
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, url, whenUnopened](QProcess::ProcessError e) {
-                         if (e != QProcess::FailedToStart)
+                         if (status == QProcess::NormalExit && code != 0 && !QCoreApplication::closingDown()) {
+                             refused();
                              return;
-                         process->deleteLater();
-                         tellUnopened(url, whenUnopened);
+                         }
+                         *decided = true;
+                         outcome(true);
                      });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, refused](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        refused();
+    });
+    QTimer::singleShot(kOpenerDecidesMs, process, [outcome, decided] {
+        *decided = true;
+        outcome(true);
+    });
     process->start();
     return true;
 }
@@ -116,10 +147,12 @@ bool openUrl(const QUrl& url, const QString& whenUnopened)
     // A brand without a web address has nothing to open: no browser would be missing.
     if (url.isEmpty())
         return false;
-    if (openHandler() ? openHandler()(url) : openOnDesktop(url, whenUnopened))
-        return true;
-    tellUnopened(url, whenUnopened);
-    return false;
+    const OpenOutcome outcome = tellOutcome(url, whenUnopened);
+    if (!openHandler())
+        return openOnDesktop(url, whenUnopened, outcome);
+    const bool opened = openHandler()(url);
+    outcome(opened);
+    return opened;
 }
 
 bool openFile(const QString& path, const QString& whenUnopened)
@@ -137,9 +170,9 @@ void setOpenHandler(OpenHandler handler)
     openHandler() = std::move(handler);
 }
 
-void setOpenFailureTeller(OpenFailureTeller teller)
+void setOpenTeller(OpenTeller teller)
 {
-    openFailureTeller() = std::move(teller);
+    openTeller() = std::move(teller);
 }
 
 void setWidgetBoxes(MsgHandler handler)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -280,6 +281,105 @@ QString shownMessage(const QString& text)
     if (cut)
         shown += QChar(0x2026);
     return shown;
+}
+
+namespace {
+
+// The sentence with parts put in for its markers; more than four parts do not occur.
+QString filled(const QString& sentence, const QStringList& parts)
+{
+    switch (parts.size()) {
+    case 0:
+        return sentence;
+    case 1:
+        return sentence.arg(parts[0]);
+    case 2:
+        return sentence.arg(parts[0], parts[1]);
+    case 3:
+        return sentence.arg(parts[0], parts[1], parts[2]);
+    default:
+        Q_ASSERT(parts.size() == 4);
+        return sentence.arg(parts[0], parts[1], parts[2], parts[3]);
+    }
+}
+
+// Line ends in text, as a box counts its lines (CR LF once).
+qsizetype lineEnds(const QString& text)
+{
+    qsizetype ends = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!isLineEnd(c))
+            continue;
+        ++ends;
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+    }
+    return ends;
+}
+
+// Shares room among wants: each gets what it wants when that is no more than an even share of what
+// is left, the rest an even share each.
+QList<qsizetype> shared(const QList<qsizetype>& wants, qsizetype room)
+{
+    QList<qsizetype> order(wants.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return wants[a] < wants[b]; });
+    QList<qsizetype> given(wants.size());
+    room = std::max<qsizetype>(room, 0);
+    for (qsizetype k = 0; k < order.size(); ++k) {
+        const qsizetype share = room / (order.size() - k);
+        given[order[k]] = std::min(wants[order[k]], share);
+        room -= given[order[k]];
+    }
+    return given;
+}
+
+// A part cut to at most chars characters and lines lines, its ellipsis within them.
+QString fittedPart(const QString& part, qsizetype chars, int lines)
+{
+    const bool isolated = isolatedWhole(part);
+    // A name shownName isolated is cut inside its isolate and isolated again, which closes the
+    // isolates opened in what is kept (a few characters more: taken from the name).
+    const QString inner = isolated ? part.mid(1, part.size() - 2) : part;
+    qsizetype keep = std::max<qsizetype>(chars - 1, 0);
+    while (true) {
+        QString shown = inner.left(wholeCharacters(inner, keep));
+        shown.truncate(linesCut(shown, lines));
+        shown += QChar(0x2026);
+        if (isolated)
+            shown = shownName(shown);
+        if (shown.size() <= chars || keep == 0)
+            return shown;
+        keep = std::max<qsizetype>(keep - (shown.size() - chars), 0);
+    }
+}
+
+} // namespace
+
+QStringList fittedInBox(const QString& own, const QStringList& parts)
+{
+    QList<qsizetype> chars, lines;
+    for (const QString& part : parts) {
+        chars << part.size();
+        lines << lineEnds(part);
+    }
+    // The room is the box's less the words, and a character less: a fitted message stays below the
+    // box's bound, so it never reads as one the box has cut.
+    const QList<qsizetype> charRoom = shared(chars, kBoxChars - 1 - own.size());
+    const QList<qsizetype> lineRoom = shared(lines, kBoxLines - 1 - lineEnds(own));
+    QStringList fitted;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        fitted << (charRoom[i] >= chars[i] && lineRoom[i] >= lines[i]
+                       ? parts[i]
+                       : fittedPart(parts[i], charRoom[i], int(std::min<qsizetype>(lineRoom[i], kBoxLines)) + 1));
+    return fitted;
+}
+
+QString boxMessage(const QString& sentence, const QStringList& parts)
+{
+    return filled(sentence, fittedInBox(filled(sentence, QStringList(parts.size(), QString())), parts));
 }
 
 QString shownTitle(const QString& text)

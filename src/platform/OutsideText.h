@@ -2,6 +2,7 @@
 // Text from outside (pages, the service, the catalogue, users) as the program shows it: as text,
 // never as markup, and a name never changes the look of what stands around it.
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -52,6 +53,16 @@ QString shownName(const QString& text);
 inline constexpr int kBoxChars = 1000;
 inline constexpr int kBoxLines = 20;
 QString shownMessage(const QString& text);
+
+// Outside texts (a name, an address, a path, a reply) put into a message of the program's own that
+// needs `own` without them: each is cut, with an ellipsis, only as far as the whole must be for the
+// box to show all of it (below kBoxChars characters, kBoxLines lines), so the program's words are read
+// whatever was put in. The room left is shared so that a short part stays whole and the longer
+// ones are cut alike; a name as shownName isolates it stays isolated.
+QStringList fittedInBox(const QString& own, const QStringList& parts);
+// A sentence of the program's own with %1, %2, ... (at most four) filled by QString::arg with the
+// parts as fittedInBox cuts them to the sentence: a message box shows all of its words.
+QString boxMessage(const QString& sentence, const QStringList& parts);
 
 // A label that wraps only at blanks (QLabel) asks for the width of its longest word: a run of more
 // than kRunChars characters without a blank is shown as its first kRunChars - 1 characters and an

@@ -581,11 +581,16 @@ void MoviePlayer::fail(const QString& messageKey, const QString& detail)
     showOpening(false);
     // Nothing more of this movie plays: a host that answers late starts nothing.
     dropEngine();
-    // The address and the engine's words are outside text: a bounded part of each is told.
-    QString text =
-        messageText(messageKey) + QStringLiteral("\n\n") + platform::shownReply(m_requested.toDisplayString());
-    if (!detail.trimmed().isEmpty())
-        text += QLatin1Char('\n') + platform::shownReply(detail.trimmed());
+    // The address and the engine's words are outside text: each is told as far as the box holds it
+    // (a signed media address runs to hundreds of characters and is copied from the box whole), the
+    // engine's words in a few lines.
+    const QString words = messageText(messageKey) + QStringLiteral("\n\n");
+    const QString engine = detail.trimmed();
+    const QStringList shown =
+        platform::fittedInBox(words + QLatin1Char('\n'), {m_requested.toDisplayString(), platform::shownReply(engine)});
+    QString text = words + shown[0];
+    if (!engine.isEmpty())
+        text += QLatin1Char('\n') + shown[1];
     // Told after the current handler has returned; not told when another movie has been given
     // meanwhile.
     QPointer<MoviePlayer> self(this);

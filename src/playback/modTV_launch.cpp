@@ -188,11 +188,14 @@ QString pageNotOpened(const QUrl& address, const QString& detail)
     QString text = modLanguages::captionOr(
         QStringLiteral("MSG_PLAY04"),
         QStringLiteral("This page could not be opened. The address may be wrong or the server may not answer."));
-    // The address comes from the catalogue or a page and the detail from the engine: both are shown
-    // as a bounded part, so a page pasted into an address cannot hold the box.
-    text += QStringLiteral("\n\n") + platform::shownReply(address.toDisplayString());
+    // The address comes from the catalogue or a page and the detail from the engine: the address is
+    // shown as far as the box holds it (it is copied from there), the detail in a few lines.
+    text += QStringLiteral("\n\n");
+    const QStringList shown =
+        platform::fittedInBox(text + QLatin1Char('\n'), {address.toDisplayString(), platform::shownReply(detail)});
+    text += shown[0];
     if (!detail.isEmpty())
-        text += QLatin1Char('\n') + platform::shownReply(detail);
+        text += QLatin1Char('\n') + shown[1];
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "app/modTessaly.h"
 #include "channeldb/TVDatabases.h"
 #include "localization/modLanguages.h"
+#include "platform/OutsideText.h"
 
 #include <QDir>
 
@@ -55,10 +56,11 @@ QString setAsideUserData(const QString& name, const QString& currentUser, const 
     const channeldb::RetiredUser retired = retireUserData(name, currentUser, listed);
     if (retired.ok)
         return QString();
-    return modLanguages::captionOr(QStringLiteral("MSG_USERNAME07"),
-                                   QStringLiteral("The user \"%1\" cannot be added: the data an earlier user of that "
-                                                  "name left in \"%2\" could not be set aside (%3)."))
-        .arg(name, userDataFile(name), retired.error);
+    return platform::boxMessage(
+        modLanguages::captionOr(QStringLiteral("MSG_USERNAME07"),
+                                QStringLiteral("The user \"%1\" cannot be added: the data an earlier user of that "
+                                               "name left in \"%2\" could not be set aside (%3).")),
+        {name, userDataFile(name), retired.error});
 }
 
 } // namespace userNames

@@ -12,6 +12,7 @@
 #include "modCountryList.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
+#include "platform/OutsideText.h"
 #include "platform/SqlConnection.h"
 
 #include <QCheckBox>
@@ -423,19 +424,20 @@ void frmSetup::addUser(const QString& name, const QStringList& rows)
         if (index < 0)
             cmbUser->setEditText(shown);
         storeCheck::tellStoreTrouble(
-            modLanguages::captionOr(QStringLiteral("MSG_USERADD01"),
-                                    QStringLiteral("The user \"%1\" could not be added because "
-                                                   "the list of users could not be saved in "
-                                                   "\"%2\". %3."))
-                .arg(name, QDir::toNativeSeparators(modTessaly::DBPrefs), why),
+            platform::boxMessage(modLanguages::captionOr(QStringLiteral("MSG_USERADD01"),
+                                                         QStringLiteral("The user \"%1\" could not be added because "
+                                                                        "the list of users could not be saved in "
+                                                                        "\"%2\". %3.")),
+                                 {name, QDir::toNativeSeparators(modTessaly::DBPrefs), why}),
             modTessaly::DBPrefs);
         return;
     }
     // The new row is not chosen: the user learns it is there, and how to make it current.
-    platform::msgBox(modLanguages::captionOr(QStringLiteral("MSG_USERADD02"),
-                                             QStringLiteral("The user \"%1\" was added. Choose them in the list of "
-                                                            "users to make them the current user."))
-                         .arg(name));
+    platform::msgBox(platform::boxMessage(
+        modLanguages::captionOr(QStringLiteral("MSG_USERADD02"),
+                                QStringLiteral("The user \"%1\" was added. Choose them in the list of "
+                                               "users to make them the current user.")),
+        {name}));
 }
 
 void frmSetup::cmdOK1_Action()
@@ -487,21 +489,22 @@ void frmSetup::cmdOK1_Action()
         if (taken.outcome != UserChoice::Chosen) {
             showCurrentUser();
             if (taken.outcome == UserChoice::NotMade)
-                storeCheck::tellStoreTrouble(modLanguages::captionOr(QStringLiteral("MSG_USERDEL03"),
-                                                                     QStringLiteral("The user \"%1\" was not deleted "
-                                                                                    "because the default user's data "
-                                                                                    "cannot be created in \"%2\". The "
-                                                                                    "disk may be full."))
-                                                 .arg(deleted, QDir::toNativeSeparators(taken.path)),
-                                             taken.path);
+                storeCheck::tellStoreTrouble(
+                    platform::boxMessage(modLanguages::captionOr(QStringLiteral("MSG_USERDEL03"),
+                                                                 QStringLiteral("The user \"%1\" was not deleted "
+                                                                                "because the default user's data "
+                                                                                "cannot be created in \"%2\". The "
+                                                                                "disk may be full.")),
+                                         {deleted, QDir::toNativeSeparators(taken.path)}),
+                    taken.path);
             else
                 storeCheck::tellStoreTrouble(
-                    modLanguages::captionOr(QStringLiteral("MSG_USERDEL04"),
-                                            QStringLiteral("The user \"%1\" was not deleted "
-                                                           "because the default user could not "
-                                                           "be saved as the current user in "
-                                                           "\"%2\". %3."))
-                        .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), taken.why),
+                    platform::boxMessage(modLanguages::captionOr(QStringLiteral("MSG_USERDEL04"),
+                                                                 QStringLiteral("The user \"%1\" was not deleted "
+                                                                                "because the default user could not "
+                                                                                "be saved as the current user in "
+                                                                                "\"%2\". %3.")),
+                                         {deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), taken.why}),
                     modTessaly::DBPrefs);
             return;
         }
@@ -518,11 +521,11 @@ void frmSetup::cmdOK1_Action()
     if (!retired.ok) {
         showCurrentUser();
         storeCheck::tellStoreTrouble(
-            modLanguages::captionOr(QStringLiteral("MSG_USERDEL01"),
-                                    QStringLiteral("The user \"%1\" was not deleted because "
-                                                   "their data in \"%2\" could not be set aside "
-                                                   "(%3)."))
-                .arg(deleted, userNames::userDataFile(deleted), retired.error),
+            platform::boxMessage(modLanguages::captionOr(QStringLiteral("MSG_USERDEL01"),
+                                                         QStringLiteral("The user \"%1\" was not deleted because "
+                                                                        "their data in \"%2\" could not be set aside "
+                                                                        "(%3).")),
+                                 {deleted, userNames::userDataFile(deleted), retired.error}),
             userNames::userDataFile(deleted));
         return;
     }
@@ -544,11 +547,11 @@ void frmSetup::cmdOK1_Action()
         channeldb::restoreUserDatabase(deleted, retired);
         showCurrentUser();
         storeCheck::tellStoreTrouble(
-            modLanguages::captionOr(QStringLiteral("MSG_USERDEL02"),
-                                    QStringLiteral("The user \"%1\" was not deleted because the "
-                                                   "list of users could not be saved in \"%2\". "
-                                                   "%3."))
-                .arg(deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), why),
+            platform::boxMessage(modLanguages::captionOr(QStringLiteral("MSG_USERDEL02"),
+                                                         QStringLiteral("The user \"%1\" was not deleted because the "
+                                                                        "list of users could not be saved in \"%2\". "
+                                                                        "%3.")),
+                                 {deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), why}),
             modTessaly::DBPrefs);
         return;
     }
@@ -595,22 +598,22 @@ bool frmSetup::chooseUser()
     case UserChoice::NotMade:
         showCurrentUser();
         storeCheck::tellStoreTrouble(
-            modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH01"),
-                                    QStringLiteral("The user \"%1\" cannot be chosen because "
-                                                   "their data cannot be created in \"%2\". The "
-                                                   "disk may be full. \"%3\" stays the current "
-                                                   "user."))
-                .arg(shown, QDir::toNativeSeparators(choice.path), choice.inForce),
+            platform::boxMessage(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH01"),
+                                                         QStringLiteral("The user \"%1\" cannot be chosen because "
+                                                                        "their data cannot be created in \"%2\". The "
+                                                                        "disk may be full. \"%3\" stays the current "
+                                                                        "user.")),
+                                 {shown, QDir::toNativeSeparators(choice.path), choice.inForce}),
             choice.path);
         break;
     case UserChoice::NotSaved:
         showCurrentUser();
         storeCheck::tellStoreTrouble(
-            modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH02"),
-                                    QStringLiteral("The user \"%1\" cannot be chosen because "
-                                                   "the choice could not be saved in \"%2\". "
-                                                   "%3. \"%4\" stays the current user."))
-                .arg(shown, QDir::toNativeSeparators(modTessaly::DBPrefs), choice.why, choice.inForce),
+            platform::boxMessage(modLanguages::captionOr(QStringLiteral("MSG_USERSWITCH02"),
+                                                         QStringLiteral("The user \"%1\" cannot be chosen because "
+                                                                        "the choice could not be saved in \"%2\". "
+                                                                        "%3. \"%4\" stays the current user.")),
+                                 {shown, QDir::toNativeSeparators(modTessaly::DBPrefs), choice.why, choice.inForce}),
             modTessaly::DBPrefs);
         break;
     }

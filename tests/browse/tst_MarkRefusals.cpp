@@ -3,6 +3,7 @@
 #include "ReadOnlyFolder.h"
 #include "StoreLock.h"
 #include "TestRegistry.h"
+#include "platform/OutsideText.h"
 #include "platform/WindowWait.h"
 
 #include "app/App.h"
@@ -46,15 +47,23 @@ QString tvMarks(const Window& f, int id, const QString& list = QString())
 class tst_MarkRefusals : public QObject {
     Q_OBJECT
 private slots:
+    // The box says what was not done and why, whole, whatever the channel's name: a long name is cut
+    // to leave the sentence room.
     void aRefusedMarkIsNeitherShownNorReported_data()
     {
         QTest::addColumn<bool>("fullDisk"); // else the store refuses the row itself
-        QTest::newRow("full disk") << true;
-        QTest::newRow("refused by the store") << false;
+        QTest::addColumn<QString>("name");
+        const QString longName = QStringLiteral("Alpha ") + QStringLiteral("News at Nine ").repeated(400);
+        for (const bool full : {true, false})
+            for (const QString& name : {QStringLiteral("Alpha"), longName})
+                QTest::addRow("%s, %s", full ? "full disk" : "refused by the store",
+                              name.size() < 10 ? "short name" : "name of 5,000 characters")
+                    << full << name;
     }
     void aRefusedMarkIsNeitherShownNorReported()
     {
         QFETCH(bool, fullDisk);
+        QFETCH(QString, name);
         Window f;
         std::unique_ptr<testsupport::FullDisk> disk;
         if (fullDisk) {
@@ -69,6 +78,22 @@ private slots:
         QVERIFY(f.load(QString(), QString())); // Alpha, Aqua, Axe
         f.select(0);
         const clsVideoPtr alpha = f.w->objCurrentCam;
+        alpha->Name = name;
+        // What the box says: the name, whole or cut with an ellipsis, then the sentence and the cause
+        // whole, nothing of it cut by the box.
+        const auto says = [&name](const QString& told, const QString& before, const QString& after,
+                                  const QString& why) {
+            if (!told.startsWith(before))
+                return false;
+            const qsizetype end = told.indexOf(after, before.size());
+            if (end < 0)
+                return false;
+            const QString shown = told.mid(before.size(), end - before.size());
+            const bool nameShown =
+                shown == name || (shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1)));
+            return nameShown && told.indexOf(why, end) > 0 && told.endsWith(QLatin1Char('.')) &&
+                   told.size() <= platform::kBoxChars;
+        };
         if (disk)
             QVERIFY(disk->fill());
         else
@@ -79,8 +104,7 @@ private slots:
         QCOMPARE(f.dialogs.messages.size(), 1);
         // The box names what was not done, then why.
         const QString why = fullDisk ? QStringLiteral("The disk is full (Error 13)") : QStringLiteral("marks refused");
-        QVERIFY2(f.dialogs.texts().first().startsWith("\"Alpha\" was not added to your favorites. ") &&
-                     f.dialogs.texts().first().contains(why),
+        QVERIFY2(says(f.dialogs.texts().first(), "\"", "\" was not added to your favorites. ", why),
                  qPrintable(f.dialogs.texts().first()));
         QVERIFY(!alpha->Favorite);
         QCOMPARE(f.w->cmdFav->text(), QString("Add to Favorites"));
@@ -88,8 +112,7 @@ private slots:
 
         QVERIFY(!f.w->star_MouseDown(4, 0, 0));
         QCOMPARE(f.dialogs.messages.size(), 2);
-        QVERIFY2(f.dialogs.texts().last().startsWith("Your rating of \"Alpha\" was not saved. ") &&
-                     f.dialogs.texts().last().contains(why),
+        QVERIFY2(says(f.dialogs.texts().last(), "Your rating of \"", "\" was not saved. ", why),
                  qPrintable(f.dialogs.texts().last()));
         QCOMPARE(alpha->MyRating, 0);
         QCOMPARE(f.w->lstCamsModel->cellText(0, 6), QString("0"));
@@ -121,8 +144,7 @@ private slots:
                                               "select raise(abort, 'marks refused'); end"));
         QTest::mouseClick(f.w->cmdFav, Qt::LeftButton);
         QCOMPARE(f.dialogs.messages.size(), 3);
-        QVERIFY2(f.dialogs.texts().last().startsWith("\"Alpha\" was not removed from your favorites. ") &&
-                     f.dialogs.texts().last().contains(why),
+        QVERIFY2(says(f.dialogs.texts().last(), "\"", "\" was not removed from your favorites. ", why),
                  qPrintable(f.dialogs.texts().last()));
         QCOMPARE(f.w->cmdFav->text(), QString("Remove Favorite"));
         QVERIFY(channeldb::readUserMarks(f.w->dbTVUSER, 1).favorite);

@@ -1,9 +1,12 @@
 #include "Desktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QString>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdio>
@@ -274,9 +277,83 @@ void settle()
     QCoreApplication::processEvents();
 }
 
+void settleUntilStill()
+{
+    // Each round runs what the last one brought in; a chain of answers is a few rounds long.
+    constexpr int kMostRounds = 20;
+    settle();
+    for (int round = 0; round < kMostRounds; ++round) {
+        const QList<unsigned> order = stacking();
+        const unsigned active = activeWindow();
+        settle();
+        if (stacking() == order && activeWindow() == active)
+            return;
+    }
+    std::fprintf(stderr, "desktop tests: the windows did not come to rest in %d rounds\n", kMostRounds);
+}
+
 unsigned windowOf(const QWidget* widget)
 {
     return widget ? unsigned(widget->window()->winId()) : 0;
+}
+
+unsigned activeWindow()
+{
+    const QList<unsigned> active =
+        s_session.windows(s_session.root(), s_session.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    return active.isEmpty() ? 0 : active.first();
+}
+
+bool iconic(unsigned window)
+{
+    constexpr unsigned kIconicState = 3;
+    const xcb_atom_t state = s_session.atom("WM_STATE");
+    const QList<unsigned> values = s_session.windows(window, state, state);
+    return !values.isEmpty() && values.first() == kIconicState;
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    // What the window manager sends this connection (the root's property changes) is only read
+    // through the properties themselves: dropped here, so it never piles up.
+    return QTest::qWaitFor(
+        [&] {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(s_session.conn()))
+                free(e);
+            return done();
+        },
+        kStateBoundMs);
+}
+
+namespace {
+QString waitForWindow(const QPointer<QWidget> widget, const char* state, const std::function<bool(QWidget*)>& reached)
+{
+    if (!widget)
+        return QStringLiteral("no window to wait for");
+    const QString name = widget->objectName();
+    const bool came = waitUntil([&] { return !widget || reached(widget); });
+    if (!widget)
+        return QStringLiteral("%1 went (closed itself or was deleted) before it was %2")
+            .arg(name, QLatin1String(state));
+    if (!came)
+        return QStringLiteral("%1 was not %2 within %3 s").arg(name, QLatin1String(state)).arg(kStateBoundMs / 1000);
+    return QString();
+}
+} // namespace
+
+QString waitUntilShown(QWidget* widget)
+{
+    return waitForWindow(widget, "shown", [](QWidget* w) {
+        const QWindow* handle = w->window()->windowHandle();
+        return w->isVisible() && handle && handle->isExposed() && stacking().contains(windowOf(w));
+    });
+}
+
+QString waitUntilActive(QWidget* widget)
+{
+    return waitForWindow(widget, "active", [](QWidget* w) {
+        return activeWindow() == windowOf(w) && QApplication::activeWindow() == w->window();
+    });
 }
 
 QString describe(unsigned window)

@@ -4,8 +4,10 @@
 // it ends. The windows are real X windows, stacked and activated by the window manager as a user's
 // would be.
 #include <QList>
-
-class QWidget;
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
 
 namespace desktop {
 
@@ -16,9 +18,29 @@ unsigned topWindow();
 // Returns once the window manager has handled everything that this program asked of the X server
 // until now (a raise, an activation, a new window): what the stacking order says then is its word.
 void settle();
+// settle() until a round changes neither the stacking order nor the active window: what the
+// program did in answer to the window manager (and the window manager to that) has been done.
+void settleUntilStill();
 // The widget's X window: what the stacking order names.
 unsigned windowOf(const QWidget* widget);
 // The window title of an X window, for messages.
 QString describe(unsigned window);
+// The window the window manager names active (_NET_ACTIVE_WINDOW), 0 when none.
+unsigned activeWindow();
+// Whether the window manager holds an X window minimised (its WM_STATE iconic).
+bool iconic(unsigned window);
+
+// The waits of these tests end on what the window system says, never on a time: the program's
+// events run meanwhile, and done() is asked again each turn. kStateBoundMs only ends a wait for
+// something that never comes (a fault), far beyond what a loaded machine takes; false then.
+inline constexpr int kStateBoundMs = 240000;
+bool waitUntil(const std::function<bool()>& done);
+// Until the widget's window is on screen by the window system's word: exposed to the program and
+// managed by the window manager (named in its stacking order). Empty when it is, else what came
+// instead for the test's message: the window went (it closed itself, or was deleted), or it never
+// came. The window is held by a QPointer from the call on: one that closes itself meanwhile is told.
+QString waitUntilShown(QWidget* widget);
+// Until the window manager names the widget's window active and the program has taken that in.
+QString waitUntilActive(QWidget* widget);
 
 } // namespace desktop

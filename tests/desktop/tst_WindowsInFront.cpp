@@ -27,6 +27,7 @@
 #include "settings/frmSetup.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -36,14 +37,22 @@ namespace {
 
 using testsupport::FakeHttpServer;
 
+// A wait of the desktop's: empty when what it waited for came, else what came instead.
+#define WAITED(wait)                                                                                                   \
+    do {                                                                                                               \
+        const QString why = (wait);                                                                                    \
+        QVERIFY2(why.isEmpty(), qPrintable(why));                                                                      \
+    } while (false)
+
 // The program's main window, on screen and active, in a program folder of its own; a local server
 // with a movie, a page and a page that holds a video.
 struct Scene {
+    AmplePlayTime time; // a play that ran out of its time would close the very window looked at
     testsupport::TempProgramFolder folder;
     testsupport::DialogRecorder dialogs;
     HostRecorder host; // plays are reported to it, not to the service
     FakeHttpServer server;
-    frmMain* main = nullptr;
+    QPointer<frmMain> main;
 
     Scene()
     {
@@ -172,7 +181,7 @@ private slots:
         else
             s.main->showNormal();
         s.main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(s.main));
+        WAITED(desktop::waitUntilActive(s.main));
         desktop::settle();
         QCOMPARE(desktop::topWindow(), desktop::windowOf(s.main));
 
@@ -182,7 +191,7 @@ private slots:
         const bool tested = road.startsWith(QLatin1String("Test First"));
         if (tested) {
             s.main->showAddWindow();
-            QVERIFY(QTest::qWaitForWindowActive(frmAdd::instance()));
+            WAITED(desktop::waitUntilActive(frmAdd::instance()));
         }
         const auto play = [&](const clsFeedPtr& feed) { modTV::launchFeed(feed, s.main); };
         if (road.endsWith(QLatin1String("movie file"))) {
@@ -218,10 +227,14 @@ private slots:
         } else if (road.startsWith(QLatin1String("proxy prompt"))) {
             opened = windowOf<frmProxy>();
             if (road.endsWith(QLatin1String("minimised"))) {
-                frmProxy::instance()->showMinimized();
-                QTRY_VERIFY(frmProxy::instance()->isMinimized());
+                const QPointer<frmProxy> settings = frmProxy::instance();
+                settings->show();
+                WAITED(desktop::waitUntilShown(settings));
+                settings->showMinimized();
+                QVERIFY(desktop::waitUntil([&] { return !settings || desktop::iconic(desktop::windowOf(settings)); }));
+                QVERIFY2(settings, "Connection Settings went while it was minimised");
                 s.main->activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(s.main));
+                WAITED(desktop::waitUntilActive(s.main));
             }
             proxy.alwaysDemandAuth();
             modTessaly::savePrefsData(QStringLiteral("iProxy"), QStringLiteral("3"));
@@ -265,20 +278,21 @@ private slots:
         QVERIFY(opened);
 
         // The handler has returned: the window is up, not minimised, and on top once the window
-        // system has shown it and the window manager has handled all the program asked of it (a
-        // first web view takes many seconds in the sanitizer build).
-        QWidget* window = opened();
+        // system has shown it and the window manager has handled all the program asked of it. The
+        // window is held by a QPointer: a player closes itself when its play fails.
+        const QPointer<QWidget> window = opened();
         QVERIFY2(window, "no window opened");
         QVERIFY(window->isVisible());
         QVERIFY(!window->isMinimized());
-        QVERIFY(QTest::qWaitForWindowExposed(window, 60000));
+        WAITED(desktop::waitUntilShown(window));
         const unsigned expected = desktop::windowOf(window);
         desktop::settle();
+        QVERIFY2(window, "the window went before the window manager had it on top");
         QVERIFY2(desktop::topWindow() == expected, qPrintable(stackingText()));
-        // ... and stays there some time later, when a raise of the window that asked would long
-        // have come.
-        QTest::qWait(300);
-        desktop::settle();
+        // ... and stays there once the program has handled what it did on that (a raise of the window
+        // that asked would come then) and the window manager has handled what that asked of it.
+        desktop::settleUntilStill();
+        QVERIFY2(window, "the window went after it was shown");
         QVERIFY2(desktop::topWindow() == expected, qPrintable(stackingText()));
         QVERIFY(opened() == window && window->isVisible() && !window->isMinimized());
     }

@@ -1,5 +1,6 @@
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FakeOpener.h"
 #include "LangFixtures.h"
 #include "TestRegistry.h"
 #include "app/frmSplash.h"
@@ -217,6 +218,53 @@ private slots:
         QVERIFY(started.untouched());
 
         QList<QPointer<QWidget>> made; // the main window and the other exported windows
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (QStringList{"frmMain", "frmAdd", "frmUpdate", "frmSetup", "frmLocation"}.contains(top->objectName()))
+                made.append(top);
+        for (const QPointer<QWidget>& top : made)
+            delete top.data();
+        modLanguages::bNoTrans = false;
+        w->close();
+        flush();
+    }
+
+    // Make File hands both its files and the translation page to the desktop's opener: what no
+    // program was found for is told in one box, though the openers answer after the click returned.
+    void makeFileTellsInOneBox_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("no program for any of them") << 3;
+        QTest::newRow("each one opened") << 0;
+    }
+    void makeFileTellsInOneBox()
+    {
+        QFETCH(int, exitCode);
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        WorkingFolder started;
+        testsupport::FakeOpener opener(exitCode);
+
+        frmLangs* w = frmLangs::instance();
+        w->PushButton1_Action();
+        QVERIFY(testsupport::FakeOpener::allEnded());
+        const QString translation = started.files("Translation" + QString::number(modHalvern::hvProgNumber) + ".txt");
+        const QString localization = started.files("Localization.txt");
+        QStringList handed = opener.handed(); // the openers run side by side
+        handed.sort();
+        QStringList asked{translation, localization, QStringLiteral("https://translate.google.com/")};
+        asked.sort();
+        QCOMPARE(handed, asked);
+        if (exitCode == 0) {
+            QCOMPARE(rec.texts(), QStringList());
+        } else {
+            QCOMPARE(rec.texts().size(), 1);
+            const QString told = rec.texts().first();
+            for (const QString& named : {QDir::toNativeSeparators(translation), QDir::toNativeSeparators(localization),
+                                         QStringLiteral("https://translate.google.com/")})
+                QVERIFY2(told.contains(named), qPrintable(told));
+        }
+
+        QList<QPointer<QWidget>> made;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (QStringList{"frmMain", "frmAdd", "frmUpdate", "frmSetup", "frmLocation"}.contains(top->objectName()))
                 made.append(top);

@@ -835,8 +835,25 @@ private slots:
         QCOMPARE(m_server->requestCount(), 0);
     }
 
+    // A background fetch tells the proxy's demand once, unless Connection Settings is in view: a
+    // minimised window is not, and it comes back with the box that says why.
+    void proxyDemandInBackgroundTellsOnce_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("Connection Settings closed") << "closed" << true;
+        QTest::newRow("Connection Settings minimised") << "minimised" << true;
+        QTest::newRow("Connection Settings in view") << "in view" << false;
+    }
     void proxyDemandInBackgroundTellsOnce()
     {
+        QFETCH(QString, settings);
+        QFETCH(bool, told);
+        if (settings != QLatin1String("closed")) {
+            frmProxy::instance()->show();
+            if (settings == QLatin1String("minimised"))
+                frmProxy::instance()->showMinimized();
+        }
         FakeProxy proxy;
         proxy.alwaysDemandAuth();
         setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()));
@@ -862,8 +879,9 @@ private slots:
         QTRY_VERIFY(frmProxy::exists());
         QCOMPARE(results, QStringList(3, kAuthRequired));
         QCOMPARE(pictures, QList<bool>(3, true));
-        QCOMPARE(m_dialogs->texts(), QStringList{kAuthMessage});
+        QCOMPARE(m_dialogs->texts(), told ? QStringList{kAuthMessage} : QStringList());
         QVERIFY(frmProxy::instance()->isVisible());
+        QVERIFY(!frmProxy::instance()->isMinimized());
     }
 
     void killedJobAbandonsItsDownload()

@@ -1,6 +1,7 @@
 // The real message box behind the seam: what it is given is shown as text, never run as markup, and
 // whatever it is given, a bounded part of it, so the box keeps its button on the screen.
 #include "DialogRecorder.h"
+#include "FakeOpener.h"
 #include "ShownBounds.h"
 #include "TestRegistry.h"
 #include "platform/Dialogs.h"
@@ -179,27 +180,13 @@ private slots:
     {
         QFETCH(int, exitCode);
         QFETCH(bool, told);
-        QTemporaryDir bin;
-        const QString handed = bin.filePath(QStringLiteral("handed"));
-        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-        QVERIFY(opener.open(QIODevice::WriteOnly));
-        opener.write(
-            QStringLiteral("#!/bin/sh\nprintf %s \"$1\" > '%1'\nexit %2\n").arg(handed).arg(exitCode).toUtf8());
-        opener.close();
-        QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
-        const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
-
         testsupport::DialogRecorder recorder;
-        platform::setOpenHandler({});
+        testsupport::FakeOpener opener(exitCode);
         const QUrl url(QStringLiteral("http://127.0.0.1:9/a page?q=1"));
         QVERIFY(platform::openUrl(url));
-        // The opener has ended once its process is gone.
-        QTRY_VERIFY(qApp->findChildren<QProcess*>().isEmpty());
-        QFile file(handed);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QUrl(QString::fromUtf8(file.readAll())), url);
+        QVERIFY(testsupport::FakeOpener::allEnded());
+        QCOMPARE(opener.handed().size(), 1);
+        QCOMPARE(QUrl(opener.handed().first()), url);
         QCOMPARE(recorder.messages.size(), told ? 1 : 0);
         if (told)
             QVERIFY2(recorder.texts().first().contains(url.toDisplayString()), qPrintable(recorder.texts().first()));

@@ -336,6 +336,77 @@ private slots:
         QVERIFY(longest > 400);
     }
 
+    // Outside texts put into a sentence of the program's own are cut so that the box shows the whole
+    // sentence: only the parts put in lose their ends, a short one stays whole, long ones are cut
+    // alike, and a right-to-left name stays isolated, so the words after it stay in place.
+    void boxMessagesKeepTheirWords_data()
+    {
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QList<bool>>("cut");
+        const QString favourite = QStringLiteral("\"%1\" was not added to your favorites. %2.");
+        const QString why = QStringLiteral("The disk is full");
+        const QString name = QStringLiteral("Channel ").repeated(platform::kShownChars / 8);
+        QTest::newRow("name of 4,096 characters, short cause")
+            << favourite << QStringList{platform::shownName(name), why} << QList<bool>{true, false};
+        const QString hebrew = QString::fromUtf8("\u05e2\u05e8\u05d5\u05e5 ").repeated(platform::kShownChars / 5);
+        QTest::newRow("right-to-left name of 4,096 characters")
+            << favourite << QStringList{platform::shownName(kRLO + hebrew), why} << QList<bool>{true, false};
+        const QString address = QStringLiteral("https://media.example/v/") + QStringLiteral("a1B2").repeated(94);
+        QTest::newRow("signed address of 398 characters: whole")
+            << QStringLiteral("The video's server did not answer in time.\n\n%1") << QStringList{address}
+            << QList<bool>{false};
+        QTest::newRow("path and cause of 3,000 characters each")
+            << QStringLiteral("The user \"%1\" could not be added because the list of users could not be saved in "
+                              "\"%2\". %3.")
+            << QStringList{QStringLiteral("Ann"), QStringLiteral("/long").repeated(600), testsupport::hugeWord(3000)}
+            << QList<bool>{false, true, true};
+        QTest::newRow("cause of 300 lines")
+            << QStringLiteral("Your rating of \"%1\" was not saved. %2.")
+            << QStringList{QStringLiteral("News"), QStringLiteral("line\n").repeated(300)} << QList<bool>{false, true};
+        QTest::newRow("short parts: as QString::arg puts them in")
+            << favourite << QStringList{QStringLiteral("News"), why} << QList<bool>{false, false};
+    }
+    void boxMessagesKeepTheirWords()
+    {
+        QFETCH(QString, sentence);
+        QFETCH(QStringList, parts);
+        QFETCH(QList<bool>, cut);
+        const QString message = platform::boxMessage(sentence, parts);
+        const QStringList shown =
+            platform::fittedInBox(platform::boxMessage(sentence, QStringList(parts.size(), QString())), parts);
+        QCOMPARE(message, parts.size() == 1   ? sentence.arg(shown[0])
+                          : parts.size() == 2 ? sentence.arg(shown[0], shown[1])
+                                              : sentence.arg(shown[0], shown[1], shown[2]));
+        // The box shows all of it: nothing the box would cut.
+        QCOMPARE(platform::shownMessage(message), message);
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            QString part = shown[i];
+            QString whole = parts[i];
+            if (whole.startsWith(kFSI)) {
+                QVERIFY2(part.startsWith(kFSI) && part.endsWith(kPDI), qPrintable(part.left(40)));
+                QVERIFY(tailStaysInPlace(part));
+                whole = whole.mid(1).chopped(1);
+                part = part.mid(1).chopped(1);
+                while (part.endsWith(kPDI))
+                    part.chop(1);
+            }
+            if (!cut[i]) {
+                QCOMPARE(part, whole);
+                continue;
+            }
+            QVERIFY2(part.endsWith(QChar(0x2026)), qPrintable(part.right(40)));
+            QVERIFY(whole.startsWith(part.chopped(1)));
+            // Cut no further than the box asks: most of what the box holds is the part.
+            QVERIFY2(message.size() > platform::kBoxChars - 20 ||
+                         message.count(QLatin1Char('\n')) == platform::kBoxLines - 1,
+                     qPrintable(QString::number(message.size())));
+        }
+        // Long parts are cut alike.
+        if (cut.count(true) == 2)
+            QVERIFY(qAbs(shown[1].size() - shown[2].size()) <= 1);
+    }
+
     // Every maker, given an address, a path in a sentence or right-to-left text: what it shows
     // copies as it reads. A box and a reply show such a text whole.
     void everyMakerShowsTextAsItReads_data()

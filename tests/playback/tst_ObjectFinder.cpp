@@ -1,5 +1,6 @@
 #include "FakeHttpServer.h"
 #include "HostRecorder.h"
+#include "PlayerScene.h"
 #include "TempProgramFolder.h"
 #include "TestRegistry.h"
 #include "app/modTessaly.h"
@@ -10,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -150,16 +152,17 @@ private slots:
         server.route("/shows/page.html", 200,
                      "<html><body><video src=\"media/clip.mp4\" autoplay></video></body></html>");
         const QString page = server.url("/shows/page.html");
+        const AmplePlayTime time; // the player stays for as long as its pages take to come
         QVERIFY(modTV::TryToLoadObject(page, "Chan"));
         QVERIFY(!frmHTMLViewer::exists());
-        frmPlayerWeb* window = frmPlayerWeb::instance();
+        const QPointer<frmPlayerWeb> window = frmPlayerWeb::instance();
         QCOMPARE(window->windowTitle(), QString("Chan"));
         QVERIFY2(pageFile().contains("src=\"" + server.url("/shows/media/clip.mp4") + "\""), qPrintable(pageFile()));
         // The embed page is shown as part of the page it came from, so its media is fetched.
         QCOMPARE(window->HTMLViewer1->pageBase(), QUrl(page));
         QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/shows/media/clip.mp4") >= 1, 20000);
         // The clip is not there: the whole page is shown instead.
-        QTRY_COMPARE_WITH_TIMEOUT(window->HTMLViewer1->requestedUrl(), QUrl(page), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(window ? window->HTMLViewer1->requestedUrl() : QUrl(), QUrl(page), 20000);
         QCOMPARE(window->windowTitle(), QString("Chan"));
     }
 

@@ -32,6 +32,7 @@ private slots:
 
     void movieOpensTitledAndReported()
     {
+        const AmplePlayTime time; // the movie opens however long a loaded machine takes
         HostRecorder host;
         testsupport::FakeHttpServer server;
         server.route("/clip.MP4", 200, makeTestMovie(250), {{"Content-Type", "video/x-msvideo"}});
@@ -39,7 +40,7 @@ private slots:
         host.cam->id = 7;
         modTV::launchFeed(makeFeed(true, false, server.url("/clip.MP4")));
         QVERIFY(frmPlayerVideoQT::exists());
-        frmPlayerVideoQT* window = frmPlayerVideoQT::instance();
+        const QPointer<frmPlayerVideoQT> window = frmPlayerVideoQT::instance();
         QCOMPARE(window->windowTitle(), QString("Chan"));
         QVERIFY(window->isVisible());
         QVERIFY(window->windowState() & Qt::WindowMaximized);
@@ -49,7 +50,8 @@ private slots:
         QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|3|View|"}, 20000);
         QCOMPARE(host.markers, QStringList{"Chan=1"});
-        QTRY_VERIFY_WITH_TIMEOUT(window->MoviePlayer1->position() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || window->MoviePlayer1->position() > 0, 20000);
+        QVERIFY2(window, "the player went while its movie played");
 
         // A second movie plays in the same window, which is not opened again.
         window->showNormal();
@@ -167,7 +169,9 @@ private slots:
     }
 
     // A host that never answers, or answers late, holds only the movie's own player: the window
-    // paints all along, Escape closes it at once, and the wait ends with a message.
+    // paints all along, Escape closes it at once, and the wait ends with a message that names the
+    // address whole, as far as the box holds it (a signed media address runs to hundreds of
+    // characters, and is copied from the box).
     void waitingForTheHostLeavesTheWindowAnswering_data()
     {
         QTest::addColumn<QString>("path");
@@ -178,6 +182,10 @@ private slots:
                                                     << "timeout";
         QTest::newRow("silent playlist entry, the wait ends") << "/silent.pls"
                                                               << "timeout";
+        QTest::newRow("silent host at a signed address of 400 characters, the wait ends")
+            << "/silent.mp4?Expires=1767225600&Key-Pair-Id=K2JCJMDEHXQW5F&Signature=" +
+                   QStringLiteral("Zm9vYmFyYmF6cXV4").repeated(19) + "&quality=hd"
+            << "timeout";
         QTest::newRow("slow host") << "/slow.mp4"
                                    << "plays";
     }
@@ -214,7 +222,8 @@ private slots:
         auto* status = window->findChild<QLabel*>("lblStatus");
         QVERIFY(status->isVisible());
         QVERIFY(status->text().startsWith(modLanguages::captionOr("MSG_MOVIE02", "")));
-        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(path.endsWith(".pls") ? "/silent.mp4" : path) >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.requestCount(path.endsWith(".pls") ? "/silent.mp4" : path.section('?', 0, 0)) >= 1, 10000);
         QTest::qWait(300); // the player is inside its open now
 
         if (ending == "escape") {
@@ -229,6 +238,9 @@ private slots:
             QVERIFY2(m_scene->dialogs.messages[0].text.startsWith(modLanguages::getCaption("MSG_MOVIE01")),
                      qPrintable(m_scene->dialogs.messages[0].text));
             QCOMPARE(m_scene->dialogs.messages[0].title, QString("Chan"));
+            const QString address = QUrl(server.url(path)).toDisplayString();
+            QVERIFY2(m_scene->dialogs.messages[0].text.contains(QStringLiteral("\n\n") + address),
+                     qPrintable(m_scene->dialogs.messages[0].text));
             QTRY_VERIFY_WITH_TIMEOUT(!frmPlayerVideoQT::exists(), 1000);
             QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
         } else {
@@ -425,11 +437,12 @@ private slots:
         modTV::launchFeed(feed);
         // The loads are counted where the window asks for them: the reload may come before the
         // first request has reached the server (a busy machine), and then takes its place there.
-        frmPlayerWeb* window = frmPlayerWeb::instance();
+        const QPointer<frmPlayerWeb> window = frmPlayerWeb::instance();
         HTMLViewer* viewer = window->HTMLViewer1;
         QList<QByteArray> loads{viewer->requestedUrl().toEncoded()};
         connect(viewer, &HTMLViewer::LoadRequested, this, [&] { loads << viewer->requestedUrl().toEncoded(); });
-        QTRY_VERIFY_WITH_TIMEOUT(!window->timLoad->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->timLoad->isActive(), 5000);
+        QVERIFY2(window, "the player went before its reload");
         const QByteArray escaped = server.url("/a%20b").toUtf8();
         QCOMPARE(loads, (QList<QByteArray>{escaped, escaped}));
         QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/a%20b") >= 1, 5000);

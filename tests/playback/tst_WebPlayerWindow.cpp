@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -43,15 +44,22 @@ void tapEscape(QWidget* window)
     QCoreApplication::sendPostedEvents(target);
 }
 
-// The web player once its page has been drawn: the page's own focus widget exists then.
-frmPlayerWeb* loadedWebPlayer()
+// The web player once its page has been drawn: the page's own focus widget exists then. Held by a
+// QPointer, as every player window here: a player closes itself when its play fails.
+QPointer<frmPlayerWeb> loadedWebPlayer()
 {
     if (!frmPlayerWeb::exists())
         return nullptr;
-    frmPlayerWeb* window = frmPlayerWeb::instance();
-    if (!QTest::qWaitFor([window] { return window->HTMLViewer1->focusProxy() != nullptr; }, 20000))
+    const QPointer<frmPlayerWeb> window = frmPlayerWeb::instance();
+    if (!QTest::qWaitFor([window] { return !window || window->HTMLViewer1->focusProxy() != nullptr; }, 20000))
         return nullptr;
     return window;
+}
+
+// The title of the page a player shows, or what became of the player.
+QString pageTitle(const QPointer<frmPlayerWeb>& window)
+{
+    return window ? window->HTMLViewer1->title() : QStringLiteral("(the player went)");
 }
 
 // Counts the window system windows made for web player windows while it lives.
@@ -184,8 +192,9 @@ private slots:
         HostRecorder host;
         testsupport::FakeHttpServer server;
         server.route("/page", 200, "<html><body><input id=field autofocus></body></html>");
-        QWidget* window = nullptr;
-        QWidget* focus = nullptr;
+        const AmplePlayTime time;
+        QPointer<QWidget> window;
+        QPointer<QWidget> focus;
         if (kind == "movie") {
             server.route("/clip.mov", 200, makeTestMovie(50), {{"Content-Type", "video/x-yuv4mpegpipe"}});
             auto feed = webFeed(server.url("/clip.mov"));
@@ -198,19 +207,21 @@ private slots:
             feed->NoEmbed = kind == "page";
             feed->Embed = kind == "embed";
             modTV::launchFeed(feed);
-            frmPlayerWeb* web = loadedWebPlayer();
+            const QPointer<frmPlayerWeb> web = loadedWebPlayer();
             QVERIFY(web);
             window = web;
             focus = web->HTMLViewer1->focusProxy();
         }
+        QVERIFY2(window, "the player went before it was used");
         window->activateWindow();
         if (focus) {
             focus->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), focus);
         }
 
+        QVERIFY2(window, "the player went before Escape");
         tapEscape(window);
-        QVERIFY(!window->isVisible());
+        QVERIFY(!window || !window->isVisible());
         QTRY_VERIFY(!frmPlayerWeb::exists() && !frmPlayerVideoQT::exists());
     }
 
@@ -253,7 +264,7 @@ private slots:
         // After all that, a play still shows its episode, and Escape still closes it.
         QTest::qWait(300);
         modTV::launchFeed(webFeed(server.url("/episode"), "Last"));
-        frmPlayerWeb* window = loadedWebPlayer();
+        const QPointer<frmPlayerWeb> window = loadedWebPlayer();
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QString("Last"));
         QVERIFY(window->HTMLViewer1->showsLocalPage() ||
@@ -275,6 +286,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QColor, background);
+        const AmplePlayTime time; // the page without media stays for as long as it is looked at
         HostRecorder host;
         testsupport::FakeHttpServer server;
         server.route("/page", 200, "<html><body><p>Some text</p></body></html>");
@@ -285,10 +297,12 @@ private slots:
         feed->NoEmbed = kind != "embed";
         feed->Embed = kind == "embed";
         modTV::launchFeed(feed);
-        frmPlayerWeb* window = loadedWebPlayer();
+        const QPointer<frmPlayerWeb> window = loadedWebPlayer();
         QVERIFY(window);
         // The corner of the page, away from its text: what a reader sees the text on.
         auto corner = [window] {
+            if (!window)
+                return QColor();
             const QImage shot = window->HTMLViewer1->grab().toImage();
             return shot.isNull() ? QColor() : shot.pixelColor(shot.width() - 5, shot.height() - 5);
         };
@@ -390,6 +404,7 @@ private slots:
     // question when the next play comes: the user asked for it.
     void pageIsLeftWithoutItsQuestion()
     {
+        const AmplePlayTime time;
         HostRecorder host;
         testsupport::FakeHttpServer server;
         server.route("/stay", 200,
@@ -399,15 +414,16 @@ private slots:
         auto feed = webFeed(server.url("/stay"));
         feed->NoEmbed = true;
         modTV::launchFeed(feed);
-        frmPlayerWeb* window = loadedWebPlayer();
+        const QPointer<frmPlayerWeb> window = loadedWebPlayer();
         QVERIFY(window);
-        QTRY_COMPARE_WITH_TIMEOUT(window->HTMLViewer1->title(), QString("stay"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pageTitle(window), QString("stay"), 20000);
+        QVERIFY2(window, "the player went before the click");
         QTest::mouseClick(window->HTMLViewer1->focusProxy(), Qt::LeftButton, {}, QPoint(20, 20));
         QTest::qWait(200);
         feed = webFeed(server.url("/next"));
         feed->NoEmbed = true;
         modTV::launchFeed(feed);
-        QTRY_COMPARE_WITH_TIMEOUT(window->HTMLViewer1->title(), QString("next"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(pageTitle(window), QString("next"), 20000);
         QVERIFY(m_scene->dialogs.messages.isEmpty());
     }
 
@@ -467,6 +483,7 @@ private slots:
     void fullScreenOptionAppliesToTheWebPlayer()
     {
         QFETCH(QString, kind);
+        const AmplePlayTime time;
         HostRecorder host;
         testsupport::FakeHttpServer server;
         server.route("/page", 200, "<html><body style='background:#123'>a page</body></html>");
@@ -485,10 +502,11 @@ private slots:
         }
         WindowSystemWindows made;
         modTV::launchFeed(feed);
-        frmPlayerWeb* window = loadedWebPlayer();
+        const QPointer<frmPlayerWeb> window = loadedWebPlayer();
         QVERIFY(window);
         // Drawn pages have come and gone: the window keeps the whole screen.
         QTest::qWait(700);
+        QVERIFY2(window, "the player went");
         QVERIFY(window->isFullScreen());
         // Made once: a window made anew after it was shown loses its state under a window manager.
         QCOMPARE(made.count, 1);
