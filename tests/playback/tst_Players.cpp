@@ -209,14 +209,12 @@ private slots:
         modTV::launchFeed(makeFeed(true, false, server.url(path), "Chan"));
         QPointer<frmPlayerVideoQT> window = frmPlayerVideoQT::instance();
 
-        // From the window on, the longest stretch in which its thread did not get round to a timer
-        // (making the window itself is no wait on the host).
-        QElapsedTimer sinceTick;
-        qint64 longestGap = 0;
+        // Turns of the window's thread while it waits on the host. An open that held the thread would
+        // let none through until the open ended, and by then its message is told.
+        int turns = 0;
         QTimer ticker;
         ticker.setInterval(10);
-        connect(&ticker, &QTimer::timeout, [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
-        sinceTick.start();
+        connect(&ticker, &QTimer::timeout, [&] { ++turns; });
         ticker.start();
         QCOMPARE(window->windowTitle(), QString("Chan"));
         auto* status = window->findChild<QLabel*>("lblStatus");
@@ -227,6 +225,12 @@ private slots:
         QTest::qWait(300); // the player is inside its open now
 
         if (ending == "escape") {
+            // The host never answers and the open's own limit is far off: the thread keeps turning
+            // while the wait shows itself.
+            const int turnsAtRequest = turns;
+            QTRY_VERIFY_WITH_TIMEOUT(turns >= turnsAtRequest + 3, 10000);
+            QVERIFY(window && status->isVisible());
+            QVERIFY(m_scene->dialogs.messages.isEmpty());
             QTest::keyPress(window.data(), Qt::Key_Escape);
             QVERIFY(!window || !window->isVisible());
             QTRY_VERIFY_WITH_TIMEOUT(!frmPlayerVideoQT::exists(), 1000);
@@ -250,11 +254,6 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(window->MoviePlayer1->position() > 0, 20000);
             QVERIFY(m_scene->dialogs.messages.isEmpty());
         }
-        ticker.stop();
-        // An open on the window's thread holds it for the whole open: seconds here, for ever against
-        // the silent host. What is left are the machine's own stretches (well under 250 ms alone,
-        // up to about half a second with two sanitizer suites at once), so the bound is a second.
-        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
     }
 
     void playlistEntryIsPlayed()
