@@ -234,7 +234,7 @@ qint64 chunkSizeOf(QByteArray line)
 PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, std::function<void()> onEnd)
     : m_url(url), m_proxy(proxy), m_forwardProxy(proxy.type() == QNetworkProxy::HttpProxy && !isHttps(url)),
       m_limit(pictureLimit()), m_timeoutMs(timeoutSec > 0 ? timeoutSec * 1000 : 0),
-      m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd))
+      m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd)), m_sharedWaitLeft(m_timeoutMs)
 {
     const bool secure = isHttps(url);
     QTcpSocket* socket = secure ? new QSslSocket : new QTcpSocket;
@@ -370,6 +370,11 @@ bool PictureHttp::advance()
                 break;
             case Room::Wait:
                 m_waiting = true; // what it read stays in m_pending, and the socket is not read
+                if (m_deadline.isActive()) {
+                    m_clockLeft = m_deadline.remainingTime();
+                    m_deadline.start(int(m_clockLeft + m_sharedWaitLeft));
+                    m_sharedWait.start();
+                }
                 return true;
             case Room::Fail:
                 giveUp();
@@ -639,6 +644,13 @@ void PictureHttp::resume()
     if (m_ended || !m_waiting)
         return;
     m_waiting = false;
+    if (m_clockLeft >= 0) {
+        const qint64 waited = m_sharedWait.elapsed();
+        const qint64 stood = qMin(waited, m_sharedWaitLeft);
+        m_sharedWaitLeft -= stood;
+        m_deadline.start(int(qMax<qint64>(1, m_clockLeft - (waited - stood))));
+        m_clockLeft = -1;
+    }
     if (!advance())
         return;
     readSocket();

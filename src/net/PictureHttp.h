@@ -10,6 +10,7 @@
 #include "net/RawReply.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QTimer>
 #include <QUrl>
@@ -106,6 +107,11 @@ private:
     qint64 m_known = -1;                   // the body's length, when its head names it and it comes unpacked
     std::shared_ptr<PictureShare> m_share; // what the body draws on the pictures' shared bytes
     bool m_waiting = false;                // for shared bytes: the socket is not read meanwhile
+    // A wait for shared bytes is not the host's time: the clock stands meanwhile, for at most the
+    // picture's own time again in all, so what the other pictures hold delays it but cannot end it.
+    qint64 m_clockLeft = -1;    // of the host's time, when the wait began
+    qint64 m_sharedWaitLeft;    // what the picture may still wait for shared bytes
+    QElapsedTimer m_sharedWait; // since the wait began
     bool m_peerClosed = false;             // the host closed while it waited: taken once the wait ends
     bool m_packed = false;                 // the host packed the body (gzip, deflate)
     bool m_failed = false;                 // time-out, cancel, a head or body beyond its bound

@@ -46,10 +46,12 @@ quint32 le32(const uchar* p)
     return qFromLittleEndian<quint32>(p);
 }
 
-// How a picture is to be decoded: with which plug-in and to what size (invalid: as it is).
+// How a picture is to be decoded: with which plug-in, to what size (invalid: as it is), and from
+// which bytes (empty: the picture's own).
 struct Plan {
     QByteArray format;
     QSize scaledTo;
+    QByteArray bytes;
 };
 
 // A PNG at at: its size and whether its samples are 16 bits (decoded to 64-bit colour).
@@ -81,12 +83,44 @@ bool pngFits(const PngHead& png)
     return png.pixels <= quint64(picturePixels()) && pngHeld(png) <= quint64(heldBound());
 }
 
+// Text chunks are unpacked and kept whole by the PNG decoder, a few kilobytes of packed text
+// becoming megabytes each, and a picture shows nothing of them.
+bool isPngText(const char* type)
+{
+    return !qstrncmp(type, "tEXt", 4) || !qstrncmp(type, "zTXt", 4) || !qstrncmp(type, "iTXt", 4);
+}
+
+// The PNG at at without its text chunks (the others keep their own checksums), or none when its
+// chunks do not follow each other up to its end.
+std::optional<QByteArray> pngWithoutText(const QByteArray& bytes, qsizetype at = 0)
+{
+    QByteArray kept = bytes.mid(at, 8);
+    qsizetype next = at + 8;
+    for (;;) {
+        if (next + 12 > bytes.size())
+            return std::nullopt;
+        const quint64 length = be32(reinterpret_cast<const uchar*>(bytes.constData() + next));
+        const quint64 whole = 12 + length;
+        if (whole > quint64(bytes.size() - next))
+            return std::nullopt;
+        const char* type = bytes.constData() + next + 4;
+        if (!isPngText(type))
+            kept.append(bytes.constData() + next, qsizetype(whole));
+        next += qsizetype(whole);
+        if (!qstrncmp(type, "IEND", 4))
+            return kept;
+    }
+}
+
 std::optional<Plan> planPng(const QByteArray& bytes)
 {
     const auto png = pngHead(bytes);
     if (!png || !pngFits(*png))
         return std::nullopt;
-    return Plan{"png", {}};
+    auto plain = pngWithoutText(bytes);
+    if (!plain)
+        return std::nullopt;
+    return Plan{"png", {}, plain->size() == bytes.size() ? QByteArray() : *std::move(plain)};
 }
 
 // JPEG: its markers up to the first scan. A sequential picture whose first scan holds every
@@ -149,11 +183,11 @@ std::optional<Plan> planJpeg(const QByteArray& bytes)
             const bool bandwise = (sof == 0xC0 || sof == 0xC1 || sof == 0xC9) && inScan == components.size();
             if (bandwise) {
                 if (pixels <= bound)
-                    return Plan{"jpeg", {}};
+                    return Plan{"jpeg", {}, {}};
                 if (pixels > 64 * bound)
                     return std::nullopt;
                 const double scale = std::sqrt(double(bound) / 4 / double(pixels));
-                return Plan{"jpeg", QSize(qMax(1, int(width * scale)), qMax(1, int(height * scale)))};
+                return Plan{"jpeg", QSize(qMax(1, int(width * scale)), qMax(1, int(height * scale))), {}};
             }
             int hMax = 1, vMax = 1;
             for (const Component& c : std::as_const(components)) {
@@ -170,7 +204,7 @@ std::optional<Plan> planJpeg(const QByteArray& bytes)
             }
             if (pixels > bound || coefficients + 4 * pixels > quint64(heldBound()))
                 return std::nullopt;
-            return Plan{"jpeg", {}};
+            return Plan{"jpeg", {}, {}};
         }
         at += length;
     }
@@ -230,7 +264,7 @@ std::optional<Plan> planGif(const QByteArray& bytes)
     }
     if (frames == 0)
         return std::nullopt;
-    return Plan{"gif", {}};
+    return Plan{"gif", {}, {}};
 }
 
 // BMP: the size its header names (a negative height: drawn top down), whatever its depth or packing.
@@ -250,7 +284,7 @@ std::optional<Plan> planBmp(const QByteArray& bytes)
     }
     if (w <= 0 || h <= 0 || w * h > picturePixels())
         return std::nullopt;
-    return Plan{"bmp", {}};
+    return Plan{"bmp", {}, {}};
 }
 
 // An icon file: every picture in it, as its own data names it (a whole PNG, or a BMP header whose
@@ -268,7 +302,10 @@ std::optional<Plan> planIco(const QByteArray& bytes)
         if (at + 16 > n)
             return std::nullopt;
         if (const auto png = pngHead(bytes, at)) {
-            if (!pngFits(*png))
+            // The icon's decoder reads its PNG whole, text and all: one that carries text is no
+            // picture (icons carry none worth the cost).
+            const auto plain = pngWithoutText(bytes, at);
+            if (!pngFits(*png) || !plain || bytes.mid(at, plain->size()) != *plain)
                 return std::nullopt;
             continue;
         }
@@ -278,7 +315,7 @@ std::optional<Plan> planIco(const QByteArray& bytes)
         if (w <= 0 || h <= 0 || w * h > picturePixels())
             return std::nullopt;
     }
-    return Plan{"ico", {}};
+    return Plan{"ico", {}, {}};
 }
 
 // WebP: the canvas, as a simple picture's frame or an extended file's header names it; its decoder
@@ -312,7 +349,7 @@ std::optional<Plan> planWebp(const QByteArray& bytes)
     }
     if (w == 0 || h == 0 || w * h > quint64(picturePixels()) || w * h * 4 * copies > quint64(heldBound()))
         return std::nullopt;
-    return Plan{"webp", {}};
+    return Plan{"webp", {}, {}};
 }
 
 // The format told from the first bytes, planned from its head; none for any other format.
@@ -343,7 +380,7 @@ QImage decodePicture(const QByteArray& bytes)
     if (!plan)
         return QImage();
     QBuffer device;
-    device.setData(bytes);
+    device.setData(plan->bytes.isEmpty() ? bytes : plan->bytes);
     device.open(QIODevice::ReadOnly);
     // Only the plug-in of the format its bytes show, never one guessed from its content.
     QImageReader reader(&device, plan->format);

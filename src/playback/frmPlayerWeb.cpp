@@ -157,7 +157,8 @@ const char kPlaysRecorder[] = R"((function (token) {
 // "ok" once one element shows something: a video or audio element has data, or the document of a
 // frame, object or embed shows something by the recorder's test (read here when it is of this page's
 // origin, else taken from what that frame said, handed in as said); "failed" when every one has
-// given up and the page has been parsed whole; "wait" while one still tries (a host that takes the
+// given up, the page has been parsed whole and holds no script that could still add one; "wait"
+// while one still tries (a host that takes the
 // request and sends nothing, or only its headers, keeps it trying); "none" while the page holds no
 // such element (a script of the embed HTML may still add one).
 const char kMediaState[] = R"((function (said) {
@@ -212,7 +213,13 @@ const char kMediaState[] = R"((function (said) {
         }
         if (failed < embeds || failed < left) trying = true;
     }
-    return trying || document.readyState === 'loading' ? 'wait' : 'failed';
+    if (trying || document.readyState === 'loading') return 'wait';
+    // A page with scripts of its own (elements, or handlers in attributes) may still make media that
+    // plays: what failed so far is no verdict, the page has until its time.
+    var scripted = document.querySelector('script') ||
+        document.evaluate('count(//@*[starts-with(name(), "on")])', document, null, XPathResult.NUMBER_TYPE,
+                          null).numberValue > 0;
+    return scripted ? 'wait' : 'failed';
 })(%1))";
 
 // A web page's document, asked in the recorder's world once its load stopped or its time ran out,
@@ -394,6 +401,7 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
     m_settled = false;
     m_failedOnce = false;
+    m_embedHidesMedia = html.contains(QLatin1String("shadowroot"), Qt::CaseInsensitive);
     forgetFrames();
     startPageClock();
     HTMLViewer1->LoadPage(file, QUrl(m_fallback), html);
@@ -595,8 +603,10 @@ void frmPlayerWeb::pageTimedOut()
     if (HTMLViewer1->showsLocalPage()) {
         // A page the Embedded Media page went on to is another site's, and its media may be where
         // the program cannot look (drawn by a script, a shadow root made from markup): with nothing
-        // of it seen trying or failing, the window is left to the user and nothing is told.
-        if (m_movedOn && m_lastState != QLatin1String("wait") && m_lastState != QLatin1String("failed")) {
+        // of it seen trying or failing, the window is left to the user and nothing is told. So is
+        // embed HTML that writes a shadow root in its markup, whose silent video no script sees.
+        if ((m_movedOn && m_lastState != QLatin1String("wait") && m_lastState != QLatin1String("failed")) ||
+            (!m_movedOn && m_embedHidesMedia)) {
             settle(false);
             return;
         }

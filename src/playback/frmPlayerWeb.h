@@ -93,6 +93,8 @@ private:
     // refresh), whose media the program may not see; and what the last check said of it.
     bool m_movedOn = false;
     QString m_lastState;
+    // The embed HTML writes a shadow root in its markup: what plays in it no script of ours sees.
+    bool m_embedHidesMedia = false;
     // What each frame of the document shown said of itself, by its place among the frames, and the
     // recorder's name for that document (words belong to the last document that said its name).
     QString m_framesOf;

@@ -384,16 +384,26 @@ private slots:
     {
         QTest::addColumn<FakeResponse>("beside");
         QTest::addColumn<int>("besideEach"); // on each host
-        QTest::newRow("alone") << FakeResponse() << 0;
-        QTest::newRow("beside endless bodies") << FakeResponse::streamed(64LL << 30, false) << 6;
-        QTest::newRow("beside endless chunked bodies") << FakeResponse::streamed(64LL << 30, true) << 6;
+        QTest::addColumn<int>("timeout");    // each picture's own, in seconds
+        QTest::newRow("alone") << FakeResponse() << 0 << 60;
+        QTest::newRow("beside endless bodies") << FakeResponse::streamed(64LL << 30, false) << 6 << 60;
+        QTest::newRow("beside endless chunked bodies") << FakeResponse::streamed(64LL << 30, true) << 6 << 60;
         QTest::newRow("beside slow pictures")
-            << FakeResponse::delayed(1500, testsupport::pngBytes(16, 16, Qt::blue)) << 6;
+            << FakeResponse::delayed(1500, testsupport::pngBytes(16, 16, Qt::blue)) << 6 << 60;
+        // Four pictures that send all but the last bytes of 16 MB and then nothing hold every shared
+        // byte until their own time ends: the photos wait for them, and that wait is not their time.
+        FakeResponse stalled;
+        constexpr qint64 kStalled = 16LL * 1024 * 1024;
+        stalled.raw = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(kStalled) +
+                      "\r\n\r\n" + QByteArray(kStalled - 4096, 'x');
+        stalled.holdAfterRaw = true;
+        QTest::newRow("beside pictures that stall near their end") << stalled << 2 << 10;
     }
     void answeringPhotosAllShow()
     {
         QFETCH(FakeResponse, beside);
         QFETCH(int, besideEach);
+        QFETCH(int, timeout);
         constexpr int kPhotosEach = 6;
         const QByteArray photo = testsupport::photoJpeg(3000, 2000, 89); // about 3.9 MB
         FakeHttpServer pageHost, first, second;
@@ -412,7 +422,7 @@ private slots:
         pageHost.route(QStringLiteral("/page"), 200, page);
         feeds::EpisodeRequest request;
         request.feed = listSource(pageHost.url(QStringLiteral("/page")));
-        request.thumbnails.timeout = 60; // the photos' end is their own, never this clock's
+        request.thumbnails.timeout = timeout; // beyond what the photos take: their end is their own
         int photos = 0, rows = 0;
         feeds::EpisodeSink sink;
         sink.row = [&](const feeds::EpisodeRow& row) {

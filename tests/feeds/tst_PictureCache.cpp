@@ -120,6 +120,20 @@ QByteArray webpNaming(int w, int h)
 }
 
 // body padded after its end to exactly size bytes (a JPEG's decoder stops at its end marker).
+// A small PNG carrying count packed text chunks of about 8 MB each when unpacked (a few KB each as
+// they come).
+QByteArray pngWithPackedText(int count)
+{
+    const QByteArray png = testsupport::pngBytes(16, 16);
+    QByteArray text("comment");
+    text.append('\0').append('\0').append(qCompress(QByteArray(7900000, 'x'), 9).mid(4));
+    const QByteArray chunk = testsupport::pngChunk("zTXt", text);
+    QByteArray out = png.left(33); // the signature and the head chunk
+    for (int i = 0; i < count; ++i)
+        out += chunk;
+    return out + png.mid(33);
+}
+
 QByteArray paddedTo(const QByteArray& body, qint64 size)
 {
     return body + QByteArray(size - body.size(), '\0');
@@ -256,6 +270,8 @@ private slots:
             {"PNG beyond the bound", testsupport::blankPng(4000, 3000), false},
             {"16-bit PNG beyond what its decoder holds", testsupport::blankPng(2600, 2600, true), false},
             {"icon holding a PNG beyond the bound", testsupport::iconHolding(testsupport::blankPng(4000, 3000)), false},
+            {"PNG carrying 80 MB of packed text", pngWithPackedText(10), true},
+            {"icon holding a PNG that carries packed text", testsupport::iconHolding(pngWithPackedText(10)), false},
             {"icon holding a BMP beyond the bound", testsupport::iconHolding(bmpHeader(4000, 6000, 32)), false},
             {"GIF", gifNaming(QSize(1, 1), QSize(1, 1)), true},
             {"GIF whose screen is beyond the bound", gifNaming(QSize(5000, 5000), QSize(1, 1)), false},

@@ -108,6 +108,10 @@ private slots:
              "<p>soon</p><script>setTimeout(function () { var v = document.createElement('video'); v.src = '%media'; "
              "v.onended = function () { document.title = 'ended'; }; v.autoplay = true; document.body.appendChild(v); "
              "}, 5000);</script>"},
+            {"video that fails, then one made by script 3 s later",
+             "<video src='/gone.wav' autoplay></video><script>setTimeout(function () { var v = "
+             "document.createElement('video'); v.src = '%media'; v.onended = function () { document.title = 'ended'; }; "
+             "v.autoplay = true; document.body.appendChild(v); }, 3000);</script>"},
             {"video, then a script of a silent host",
              "<video src='%media' autoplay " + ended + "></video><script src='%silent'></script><p>more</p>"},
         };
@@ -127,6 +131,10 @@ private slots:
             addRow(road, "new Audio() of a silent host", "<script>new Audio('%silent').play();</script>", "MSG_PLAY01");
             // A page the play went on to may play where the program cannot look.
             addRow(road, "navigates itself to a page without media", "<script>location.replace('%quiet');</script>",
+                   "left");
+            // A silent video in a shadow root written in the markup plays where no script of ours looks.
+            addRow(road, "silent video in a shadow root of the markup",
+                   "<div><template shadowroot='closed'><video src='%media' autoplay muted></video></template></div>",
                    "left");
         }
     }

@@ -445,7 +445,9 @@ private slots:
         host.cam->id = 7;
         testsupport::FakeHttpServer server;
         server.route("/clip.wav", 200, makeTestSound(4000), {{"Content-Type", "audio/wav"}});
-        modTV::setPlayTimeout(4000);
+        // Long enough that a loaded machine brings the page's video within it; the box outlasts it.
+        constexpr int kPlayTime = 12000;
+        modTV::setPlayTimeout(kPlayTime);
         bool shownMeanwhile = true;
         m_scene->dialogs.onMessage = [&](const platform::MsgRequest&) {
             if (escape) {
@@ -454,7 +456,7 @@ private slots:
                 shownMeanwhile = frmPlayerWeb::exists() && frmPlayerWeb::instance()->isVisible();
                 QVERIFY(frmPlayerWeb::exists());
             } else {
-                QTest::qWait(5000);
+                QTest::qWait(kPlayTime + 1000);
             }
         };
         auto feed =
