@@ -72,6 +72,20 @@ class tst_frmLangs : public QObject {
         modLanguages::frmCalling = nullptr;
     }
 
+    // Make File opens the main window and the other windows it exports: they go with the chooser.
+    void closeExported(frmLangs* w)
+    {
+        QList<QPointer<QWidget>> made;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (QStringList{"frmMain", "frmAdd", "frmUpdate", "frmSetup", "frmLocation"}.contains(top->objectName()))
+                made.append(top);
+        for (const QPointer<QWidget>& top : made)
+            delete top.data();
+        modLanguages::bNoTrans = false;
+        w->close();
+        flush();
+    }
+
 private slots:
     void startupPickAndOkResumeTheRoad()
     {
@@ -217,15 +231,7 @@ private slots:
         QCOMPARE(rec.opened.last().host(), QStringLiteral("translate.google.com"));
         QVERIFY(started.untouched());
 
-        QList<QPointer<QWidget>> made; // the main window and the other exported windows
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (QStringList{"frmMain", "frmAdd", "frmUpdate", "frmSetup", "frmLocation"}.contains(top->objectName()))
-                made.append(top);
-        for (const QPointer<QWidget>& top : made)
-            delete top.data();
-        modLanguages::bNoTrans = false;
-        w->close();
-        flush();
+        closeExported(w);
     }
 
     // Make File hands both its files and the translation page to the desktop's opener: what no
@@ -264,15 +270,7 @@ private slots:
                 QVERIFY2(told.contains(named), qPrintable(told));
         }
 
-        QList<QPointer<QWidget>> made;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (QStringList{"frmMain", "frmAdd", "frmUpdate", "frmSetup", "frmLocation"}.contains(top->objectName()))
-                made.append(top);
-        for (const QPointer<QWidget>& top : made)
-            delete top.data();
-        modLanguages::bNoTrans = false;
-        w->close();
-        flush();
+        closeExported(w);
     }
 
     void updateCheck()
