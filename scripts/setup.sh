@@ -5,7 +5,7 @@ packages=(
     build-essential cmake qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-multimedia-dev
     qt6-webengine-dev qtkeychain-qt6-dev libgl-dev libbenchmark-dev xvfb xauth sqlite3 libsqlite3-dev
     qt6-image-formats-plugins
-    pkg-config libhunspell-dev hunspell-en-us hunspell-de-de ccache zlib1g-dev
+    pkg-config libhunspell-dev hunspell-en-us hunspell-de-de ccache zlib1g-dev libjpeg-dev
     openbox libxcb1-dev
 )
 missing=()

@@ -36,7 +36,10 @@ App::App(int& argc, char** argv) : QApplication(argc, argv)
     modUsefulFunctions::installFetchWindowSide();
     modLanguages::installOpenFailureTeller();
     // From the moment the program ends, no worker waits for a store any more.
-    connect(this, &QCoreApplication::aboutToQuit, this, [] { platform::endStoreWaits(); });
+    connect(this, &QCoreApplication::aboutToQuit, this, [] {
+        platform::endStoreWaits();
+        modUsefulFunctions::endPictureDecoders(); // a decode under way ends now, with its helper
+    });
 }
 
 int App::exec()
@@ -44,6 +47,8 @@ int App::exec()
     // The players' engines start once the program is up (during the splash on most runs), not
     // when the viewer first asks for a play.
     QTimer::singleShot(kPrepareEnginesMs, this, &playback::prepareEngines);
+    // So are the picture decoding helpers: a picture never waits for one to start.
+    QTimer::singleShot(kPrepareEnginesMs, this, &modUsefulFunctions::startPictureDecoders);
     platform::programLoopBegins();
     const int rc = QApplication::exec();
     // No worker may outlive what it uses: their waits for a store end now, and the end waits for

@@ -15,6 +15,7 @@
 #include "channeldb/UserRatings.h"
 #include "channeldb/modTV_db.h"
 #include "feeds/FeedSources.h"
+#include "feeds/PictureCache.h"
 #include "localization/modLanguages.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
@@ -742,8 +743,7 @@ void frmMain::initFavoriteCam()
         if (f->Image.isNull()) {
             const QString address = f->imageURL.isEmpty() ? f->ImageIdent : f->imageURL;
             if (!address.isEmpty()) {
-                const QImage picture = modUsefulFunctions::getPictureSource(address, nullptr, 0, 3);
-                f->Image = picture.isNull() ? QImage() : modUsefulFunctions::resizeImage(picture, 120, 90, true);
+                f->Image = modUsefulFunctions::getPictureSource(address, nullptr, 0, 3, feeds::kThumbnailSize);
             }
             if (!f->Image.isNull() && cacheFav())
                 saveImageCacheFile(f);

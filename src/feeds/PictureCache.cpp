@@ -13,12 +13,14 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QWaitCondition>
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace feeds {
 
@@ -69,7 +71,7 @@ bool saveImageCacheFile(const clsFeed& feed)
 
 QImage thumbnailOf(const QImage& picture)
 {
-    return modUsefulFunctions::resizeImage(picture, 120, 90, true, 0, 0);
+    return modUsefulFunctions::resizeImage(picture, kThumbnailSize.width(), kThumbnailSize.height(), true, 0, 0);
 }
 
 namespace {
@@ -112,20 +114,14 @@ constexpr qint64 kQuietAfterMs = 500;
 // How often the pool looks at its clock: downloads grown quiet, a cancel, its owner's stop.
 constexpr int kLookEveryMs = 50;
 
-// Pictures are decoded off the threads that read them, so a long decode keeps no other picture's
-// socket unread (its host's time runs on), and at most two at a time in the whole program: each
-// holds up to a few tens of megabytes while it decodes. A body waiting for its decode keeps its
-// draw on the bytes all pictures under way may hold, so the reads wait when decodes fall behind.
-QThreadPool& pictureDecoders()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        p->setObjectName(QStringLiteral("Picture decoders"));
-        return p;
-    }();
-    return *pool;
-}
+// A listing's pictures are decoded (in the decoding helpers) by two threads of its own, so a long
+// decode keeps no picture's socket unread, and one listing's dear pictures never hold another
+// listing's, nor the channel's picture: a listing stopped ends its decodes there and then. The
+// bodies that wait for a decode are the listing's to bound: while they hold more than this, the
+// listing asks for no further picture (those under way go on), so the reads that other listings
+// and hosts share are never held by bodies waiting here.
+constexpr int kDecodersPerListing = 2;
+constexpr qint64 kWaitingForDecodeAtMost = 48LL * 1024 * 1024;
 
 // The host and port of a picture address: the unit whose answers and silence set the pace.
 QString hostOf(const QString& address)
@@ -145,7 +141,7 @@ void getFeedImage(clsFeed& feed, int i, const ThumbnailOptions& options)
     setThumbnail(feed, i,
                  address.isEmpty()
                      ? QImage()
-                     : thumbnailOf(modUsefulFunctions::getPictureSource(address, nullptr, 0, options.timeout)),
+                     : modUsefulFunctions::getPictureSource(address, nullptr, 0, options.timeout, kThumbnailSize),
                  options);
 }
 
@@ -186,11 +182,46 @@ struct ListingThumbnails::Downloads {
     // slow one), so only their thumbnails do: a few kilobytes each, not megabytes.
     QHash<int, QImage> ended;
     bool over = false; // the pool has stopped; what has not ended never will
-    int decoding = 0;  // decodes asked for and not ended
     std::atomic_bool stop = false;
+    // Whole bodies waiting for a decode, by item: the earliest item first, as the rows want them.
+    std::map<int, modUsefulFunctions::FetchResult> bodies;
+    qint64 waitingBytes = 0;
+    bool fetchesOver = false; // no further body comes
 
+    bool stopped() const { return stop || (job && job->cancelled()); }
     void run();
+    void decode();
 };
+
+// On a decoding thread of the listing: the waiting bodies, earliest item first, until none is
+// left and none will come, or the listing stops (a decode under way then ends at once).
+void ListingThumbnails::Downloads::decode()
+{
+    const auto stopNow = [this] { return stopped(); };
+    for (;;) {
+        int item = -1;
+        modUsefulFunctions::FetchResult result;
+        {
+            QMutexLocker lock(&mutex);
+            while (bodies.empty() && !fetchesOver && !stopped())
+                changed.wait(&mutex, kLookEveryMs);
+            if (stopped() || bodies.empty())
+                return;
+            auto first = bodies.begin();
+            item = first->first;
+            result = std::move(first->second);
+            bodies.erase(first);
+            waitingBytes -= result.body.size();
+        }
+        QImage thumbnail = modUsefulFunctions::pictureOf(result, kThumbnailSize, stopNow);
+        result = {}; // the body goes before the row is told
+        QMutexLocker lock(&mutex);
+        if (stopped())
+            return; // a decode cut by the stop is no answer about the picture
+        ended.insert(item, thumbnail);
+        changed.wakeAll();
+    }
+}
 
 // On the pool's thread: the downloads as requests of one group on its event loop, until every one
 // has ended, the owner stops it or the job is cancelled (whatever is under way then goes at once).
@@ -211,6 +242,7 @@ void ListingThumbnails::Downloads::run()
     clock.start();
     QEventLoop loop;
     modUsefulFunctions::FetchGroup group;
+    std::vector<std::unique_ptr<QThread>> decoders;
 
     std::function<void()> askWhatMayGo;
     auto onEnd = [&](qsizetype k, qint64 askedAt, const modUsefulFunctions::FetchResult& r) {
@@ -224,24 +256,30 @@ void ListingThumbnails::Downloads::run()
             host.silent = true;
         {
             QMutexLocker lock(&mutex);
-            ++decoding;
-        }
-        pictureDecoders().start([this, at = item.item, result = r]() mutable {
-            QImage thumbnail;
-            if (!stop && !(job && job->cancelled()))
-                thumbnail = thumbnailOf(modUsefulFunctions::pictureOf(result));
-            result = {}; // the body and its draw go before the row is told
-            QMutexLocker lock(&mutex);
-            ended.insert(at, thumbnail);
-            --decoding;
+            if (r.kind == modUsefulFunctions::FetchResult::Body) {
+                waitingBytes += r.body.size();
+                bodies.emplace(item.item, r);
+            } else {
+                ended.insert(item.item, QImage()); // nothing to decode: no picture
+            }
             changed.wakeAll();
-        });
+        }
+        if (r.kind == modUsefulFunctions::FetchResult::Body && decoders.size() < size_t(kDecodersPerListing)) {
+            decoders.emplace_back(QThread::create([this] { decode(); }));
+            decoders.back()->setObjectName(QStringLiteral("Thumbnail decoder"));
+            decoders.back()->start();
+        }
         if (--left == 0)
             loop.quit();
         else
             askWhatMayGo();
     };
     askWhatMayGo = [&] {
+        {
+            QMutexLocker lock(&mutex);
+            if (waitingBytes > kWaitingForDecodeAtMost)
+                return; // asked again by the clock once the decodes caught up
+        }
         const qint64 now = clock.elapsed();
         for (const QString& name : std::as_const(order)) {
             Host& host = hosts[name];
@@ -263,7 +301,7 @@ void ListingThumbnails::Downloads::run()
 
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (stop || (job && job->cancelled()))
+        if (stopped())
             loop.quit();
         else
             askWhatMayGo();
@@ -273,9 +311,15 @@ void ListingThumbnails::Downloads::run()
     loop.exec(); // the ends come from the loop, never from within a start
     look.stop();
     group.abortAll();
+    {
+        QMutexLocker lock(&mutex);
+        fetchesOver = true;
+        changed.wakeAll();
+    }
+    for (const auto& decoder : decoders) // they use this object; a stop ends them at once
+        decoder->wait();
     QMutexLocker lock(&mutex);
-    while (decoding > 0) // they use this object
-        changed.wait(&mutex);
+    bodies.clear();
     over = true;
     changed.wakeAll();
 }

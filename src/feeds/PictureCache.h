@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QList>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -37,8 +38,10 @@ struct ThumbnailOptions {
     int timeout = 3;
 };
 
-// A picture scaled to fit 120 x 90 keeping its proportions: a landscape picture 120 wide, any
-// other 90 high.
+// The box a thumbnail is fitted into, keeping its proportions: a landscape picture 120 wide, any
+// other 90 high. Downloaded pictures come out of their decoder at that size.
+inline constexpr QSize kThumbnailSize(120, 90);
+// A picture the program holds (the feed's own cached one) scaled as a thumbnail.
 QImage thumbnailOf(const QImage& picture);
 // Fills Images[i] when it is empty: the feed's own (cached) picture, else the download of
 // ImageURLs[i], scaled by thumbnailOf; else the type icon as it is. Images is grown to hold i.

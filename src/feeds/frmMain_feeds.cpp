@@ -248,34 +248,37 @@ void frmMain::getCamImage(const clsVideoPtr& channel)
     if (!channel)
         return;
     platform::Job& job = channelPictureJob(*this);
-    job.kill(); // only the newest selection's picture is wanted
-    clsFeed holder;
-    holder.imageCacheFile = getImageCacheFile(QStringLiteral("chan") + QString::number(channel->id));
+    job.kill(); // only the newest selection's picture is wanted; a decode under way ends with it
+    const QString cacheFile = getImageCacheFile(QStringLiteral("chan") + QString::number(channel->id));
     const bool cacheAll = cacheAllOn();
-    if (cacheAll)
-        feeds::loadCachedPicture(holder);
-    if (!holder.Image.isNull()) {
-        channel->Image = modUsefulFunctions::resizeImage(holder.Image, imgShow->width(), imgShow->height(), true, 0, 0);
-        return;
-    }
-    // The window never waits on a picture host: the channel wears its type's picture until its own
-    // arrives, and a channel picture that never comes leaves it at that.
+    const QSize pane = imgShow->size();
+    // The window never waits on a picture, from its host or its decoder: the channel wears its
+    // type's picture until its own is decoded (from the cache or the host), and a channel picture
+    // that never comes leaves it at that.
     channel->Image = typeIcon(channel->Type);
     job.start(
-        [this, channel, url = channel->ImageURL, cacheFile = holder.imageCacheFile,
-         cacheAll](platform::JobContext& ctx) {
-            const QImage picture = modUsefulFunctions::getPictureSource(url, nullptr, 0, 5);
-            if (picture.isNull() || ctx.cancelled())
-                return;
-            if (cacheAll) {
-                clsFeed kept;
-                kept.imageCacheFile = cacheFile;
-                kept.Image = picture;
-                feeds::saveImageCacheFile(kept); // the full-size picture
+        [this, channel, url = channel->ImageURL, cacheFile, cacheAll, pane](platform::JobContext& ctx) {
+            QImage fitted;
+            if (cacheAll && !cacheFile.isEmpty() && QFileInfo::exists(cacheFile))
+                fitted = modUsefulFunctions::decodePictureFile(cacheFile, pane);
+            if (fitted.isNull() && !ctx.cancelled()) {
+                if (cacheAll) {
+                    // The cache keeps the whole picture, fitted anew to the pane at every use.
+                    clsFeed kept;
+                    kept.imageCacheFile = cacheFile;
+                    kept.Image = modUsefulFunctions::getPictureSource(url, nullptr, 0, 5);
+                    if (kept.Image.isNull() || ctx.cancelled())
+                        return;
+                    feeds::saveImageCacheFile(kept);
+                    fitted = modUsefulFunctions::resizeImage(kept.Image, pane.width(), pane.height(), true, 0, 0);
+                } else {
+                    fitted = modUsefulFunctions::getPictureSource(url, nullptr, 0, 5, pane);
+                }
             }
-            ctx.post([this, channel, picture] {
-                channel->Image =
-                    modUsefulFunctions::resizeImage(picture, imgShow->width(), imgShow->height(), true, 0, 0);
+            if (fitted.isNull() || ctx.cancelled())
+                return;
+            ctx.post([this, channel, fitted] {
+                channel->Image = fitted;
                 if (objCurrentCam == channel)
                     imgShow->setBackdrop(QPixmap::fromImage(channel->Image));
             });
@@ -290,9 +293,7 @@ void frmMain::downloadFeedPicture(const clsFeedPtr& source)
     const QString address = source->imageURL.isEmpty() ? source->ImageIdent : source->imageURL;
     if (address.isEmpty())
         return;
-    source->Image = modUsefulFunctions::getPictureSource(address, nullptr, 0, 3);
-    if (!source->Image.isNull())
-        source->Image = feeds::thumbnailOf(source->Image);
+    source->Image = modUsefulFunctions::getPictureSource(address, nullptr, 0, 3, feeds::kThumbnailSize);
 }
 
 // ---------------------------------------------------------------- text helpers

@@ -77,10 +77,13 @@ void loadBanner()
         return;
     sizeBanner();
     const QString url = bannerArray.at(bannerIndex).ImageURL;
+    // Decoded at the size it is shown at (the well stretches it to its own shape).
+    const QSize shown = frmMain::instance()->imgBanner->size();
     job(s_pictureJob)
         .start(
-            [url](platform::JobContext& ctx) {
-                const QImage picture = modUsefulFunctions::getPictureSource(url, nullptr, 0, 5);
+            [url, shown](platform::JobContext& ctx) {
+                const QImage picture =
+                    modUsefulFunctions::getPictureSource(url, nullptr, 0, 5, shown.isEmpty() ? QSize() : shown);
                 if (ctx.cancelled())
                     return;
                 ctx.post([picture] {

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace modUsefulFunctions {
@@ -23,8 +24,9 @@ constexpr qsizetype kLineLimit = 4096;
 // way may hold together, so a listing's many pictures cannot hold many limits at once whatever
 // their hosts send. 48 MB: three pictures of the largest size (16 MB) read at once, or a dozen
 // photos of 4 MB; with 256 connections at most of a listing, each with its allowance (64 MB), the
-// bytes of pictures under way stay near 112 MB whatever the hosts send. A picture keeps what it
-// drew until its body is dropped: a body waiting for its decode still counts.
+// bytes of pictures under way stay near 112 MB whatever the hosts send. A picture draws what its
+// body has grown to, not what its head announces, and gives it all back once its body is whole:
+// a body waiting for its decode is its listing's to bound, not the reads'.
 constexpr qint64 kPictureAllowance = 256 * 1024;
 constexpr qint64 kPicturesHeldAtOnce = PictureShare::kWhole;
 // A body packed by its host is unpacked a kilobyte at a time, room for the most that unpacks to
@@ -34,14 +36,17 @@ constexpr qint64 kMostUnpackedPerByte = 1032;
 
 } // namespace
 
-// The shared bytes: every share that holds some or waits for some, in the order they first asked.
-// A share is given what it asks only where every share could still reach its claim in some order
-// (each claim is within the whole), so shares that hold a part and wait for more never wait on
-// each other for good; a share that is refused waits, and whatever comes back goes to the waiting
-// ones in order, each woken on its own thread.
+// The shared bytes: every share that holds some or waits for some, in the order they first asked,
+// each of a group (its host). A share is given what it asks only where every share could still
+// reach its claim in some order (each claim is within the whole), so shares that hold a part and
+// wait for more never wait on each other for good. Among the waiting, the group that holds least
+// goes first, and a group beyond its even part of the whole (the whole by the groups under way)
+// is given more only where no other group's share could be: so no host's pictures can keep
+// another's from reading, however many and however slow they are. Each is woken on its own thread.
 struct PictureShare::Shared {
     struct Entry {
         PictureShare* share;
+        QString group;
         qint64 held = 0;
         qint64 claim = 0;
         qint64 wanted = -1; // waiting for this much in all, else -1
@@ -80,21 +85,41 @@ struct PictureShare::Shared {
         return true;
     }
 
-    void grantWaiting()
+    // Gives waiting shares what they wait for, as long as some can be given it safely: first the
+    // groups within their even part, the least holding first, then (only where none of those can
+    // be given it) the others. except is not woken: it is the asker, and learns it at once.
+    void grantWaiting(const Entry* except = nullptr)
     {
-        for (auto& [key, e] : entries) {
-            if (e.wanted < 0 || !safe(key, e.wanted))
-                continue;
-            total += e.wanted - e.held;
-            e.held = e.wanted;
-            e.wanted = -1;
-            if (e.wake)
-                e.wake(); // only posts: the share's reader takes it on its own thread
+        for (;;) {
+            std::map<QString, qint64> groups; // what each group under way holds
+            for (const auto& [key, e] : entries)
+                groups[e.group] += e.held;
+            const qint64 even = kPicturesHeldAtOnce / qMax<qsizetype>(1, groups.size());
+            Entry* best = nullptr;
+            std::tuple<bool, qint64, quint64> bestRank;
+            for (auto& [key, e] : entries) {
+                if (e.wanted < 0 || !safe(key, e.wanted))
+                    continue;
+                const qint64 groupHeld = groups[e.group];
+                const std::tuple<bool, qint64, quint64> rank{groupHeld + e.wanted - e.held > even, groupHeld, key};
+                if (!best || rank < bestRank) {
+                    best = &e;
+                    bestRank = rank;
+                }
+            }
+            if (!best)
+                return;
+            total += best->wanted - best->held;
+            best->held = best->wanted;
+            best->wanted = -1;
+            if (best->wake && best != except)
+                best->wake(); // only posts: the share's reader takes it on its own thread
+            best->wake = nullptr;
         }
     }
 };
 
-PictureShare::PictureShare(qint64 claim) : m_claim(qMax<qint64>(0, claim)) {}
+PictureShare::PictureShare(qint64 claim, const QString& group) : m_claim(qMax<qint64>(0, claim)), m_group(group) {}
 
 PictureShare::~PictureShare()
 {
@@ -109,41 +134,19 @@ PictureShare::Asked PictureShare::ask(qint64 amount, std::function<void()> wake)
     QMutexLocker lock(&s.mutex);
     if (!m_entered) {
         m_key = ++s.serial;
-        s.entries.emplace(m_key, Shared::Entry{this, 0, m_claim, -1, {}});
+        s.entries.emplace(m_key, Shared::Entry{this, m_group, 0, m_claim, -1, {}});
         m_entered = true;
     }
     Shared::Entry& e = s.entries.at(m_key);
     if (amount <= e.held) { // given meanwhile, as it waited
-        e.wake = nullptr;
-        return Asked::Granted;
-    }
-    if (s.safe(m_key, amount)) {
-        s.total += amount - e.held;
-        e.held = amount;
         e.wanted = -1;
         e.wake = nullptr;
         return Asked::Granted;
     }
     e.wanted = amount;
     e.wake = std::move(wake);
-    return Asked::Waiting;
-}
-
-void PictureShare::handOn(qint64 amount)
-{
-    Shared& s = Shared::instance();
-    QMutexLocker lock(&s.mutex);
-    if (!m_entered)
-        return;
-    // What it holds now is all it will hold: it needs nothing more to be given back.
-    Shared::Entry& e = s.entries.at(m_key);
-    const qint64 keep = qBound<qint64>(0, amount, e.held);
-    s.total -= e.held - keep;
-    e.held = e.claim = keep;
-    e.wanted = -1;
-    e.wake = nullptr;
-    m_claim = keep;
-    s.grantWaiting();
+    s.grantWaiting(&e);
+    return e.wanted < 0 ? Asked::Granted : Asked::Waiting;
 }
 
 void PictureShare::giveBack()
@@ -171,6 +174,12 @@ namespace {
 bool isHttps(const QUrl& url)
 {
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// The unit whose pictures share the bytes evenly with the others': a picture's host and port.
+QString hostOf(const QUrl& url)
+{
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(isHttps(url) ? 443 : 80));
 }
 
 // Where a head ends (just past its empty line), or -1 while it has not; bare line feeds count too.
@@ -605,8 +614,8 @@ void PictureHttp::end()
 
 // Room in the body for what inputBytes more of it unpack to. The body's memory (what it reserves,
 // not only what it holds) beyond the allowance is drawn from the pictures' shared bytes before it
-// grows: at once for a length its head names, else half as much again each time. Fail: it could
-// never fit.
+// grows, half as much again each time (never beyond a length its head names): a picture holds
+// about what it has received, whatever its head announces. Fail: it could never fit.
 PictureHttp::Room PictureHttp::roomFor(qsizetype inputBytes)
 {
     QByteArray& body = m_out.body;
@@ -614,12 +623,13 @@ PictureHttp::Room PictureHttp::roomFor(qsizetype inputBytes)
     const qint64 needed = qMin(m_limit, body.size() + unpacked);
     if (needed <= body.capacity())
         return Room::Go;
-    const qint64 capacity = m_known >= 0 ? qMax(needed, m_known)
-                                         : qMin(m_limit, qMax(needed, qMax<qint64>(kPiece, body.capacity() * 3 / 2)));
+    const qint64 end = m_known >= 0 ? qMin(m_known, m_limit) : m_limit;
+    const qint64 capacity = qMin(qMax(needed, end), qMax(needed, qMax<qint64>(kPiece, body.capacity() * 3 / 2)));
     const qint64 draw = capacity - kPictureAllowance;
     if (draw > 0) {
         if (!m_share)
-            m_share = std::make_shared<PictureShare>((m_known >= 0 ? m_known : m_limit) - kPictureAllowance);
+            m_share =
+                std::make_shared<PictureShare>((m_known >= 0 ? m_known : m_limit) - kPictureAllowance, hostOf(m_url));
         // Taken up on the reader's thread, unless the reader went meanwhile (its socket with it).
         const auto wake = [socket = m_socket.get(), this] {
             QMetaObject::invokeMethod(
@@ -661,13 +671,8 @@ void PictureHttp::resume()
 RawReply PictureHttp::finish(bool cancelledMeanwhile)
 {
     RawReply out = reply(cancelledMeanwhile);
-    // A body handed on keeps its draw on the shared bytes (squeezed to what it holds) until its
-    // taker drops it; any other gives it back now.
-    if (m_share && !out.body.isEmpty()) {
-        out.body.squeeze();
-        m_share->handOn(qMax<qint64>(0, out.body.capacity() - kPictureAllowance));
-        out.held = std::move(m_share);
-    }
+    // Whole or not, the reads are done with it: what it drew goes back to the others now.
+    out.body.squeeze();
     m_share.reset();
     return out;
 }

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QNetworkProxy>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -22,8 +23,9 @@ class QTcpSocket;
 namespace modUsefulFunctions {
 
 // One picture's draw on the bytes all pictures under way may hold together (beyond each one's
-// first 256 KB), made with the most it may ever ask (its claim), and given back as it goes: a
-// picture's body keeps it until the body is dropped, decoded or not. Safe from any thread.
+// first 256 KB), made with the most it may ever ask (its claim) and the group it shares evenly
+// with the others (its host), and given back whole when it goes (its body whole or given up).
+// Safe from any thread.
 class PictureShare {
 public:
     // All pictures under way hold at most this much beyond their first 256 KB each.
@@ -33,18 +35,16 @@ public:
         Waiting, // wake is called (from whichever thread gives bytes back) once it is granted
         Never,   // more than its claim, or a claim beyond all the pictures may hold
     };
-    explicit PictureShare(qint64 claim);
+    PictureShare(qint64 claim, const QString& group);
     ~PictureShare();
     PictureShare(const PictureShare&) = delete;
     PictureShare& operator=(const PictureShare&) = delete;
 
     // To hold amount in all. A refused share waits, and whatever is given back goes to the
-    // waiting shares in the order they first asked, each as soon as it can never keep the others
-    // waiting for good; wake only posts to its owner's thread, where it asks again.
+    // waiting shares, the group that holds least first (in the order they first asked within it),
+    // each as soon as it can never keep the others waiting for good; wake only posts to its
+    // owner's thread, where it asks again.
     Asked ask(qint64 amount, std::function<void()> wake);
-    // It will ask nothing more (its body is whole): it keeps what it holds, and no wake comes.
-    // Then it holds at most amount (what its body keeps once squeezed).
-    void handOn(qint64 amount);
     // All that pictures hold now, in bytes.
     static qint64 heldInAll();
 
@@ -53,6 +53,7 @@ private:
     void giveBack();
 
     qint64 m_claim;
+    QString m_group;
     quint64 m_key = 0;
     bool m_entered = false;
 };
@@ -112,9 +113,9 @@ private:
     qint64 m_clockLeft = -1;    // of the host's time, when the wait began
     qint64 m_sharedWaitLeft;    // what the picture may still wait for shared bytes
     QElapsedTimer m_sharedWait; // since the wait began
-    bool m_peerClosed = false;             // the host closed while it waited: taken once the wait ends
-    bool m_packed = false;                 // the host packed the body (gzip, deflate)
-    bool m_failed = false;                 // time-out, cancel, a head or body beyond its bound
+    bool m_peerClosed = false;  // the host closed while it waited: taken once the wait ends
+    bool m_packed = false;      // the host packed the body (gzip, deflate)
+    bool m_failed = false;      // time-out, cancel, a head or body beyond its bound
     bool m_cancelled = false;
     bool m_timedOut = false;
     bool m_badLength = false;

@@ -30,7 +30,6 @@ struct RawReply {
     bool timedOut = false;            // its time ran out before the reply was whole (NoReply)
     bool aborted = false;             // ended by us (or its asker was cancelled): what it made goes at once
     qint64 received = 0;              // body bytes as they came on the wire, whatever the outcome
-    std::shared_ptr<const void> held; // the body's draw on bytes shared with others, given back with it
 };
 
 // One request on the wire and the reading of its reply. It goes out at once and ends (its owner's

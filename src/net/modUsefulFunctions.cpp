@@ -2,6 +2,7 @@
 #include "modUsefulFunctions.h"
 
 #include "app/modHalvern.h"
+#include "decoder/PictureDecoding.h"
 
 #include <QDir>
 #include <QLocale>
@@ -108,41 +109,8 @@ QString getProgramFolder()
 
 QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect, int maxWidth, int maxHeight)
 {
-    if (picture.isNull())
-        return QImage();
-    double scale = 0;
-    int newWidth = width;
-    int newHeight = height;
-    if (keepAspect) {
-        scale =
-            picture.height() < picture.width() ? double(width) / picture.width() : double(height) / picture.height();
-        newWidth = int(picture.width() * scale);
-        newHeight = int(picture.height() * scale);
-    }
-    if (maxWidth >= 1 || maxHeight >= 1) {
-        while (newWidth > maxWidth || newHeight > maxHeight) {
-            const int stepWidth = int(newWidth / 50.0 * scale);
-            const int stepHeight = int(newHeight / 50.0 * scale);
-            if (stepWidth <= 0 && stepHeight <= 0) {
-                // The steps came to nothing: take the maxima as the limit instead of looping on.
-                newWidth = qMin(newWidth, qMax(maxWidth, 1));
-                newHeight = qMin(newHeight, qMax(maxHeight, 1));
-                break;
-            }
-            newWidth -= stepWidth;
-            newHeight -= stepHeight;
-        }
-    }
-    newWidth = qMax(newWidth, 1);
-    newHeight = qMax(newHeight, 1);
-
-    QImage out(newWidth, newHeight, QImage::Format_ARGB32);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(0, 0, newWidth, newHeight), picture);
-    painter.end();
-    return out;
+    // The decoding helper fits pictures by the same rule.
+    return pictures::resizeImage(picture, width, height, keepAspect, maxWidth, maxHeight);
 }
 
 void AdjustButtons(QWidget*) {}

@@ -1,5 +1,6 @@
 #pragma once
 // Fetching, conversions, folders and the HTML/URL text helpers.
+#include "net/PictureDecoder.h"
 #include "net/modUsefulFunctions_html.h"
 
 #include <QByteArray>
@@ -46,9 +47,6 @@ struct FetchResult {
     // Failed because a request's time ran out before its reply was whole: the server kept silent,
     // or too slow, rather than refusing or breaking off.
     bool timedOut = false;
-    // A picture's body keeps its draw on the bytes all pictures under way may hold until the last
-    // copy of the result goes (its decode included).
-    std::shared_ptr<const void> held;
 
     // A whole reply arrived with an HTTP status (any), rather than a failure of the fetch.
     bool replied() const { return kind != Failed && kind != Cut; }
@@ -91,9 +89,11 @@ QString getURLSource(const QString& url, QPlainTextEdit* log = nullptr, int dept
 QString getURLSourceWithStatus(const QString& url, int* status, QPlainTextEdit* log = nullptr, int depth = 0,
                                int timeout = 30);
 // The same request (blanks not escaped), read by our own picture reader (a head up to 64 KB, a
-// body up to pictureLimit()); the body decoded as a picture, or a null image (also for a body that
+// body up to pictureLimit()); the body decoded as a picture in the decoding helper and fitted into
+// fit (invalid: the whole picture within picturePixels()), or a null image (also for a body that
 // broke off or went beyond a bound).
-QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30);
+QImage getPictureSource(const QString& url, QPlainTextEdit* log = nullptr, int depth = 0, int timeout = 30,
+                        const QSize& fit = QSize());
 
 // Fetches side by side on the calling thread's event loop, each as the picture fetch runs one: the
 // same request (the address as given), replies read up to a picture's size, the proxy of the
@@ -121,8 +121,8 @@ private:
     struct Private;
     std::unique_ptr<Private> d;
 };
-// The picture a fetch brought: the body of a whole reply decoded, else none.
-QImage pictureOf(const FetchResult& result);
+// The picture a fetch brought: the body of a whole reply decoded (decodePicture), else none.
+QImage pictureOf(const FetchResult& result, const QSize& fit = QSize(), const std::function<bool()>& stop = {});
 
 // The six proxy values of the preferences. useProxy is true only for the manual mode ("3").
 void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth, QString& user, QString& password);
@@ -164,18 +164,10 @@ void setReplyLimit(qint64 bytes);
 // back (within its own time), and one that could never fit in it fails.
 qint64 pictureLimit();
 void setPictureLimit(qint64 bytes);
-// Most pixels a picture from outside is decoded to (8 M: 32 MB as 32-bit colour).
+// Most pixels a whole picture from outside comes out at (8 M: 32 MB as 32-bit colour); every
+// picture is decoded in the decoding helper (net/PictureDecoder.h).
 qint64 picturePixels();
 void setPicturePixels(qint64 pixels);
-// Every picture from outside the program, downloaded or kept in the cache, is decoded here. Only
-// JPEG, PNG, GIF, BMP, ICO and WebP are pictures, told from their bytes (never from a name or a
-// type), and each only where its head shows that its decoder holds no more than the bounds allow:
-// at most picturePixels() come out (a large sequential JPEG is decoded scaled down to fit) and the
-// decoder's own work (a progressive JPEG's coefficients, 16-bit samples) counts as well. Null for
-// anything else.
-QImage decodePicture(const QByteArray& bytes);
-// The same for a file's bytes (null for a file beyond pictureLimit()).
-QImage decodePictureFile(const QString& path);
 
 // ---- conversions ----
 

@@ -615,7 +615,6 @@ bool afterHop(const RawReply& reply, const QString& address, const QUrl& url, co
     if (!isRedirect(reply.status)) {
         out.kind = FetchResult::Body;
         out.body = reply.body;
-        out.held = reply.held;
         out.contentType = reply.contentType;
         return false;
     }
@@ -710,7 +709,6 @@ void closingLog(const QString& last, const QString& outer, int levels, const Log
     }
 }
 
-// What the log says of a fetch that was cancelled: a cancel, not a failure of the connection.
 // A picture's text, as a log shows it: its beginning (a log shows no more), not a copy of a body
 // of many megabytes as text beside the body.
 QString pictureText(const FetchResult& r)
@@ -718,6 +716,7 @@ QString pictureText(const FetchResult& r)
     return r.kind == FetchResult::Body ? bodyText(r.body.left(4 * platform::kAreaChars), r.contentType) : errorText(r);
 }
 
+// What the log says of a fetch that was cancelled: a cancel, not a failure of the connection.
 QString logText(const FetchResult& r)
 {
     return r.cancelled ? caption("MSG_WAIT02", "Cancelled.") : r.text;
@@ -868,13 +867,13 @@ QString getURLSource(const QString& url, QPlainTextEdit* log, int depth, int tim
     return fetch(url, log, depth, timeout).text;
 }
 
-QImage pictureOf(const FetchResult& result)
+QImage pictureOf(const FetchResult& result, const QSize& fit, const std::function<bool()>& stop)
 {
     // Half a picture is no picture: only a whole reply is decoded.
-    return result.kind == FetchResult::Body ? decodePicture(result.body) : QImage();
+    return result.kind == FetchResult::Body ? decodePicture(result.body, fit, stop) : QImage();
 }
 
-QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout)
+QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int timeout, const QSize& fit)
 {
     // Blanks stay as they are here, unlike the text fetch.
     const LogArea area(log);
@@ -882,7 +881,7 @@ QImage getPictureSource(const QString& url, QPlainTextEdit* log, int depth, int 
     tellProxyDemand(r);
     r.text = pictureText(r);
     closingLog(logText(r), QString(), r.levels, area);
-    return pictureOf(r);
+    return pictureOf(r, fit);
 }
 
 // ---- fetches side by side ----

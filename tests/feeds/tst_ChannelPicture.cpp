@@ -37,11 +37,14 @@ private slots:
         const clsVideoPtr cam = channel(42, QStringLiteral("TV"), f.server.url(QStringLiteral("/wide.png")));
         f.w->getCamImage(cam);
         QTRY_COMPARE(cam->Image.size(), QSize(200, 50));
-        // The cache keeps the picture at full size; the next selection takes it from there at once.
+        // The cache keeps the picture at full size; the next selection takes it from there, decoded
+        // off the window's thread: the window goes on at once, the channel wearing its type's
+        // picture until its own comes.
         QCOMPARE(QImage(f.w->getImageCacheFile(QStringLiteral("chan42"))).size(), QSize(400, 100));
         cam->Image = QImage();
         f.w->getCamImage(cam);
-        QCOMPARE(cam->Image.size(), QSize(200, 50));
+        QCOMPARE(cam->Image, f.w->typeIcon(QStringLiteral("TV")));
+        QTRY_COMPARE(cam->Image.size(), QSize(200, 50));
         QCOMPARE(f.server.requestCount(QStringLiteral("/wide.png")), 1);
     }
 

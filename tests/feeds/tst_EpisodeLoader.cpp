@@ -5,6 +5,7 @@
 #include "TestPictures.h"
 #include "TestRegistry.h"
 #include "feeds/EpisodeLoader.h"
+#include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 
 #include <QElapsedTimer>
@@ -377,52 +378,73 @@ private slots:
         QVERIFY2(grewKb < 300 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 
-    // Photos of a few megabytes, more of them than the bytes pictures under way share: each that
-    // finds them used up waits for them (its socket not read) and shows, also beside pictures that
-    // never end (read up to a picture's size, then given up) and slow ones; the listing ends.
+    // Photos of a few megabytes, more of them than the bytes pictures under way share, each with the
+    // listing's own 3 s: every one shows, also beside pictures that never end (read up to a
+    // picture's size, then given up), slow ones, ones that stall near their end, a host that sends
+    // large pictures slowly (it draws what it received, and the host that holds least is served
+    // first), and behind pictures whose decode is dear (their bodies wait for their decode in a
+    // bound of the listing's own, not in the bytes all pictures share); the listing ends.
     void answeringPhotosAllShow_data()
     {
         QTest::addColumn<FakeResponse>("beside");
-        QTest::addColumn<int>("besideEach"); // on each host
-        QTest::addColumn<int>("timeout");    // each picture's own, in seconds
-        QTest::newRow("alone") << FakeResponse() << 0 << 60;
-        QTest::newRow("beside endless bodies") << FakeResponse::streamed(64LL << 30, false) << 6 << 60;
-        QTest::newRow("beside endless chunked bodies") << FakeResponse::streamed(64LL << 30, true) << 6 << 60;
+        QTest::addColumn<int>("besideCount");
+        QTest::addColumn<bool>("besideOwnHost"); // else as many on each of the photos' two hosts
+        QTest::addColumn<bool>("chunked");       // the photos without a length
+        QTest::newRow("alone") << FakeResponse() << 0 << false << false;
+        QTest::newRow("alone, chunked") << FakeResponse() << 0 << false << true;
+        QTest::newRow("beside endless bodies") << FakeResponse::streamed(64LL << 30, false) << 6 << false << false;
+        QTest::newRow("beside endless chunked bodies")
+            << FakeResponse::streamed(64LL << 30, true) << 6 << false << false;
         QTest::newRow("beside slow pictures")
-            << FakeResponse::delayed(1500, testsupport::pngBytes(16, 16, Qt::blue)) << 6 << 60;
-        // Four pictures that send all but the last bytes of 16 MB and then nothing hold every shared
-        // byte until their own time ends: the photos wait for them, and that wait is not their time.
+            << FakeResponse::delayed(1500, testsupport::pngBytes(16, 16, Qt::blue)) << 6 << false << false;
+        // Pictures that send all but the last bytes of 16 MB and then nothing hold what they drew
+        // until their own time ends.
         FakeResponse stalled;
         constexpr qint64 kStalled = 16LL * 1024 * 1024;
         stalled.raw = "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(kStalled) +
                       "\r\n\r\n" + QByteArray(kStalled - 4096, 'x');
         stalled.holdAfterRaw = true;
-        QTest::newRow("beside pictures that stall near their end") << stalled << 2 << 10;
+        QTest::newRow("beside pictures that stall near their end") << stalled << 2 << false << false;
+        QTest::newRow("beside a host sending sixteen 9.8 MB pictures at 128 KB/s")
+            << FakeResponse::paced(QByteArray(9800 * 1024, 'x'), 128 * 1024) << 16 << true << true;
+        FakeResponse dear(200, testsupport::gifOfRepeatedStrings(1 << 20));
+        QTest::newRow("behind two pictures whose decode is dear") << dear << 2 << true << false;
+        QTest::newRow("behind two pictures whose decode is dear, chunked") << dear << 2 << true << true;
     }
     void answeringPhotosAllShow()
     {
         QFETCH(FakeResponse, beside);
-        QFETCH(int, besideEach);
-        QFETCH(int, timeout);
+        QFETCH(int, besideCount);
+        QFETCH(bool, besideOwnHost);
+        QFETCH(bool, chunked);
         constexpr int kPhotosEach = 6;
         const QByteArray photo = testsupport::photoJpeg(3000, 2000, 89); // about 3.9 MB
-        FakeHttpServer pageHost, first, second;
+        FakeHttpServer pageHost, first, second, third;
         QByteArray page;
         int item = 0;
-        for (FakeHttpServer* host : {&first, &second}) {
-            host->route(QStringLiteral("/photo"), FakeResponse(200, photo));
-            host->route(QStringLiteral("/beside"), beside);
-            // The others first, so they are under way as the photos come.
-            for (int i = 0; i < besideEach + kPhotosEach; ++i, ++item)
+        auto add = [&](FakeHttpServer& host, const char* path, int count) {
+            for (int i = 0; i < count; ++i, ++item)
                 page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
                             .arg(item)
-                            .arg(host->url(QStringLiteral("/%1?n=%2").arg(i < besideEach ? "beside" : "photo").arg(i)))
+                            .arg(host.url(QStringLiteral("/%1?n=%2").arg(QLatin1String(path)).arg(i)))
                             .toUtf8();
+        };
+        // The others first, so they are under way as the photos come.
+        if (besideOwnHost) {
+            third.route(QStringLiteral("/beside"), beside);
+            add(third, "beside", besideCount);
+        }
+        for (FakeHttpServer* host : {&first, &second}) {
+            host->route(QStringLiteral("/photo"), chunked ? FakeResponse::chunked(photo) : FakeResponse(200, photo));
+            host->route(QStringLiteral("/beside"), beside);
+            if (!besideOwnHost)
+                add(*host, "beside", besideCount);
+            add(*host, "photo", kPhotosEach);
         }
         pageHost.route(QStringLiteral("/page"), 200, page);
         feeds::EpisodeRequest request;
         request.feed = listSource(pageHost.url(QStringLiteral("/page")));
-        request.thumbnails.timeout = timeout; // beyond what the photos take: their end is their own
+        request.thumbnails.timeout = 3; // the listing's own
         int photos = 0, rows = 0;
         feeds::EpisodeSink sink;
         sink.row = [&](const feeds::EpisodeRow& row) {
@@ -430,8 +452,68 @@ private slots:
             photos += row.thumbnail.size() == QSize(120, 80);
         };
         QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
-        QCOMPARE(rows, 2 * (besideEach + kPhotosEach));
+        QCOMPARE(rows, item);
         QCOMPARE(photos, 2 * kPhotosEach);
+    }
+
+    // One channel's pictures never hold another's: a listing whose pictures cost their decoder
+    // minutes is replaced 3 s on by a listing of another channel, whose pictures are on another
+    // host. The first ends at once, its decodes with it (their helpers ended), and the second lists
+    // all its pictures within a few seconds, as if the first had never been.
+    void aReplacedListingsDecodesEndAtOnce()
+    {
+        FakeHttpServer dearHost, host;
+        QByteArray dearPage;
+        const QList<QByteArray> dear = {testsupport::gifOfRepeatedStrings(4 << 20),
+                                        testsupport::jpegOfManyScans(2200000)};
+        for (int i = 0; i < 6; ++i) {
+            dearHost.route(QStringLiteral("/dear%1").arg(i), 200, dear.at(i % 2));
+            dearPage += QStringLiteral("<n>Dear %1</n><u>/%1</u><i>%2</i>")
+                            .arg(i)
+                            .arg(dearHost.url(QStringLiteral("/dear%1").arg(i)))
+                            .toUtf8();
+        }
+        dearHost.route(QStringLiteral("/page"), 200, dearPage);
+        listWithPictures(host, 8, FakeResponse(200, testsupport::pngBytes(160, 120, Qt::blue)));
+
+        platform::Job job;
+        int rows = 0, withPicture = 0;
+        bool complete = false;
+        auto list = [&](const QString& address) {
+            feeds::EpisodeRequest request;
+            request.feed = listSource(address);
+            request.thumbnails.timeout = 3;
+            job.start([request, &rows, &withPicture, &complete](platform::JobContext& ctx) {
+                feeds::EpisodeSink sink;
+                sink.row = [&ctx, &rows, &withPicture](const feeds::EpisodeRow& row) {
+                    const bool blue =
+                        row.thumbnail.size() == QSize(120, 90) && row.thumbnail.pixelColor(60, 45) == QColor(Qt::blue);
+                    ctx.post([&rows, &withPicture, blue] {
+                        ++rows;
+                        withPicture += blue;
+                    });
+                };
+                const feeds::EpisodeResult r = feeds::loadEpisodes(
+                    request, [&ctx] { return ctx.cancelled(); }, {}, sink);
+                ctx.post([&complete, r] { complete = r.complete; });
+            });
+        };
+        list(dearHost.url(QStringLiteral("/page")));
+        QTest::qWait(3000); // the dear pictures are being decoded now
+        const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
+        QVERIFY(before.busy > 0);
+        rows = withPicture = 0;
+        complete = false;
+        QElapsedTimer took;
+        took.start();
+        list(host.url(QStringLiteral("/page"))); // the other channel: the first listing is killed
+        // Its decodes end at once with their helpers, not when a cap ends them.
+        QTRY_VERIFY_WITH_TIMEOUT(modUsefulFunctions::pictureDecoderFigures().stopped > before.stopped, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(complete, 20000);
+        QVERIFY2(took.elapsed() < 10000, qPrintable(QStringLiteral("took %1 ms").arg(took.elapsed())));
+        QCOMPARE(rows, 8);
+        QCOMPARE(withPicture, 8);
+        QTRY_COMPARE_WITH_TIMEOUT(modUsefulFunctions::pictureDecoderFigures().busy, 0, 5000);
     }
 
     void killedLoadIsNeverApplied()

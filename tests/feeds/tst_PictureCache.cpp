@@ -9,10 +9,12 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtEndian>
 #include <algorithm>
@@ -141,6 +143,39 @@ QByteArray paddedTo(const QByteArray& body, qint64 size)
 
 const QByteArray kAccepted[] = {"jpeg", "jpg", "png", "gif", "bmp", "ico", "webp"};
 
+// What one road makes of a picture: a listing's thumbnail (its own 3 s for the download), the
+// channel's picture fitted to a pane of 200 x 150, or the cache file's picture; null for the type
+// icon.
+QImage onRoad(const QByteArray& road, const QByteArray& file)
+{
+    TempProgramFolder folder;
+    FakeHttpServer server;
+    server.route(QStringLiteral("/pic"), 200, file);
+    const QString address = server.url(QStringLiteral("/pic"));
+    if (road == "listing") {
+        QImage typeIcon(32, 32, QImage::Format_ARGB32);
+        typeIcon.fill(Qt::red);
+        clsFeed feed;
+        feed.ImageURLs = {address};
+        feeds::ThumbnailOptions options;
+        options.typeIcon = typeIcon;
+        feeds::getFeedImages(feed, options); // returns: the listing ends
+        if (feed.Images.size() != 1 || feed.Images.at(0).cacheKey() == typeIcon.cacheKey())
+            return QImage();
+        return feed.Images.at(0);
+    }
+    if (road == "channel picture")
+        return modUsefulFunctions::getPictureSource(address, nullptr, 0, 5, QSize(200, 150));
+    clsFeed feed;
+    feed.id = 8;
+    QFile cache(feeds::getImageCacheFile(QStringLiteral("feed8")));
+    if (!cache.open(QIODevice::WriteOnly) || cache.write(file) != file.size())
+        return QImage();
+    cache.close();
+    feeds::loadCachedPicture(feed);
+    return feed.Image;
+}
+
 } // namespace
 
 class tst_PictureCache : public QObject {
@@ -196,7 +231,7 @@ private slots:
     }
 
     // A cache file may have been kept before pictures were bounded: it is read within the same
-    // pixels as a download, a JPEG scaled down to fit, anything else beyond them not at all.
+    // pixels as a download, scaled down to fit them, keeping its shape.
     void cachedPictureIsReadWithinItsPixels_data()
     {
         QTest::addColumn<bool>("asPng");
@@ -205,7 +240,7 @@ private slots:
         QTest::newRow("JPEG within") << false << qint64(400 * 300) << QSize(400, 300);
         QTest::newRow("JPEG beyond") << false << qint64(400 * 300 / 10) << QSize();
         QTest::newRow("PNG within") << true << qint64(400 * 300) << QSize(400, 300);
-        QTest::newRow("PNG beyond") << true << qint64(400 * 300 - 1) << QSize(0, 0);
+        QTest::newRow("PNG beyond") << true << qint64(400 * 300 / 10) << QSize();
     }
     void cachedPictureIsReadWithinItsPixels()
     {
@@ -238,119 +273,197 @@ private slots:
         QVERIFY(qAbs(reader.Image.width() * 3 - reader.Image.height() * 4) <= 4);
     }
 
-    // Every picture from outside is decoded as one of six formats told from its bytes, and only
-    // once its head shows that its decoder holds no more than the bounds allow, whichever road it
-    // comes by: a listing's thumbnail, a channel's picture, a cache file. A picture beyond a bound
-    // is the type icon (null), never gigabytes, and a photo of up to 16 MB shows.
-    void picturesAreBoundedByWhatTheyCostToDecode_data()
+    // Every picture from outside is decoded in a decoding helper under the system's caps on its
+    // memory and processor time and a clock, on every road: a listing's thumbnail, a channel's
+    // picture, a cache file. Pictures made to cost their decoder minutes or gigabytes, and decoders
+    // that crash or never answer, end within the clock (a few seconds), as the type icon (null) or
+    // a picture within the pixel bound, the program and the helper each within its cap.
+    void decodesEndWithinTheirCaps_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("road");
+        QTest::addColumn<QStringList>("decoder"); // a stand-in for the helper, else the build's own
+        const QByteArray tiny = testsupport::photoJpegOf(64, 64, {});
+        const QSize huge(20000, 20000);
+        const QList<std::tuple<QString, QByteArray, QStringList>> pictures = {
+            {"JPEG of 100,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 100000), {}},
+            {"JPEG of 1,000,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 1000000), {}},
+            {"JPEG of 1,000,000 empty APP1 segments", testsupport::jpegWithEmptySegments(tiny, 0xE1, 1000000), {}},
+            {"JPEG of 1,000,000 empty APP2 segments", testsupport::jpegWithEmptySegments(tiny, 0xE2, 1000000), {}},
+            {"progressive JPEG of 2.2 MB in 100,000 scans", testsupport::jpegOfManyScans(2200000), {}},
+            {"GIF of 1 MB of repeated strings", testsupport::gifOfRepeatedStrings(1 << 20), {}},
+            {"GIF of 4 MB of repeated strings", testsupport::gifOfRepeatedStrings(4 << 20), {}},
+            {"GIF of 16 MB of repeated strings", testsupport::gifOfRepeatedStrings((16 << 20) - 1024), {}},
+            {"icon of 65,535 entries at one PNG of 100,000 chunks",
+             testsupport::iconOfEntries(testsupport::pngWithPrivateChunks(100000), 65535),
+             {}},
+            {"GIF of a 0-wide screen and a frame far out", testsupport::gifWithFrameFarOut(), {}},
+            {"progressive JPEG naming 20,000 x 20,000",
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50, 3, true), huge),
+             {}},
+            {"baseline JPEG naming 65,000 x 65,000",
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(65000, 65000)),
+             {}},
+            {"PNG naming 30,000 x 30,000", testsupport::blankPng(30000, 30000), {}},
+            {"PNG carrying 80 MB of packed text", pngWithPackedText(10), {}},
+            {"MNG around 12,000 x 12,000", mngAround(12000, 12000), {}},
+            {"GIF whose screen names 30,000 x 30,000", gifNaming(QSize(30000, 30000), QSize(1, 1)), {}},
+            {"BMP naming 20,000 x 20,000", bmpFile(20000, -20000, 32), {}},
+            {"BMP packed by runs naming 20,000 x 20,000", bmpFile(20000, 20000, 8, 1), {}},
+            {"icon holding a BMP naming 20,000 x 20,000", testsupport::iconHolding(bmpHeader(20000, 40000, 32)), {}},
+            {"WebP naming 16,000 x 16,000", webpNaming(16000, 16000), {}},
+            {"a decoder that crashes", tiny, {"/bin/sh", "-c", "head -c 48 >/dev/null; kill -ABRT $$"}},
+            {"a decoder that never answers", tiny, {"/bin/sh", "-c", "exec sleep 600"}},
+            {"16 MB + 1", paddedTo(tiny, modUsefulFunctions::pictureLimit() + 1), {}},
+        };
+        for (const auto& [name, file, decoder] : pictures)
+            for (const char* road : {"listing", "channel picture", "cache file"})
+                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road)))
+                    << file << QByteArray(road) << decoder;
+    }
+    void decodesEndWithinTheirCaps()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, road);
+        QFETCH(QStringList, decoder);
+        QVERIFY(!file.isEmpty());
+        if (!decoder.isEmpty())
+            modUsefulFunctions::setPictureDecoderProgram(decoder.first(), decoder.mid(1));
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        const modUsefulFunctions::DecoderCaps caps = modUsefulFunctions::decoderCaps();
+        QElapsedTimer took;
+        took.start();
+        const testsupport::PeakMemory peak;
+        const QImage picture = onRoad(road, file);
+        const qint64 grewKb = peak.grewKb();
+        // Its host is this machine: the end is the decode's, and the clock ends every decode.
+        QVERIFY2(took.elapsed() < caps.clockMs + 5000, qPrintable(QStringLiteral("took %1 ms").arg(took.elapsed())));
+        QVERIFY(qint64(picture.width()) * picture.height() <= modUsefulFunctions::picturePixels());
+        // A helper tells its peak in every answer; one that passed its cap was ended by the system.
+        QVERIFY(modUsefulFunctions::pictureDecoderFigures().peakKb < (caps.dataMb + 64) * 1024LL);
+        if (testsupport::PeakMemory::unmeasurable() || !peak.started())
+            return;
+        // The program holds the bytes (twice: as the fake host sends them and as they are read) and
+        // the picture that comes back: never what a decoder takes.
+        QVERIFY2(grewKb < 100 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
+    }
+
+    // Within those caps every picture a browser shows is shown, on every road, at most at the
+    // pixel bound: photos as sites serve them, up to the largest picture a reply may be.
+    void realPicturesShow_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("road");
+        using testsupport::JpegKind;
+        using testsupport::photoJpegOf;
+        // A photo as large as a reply may be, less a little.
+        QByteArray largest;
+        for (int w = 5600; largest.isEmpty() || largest.size() > modUsefulFunctions::pictureLimit(); w -= 200)
+            largest = photoJpegOf(w, w * 2 / 3, {96});
+        const QList<std::pair<QString, QByteArray>> pictures = {
+            {"progressive 3840 x 2160", photoJpegOf(3840, 2160, {85, true})},
+            {"progressive 3000 x 2000 in full colour", photoJpegOf(3000, 2000, {90, true, true})},
+            {"progressive 4000 x 3000", photoJpegOf(4000, 3000, {85, true})},
+            {"progressive 3000 x 3000", photoJpegOf(3000, 3000, {85, true})},
+            {"progressive grey 4000 x 3000", photoJpegOf(4000, 3000, {85, true, false, JpegKind::Grey})},
+            {"CMYK 2000 x 1500", photoJpegOf(2000, 1500, {85, false, false, JpegKind::Cmyk})},
+            {"two stray bytes between segments", testsupport::jpegWithStrayBytes(photoJpegOf(1600, 1200, {}))},
+            {"icon whose 256 px PNG carries text",
+             testsupport::iconHolding(testsupport::pngWithText(256, 256, "drawn by hand"))},
+            {"16-bit PNG 3000 x 2500", testsupport::blankPng(3000, 2500, true)},
+            {"animated WebP of two 3200 x 2000 frames", testsupport::animatedWebp(3200, 2000, 2)},
+            {QStringLiteral("%1 MB photo").arg(largest.size() / 1024 / 1024), largest},
+            {"PNG beyond the pixel bound", testsupport::blankPng(4000, 3000)},
+            {"baseline JPEG naming 20,000 x 20,000",
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000))},
+        };
+        for (const auto& [name, file] : pictures)
+            for (const char* road : {"listing", "channel picture", "cache file"})
+                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road)))
+                    << file << QByteArray(road);
+    }
+    void realPicturesShow()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, road);
+        QVERIFY(!file.isEmpty() && file.size() <= modUsefulFunctions::pictureLimit());
+        const testsupport::PeakMemory peak;
+        const QImage picture = onRoad(road, file);
+        const qint64 grewKb = peak.grewKb();
+        QVERIFY(!picture.isNull());
+        QVERIFY(qint64(picture.width()) * picture.height() <= modUsefulFunctions::picturePixels());
+        QVERIFY(modUsefulFunctions::pictureDecoderFigures().peakKb <
+                (modUsefulFunctions::decoderCaps().dataMb + 64) * 1024LL);
+        if (testsupport::PeakMemory::unmeasurable() || !peak.started())
+            return;
+        QVERIFY2(grewKb < 100 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
+    }
+
+    // Only JPEG, PNG, GIF, BMP, ICO and WebP are pictures: a small one of each shows, and every
+    // other format a plug-in here decodes (and a few that may have none here) is no picture,
+    // whatever it costs its plug-in.
+    void onlyPageFormatsArePictures_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("shown");
-        QTest::addColumn<QByteArray>("road");
-        QTest::addColumn<QByteArray>("format"); // the plug-in that reads it, if any
-        const qint64 limit = modUsefulFunctions::pictureLimit();
-        const QByteArray photo39 = testsupport::photoJpeg(3000, 2000, 89);
-        const QByteArray photo52 = testsupport::photoJpeg(3000, 2000, 94, 2);
-
-        const QSize huge(20000, 20000);
-        const QByteArray smallProgressive = testsupport::photoJpeg(96, 96, 50, 3, true);
-        const QByteArray largeProgressive = testsupport::photoJpeg(3000, 2000, 75, 4, true);
-
-        const QList<std::tuple<QString, QByteArray, bool>> pictures = {
-            {"progressive JPEG naming 20000 x 20000, a few KB", testsupport::withJpegSize(smallProgressive, huge),
-             false},
-            {"progressive JPEG naming 20000 x 20000, 2.3 MB", testsupport::withJpegSize(largeProgressive, huge), false},
-            {"progressive 3000 x 2000 photo", largeProgressive, true},
-            {"baseline JPEG naming 20000 x 20000", testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), huge),
-             true},
-            {"baseline JPEG beyond 1/8 of the bound",
-             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(65000, 65000)), false},
-            {"MNG around 12000 x 12000", mngAround(12000, 12000), false},
-            {"PNG within the bound", testsupport::blankPng(2000, 2000), true},
-            {"PNG beyond the bound", testsupport::blankPng(4000, 3000), false},
-            {"16-bit PNG beyond what its decoder holds", testsupport::blankPng(2600, 2600, true), false},
-            {"icon holding a PNG beyond the bound", testsupport::iconHolding(testsupport::blankPng(4000, 3000)), false},
-            {"PNG carrying 80 MB of packed text", pngWithPackedText(10), true},
-            {"icon holding a PNG that carries packed text", testsupport::iconHolding(pngWithPackedText(10)), false},
-            {"icon holding a BMP beyond the bound", testsupport::iconHolding(bmpHeader(4000, 6000, 32)), false},
-            {"GIF", gifNaming(QSize(1, 1), QSize(1, 1)), true},
-            {"GIF whose screen is beyond the bound", gifNaming(QSize(5000, 5000), QSize(1, 1)), false},
-            {"GIF whose frame is beyond the bound", gifNaming(QSize(0, 0), QSize(5000, 5000)), false},
-            {"BMP 32-bit beyond the bound", bmpFile(4000, -3000, 32), false},
-            {"BMP 8-bit RLE beyond the bound", bmpFile(4000, 3000, 8, 1), false},
-            {"WebP beyond the bound", webpNaming(16000, 16000), false},
-            {"3.9 MB photo", photo39, true},
-            {"5.2 MB photo", photo52, true},
-            {"16 MB", paddedTo(photo52, limit), true},
-            {"16 MB + 1", paddedTo(photo52, limit + 1), false},
-        };
-        for (const auto& [name, file, shown] : pictures)
-            for (const char* road : {"listing", "channel picture", "cache file"})
-                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road)))
-                    << file << shown << QByteArray(road) << QByteArray();
-        // A small one of each format shown, and of every other format a plug-in here decodes (and
-        // a few that may have none here), each checked to be one its plug-in reads.
+        QTest::addColumn<QByteArray>("format");
         QList<QByteArray> formats = QImageReader::supportedImageFormats();
         for (const char* format : {"svg", "svgz", "tga", "tiff", "xpm", "mng", "webp"})
             if (!formats.contains(format))
                 formats.append(format);
+        QTest::newRow("small gif") << gifNaming(QSize(1, 1), QSize(1, 1)) << true << QByteArray();
         for (const QByteArray& format : std::as_const(formats)) {
             const bool accepted = std::find(std::begin(kAccepted), std::end(kAccepted), format) != std::end(kAccepted);
             const QByteArray sample = sampleOf(format);
             if (accepted && sample.isEmpty())
                 continue; // made above (GIF)
-            for (const char* road : {"listing", "channel picture", "cache file"})
-                QTest::newRow(qPrintable(
-                    QStringLiteral("%1 %2, %3").arg(accepted ? "small" : "other format:", format, QLatin1String(road))))
-                    << sample << accepted << QByteArray(road) << format;
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(accepted ? "small" : "other format:", format)))
+                << sample << accepted << format;
         }
     }
-    void picturesAreBoundedByWhatTheyCostToDecode()
+    void onlyPageFormatsArePictures()
     {
         QFETCH(QByteArray, file);
         QFETCH(bool, shown);
-        QFETCH(QByteArray, road);
         QFETCH(QByteArray, format);
         QVERIFY(!file.isEmpty());
         if (QImageReader::supportedImageFormats().contains(format)) // its plug-in would decode it
             QVERIFY(!QImage::fromData(file, format.constData()).isNull());
-        TempProgramFolder folder;
-        FakeHttpServer server;
-        server.route(QStringLiteral("/pic"), 200, file);
-        const QString address = server.url(QStringLiteral("/pic"));
-        QImage typeIcon(32, 32, QImage::Format_ARGB32);
-        typeIcon.fill(Qt::red);
-        QImage picture;
-        const testsupport::PeakMemory peak;
-        if (road == "listing") {
-            clsFeed feed;
-            feed.ImageURLs = {address};
-            feeds::ThumbnailOptions options;
-            options.typeIcon = typeIcon;
-            options.timeout = 60;                // far beyond what any of these takes: the end is the reply's
-            feeds::getFeedImages(feed, options); // returns: the listing ends
-            QCOMPARE(feed.Images.size(), 1);
-            if (feed.Images.at(0).cacheKey() != typeIcon.cacheKey())
-                picture = feed.Images.at(0);
-        } else if (road == "channel picture") {
-            picture = modUsefulFunctions::getPictureSource(address, nullptr, 0, 60);
-        } else {
-            clsFeed feed;
-            feed.id = 8;
-            QFile cache(feeds::getImageCacheFile(QStringLiteral("feed8")));
-            QVERIFY(cache.open(QIODevice::WriteOnly) && cache.write(file) == file.size());
-            cache.close();
-            feeds::loadCachedPicture(feed);
-            picture = feed.Image;
+        for (const char* road : {"listing", "channel picture", "cache file"})
+            QVERIFY2(onRoad(road, file).isNull() != shown, road);
+    }
+
+    // The helpers run under their caps: no core file, their memory capped beyond what they hold
+    // once ready.
+    void helpersRunUnderTheirCaps()
+    {
+        QVERIFY(!modUsefulFunctions::decodePicture(testsupport::pngBytes(4, 4)).isNull()); // one is ready
+        const modUsefulFunctions::DecoderFigures figures = modUsefulFunctions::pictureDecoderFigures();
+        QVERIFY(!figures.readyProcesses.isEmpty());
+        for (const qint64 pid : figures.readyProcesses) {
+            auto soft = [pid](const QByteArray& name) {
+                QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+                if (!limits.open(QIODevice::ReadOnly))
+                    return QByteArray();
+                const QByteArray text = limits.readAll();
+                const qsizetype at = text.indexOf(name);
+                return at < 0 ? QByteArray() : text.mid(at + 26, 21).trimmed();
+            };
+            // A helper sets its caps as it starts, before it reads its first picture.
+            QTRY_VERIFY_WITH_TIMEOUT(soft("Max data size").toLongLong() > 0, 10000);
+            QCOMPARE(soft("Max core file size"), QByteArray("0"));
+            const qint64 data = soft("Max data size").toLongLong();
+            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+            QVERIFY(status.open(QIODevice::ReadOnly));
+            const QByteArray lines = status.readAll();
+            const qsizetype at = lines.indexOf("VmData:");
+            const qint64 heldKb =
+                lines.mid(at + 7, lines.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toLongLong();
+            // What it held when it became ready (give or take a little since), and the cap beyond it.
+            QVERIFY2(data - heldKb * 1024 <= (modUsefulFunctions::decoderCaps().dataMb + 1LL) * 1024 * 1024,
+                     qPrintable(QStringLiteral("%1 bytes beyond %2 kB").arg(data).arg(heldKb)));
         }
-        const qint64 grewKb = peak.grewKb();
-        QCOMPARE(!picture.isNull(), shown);
-        QVERIFY(qint64(picture.width()) * picture.height() <= modUsefulFunctions::picturePixels());
-        if (testsupport::PeakMemory::unmeasurable() || !peak.started())
-            return; // the outcome above still holds
-        // The reply's bytes (twice: as the fake host sends them and as they are read), the
-        // decoder's work and the picture: 16 MB + 16 MB + at most 48 MB in all.
-        QVERIFY2(grewKb < 100 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 
     void thumbnailScaling_data()

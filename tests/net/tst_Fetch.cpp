@@ -1042,11 +1042,10 @@ private slots:
         QVERIFY(modUsefulFunctions::pictureOf(text).isNull());
     }
 
-    // A picture's pixels are bounded as its bytes are: a small file can name a huge picture (a few
-    // hundred kilobytes of PNG decode to a hundred megabytes). Beyond the bound a picture is no
-    // picture, except a JPEG, which is decoded scaled down to fit, as long as its decoder's own
-    // scaling (down to 1/8) brings it within the bound. An icon file's directory names a size of its
-    // own, so the PNG inside it is what counts.
+    // A picture comes out at most at the pixels allowed, whatever size it names: within them as it
+    // is, beyond them scaled down to fit, keeping its shape (a JPEG as its decoder reads it, by
+    // 1/2 to 1/8, the others once decoded). An icon file's directory names a size of its own, so
+    // the PNG inside it is what counts.
     void pictureIsDecodedWithinItsPixels_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -1058,20 +1057,20 @@ private slots:
         QBuffer out(&jpeg);
         QVERIFY(out.open(QIODevice::WriteOnly) && photo.save(&out, "JPEG"));
         // An icon file whose directory says 16 x 16, holding a 40 x 30 PNG.
-        const QByteArray png = pngBytes(40, 30);
+        const QByteArray png = pngBytes(40, 30, Qt::darkGreen);
         QByteArray icon("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0", 14);
         for (const quint32 n : {quint32(png.size()), quint32(6 + 16)}) {
             const quint32 little = qToLittleEndian(n);
             icon += QByteArray(reinterpret_cast<const char*>(&little), 4);
         }
         icon += png;
-        QTest::newRow("PNG at the bound") << pngBytes(40, 30) << qint64(40 * 30) << QSize(40, 30);
-        QTest::newRow("PNG beyond the bound") << pngBytes(40, 30) << qint64(40 * 30 - 1) << QSize(0, 0);
+        QTest::newRow("PNG at the bound") << png << qint64(40 * 30) << QSize(40, 30);
+        QTest::newRow("PNG beyond the bound") << png << qint64(40 * 30 / 4) << QSize();
         QTest::newRow("icon holding a PNG at the bound") << icon << qint64(40 * 30) << QSize(40, 30);
-        QTest::newRow("icon holding a PNG beyond the bound") << icon << qint64(40 * 30 - 1) << QSize(0, 0);
+        QTest::newRow("icon holding a PNG beyond the bound") << icon << qint64(40 * 30 / 4) << QSize();
         QTest::newRow("JPEG at the bound") << jpeg << qint64(400 * 300) << QSize(400, 300);
         QTest::newRow("JPEG beyond the bound") << jpeg << qint64(400 * 300 / 10) << QSize();
-        QTest::newRow("JPEG beyond 1/8 of the bound") << jpeg << qint64(400 * 300 / 64 - 1) << QSize(0, 0);
+        QTest::newRow("JPEG beyond 1/8 of the bound") << jpeg << qint64(400 * 300 / 100) << QSize();
     }
     void pictureIsDecodedWithinItsPixels()
     {
@@ -1177,14 +1176,15 @@ private slots:
     {
         using modUsefulFunctions::PictureShare;
         constexpr qint64 MB = 1024 * 1024;
+        const QString host = QStringLiteral("a:80");
         QCOMPARE(PictureShare::heldInAll(), 0);
         {
-            PictureShare beyond(PictureShare::kWhole + 1);
+            PictureShare beyond(PictureShare::kWhole + 1, host);
             QCOMPARE(beyond.ask(1, [] {}), PictureShare::Asked::Never);
         }
-        auto first = std::make_unique<PictureShare>(PictureShare::kWhole);
+        auto first = std::make_unique<PictureShare>(PictureShare::kWhole, host);
         QCOMPARE(first->ask(PictureShare::kWhole, [] {}), PictureShare::Asked::Granted);
-        auto second = std::make_unique<PictureShare>(4 * MB);
+        auto second = std::make_unique<PictureShare>(4 * MB, host);
         std::atomic<int> woken{0};
         QCOMPARE(second->ask(4 * MB, [&] { ++woken; }), PictureShare::Asked::Waiting);
         std::unique_ptr<QThread> giver(QThread::create([&] { first.reset(); }));
@@ -1195,24 +1195,13 @@ private slots:
         QCOMPARE(PictureShare::heldInAll(), 4 * MB);
         second.reset();
 
-        // A body handed on keeps its draw until the result goes (its decode waits in a queue).
-        const QByteArray photo = testsupport::photoJpeg(1200, 800, 95);
-        QVERIFY(photo.size() > 512 * 1024);
-        m_server->route(QStringLiteral("/photo"), 200, photo);
-        {
-            const modUsefulFunctions::FetchResult r = groupFetch(m_server->url(QStringLiteral("/photo")), 5);
-            QCOMPARE(r.body, photo);
-            QCOMPARE(PictureShare::heldInAll(), photo.size() - 256 * 1024);
-        }
-        QCOMPARE(PictureShare::heldInAll(), 0);
-
         // Seven pictures of 16 MB that grow 4 MB at a time: were every ask that fits granted, six
         // would hold 8 MB each and all wait for good.
         constexpr int kShares = 7;
         std::vector<std::unique_ptr<PictureShare>> shares;
         std::vector<qint64> held(kShares, 0);
         for (int i = 0; i < kShares; ++i)
-            shares.push_back(std::make_unique<PictureShare>(16 * MB));
+            shares.push_back(std::make_unique<PictureShare>(16 * MB, host));
         for (int done = 0; done < kShares;) {
             bool moved = false;
             for (int i = 0; i < kShares; ++i) {
@@ -1226,6 +1215,59 @@ private slots:
             }
             QVERIFY2(moved, "every picture waits on the others");
         }
+        QCOMPARE(PictureShare::heldInAll(), 0);
+    }
+
+    // No host's pictures keep another's from reading: what comes back goes first to the host that
+    // holds least (not to whoever asked first), a picture draws what it has received rather than
+    // what its head announces, and a whole body draws nothing more once it is read (its decode is
+    // its listing's to bound).
+    void picturesShareTheBytesFairlyBetweenHosts()
+    {
+        using modUsefulFunctions::PictureShare;
+        constexpr qint64 MB = 1024 * 1024;
+        // Host a holds 40 MB in four pictures; then a fifth of a's and one of b's wait for 12 MB.
+        {
+            std::vector<std::unique_ptr<PictureShare>> aHeld;
+            for (int i = 0; i < 4; ++i) {
+                aHeld.push_back(std::make_unique<PictureShare>(10 * MB, QStringLiteral("a:80")));
+                QCOMPARE(aHeld.back()->ask(10 * MB, [] {}), PictureShare::Asked::Granted);
+            }
+            QStringList woken;
+            PictureShare aNext(12 * MB, QStringLiteral("a:80"));
+            PictureShare bFirst(12 * MB, QStringLiteral("b:80"));
+            QCOMPARE(aNext.ask(12 * MB, [&] { woken << "a"; }), PictureShare::Asked::Waiting);
+            QCOMPARE(bFirst.ask(12 * MB, [&] { woken << "b"; }), PictureShare::Asked::Waiting);
+            aHeld.front().reset(); // 18 MB free: room for one of the two
+            QCOMPARE(woken, QStringList{"b"});
+            aHeld.erase(aHeld.begin(), aHeld.begin() + 2); // and now for a's too
+            QCOMPARE(woken, (QStringList{"b", "a"}));
+        }
+        QCOMPARE(PictureShare::heldInAll(), 0);
+
+        // Announced, not received: a picture of 9.8 MB that comes at 128 KB/s draws nothing while
+        // its first 256 KB come, where its head alone once drew it all.
+        modUsefulFunctions::setPictureLimit(16 * MB);
+        QByteArray slow(9800 * 1024, 'x');
+        m_server->route(QStringLiteral("/paced"), FakeResponse::paced(slow, 128 * 1024));
+        modUsefulFunctions::FetchGroup group;
+        bool ended = false;
+        m_server->clearLog();
+        group.start(m_server->url(QStringLiteral("/paced")), 30,
+                    [&](const modUsefulFunctions::FetchResult&) { ended = true; });
+        QVERIFY(m_server->waitForRequests(1, 10000));
+        QTest::qWait(1000);
+        QVERIFY(!ended);
+        QCOMPARE(PictureShare::heldInAll(), 0);
+        group.abortAll();
+        QCOMPARE(PictureShare::heldInAll(), 0);
+
+        // A whole body gives back what it drew as it is handed on.
+        const QByteArray photo = testsupport::photoJpeg(1200, 800, 95);
+        QVERIFY(photo.size() > 512 * 1024);
+        m_server->route(QStringLiteral("/photo"), 200, photo);
+        const modUsefulFunctions::FetchResult r = groupFetch(m_server->url(QStringLiteral("/photo")), 5);
+        QCOMPARE(r.body, photo);
         QCOMPARE(PictureShare::heldInAll(), 0);
     }
 

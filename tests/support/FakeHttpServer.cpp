@@ -106,6 +106,27 @@ FakeResponse FakeResponse::headersThenNothing(const RawHeaders& headers, qint64 
     return r;
 }
 
+FakeResponse FakeResponse::chunked(const QByteArray& body)
+{
+    FakeResponse r;
+    r.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    for (qsizetype at = 0; at < body.size(); at += 64 * 1024) {
+        const QByteArray piece = body.mid(at, 64 * 1024);
+        r.raw += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    }
+    r.raw += "0\r\n\r\n";
+    return r;
+}
+
+FakeResponse FakeResponse::paced(const QByteArray& body, int bytesPerSecond)
+{
+    FakeResponse r;
+    r.raw = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" +
+            body;
+    r.rawBytesPerSecond = bytesPerSecond;
+    return r;
+}
+
 FakeResponse FakeResponse::streamed(qint64 size, bool chunked)
 {
     FakeResponse r;
@@ -416,6 +437,10 @@ protected:
             stream(s, resp);
             return;
         }
+        if (!resp.raw.isEmpty() && resp.rawBytesPerSecond > 0) {
+            pace(s, resp.raw, qMax(1, resp.rawBytesPerSecond / 10));
+            return;
+        }
         if (!resp.raw.isEmpty()) {
             s->write(resp.raw);
             if (resp.holdAfterRaw)
@@ -442,6 +467,26 @@ protected:
     }
 
     // Writes the body a piece at a time whenever the socket's queue runs low, then closes.
+    // raw a piece every tenth of a second, then the close; a client that went stops it.
+    void pace(QTcpSocket* s, const QByteArray& raw, int piece)
+    {
+        auto* timer = new QTimer(s);
+        auto at = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, s, [s, raw, piece, at, timer] {
+            if (s->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            s->write(raw.mid(*at, piece));
+            *at += piece;
+            if (*at >= raw.size()) {
+                timer->stop();
+                s->disconnectFromHost();
+            }
+        });
+        timer->start(100);
+    }
+
     void stream(QTcpSocket* s, const FakeResponse& resp)
     {
         QByteArray head =

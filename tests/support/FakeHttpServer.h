@@ -58,6 +58,7 @@ struct FakeResponse {
     QByteArray raw;              // when set: sent byte for byte instead of the answer, then the connection closes
     bool resetAfterRaw = false;  // ...with a reset (RST) a moment later instead of an orderly close
     bool holdAfterRaw = false;   // ...or held open, and nothing more is sent
+    int rawBytesPerSecond = 0;   // ...sent at this pace (a tenth of a second's worth at a time), else at once
     qint64 streamSize = -1;      // when set: a body of this many bytes, made up as the client takes it
     bool streamChunked = true;   // ...sent chunked, else read until the connection closes
     bool streamInHead = false;   // ...sent as one header line that never ends
@@ -85,6 +86,10 @@ struct FakeResponse {
                                            int status = 200);
     // A chunked body whose chunks arrive and whose closing zero-size chunk never does.
     static FakeResponse chunkedThenStop(const QList<QByteArray>& chunks, int status = 200);
+    // A whole 200 reply of body sent in chunks of 64 KB, without a Content-Length.
+    static FakeResponse chunked(const QByteArray& body);
+    // A whole 200 reply of body with its Content-Length, sent at bytesPerSecond.
+    static FakeResponse paced(const QByteArray& body, int bytesPerSecond);
 };
 
 using FakeHandler = std::function<FakeResponse(const FakeRequest&)>;

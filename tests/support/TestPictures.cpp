@@ -5,6 +5,10 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <vector>
 #include <zlib.h>
 
 namespace testsupport {
@@ -20,7 +24,9 @@ QByteArray pngBytes(int w, int h, const QColor& colour)
     return bytes;
 }
 
-QByteArray photoJpeg(int w, int h, int quality, quint32 seed, bool progressive)
+namespace {
+
+QImage photoImage(int w, int h, quint32 seed)
 {
     QImage image(w, h, QImage::Format_RGB32);
     QRandomGenerator random(seed);
@@ -32,6 +38,14 @@ QByteArray photoJpeg(int w, int h, int quality, quint32 seed, bool progressive)
                            int((noise >> 16) & 0xFF));
         }
     }
+    return image;
+}
+
+} // namespace
+
+QByteArray photoJpeg(int w, int h, int quality, quint32 seed, bool progressive)
+{
+    const QImage image = photoImage(w, h, seed);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -107,6 +121,300 @@ QByteArray iconHolding(const QByteArray& entry)
     qToLittleEndian<quint32>(quint32(entry.size()), numbers.data());
     qToLittleEndian<quint32>(quint32(6 + 16), numbers.data() + 4);
     return icon + numbers + entry;
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+namespace {
+
+void putLe16(QByteArray& out, int value)
+{
+    out.append(char(value & 0xFF)).append(char((value >> 8) & 0xFF));
+}
+
+void putLe24(QByteArray& out, int value)
+{
+    putLe16(out, value & 0xFFFF);
+    out.append(char((value >> 16) & 0xFF));
+}
+
+QByteArray riffChunk(const QByteArray& fourcc, const QByteArray& data)
+{
+    QByteArray out = fourcc;
+    QByteArray size(4, '\0');
+    qToLittleEndian<quint32>(quint32(data.size()), size.data());
+    out += size + data;
+    if (data.size() % 2)
+        out.append('\0');
+    return out;
+}
+
+// A JPEG's segments from its start on, each with the coded data of a scan after its head.
+QList<QByteArray> jpegSegments(const QByteArray& jpeg)
+{
+    QList<QByteArray> out;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const uchar marker = uchar(jpeg.at(at + 1));
+        if (marker == 0xD9) {
+            out << jpeg.mid(at, 2);
+            break;
+        }
+        const qsizetype length = (uchar(jpeg.at(at + 2)) << 8) | uchar(jpeg.at(at + 3));
+        qsizetype end = at + 2 + length;
+        if (marker == 0xDA) {
+            for (;;) {
+                end = jpeg.indexOf(char(0xFF), end);
+                const uchar next = uchar(jpeg.at(end + 1));
+                if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                    end += 2;
+                    continue;
+                }
+                break;
+            }
+        }
+        out << jpeg.mid(at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray photoJpegOf(int w, int h, const JpegKind& kind, quint32 seed)
+{
+    const QImage image = photoImage(w, h, seed);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = kind.colour == JpegKind::Grey ? 1 : kind.colour == JpegKind::Cmyk ? 4 : 3;
+    c.in_color_space = kind.colour == JpegKind::Grey   ? JCS_GRAYSCALE
+                       : kind.colour == JpegKind::Cmyk ? JCS_CMYK
+                                                       : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, kind.quality, TRUE);
+    if (kind.fullChroma)
+        for (int i = 0; i < c.num_components; ++i)
+            c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    if (kind.progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(size_t(w) * size_t(c.input_components));
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            JSAMPLE* p = row.data() + size_t(x) * size_t(c.input_components);
+            if (kind.colour == JpegKind::Grey) {
+                p[0] = JSAMPLE(qGray(line[x]));
+            } else if (kind.colour == JpegKind::Cmyk) {
+                p[0] = JSAMPLE(255 - qRed(line[x]));
+                p[1] = JSAMPLE(255 - qGreen(line[x]));
+                p[2] = JSAMPLE(255 - qBlue(line[x]));
+                p[3] = 0;
+            } else {
+                p[0] = JSAMPLE(qRed(line[x]));
+                p[1] = JSAMPLE(qGreen(line[x]));
+                p[2] = JSAMPLE(qBlue(line[x]));
+            }
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    const QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+QByteArray jpegWithEmptySegments(const QByteArray& jpeg, int marker, int count)
+{
+    const char segment[] = {char(0xFF), char(marker), 0, 2};
+    QByteArray out = jpeg.left(2);
+    out.reserve(jpeg.size() + 4LL * count);
+    for (int i = 0; i < count; ++i)
+        out.append(segment, 4);
+    return out + jpeg.mid(2);
+}
+
+QByteArray jpegWithStrayBytes(const QByteArray& jpeg)
+{
+    const qsizetype length = (uchar(jpeg.at(4)) << 8) | uchar(jpeg.at(5));
+    QByteArray out = jpeg;
+    out.insert(4 + length, QByteArray("\x00\x00", 2));
+    return out;
+}
+
+QByteArray jpegOfManyScans(qint64 size)
+{
+    QImage flat(2000, 2000, QImage::Format_RGB32);
+    flat.fill(QColor(150, 150, 150));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(flat);
+    const QList<QByteArray> segments = jpegSegments(bytes);
+    qsizetype smallest = -1, firstScan = -1;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (uchar(segments.at(i).at(1)) != 0xDA)
+            continue;
+        if (firstScan < 0) {
+            firstScan = i;
+            continue;
+        }
+        if (smallest < 0 || segments.at(i).size() < segments.at(smallest).size())
+            smallest = i;
+    }
+    QByteArray out = bytes.left(2);
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        out += segments.at(i);
+        if (i == smallest)
+            while (out.size() < size)
+                out += segments.at(i);
+    }
+    return out;
+}
+
+QByteArray gifOfRepeatedStrings(qint64 size)
+{
+    QByteArray gif("GIF89a");
+    putLe16(gif, 100);
+    putLe16(gif, 100);
+    gif.append(char(0xF7)).append('\0').append('\0');
+    for (int i = 0; i < 256; ++i)
+        gif.append(char(i)).append(char(i)).append(char(i));
+    gif.append(char(0x2C));
+    putLe16(gif, 0);
+    putLe16(gif, 0);
+    putLe16(gif, 100);
+    putLe16(gif, 100);
+    gif.append('\0');
+    gif.append(char(8)); // the smallest code size
+
+    QByteArray data;
+    quint32 bits = 0;
+    int held = 0;
+    auto put = [&](int code, int width) {
+        bits |= quint32(code) << held;
+        held += width;
+        while (held >= 8) {
+            data.append(char(bits & 0xFF));
+            bits >>= 8;
+            held -= 8;
+        }
+    };
+    int width = 9, next = 258;
+    put(256, width); // clear
+    put(0, width);
+    // Each code names the entry the decoder is about to make (the previous string and its own
+    // first pixel), so every entry is one longer than the last; once the table is full, its last
+    // and longest entry again and again.
+    while (data.size() < size) {
+        const int code = next < 4096 ? next : 4095;
+        put(code, width);
+        if (next < 4096) {
+            ++next;
+            if (next == (1 << width) && width < 12)
+                ++width;
+        }
+    }
+    put(257, width);
+    if (held > 0)
+        data.append(char(bits & 0xFF));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        gif.append(char(block.size())).append(block);
+    }
+    gif.append('\0').append(char(0x3B));
+    return gif;
+}
+
+QByteArray gifWithFrameFarOut()
+{
+    QByteArray gif("GIF89a");
+    putLe16(gif, 0);
+    putLe16(gif, 500);
+    gif.append(QByteArray("\x80\0\0\xff\xff\xff\0\0\0\x2c", 10));
+    putLe16(gif, 65534);
+    putLe16(gif, 0);
+    putLe16(gif, 1);
+    putLe16(gif, 1);
+    gif.append(QByteArray("\0\2\2\x44\1\0\x3b", 7));
+    return gif;
+}
+
+QByteArray pngWithPrivateChunks(int count)
+{
+    const QByteArray png = pngBytes(64, 64);
+    const QByteArray chunk = pngChunk("prIv", {});
+    QByteArray out = png.left(33); // the signature and the head chunk
+    out.reserve(png.size() + chunk.size() * qsizetype(count));
+    for (int i = 0; i < count; ++i)
+        out += chunk;
+    return out + png.mid(33);
+}
+
+QByteArray iconOfEntries(const QByteArray& entry, int entries)
+{
+    QByteArray icon("\0\0\1\0", 4);
+    putLe16(icon, entries);
+    QByteArray directory(16, '\0');
+    directory[4] = 1;
+    directory[6] = 32;
+    qToLittleEndian<quint32>(quint32(entry.size()), directory.data() + 8);
+    qToLittleEndian<quint32>(quint32(6 + 16 * entries), directory.data() + 12);
+    for (int i = 0; i < entries; ++i)
+        icon += directory;
+    return icon + entry;
+}
+
+QByteArray pngWithText(int w, int h, const QByteArray& text)
+{
+    const QByteArray png = pngBytes(w, h);
+    return png.left(33) + pngChunk("tEXt", QByteArray("Comment") + '\0' + text) + png.mid(33);
+}
+
+QByteArray animatedWebp(int w, int h, int frames)
+{
+    QByteArray animation;
+    for (int f = 0; f < frames; ++f) {
+        QImage picture = photoImage(w, h, quint32(f + 1));
+        QByteArray still;
+        QBuffer buffer(&still);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "webp");
+        writer.setQuality(50);
+        if (!writer.write(picture) || still.mid(12, 4) != "VP8 ")
+            return {};
+        QByteArray frame;
+        putLe24(frame, 0);
+        putLe24(frame, 0);
+        putLe24(frame, w - 1);
+        putLe24(frame, h - 1);
+        putLe24(frame, 100);
+        frame.append('\0');
+        animation += riffChunk("ANMF", frame + still.mid(12));
+    }
+    QByteArray head;
+    head.append(char(0x02)).append(QByteArray(3, '\0'));
+    putLe24(head, w - 1);
+    putLe24(head, h - 1);
+    QByteArray loop(6, '\0');
+    const QByteArray body = "WEBP" + riffChunk("VP8X", head) + riffChunk("ANIM", loop) + animation;
+    QByteArray riff("RIFF");
+    QByteArray size(4, '\0');
+    qToLittleEndian<quint32>(quint32(body.size()), size.data());
+    return riff + size + body;
 }
 
 } // namespace testsupport

@@ -23,3 +23,39 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data);
 QByteArray iconHolding(const QByteArray& entry);
 
 } // namespace testsupport
+
+namespace testsupport {
+
+// Pictures as sites serve them and as hostile hosts make them, for the tables of what a decode
+// costs. JPEGs are made with the JPEG library itself, so every kind a site serves can be had.
+struct JpegKind {
+    int quality = 85;
+    bool progressive = false;
+    bool fullChroma = false; // 4:4:4 (else 4:2:0)
+    enum Colour { Rgb, Grey, Cmyk } colour = Rgb;
+};
+// A photo-like picture of w x h (colour noise over a gradient) as a JPEG of kind.
+QByteArray photoJpegOf(int w, int h, const JpegKind& kind, quint32 seed = 1);
+// jpeg with count empty segments of marker (0xFE a comment, 0xE1 and 0xE2 application data) right
+// after its start.
+QByteArray jpegWithEmptySegments(const QByteArray& jpeg, int marker, int count);
+// jpeg with two stray bytes between its first two segments, which decoders pass with a warning.
+QByteArray jpegWithStrayBytes(const QByteArray& jpeg);
+// A progressive JPEG of a flat 2000 x 2000 picture whose smallest scan comes again and again,
+// about size bytes in all.
+QByteArray jpegOfManyScans(qint64 size);
+// A GIF of 100 x 100 whose picture data, about size bytes, repeats the longest string its code
+// table holds: each code of a few bits unpacks to thousands of pixels.
+QByteArray gifOfRepeatedStrings(qint64 size);
+// A GIF whose logical screen is 0 wide and 500 high, holding a frame of one pixel placed far out.
+QByteArray gifWithFrameFarOut();
+// A 64 x 64 PNG carrying count empty private chunks.
+QByteArray pngWithPrivateChunks(int count);
+// An icon of entries directory entries that all point at the one picture entry.
+QByteArray iconOfEntries(const QByteArray& entry, int entries);
+// A PNG of w x h with a text chunk of text in it.
+QByteArray pngWithText(int w, int h, const QByteArray& text);
+// An animated WebP of frames frames of w x h, each a lossy picture of its own.
+QByteArray animatedWebp(int w, int h, int frames);
+
+} // namespace testsupport

@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     modUsefulFunctions::installFetchWindowSide();
     modLanguages::installOpenFailureTeller();
     modUsefulFunctions::setSecretStoreEnabled(false);
+    modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
 
     QStringList wanted;
     QStringList qtArgs{QString::fromLocal8Bit(argv[0])};

@@ -1,0 +1,521 @@
+// Decoding one picture from outside, in the decoding helper. Only the formats pages use for their
+// pictures are decoded, each told from its bytes and read by its own plug-in only. What a decoder
+// holds and how long it takes are bounded by the helper's caps, whatever the picture; the heads
+// are read here only to refuse at once what could never fit, and to hand the decoder what it
+// needs of a file and nothing more (a JPEG without its comments, a PNG without its text, an icon's
+// first picture).
+#include "decoder/PictureDecoding.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace pictures {
+
+namespace {
+
+quint16 be16(const uchar* p)
+{
+    return qFromBigEndian<quint16>(p);
+}
+quint32 be32(const uchar* p)
+{
+    return qFromBigEndian<quint32>(p);
+}
+quint16 le16(const uchar* p)
+{
+    return qFromLittleEndian<quint16>(p);
+}
+quint32 le32(const uchar* p)
+{
+    return qFromLittleEndian<quint32>(p);
+}
+
+// How a picture is decoded: by which plug-in, from which bytes (empty: the picture's own), its
+// size as its head names it, what its decoder holds at full size, and whether its decoder gives
+// a smaller picture for less work when asked for one (a JPEG's does, by 1/2, 1/4 or 1/8).
+struct Plan {
+    QByteArray format;
+    QByteArray bytes;
+    QSize size;
+    quint64 held = 0;
+    bool scalesWhileReading = false;
+};
+
+// The size a picture of size comes out at: fitted into fit (resizeImage's rule), else whole,
+// scaled down to at most pixels.
+QSize targetOf(const QSize& size, const QSize& fit, qint64 pixels)
+{
+    const double w = size.width(), h = size.height();
+    double scale = 1;
+    if (fit.isValid())
+        scale = h < w ? fit.width() / w : fit.height() / h;
+    else if (w * h > double(pixels))
+        scale = std::sqrt(double(pixels) / (w * h));
+    return QSize(qMax(1, int(w * scale)), qMax(1, int(h * scale)));
+}
+
+// ---- PNG
+
+std::optional<Plan> pngHead(const QByteArray& bytes, qsizetype at = 0)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (at < 0 || at + 26 > bytes.size() || bytes.mid(at, 8) != signature || bytes.mid(at + 12, 4) != "IHDR")
+        return std::nullopt;
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    const quint32 w = be32(p + 16), h = be32(p + 20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+        return std::nullopt;
+    Plan plan{"png", {}, QSize(int(qMin<quint32>(w, 0x7FFFFFFF)), int(qMin<quint32>(h, 0x7FFFFFFF))), 0, false};
+    // 16-bit samples are decoded to 64-bit colour, then brought to 32-bit to be scaled.
+    plan.held = quint64(w) * h * (p[24] == 16 ? 8 + 4 : 4);
+    return plan;
+}
+
+// Text chunks are unpacked and kept whole by the PNG decoder (a few kilobytes of packed text
+// become megabytes), and a picture shows nothing of them.
+bool isPngText(const char* type)
+{
+    return !qstrncmp(type, "tEXt", 4) || !qstrncmp(type, "zTXt", 4) || !qstrncmp(type, "iTXt", 4);
+}
+
+// The PNG from at on without its text chunks (the others keep their own checksums). A file that
+// ends within a chunk keeps what came of it, as a browser shows what came of a picture.
+QByteArray pngWithoutText(const QByteArray& bytes, qsizetype at = 0, qsizetype end = -1)
+{
+    if (end < 0 || end > bytes.size())
+        end = bytes.size();
+    QByteArray kept;
+    kept.reserve(end - at);
+    kept.append(bytes.constData() + at, 8);
+    qsizetype next = at + 8;
+    while (next + 12 <= end) {
+        const quint64 whole = 12 + quint64(be32(reinterpret_cast<const uchar*>(bytes.constData() + next)));
+        const char* type = bytes.constData() + next + 4;
+        if (whole > quint64(end - next))
+            break;
+        if (!isPngText(type))
+            kept.append(bytes.constData() + next, qsizetype(whole));
+        next += qsizetype(whole);
+        if (!qstrncmp(type, "IEND", 4))
+            return kept;
+    }
+    kept.append(bytes.constData() + next, end - next);
+    return kept;
+}
+
+std::optional<Plan> planPng(const QByteArray& bytes)
+{
+    auto plan = pngHead(bytes);
+    if (!plan)
+        return std::nullopt;
+    plan->bytes = pngWithoutText(bytes);
+    if (plan->bytes.size() == bytes.size())
+        plan->bytes.clear(); // nothing was taken out: its own bytes serve
+    return plan;
+}
+
+// ---- JPEG
+
+// Segments of one kind of application data kept; comments are dropped. The JPEG decoder keeps
+// each such segment it meets in a list it walks from its head for the next: a file of a million
+// empty comments took it hours, and a picture shows nothing of them. Its colour transform (Adobe),
+// its profile and orientation are in the first few.
+constexpr int kAppSegmentsKept = 4;
+
+// A JPEG's markers walked once from its start to its end: the picture's frame, and its bytes
+// without comments and beyond the first few application segments of each kind. Bytes between two
+// segments that are no marker are passed over, as decoders pass them with a warning.
+std::optional<Plan> planJpeg(const QByteArray& bytes)
+{
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QByteArray out;
+    out.reserve(n);
+    out.append("\xFF\xD8", 2);
+    int sof = -1;
+    quint32 width = 0, height = 0;
+    struct Component {
+        int h, v;
+    };
+    QList<Component> components;
+    int firstScan = -1; // the components of the first scan
+    int appSeen[16] = {};
+    qsizetype at = 2;
+    while (at < n) {
+        const void* ff = std::memchr(p + at, 0xFF, size_t(n - at));
+        if (!ff)
+            break;
+        at = static_cast<const uchar*>(ff) - p;
+        while (at < n && p[at] == 0xFF)
+            ++at;
+        if (at >= n)
+            break;
+        const uchar marker = p[at++];
+        if (marker == 0x00)
+            continue; // a stuffed byte out of place
+        if (marker == 0xD9) {
+            out.append("\xFF\xD9", 2);
+            break;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            out.append(char(0xFF)).append(char(marker));
+            continue;
+        }
+        if (marker == 0xD8)
+            return std::nullopt; // a second start before the first picture ended
+        if (at + 2 > n)
+            break;
+        const qsizetype length = be16(p + at);
+        if (length < 2 || at + length > n)
+            break; // cut short: what came is what the decoder reads
+        const uchar* segment = p + at + 2;
+        bool keep = true;
+        if (marker == 0xFE) {
+            keep = false;
+        } else if (marker >= 0xE0 && marker <= 0xEF) {
+            keep = appSeen[marker - 0xE0]++ < kAppSegmentsKept;
+        } else if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (sof >= 0 || length < 8)
+                return std::nullopt; // one frame per picture
+            sof = marker;
+            height = be16(segment + 1);
+            width = be16(segment + 3);
+            const int count = segment[5];
+            if (count == 0 || length < 8 + 3 * count)
+                return std::nullopt;
+            for (int c = 0; c < count; ++c) {
+                const int h = segment[6 + 3 * c + 1] >> 4, v = segment[6 + 3 * c + 1] & 0x0F;
+                if (h < 1 || h > 4 || v < 1 || v > 4)
+                    return std::nullopt;
+                components.append({h, v});
+            }
+        } else if (marker == 0xDA) {
+            if (sof < 0 || length < 3)
+                return std::nullopt;
+            if (firstScan < 0)
+                firstScan = segment[0];
+        }
+        if (keep) {
+            out.append(char(0xFF)).append(char(marker));
+            out.append(reinterpret_cast<const char*>(p + at), length);
+        }
+        at += length;
+        if (marker != 0xDA)
+            continue;
+        // The scan's coded data, up to the next marker that is neither a stuffed zero nor a restart.
+        const qsizetype start = at;
+        for (;;) {
+            const void* next = std::memchr(p + at, 0xFF, size_t(n - at));
+            if (!next) {
+                at = n;
+                break;
+            }
+            at = static_cast<const uchar*>(next) - p;
+            if (at + 1 >= n) {
+                at = n;
+                break;
+            }
+            const uchar b = p[at + 1];
+            if (b == 0x00 || (b >= 0xD0 && b <= 0xD7)) {
+                at += 2;
+                continue;
+            }
+            if (b == 0xFF) {
+                ++at;
+                continue;
+            }
+            break;
+        }
+        out.append(reinterpret_cast<const char*>(p + start), at - start);
+    }
+    if (sof < 0 || firstScan < 0 || width == 0 || height == 0) // no scan, or a height that comes later
+        return std::nullopt;
+
+    Plan plan{"jpeg", {}, QSize(int(width), int(height)), 0, true};
+    if (out.size() != n)
+        plan.bytes = std::move(out);
+    // A sequential picture whose first scan holds every component is decoded a band at a time and
+    // scaled as it is read: its decoder holds the smaller picture (reckoned below, once the size
+    // asked is known). Any other (progressive, a scan per component, lossless, hierarchical) keeps
+    // the coefficients of the whole picture, 64 of 2 bytes for every 8 x 8 block of every
+    // component, whatever size is asked.
+    const bool bandwise = (sof == 0xC0 || sof == 0xC1 || sof == 0xC9) && firstScan == components.size();
+    if (!bandwise) {
+        int hMax = 1, vMax = 1;
+        for (const Component& c : std::as_const(components)) {
+            hMax = qMax(hMax, c.h);
+            vMax = qMax(vMax, c.v);
+        }
+        for (const Component& c : std::as_const(components)) {
+            // Blocks of the component, rounded up to whole units of its sampling, as its decoder
+            // allocates them.
+            const quint64 across = (quint64(width) * c.h + 8 * hMax - 1) / (8 * hMax);
+            const quint64 down = (quint64(height) * c.v + 8 * vMax - 1) / (8 * vMax);
+            plan.held += (across + c.h - 1) / c.h * c.h * ((down + c.v - 1) / c.v * c.v) * 128;
+        }
+    }
+    return plan;
+}
+
+// What a JPEG's decoder holds for the picture it gives when asked for target: the smallest of its
+// scales (k/8) that still reaches the size asked.
+quint64 jpegPictureHeld(const QSize& size, const QSize& target)
+{
+    const double wanted = qMax(double(target.width()) / size.width(), double(target.height()) / size.height());
+    const double scale = qBound(1.0, std::ceil(wanted * 8), 8.0) / 8;
+    return quint64(std::ceil(size.width() * scale)) * quint64(std::ceil(size.height() * scale)) * 4;
+}
+
+// ---- GIF
+
+// Its decoder makes a picture as large as the logical screen and every frame wherever it is
+// placed (a screen of 0 takes the frames' reach), and for a frame that restores what was under it
+// a backing store as large.
+std::optional<Plan> planGif(const QByteArray& bytes)
+{
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 13)
+        return std::nullopt;
+    quint64 canvasW = le16(p + 6), canvasH = le16(p + 8);
+    qsizetype at = 13;
+    if (p[10] & 0x80)
+        at += 3 * (qsizetype(2) << (p[10] & 0x07));
+    // Sub-blocks until the empty one; false when the file ends first.
+    auto skipBlocks = [&] {
+        while (at < n) {
+            const int size = p[at++];
+            if (size == 0)
+                return true;
+            at += size;
+        }
+        return false;
+    };
+    int frames = 0;
+    while (at < n) {
+        const uchar kind = p[at++];
+        if (kind == 0x3B)
+            break;
+        if (kind == 0x21) {
+            if (++at > n || !skipBlocks())
+                break; // a file that ends early: what came is what its decoder reads
+        } else if (kind == 0x2C) {
+            if (at + 9 > n)
+                break;
+            canvasW = qMax<quint64>(canvasW, quint64(le16(p + at)) + le16(p + at + 4));
+            canvasH = qMax<quint64>(canvasH, quint64(le16(p + at + 2)) + le16(p + at + 6));
+            const uchar flags = p[at + 8];
+            at += 9;
+            if (flags & 0x80)
+                at += 3 * (qsizetype(2) << (flags & 0x07));
+            ++frames;
+            if (++at > n || !skipBlocks()) // the code size, then the picture's data
+                break;
+        } else {
+            break; // its decoder reads no further either
+        }
+    }
+    if (frames == 0 || canvasW == 0 || canvasH == 0)
+        return std::nullopt;
+    return Plan{"gif", {}, QSize(int(canvasW), int(canvasH)), canvasW * canvasH * 4 * 2, false};
+}
+
+// ---- BMP, ICO, WebP
+
+// A BMP's size as its header names it (a negative height: drawn top down), whatever its depth or
+// packing; null for anything that is no such header.
+QSize bmpSize(const uchar* header, qsizetype available)
+{
+    if (available < 12)
+        return {};
+    const quint32 headerSize = le32(header);
+    qint64 w = 0, h = 0;
+    if (headerSize == 12) {
+        w = le16(header + 4);
+        h = le16(header + 6);
+    } else if (headerSize >= 16 && available >= 12) {
+        w = qint32(le32(header + 4));
+        h = qAbs(qint64(qint32(le32(header + 8))));
+    }
+    if (w <= 0 || h <= 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+        return {};
+    return QSize(int(w), int(h));
+}
+
+std::optional<Plan> planBmp(const QByteArray& bytes)
+{
+    if (bytes.size() < 26)
+        return std::nullopt;
+    const QSize size = bmpSize(reinterpret_cast<const uchar*>(bytes.constData()) + 14, bytes.size() - 14);
+    if (size.isEmpty())
+        return std::nullopt;
+    return Plan{"bmp", {}, size, quint64(size.width()) * size.height() * 4 * 2, false};
+}
+
+// An icon shows its first picture, which is all its reader decodes: a whole PNG (decoded as the
+// PNG it is), or a BMP without its file header, whose height counts the picture and its mask. The
+// other entries are not looked at: its reader checks every one of them, and an icon of 65,535
+// entries at one large PNG held it for minutes.
+std::optional<Plan> planIco(const QByteArray& bytes)
+{
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 22 || le16(p + 4) == 0)
+        return std::nullopt;
+    const quint64 length = le32(p + 6 + 8), offset = le32(p + 6 + 12);
+    if (offset < 22 || offset >= quint64(n))
+        return std::nullopt;
+    const qsizetype at = qsizetype(offset);
+    const qsizetype end = qsizetype(qMin<quint64>(quint64(n), offset + length));
+    if (auto png = pngHead(bytes, at)) {
+        png->bytes = pngWithoutText(bytes, at, end);
+        return png;
+    }
+    const QSize twice = bmpSize(p + at, end - at);
+    if (twice.isEmpty() || twice.height() < 2)
+        return std::nullopt;
+    // One entry, pointing at the picture's data right after it.
+    QByteArray icon(reinterpret_cast<const char*>(p), 6 + 16);
+    qToLittleEndian<quint16>(1, icon.data() + 4);
+    qToLittleEndian<quint32>(quint32(end - at), icon.data() + 6 + 8);
+    qToLittleEndian<quint32>(6 + 16, icon.data() + 6 + 12);
+    icon.append(reinterpret_cast<const char*>(p + at), end - at);
+    const QSize size(twice.width(), twice.height() / 2);
+    return Plan{"ico", icon, size, quint64(size.width()) * size.height() * 4 * 2, false};
+}
+
+// WebP: the canvas, as a simple picture's frame or an extended file's header names it; its decoder
+// draws an animation's frame (within the canvas) beside the canvas.
+std::optional<Plan> planWebp(const QByteArray& bytes)
+{
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData());
+    if (bytes.size() < 30)
+        return std::nullopt;
+    const QByteArray chunk = bytes.mid(12, 4);
+    const uchar* data = p + 20;
+    quint64 w = 0, h = 0, copies = 1;
+    if (chunk == "VP8 ") {
+        if (data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A)
+            return std::nullopt;
+        w = le16(data + 6) & 0x3FFF;
+        h = le16(data + 8) & 0x3FFF;
+    } else if (chunk == "VP8L") {
+        if (data[0] != 0x2F)
+            return std::nullopt;
+        const quint32 bits = le32(data + 1);
+        w = (bits & 0x3FFF) + 1;
+        h = ((bits >> 14) & 0x3FFF) + 1;
+    } else if (chunk == "VP8X") {
+        w = (le32(data + 4) & 0xFFFFFF) + 1;
+        h = (le32(data + 7) & 0xFFFFFF) + 1;
+        if (data[0] & 0x02) // animated
+            copies = 2;
+    } else {
+        return std::nullopt;
+    }
+    if (w == 0 || h == 0)
+        return std::nullopt;
+    return Plan{"webp", {}, QSize(int(w), int(h)), w * h * 4 * copies, false};
+}
+
+// The format told from the first bytes, planned from its head; none for any other format.
+std::optional<Plan> planOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return planJpeg(bytes);
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return planPng(bytes);
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return planGif(bytes);
+    if (bytes.startsWith("BM"))
+        return planBmp(bytes);
+    if (bytes.size() >= 6 && bytes.startsWith(QByteArray("\0\0\1\0", 4)))
+        return planIco(bytes);
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return planWebp(bytes);
+    return std::nullopt;
+}
+
+} // namespace
+
+QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    std::optional<Plan> plan = planOf(bytes);
+    if (!plan)
+        return QImage();
+    const QSize target = targetOf(plan->size, fit, limits.pixels);
+    const bool smaller = target.width() < plan->size.width() && target.height() < plan->size.height();
+    const bool scaled = plan->scalesWhileReading && smaller;
+    quint64 held = plan->held;
+    if (plan->format == "jpeg")
+        held += jpegPictureHeld(plan->size, scaled ? target : plan->size);
+    if (held > quint64(limits.working))
+        return QImage(); // could never fit: no decoder is started for it
+
+    QBuffer device;
+    device.setData(plan->bytes.isEmpty() ? bytes : plan->bytes);
+    plan->bytes.clear();
+    device.open(QIODevice::ReadOnly);
+    // Only the plug-in of the format its bytes show, never one guessed from its content.
+    QImageReader reader(&device, plan->format);
+    reader.setAutoDetectImageFormat(false);
+    if (scaled)
+        reader.setScaledSize(target);
+    QImage picture = reader.read();
+    device.close();
+    if (picture.isNull())
+        return QImage();
+    if (fit.isValid())
+        return resizeImage(picture, fit.width(), fit.height(), true);
+    if (picture.size() != target)
+        picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return picture.convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect, int maxWidth, int maxHeight)
+{
+    if (picture.isNull())
+        return QImage();
+    double scale = 0;
+    int newWidth = width;
+    int newHeight = height;
+    if (keepAspect) {
+        scale =
+            picture.height() < picture.width() ? double(width) / picture.width() : double(height) / picture.height();
+        newWidth = int(picture.width() * scale);
+        newHeight = int(picture.height() * scale);
+    }
+    if (maxWidth >= 1 || maxHeight >= 1) {
+        while (newWidth > maxWidth || newHeight > maxHeight) {
+            const int stepWidth = int(newWidth / 50.0 * scale);
+            const int stepHeight = int(newHeight / 50.0 * scale);
+            if (stepWidth <= 0 && stepHeight <= 0) {
+                // The steps came to nothing: take the maxima as the limit instead of looping on.
+                newWidth = qMin(newWidth, qMax(maxWidth, 1));
+                newHeight = qMin(newHeight, qMax(maxHeight, 1));
+                break;
+            }
+            newWidth -= stepWidth;
+            newHeight -= stepHeight;
+        }
+    }
+    newWidth = qMax(newWidth, 1);
+    newHeight = qMax(newHeight, 1);
+
+    QImage out(newWidth, newHeight, QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(0, 0, newWidth, newHeight), picture);
+    painter.end();
+    return out;
+}
+
+} // namespace pictures

@@ -1,0 +1,184 @@
+// corvane-decoder: the program's picture decoding helper. It reads requests on its standard input
+// and answers on its standard output (DecoderProtocol.h), one picture at a time, until its input
+// ends. The program starts a few of these beside itself and ends any that passes a cap, crashes
+// or is no longer wanted; the caps are the system's:
+//   --data-mb N      memory beyond what the helper holds once it is ready (RLIMIT_DATA)
+//   --cpu-seconds S  processor time of one picture (RLIMIT_CPU, moved on before each picture)
+// A picture that passes either ends the helper (the allocation fails, or SIGXCPU), and the program
+// shows no picture for it.
+#include "decoder/DecoderProtocol.h"
+#include "decoder/PictureDecoding.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+bool readAll(int fd, void* to, qint64 size)
+{
+    auto* at = static_cast<char*>(to);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, at, size_t(qMin<qint64>(size, 1 << 20)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* from, qint64 size)
+{
+    const auto* at = static_cast<const char*>(from);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, at, size_t(qMin<qint64>(size, 1 << 20)));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        at += put;
+        size -= put;
+    }
+    return true;
+}
+
+// A figure of /proc/self/status in kB, or -1.
+qint64 statusKb(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+double cpuSecondsUsed()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// Every plug-in and the one worker thread that scaling uses are loaded and made before the caps,
+// so what the caps count is a picture's own work.
+void warmUp()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
+    QImage sample(512, 512, QImage::Format_RGB32);
+    sample.fill(Qt::gray);
+    sample =
+        sample.convertToFormat(QImage::Format_ARGB32).scaled(300, 300, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    for (const char* format : {"jpeg", "png", "bmp", "ico", "webp"}) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        if (QImageWriter(&out, format).write(sample.copy(0, 0, 16, 16)))
+            pictures::decode(bytes, QSize(8, 8), {});
+    }
+    static const char gif[] = "GIF89a\1\0\1\0\x80\0\0\xff\xff\xff\0\0\0\x2c\0\0\0\0\1\0\1\0\0\2\2\x44\1\0\x3b";
+    pictures::decode(QByteArray(gif, sizeof gif - 1), QSize(8, 8), {});
+    malloc_trim(0);
+}
+
+long argument(int argc, char** argv, const char* name, long fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], name) == 0)
+            return std::strtol(argv[i + 1], nullptr, 10);
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Nothing of the program's but the two ends of the one socket.
+    close_range(3, ~0U, 0);
+    std::signal(SIGPIPE, SIG_IGN); // a program that went away ends the helper at its next write
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore); // a picture that crashes its decoder leaves no file behind
+    // Large blocks are mapped and given back whole when freed, so every picture finds the room
+    // the cap leaves, however many came before it.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_ARENA_MAX, 1);
+
+    const long dataMb = argument(argc, argv, "--data-mb", 192);
+    const long cpuSeconds = argument(argc, argv, "--cpu-seconds", 2);
+
+    QCoreApplication app(argc, argv);
+    // Decoders warn about what pictures hold wrong; nobody reads it here.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    warmUp();
+
+    const qint64 dataKb = statusKb("VmData");
+    if (dataKb > 0) {
+        const rlim_t cap = rlim_t(dataKb) * 1024 + rlim_t(dataMb) * 1024 * 1024;
+        const rlimit data{cap, cap};
+        setrlimit(RLIMIT_DATA, &data);
+    }
+
+    using namespace pictures::protocol;
+    for (;;) {
+        RequestHead head{};
+        if (!readAll(0, &head, sizeof head))
+            return 0; // the program closed its end
+        if (!isRequest(head) || head.size < 0 || head.size > 64LL * 1024 * 1024 || head.fitWidth > 16384 ||
+            head.fitHeight > 16384)
+            return 2;
+        QByteArray bytes;
+        bytes.resize(qsizetype(head.size));
+        if (!readAll(0, bytes.data(), head.size))
+            return 0;
+
+        const rlimit cpu{rlim_t(std::ceil(cpuSecondsUsed())) + rlim_t(cpuSeconds), RLIM_INFINITY};
+        setrlimit(RLIMIT_CPU, &cpu);
+        resetPeak();
+        const QSize fit = head.fitWidth > 0 && head.fitHeight > 0 ? QSize(head.fitWidth, head.fitHeight) : QSize();
+        pictures::Limits limits;
+        limits.pixels = head.pixels;
+        limits.working = head.working;
+        QImage picture = pictures::decode(bytes, fit, limits);
+        bytes = QByteArray();
+        if (!picture.isNull() && picture.format() != QImage::Format_ARGB32)
+            picture = picture.convertToFormat(QImage::Format_ARGB32);
+
+        AnswerHead answer{};
+        std::memcpy(answer.magic, kAnswerMagic, 4);
+        answer.peakKb = statusKb("VmHWM");
+        if (!picture.isNull() && picture.bytesPerLine() == qsizetype(picture.width()) * 4) {
+            answer.width = picture.width();
+            answer.height = picture.height();
+        }
+        if (!writeAll(1, &answer, sizeof answer) ||
+            (answer.width > 0 && !writeAll(1, picture.constBits(), picture.sizeInBytes())))
+            return 0;
+        picture = QImage();
+        malloc_trim(0);
+    }
+}
