@@ -4,6 +4,9 @@
 # its resources from <prefix>/share/corvane: a marker put into the installed LocalizationGlobal.txt
 # has to come back in the LocalizationGlobal.xml that the first start writes into the program
 # folder; the copy compiled into the program has no marker, so a program that fell back to it fails.
+# The installed program must also decode a picture through its installed decoding helper
+# (<prefix>/bin/corvane-decoder): it is asked to decode a PNG as it decodes a cache file, once with
+# the helper in place and once with it taken away (then there must be no picture).
 # Non-zero exit, with the program's output, when anything is missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,4 +69,19 @@ cmp -s "$data/LocalizationGlobal.txt" "$written" ||
 # Still running, i.e. it went on to its first window instead of failing after the files.
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "the installed program ended after writing its files"
-echo "Install check passed: the installed program read its resources from share/corvane"
+
+# A picture (a PNG of 2 x 2), decoded by the installed program through its installed helper, and by
+# nothing else.
+helper=$prefix/bin/corvane-decoder
+[ -x "$helper" ] || fail "no decoding helper at $helper"
+printf '\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x10\x49\x44\x41\x54\x78\xda\x63\x50\x68\x38\x00\x44\x0c\x10\x0a\x00\x24\x0e\x05\x81\x94\x06\xe8\xfb\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82' >"$tmp/picture.png"
+decoded=$(cd "$tmp" && env HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" QT_QPA_PLATFORM=offscreen \
+    "$program" --check-picture "$tmp/picture.png" 2>&1) || fail "the installed program decoded no picture: $decoded"
+[ "$decoded" = "picture 90 x 90" ] || fail "the installed program's picture came out as: $decoded"
+mv "$helper" "$helper.away"
+if undecoded=$(cd "$tmp" && env HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" QT_QPA_PLATFORM=offscreen \
+    "$program" --check-picture "$tmp/picture.png" 2>&1); then
+    fail "the installed program decoded a picture without its helper: $undecoded"
+fi
+mv "$helper.away" "$helper"
+echo "Install check passed: the installed program read its resources from share/corvane and decoded a picture through bin/corvane-decoder"
