@@ -433,8 +433,9 @@ void frmMain::lstCams_Change()
     const clsVideoPtr cam = objCurrentCam;
     const bool sourcesRead = PopulateFeeds(cam);
     toggleChannelControls(true, cam->Name, QString(), cam->Favorite, false, cam->MyRating);
-    if (!cam->Image.isNull())
-        imgShow->setBackdrop(QPixmap::fromImage(cam->Image));
+    // A channel with no picture (none could be had, and its type has none of its own) shows none,
+    // never the picture of the channel shown before it.
+    imgShow->setBackdrop(cam->Image.isNull() ? QPixmap() : QPixmap::fromImage(cam->Image));
     saveTVUserData(cam->Name, QStringLiteral("1"));
     if (const Row* now = lstCamsModel->rowAt(row); now && now->cam == cam)
         lstCamsModel->setBold(row, false);
@@ -579,20 +580,11 @@ void frmMain::cmdFav1_Action()
     if (i < 0 || i >= feed->URLs.size())
         return;
     // Taken now: the item arrays may be reloaded while the click waits for the channel list.
-    channeldb::ChannelRow channel{0,
-                                  feed->nameAt(i),
-                                  QStringLiteral("Video"),
-                                  cam->Language,
-                                  1,
-                                  0,
-                                  modUsefulFunctions::Now(),
-                                  false,
-                                  cam->Category,
-                                  feed->descriptionAt(i),
-                                  0,
-                                  cam->ImageURL,
-                                  false,
-                                  true};
+    channeldb::ChannelRow channel{0, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0,
+                                  modUsefulFunctions::Now(), false, cam->Category, feed->descriptionAt(i), 0,
+                                  // The video's own picture, or none: a favourite video never wears the
+                                  // picture of the channel it was found on.
+                                  feed->imageURLAt(i), false, true};
     channeldb::FeedRow source;
     source.feed_url = feed->VideoURL + feed->urlAt(i);
     source.feed_source = QStringLiteral("User");

@@ -578,7 +578,7 @@ private slots:
                              "from tblChannels where channel_id=?",
                              {id})
                      .toString(),
-                 QString("VideoGermanDocsAbout ithttp://pic/11"));
+                 QString("VideoGermanDocsAbout ithttp://thumb/11"));
         QCOMPARE(f.db->value(f.db->dbTV(),
                              "select feed_url || feed_source || feed_locale || feed_imageIdent || "
                              "feed_video from tblFeeds where feed_id=? and channel_id=?",
@@ -607,6 +607,34 @@ private slots:
         feed->CurrentIndex = 5; // the item arrays changed since the click
         f.w->cmdFav1_Action();
         QCOMPARE(modTessaly::getPrefsData("customChanID", ""), QString::number(id - 1));
+
+        // An item without a picture: its favourite has none either, not the channel's it came from.
+        feed->Names << "Third";
+        feed->URLs << "/watch?v=3";
+        feed->Descriptions << QString();
+        feed->ImageURLs << QString();
+        feed->CurrentIndex = 2;
+        f.w->cmdFav1_Action();
+        QCOMPARE(
+            f.db->value(f.db->dbTV(), "select channel_image from tblChannels where channel_id=?", {id - 2}).toString(),
+            QString());
+    }
+
+    // A channel whose picture cannot be had and whose type has no picture of its own shows no
+    // picture, never the one of the channel selected before it.
+    void aChannelWithoutAPictureShowsNoneOfAnother()
+    {
+        Window f;
+        addChan(*f.db, {7, "Avo", "Other"});
+        addFeed(*f.db, {71, 7});
+        QVERIFY(f.load(QString(), QString()));
+        const int alpha = int(f.rows().indexOf("Alpha")), avo = int(f.rows().indexOf("Avo"));
+        QVERIFY(alpha >= 0 && avo >= 0);
+        f.select(alpha);
+        QVERIFY(!f.w->imgShow->backdrop().isNull()); // its type's picture, as its own does not come
+        f.select(avo);
+        QCOMPARE(f.w->objCurrentCam->Name, QString("Avo"));
+        QVERIFY(f.w->imgShow->backdrop().isNull());
     }
 
     // "Add Video to Favorites" stores one channel per address, whenever the same item is added
