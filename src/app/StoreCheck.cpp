@@ -7,7 +7,6 @@
 #include "platform/SqlConnection.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -145,7 +144,7 @@ void installBusyNotice()
                 QStringLiteral("The disk that holds \"%1\" is full. Everything saved so far can still be read, but "
                                "settings, favorites, ratings and updates cannot be saved until there is room on the "
                                "disk again.")),
-            {shownName(path)}));
+            {platform::shownPath(path)}));
     });
     platform::setStoreBusyHandler([](const QString& path) {
         platform::msgBox(platform::boxMessage(
@@ -154,7 +153,7 @@ void installBusyNotice()
                 QStringLiteral("The file \"%1\" is locked by another program, so it cannot be read or saved right "
                                "now. Until that program lets go of it, settings, favorites or ratings kept in it may "
                                "not show, and changes to them may not be saved.")),
-            {shownName(path)}));
+            {platform::shownPath(path)}));
     });
 }
 
@@ -162,11 +161,6 @@ void tellStoreTrouble(const QString& text, const QString& path)
 {
     platform::storeTroubleToldHere(path);
     platform::msgBox(text);
-}
-
-QString shownName(const QString& path)
-{
-    return QDir::toNativeSeparators(path);
 }
 
 Cause causeOf(const QSqlError& error, const QSqlDriver* driver)

@@ -80,7 +80,4 @@ int errorCode(const QString& text);
 // the full disk) that are still on their way.
 void tellStoreTrouble(const QString& text, const QString& path);
 
-// The file name with its folder, as the messages name it.
-QString shownName(const QString& path);
-
 } // namespace storeCheck

@@ -63,7 +63,7 @@ void tell(const char* key, const char* english, const QString& file)
 {
     g_storeTroubleTold = true;
     const QString text = modLanguages::captionOr(QLatin1String(key), QString::fromUtf8(english));
-    platform::msgBox(platform::boxMessage(text, {storeCheck::shownName(file)}));
+    platform::msgBox(platform::boxMessage(text, {platform::shownPath(file)}));
 }
 
 // Each action the store refuses is told once. Refusals of one setting in a row share the message
@@ -143,7 +143,7 @@ void noteRefused(const QString& key, const QString& why, bool firstRunAnswer)
 
 QString missingStoreText()
 {
-    return storeCheck::causeText(storeCheck::Cause::Other) + QStringLiteral(" (") + storeCheck::shownName(DBPrefs) +
+    return storeCheck::causeText(storeCheck::Cause::Other) + QStringLiteral(" (") + platform::shownPath(DBPrefs) +
            QLatin1Char(')');
 }
 } // namespace
@@ -305,7 +305,7 @@ void tellUnreadable(const PrefsValue& read)
         modLanguages::captionOr(QStringLiteral("MSG_TESSALY08"),
                                 QStringLiteral("Your preferences in \"%1\" could not be read, so the program starts "
                                                "with its default settings. %2.")),
-        {storeCheck::shownName(DBPrefs), read.why}));
+        {platform::shownPath(DBPrefs), read.why}));
 }
 
 bool getPrefsBool(const QString& key, bool defaultValue, Qt::CaseSensitivity cs)

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/UsersDesktop.h"
 #include "platform/WindowWait.h"
 
 #include <QGuiApplication>
@@ -6,14 +7,15 @@
 #include <QWidget>
 
 // Every window the program opens for the user comes here. Makes a window visible, or only brings it
-// to the front when it already is: a window asked for again is never left behind another or
-// minimised (a maximised one stays maximised), and a wait of the handler that opened it does not
-// raise the asking window over it.
+// to the front when it already is: a window asked for again is never left behind another,
+// minimised (a maximised one stays maximised) or on another desktop than the user's, and a wait of
+// the handler that opened it does not raise the asking window over it.
 inline void showWindow(QWidget* window)
 {
     if (!window)
         return;
     platform::openedForUser(window);
+    platform::moveToUsersDesktop(window);
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     if (window->isVisible()) {

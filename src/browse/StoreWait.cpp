@@ -35,7 +35,7 @@ QString storeHeldText(const QString& path)
         modLanguages::captionOr(QStringLiteral("MSG_STOREWAIT02"),
                                 QStringLiteral("Your change was not saved because \"%1\" is in use by an update or by "
                                                "another program. Please try again in a moment.")),
-        {storeCheck::shownName(path)});
+        {platform::shownPath(path)});
 }
 
 QString storeMissingText(const QString& path)
@@ -43,19 +43,19 @@ QString storeMissingText(const QString& path)
     return platform::boxMessage(
         modLanguages::captionOr(QStringLiteral("MSG_STOREWAIT03"),
                                 QStringLiteral("Your change was not saved because the file \"%1\" is missing.")),
-        {storeCheck::shownName(path)});
+        {platform::shownPath(path)});
 }
 
 QString storeHeldReason(const QString& path)
 {
     return platform::boxMessage(modLanguages::getCaption(QStringLiteral("MSG_STOREWAIT04")),
-                                {storeCheck::shownName(path)});
+                                {platform::shownPath(path)});
 }
 
 QString storeMissingReason(const QString& path)
 {
     return platform::boxMessage(modLanguages::getCaption(QStringLiteral("MSG_STOREWAIT05")),
-                                {storeCheck::shownName(path)});
+                                {platform::shownPath(path)});
 }
 
 WriteTurn::WriteTurn(QWidget* window, QLabel* status, const QString& path) : m_waiting(path)
@@ -68,7 +68,7 @@ WriteTurn::WriteTurn(QWidget* window, QLabel* status, const QString& path) : m_w
     const QString waiting = modLanguages::captionOr(QStringLiteral("MSG_STOREWAIT01"),
                                                     QStringLiteral("Waiting to save: \"%1\" is in use right now. "
                                                                    "Press Esc to stop waiting."))
-                                .arg(storeCheck::shownName(path));
+                                .arg(platform::shownPath(path));
     if (line)
         line->setText(waiting);
 

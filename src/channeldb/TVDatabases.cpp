@@ -172,6 +172,45 @@ bool isBlankLooking(char32_t c)
 
 enum class NameProblem { None, Blank, Dots, Characters, Unencodable, TooLong, EdgeBlanks, Invisible };
 
+// The one rule of the file names made from a user name: the database "USER<name>.DAT", the name it
+// is set aside under when the user goes, and the companions SQLite puts beside either ("-journal",
+// "-wal", "-shm") each take at most 255 bytes as the file system encodes them.
+constexpr qsizetype kFileNameBytes = 255;
+
+qsizetype encodedBytes(const QString& name)
+{
+    return QFile::encodeName(name).size();
+}
+
+bool fitsAsStoreName(const QString& fileName)
+{
+    qsizetype companion = 0;
+    for (const QString& suffix : platform::sqliteCompanionSuffixes())
+        companion = std::max(companion, encodedBytes(suffix));
+    return encodedBytes(fileName) + companion <= kFileNameBytes;
+}
+
+QString databaseName(const QString& user)
+{
+    return QStringLiteral("USER") + user + QStringLiteral(".DAT");
+}
+
+// What a user's database is set aside under: its name and the tag (".deleted-<date>-<time>"). A
+// user name too long to take the tag as well is cut at a whole character, with an ellipsis where
+// it was cut, so every user that can be made can be set aside. The file keeps the user's marks;
+// its name only tells whose they were.
+QString setAsideName(const QString& user, const QString& tag)
+{
+    if (fitsAsStoreName(databaseName(user) + tag))
+        return databaseName(user) + tag;
+    QString kept = user;
+    const QString cut(QChar(0x2026));
+    while (!kept.isEmpty() && !fitsAsStoreName(databaseName(kept + cut) + tag))
+        kept.chop(kept.size() >= 2 && kept.back().isLowSurrogate() && kept.at(kept.size() - 2).isHighSurrogate() ? 2
+                                                                                                                 : 1);
+    return databaseName(kept + cut) + tag;
+}
+
 // A surrogate without its partner (pasted, or cut from a longer text) is no character: the file
 // system's encoding turns it into another one, so the file would belong to some other name.
 // Checked on the UTF-16 units, as the conversion to code points hides it behind U+FFFD.
@@ -202,8 +241,8 @@ NameProblem nameProblem(const QString& user, UserNameSource source)
     for (const char32_t c : codes)
         if (isRefusedChar(c))
             return NameProblem::Characters;
-    // File systems allow 255 bytes per name, and SQLite puts "-journal" after the file's name.
-    if (QFile::encodeName(QStringLiteral("USER") + user + QStringLiteral(".DAT-journal")).size() > 255)
+    // The set-aside name fits whatever the name (it is cut where it must be): the database's decides.
+    if (!fitsAsStoreName(databaseName(user)))
         return NameProblem::TooLong;
     // A look-alike is no danger to the files: a name stored before keeps its favourites and ratings.
     if (source == UserNameSource::Stored)
@@ -232,13 +271,13 @@ QString shownUserName(const QString& user)
 
 void tellStore(const char* key, const QString& english, const QString& file)
 {
-    platform::msgBox(platform::boxMessage(captionOr(QLatin1String(key), english), {storeCheck::shownName(file)}));
+    platform::msgBox(platform::boxMessage(captionOr(QLatin1String(key), english), {platform::shownPath(file)}));
 }
 
 void tellUserStore(const char* key, const QString& english, const QString& user, const QString& file)
 {
     platform::msgBox(platform::boxMessage(captionOr(QLatin1String(key), english),
-                                          {shownUserName(user), storeCheck::shownName(file)}));
+                                          {shownUserName(user), platform::shownPath(file)}));
 }
 
 } // namespace
@@ -258,7 +297,7 @@ QString userDatabaseFileName(const QString& user)
     const QString name = userOrDefault(user);
     if (nameProblem(name, UserNameSource::Stored) != NameProblem::None)
         return QString();
-    return QStringLiteral("USER") + (isDefaultUser(name) ? QString() : name) + QStringLiteral(".DAT");
+    return databaseName(isDefaultUser(name) ? QString() : name);
 }
 
 QString userNameRefusal(const QString& user, UserNameSource source)
@@ -592,9 +631,10 @@ RetiredUser retireUserDatabase(const QString& user)
     if (!QFileInfo::exists(path))
         return out;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = path + QStringLiteral(".deleted-") + stamp;
+    const auto aside = [&](const QString& tag) { return folder + QLatin1Char('/') + setAsideName(user, tag); };
+    QString target = aside(QStringLiteral(".deleted-") + stamp);
     for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".deleted-%1-%2").arg(stamp).arg(n);
+        target = aside(QStringLiteral(".deleted-%1-%2").arg(stamp).arg(n));
     QFile file(path);
     if (!file.rename(target)) {
         out.ok = false;
@@ -603,9 +643,9 @@ RetiredUser retireUserDatabase(const QString& user)
     }
     out.keptAs = target;
     // A journal left under the old name would be played into the next user's new database.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QString companion = path + QLatin1String(suffix);
-        if (QFileInfo::exists(companion) && !QFile::rename(companion, target + QLatin1String(suffix)))
+    for (const QString& suffix : platform::sqliteCompanionSuffixes()) {
+        const QString companion = path + suffix;
+        if (QFileInfo::exists(companion) && !QFile::rename(companion, target + suffix))
             QFile::remove(companion);
     }
     return out;

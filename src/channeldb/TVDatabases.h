@@ -28,7 +28,8 @@ QString userDatabaseFileName(const QString& user);
 // blank names, "." and "..", path separators, "|" (it separates the stored user list), control
 // characters and text-direction marks, a surrogate without its partner (or anything else the file
 // name would not give back), and names whose database file (with its "-journal") would pass 255
-// bytes. A new name is refused too when it begins or ends with a blank or holds an
+// bytes: the one rule of the file names made from a user name, which the name a deleted user's
+// file is set aside under keeps too. A new name is refused too when it begins or ends with a blank or holds an
 // invisible format character (Unicode category Cf), as it would look like another user's name in
 // every list; a stored name of that form stays usable. "Default" in any case stands for the
 // default user and passes.
@@ -100,8 +101,9 @@ struct RetiredUser {
 };
 // Sets the database of a deleted user aside, so a user added later under the same name starts
 // without marks while nothing of the old one is lost: "USER<name>.DAT" and its journals become
-// "USER<name>.DAT.deleted-<date>-<time>" (numbered when taken). The default user's file (also for
-// an extra user named "Default") and refused names are never touched.
+// "USER<name>.DAT.deleted-<date>-<time>" (numbered when taken; a name too long for that is cut,
+// with an ellipsis, so that every file name keeps within 255 bytes). The default user's file (also
+// for an extra user named "Default") and refused names are never touched.
 RetiredUser retireUserDatabase(const QString& user);
 // Puts a database that retireUserDatabase set aside back under the user's name, when the change
 // that needed it out of the way could not be kept. False when it could not be moved back (it then

@@ -10,7 +10,6 @@
 #include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
-#include <QDir>
 #include <QHash>
 #include <QMutex>
 #include <QUrl>
@@ -272,7 +271,7 @@ QString websiteCaption()
 
 QString fileNotWritten(const QString& path, const platform::SaveResult& result)
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    const QString shown = platform::shownPath(path);
     if (result.diskFull)
         return platform::boxMessage(
             captionOr(QStringLiteral("MSG_DISKFULL"),
@@ -338,7 +337,7 @@ QString notOpenedText(const QUrl& url)
                       QStringLiteral("No web browser could be found to open %1. Please install one, or open the "
                                      "address in your browser yourself.")),
             {url.toDisplayString()});
-    const QString shown = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
+    const QString shown = url.isLocalFile() ? platform::shownPath(url.toLocalFile()) : url.toDisplayString();
     return platform::boxMessage(
         captionOr(QStringLiteral("MSG_OPEN02"), QStringLiteral("No program could be found to open %1.")), {shown});
 }

@@ -78,7 +78,7 @@ bool openExport(const QString& path)
         path, platform::boxMessage(captionOr(QStringLiteral("MSG_EXPORT03"),
                                              QStringLiteral("The file %1 was written, but no program could be "
                                                             "found to open it.")),
-                                   {QDir::toNativeSeparators(path)}));
+                                   {platform::shownPath(path)}));
 }
 
 QString exportsFolder()

@@ -14,7 +14,6 @@
 #include "platform/OutsideText.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -178,7 +177,7 @@ void frmMain::dbOutputAdmin()
     if (!text) {
         const QString sentence = modLanguages::getCaption(QStringLiteral("MSG_EXPORT02"));
         const QString after = why.isEmpty() ? QString() : QStringLiteral(" .");
-        const QStringList shown = platform::fittedInBox(sentence.arg(QString()) + after, {dbTV, why});
+        const QStringList shown = platform::fittedInBox(sentence.arg(QString()) + after, {platform::shownPath(dbTV), why});
         QString message = sentence.arg(shown[0]);
         if (!why.isEmpty())
             message += QLatin1Char(' ') + shown[1] + QLatin1Char('.');
@@ -214,7 +213,7 @@ void frmMain::cmdAdminDB_Action()
                                     QStringLiteral("The channel database %1 could not be reset because the disk is "
                                                    "full, so nothing was changed.  Please make room on the disk and "
                                                    "try again.")),
-            {QDir::toNativeSeparators(dbTV)}));
+            {platform::shownPath(dbTV)}));
         return;
     }
     if (!reset) {
@@ -223,7 +222,7 @@ void frmMain::cmdAdminDB_Action()
                                     QStringLiteral("The channel database %1 could not be deleted, so nothing was "
                                                    "reset.  It may be in use by another program, or its folder may be "
                                                    "read-only.")),
-            {QDir::toNativeSeparators(dbTV)}));
+            {platform::shownPath(dbTV)}));
         return;
     }
     // The channel and sources on screen are gone with the old file: the panes close at once, so no

@@ -38,6 +38,7 @@ struct FetchResult {
     QString text;                     // the body decoded (Body), else the error text getURLSource gives
     int levels = 1;                   // requests in the chain
     bool credentialsRejected = false; // ProxyAuth: credentials were sent and refused
+    QByteArray proxySettings;         // ProxyAuth: the settings refused (net/ProxyDemand.h)
     bool deviceFailed = false;        // fetchToDevice: the device refused a write (Failed)
     qint64 received = 0; // the last reply's body bytes as they came on the wire (packed), whatever the kind
     // Failed because the wait was ended before the reply: Escape, the close of the window that
@@ -131,7 +132,8 @@ void outputToTextarea(const QString& text, QPlainTextEdit* area);
 // The window side's part of a fetch: the log widget's writer and the proxy prompt after a 407.
 // It lends them at start-up (installFetchWindowSide); until then logs stay empty and no prompt shows.
 using LogWriter = std::function<void(const QString& text, QPlainTextEdit* area)>;
-using ProxyPrompt = std::function<void(bool fromBackground, bool credentialsRejected)>;
+// The prompt tells one demand of the proxy (net/ProxyDemand.h decides which are told).
+using ProxyPrompt = std::function<void(bool credentialsRejected)>;
 
 struct FetchWindowSide {
     LogWriter log;

@@ -5,6 +5,7 @@
 
 #include "net/BodyDecoder.h"
 #include "net/PictureHttp.h"
+#include "net/ProxyDemand.h"
 #include "net/RawReply.h"
 
 #include "app/modTessaly.h"
@@ -144,6 +145,7 @@ struct ProxyChoice {
     QNetworkProxy proxy{QNetworkProxy::NoProxy};
     QStringList logLines;
     bool credentialsSent = false; // a 407 then means the proxy refused them
+    QByteArray settings;          // which settings a 407 refuses (ProxyDemand.h)
 };
 
 bool isLoopback(const QString& host)
@@ -161,6 +163,7 @@ ProxyChoice chooseProxy(const QUrl& url)
         QString server, user, password;
         int port = 0;
         getProxySettings(useProxy, server, port, useAuth, user, password);
+        out.settings = proxySettingsKey(mode, server, port, useAuth, user, password);
         // No server named: the request goes straight out, and the credentials stay home.
         if (useProxy && !server.trimmed().isEmpty()) {
             const quint16 wirePort = (port >= 1 && port <= 65535) ? quint16(port) : quint16(80);
@@ -176,6 +179,7 @@ ProxyChoice chooseProxy(const QUrl& url)
             return out;
         }
     } else if (mode == QLatin1String("1") && url.isValid() && !isLoopback(url.host())) {
+        out.settings = proxySettingsKey(mode);
         // Automatic: whatever the desktop names for this address (the proxy variables on Linux).
         const QList<QNetworkProxy> found = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
         for (const QNetworkProxy& p : found) {
@@ -545,28 +549,6 @@ QString bodyText(const QByteArray& body, const QByteArray& contentType)
     return utf8.hasError() ? QString::fromLatin1(body) : text;
 }
 
-// One prompt at a time: while a message box of an earlier 407 waits or is open, further 407s
-// add nothing; a job that meets one leaves the telling to the GUI thread.
-std::atomic_bool g_promptPending{false};
-
-void promptForProxySettings(bool fromBackground, bool credentialsRejected)
-{
-    if (windowSide().prompt)
-        windowSide().prompt(fromBackground, credentialsRejected);
-    g_promptPending = false;
-}
-
-void proxyAuthenticationRequired(bool credentialsRejected)
-{
-    if (!qApp || g_promptPending.exchange(true))
-        return;
-    if (onGuiThread())
-        promptForProxySettings(false, credentialsRejected);
-    else
-        QMetaObject::invokeMethod(
-            qApp, [credentialsRejected] { promptForProxySettings(true, credentialsRejected); }, Qt::QueuedConnection);
-}
-
 bool fetchableScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -610,6 +592,7 @@ bool afterHop(const RawReply& reply, const QString& address, const QUrl& url, co
     if (reply.proxyAuth) {
         out.kind = FetchResult::ProxyAuth;
         out.credentialsRejected = proxy.credentialsSent;
+        out.proxySettings = proxy.settings;
         return false;
     }
     if (!isRedirect(reply.status)) {
@@ -691,11 +674,11 @@ QString errorText(const FetchResult& r)
     return connectionError();
 }
 
-// The proxy's demand is told once the chain has ended, on the GUI thread.
+// The proxy's demand is told once the chain has ended, on the GUI thread, once for each demand.
 void tellProxyDemand(const FetchResult& r)
 {
     if (r.kind == FetchResult::ProxyAuth)
-        proxyAuthenticationRequired(r.credentialsRejected);
+        proxyDemandMet(r.proxySettings, r.credentialsRejected);
 }
 
 // Each level of a followed chain closes its log: two empty lines and its result (the picture
@@ -815,6 +798,12 @@ bool hostLookupAbandoned()
 void setFetchWindowSide(FetchWindowSide side)
 {
     windowSide() = std::move(side);
+}
+
+void promptForProxySettings(bool credentialsRejected)
+{
+    if (windowSide().prompt)
+        windowSide().prompt(credentialsRejected);
 }
 
 void getProxySettings(bool& useProxy, QString& server, int& port, bool& useAuth, QString& user, QString& password)

@@ -43,20 +43,17 @@ void appendToLog(const QString& text, QPlainTextEdit* area)
     }
 }
 
-void showProxySettings(bool fromBackground, bool credentialsRejected)
+// One demand of the proxy (net/ProxyDemand.h tells each once): the box, whatever became of
+// Connection Settings (closed, minimised, behind another window, on another desktop, in front),
+// then the window it points to, brought to the user's desktop and to the front.
+void showProxySettings(bool credentialsRejected)
 {
-    // A background fetch does not interrupt a user who already has the window in view; a minimised
-    // one is not in view, and coming back by itself it would not say why.
-    const bool inView = frmProxy::exists() && frmProxy::instance()->isVisible() && !frmProxy::instance()->isMinimized();
-    if (!(fromBackground && inView))
-        platform::msgBox(
-            credentialsRejected
-                ? caption("MSG_CONNECTION05",
-                          "Your proxy did not accept the user name and password.  Please check your proxy settings "
-                          "and try again.")
-                : caption("MSG_CONNECTION03",
-                          "Your proxy requires authentication.  Please configure your proxy settings and try again."));
-    // The box points to the window: it comes to the front, also when the user had minimised it.
+    platform::msgBox(credentialsRejected
+                         ? caption("MSG_CONNECTION05",
+                                   "Your proxy did not accept the user name and password.  Please check your proxy "
+                                   "settings and try again.")
+                         : caption("MSG_CONNECTION03", "Your proxy requires authentication.  Please configure your "
+                                                       "proxy settings and try again."));
     showWindow(frmProxy::instance());
 }
 

@@ -80,7 +80,7 @@ OpenOutcome tellOutcome(const QUrl& url, const QString& whenUnopened)
             if (!opened)
                 msgBox(!whenUnopened.isEmpty() ? whenUnopened
                                                : boxMessage(QStringLiteral("No program could be found to open %1."),
-                                                            {url.toDisplayString(QUrl::PreferLocalFile)}));
+                                                            {url.isLocalFile() ? shownPath(url.toLocalFile()) : url.toDisplayString()}));
         };
     auto told = std::make_shared<bool>(false);
     return [tell = std::move(tell), told](bool opened) {
@@ -94,7 +94,8 @@ OpenOutcome tellOutcome(const QUrl& url, const QString& whenUnopened)
 // is one, it runs here and its refusal is told when it ends. An opener may run on with the program
 // it started (a browser started in its place): once it has run kOpenerDecidesMs it has found one,
 // and the outcome is given so that no action's message waits on it; a refusal after all is told on
-// its own. Without an opener Qt looks for a browser itself and says at once.
+// its own. An opener that a signal ends (killed, or crashed) has refused as well. Without an opener
+// Qt looks for a browser itself and says at once.
 bool openOnDesktop(const QUrl& url, const QString& whenUnopened, const OpenOutcome& outcome)
 {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
@@ -119,8 +120,10 @@ bool openOnDesktop(const QUrl& url, const QString& whenUnopened, const OpenOutco
     QObject::connect(process, &QProcess::finished, process,
                      [process, outcome, decided, refused](int code, QProcess::ExitStatus status) {
                          process->deleteLater();
-                         // One ended by the program's own end is no refusal.
-                         if (status == QProcess::NormalExit && code != 0 && !QCoreApplication::closingDown()) {
+                         // An opener ended by a signal opened nothing, just as one that says it
+                         // found no program; one ended by the program's own end is no refusal.
+                         const bool failed = status == QProcess::CrashExit || code != 0;
+                         if (failed && !QCoreApplication::closingDown()) {
                              refused();
                              return;
                          }

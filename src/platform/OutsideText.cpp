@@ -1,5 +1,6 @@
 #include "OutsideText.h"
 
+#include <QDir>
 #include <QList>
 #include <QTextDocument>
 #include <algorithm>
@@ -267,6 +268,11 @@ QString shownName(const QString& whole)
     // The closing isolate also ends every embedding and override opened inside the name.
     out += QString(openIsolates, QChar(kPopDirectionalIsolate));
     return QChar(kFirstStrongIsolate) + out + QChar(kPopDirectionalIsolate);
+}
+
+QString shownPath(const QString& path)
+{
+    return shownName(QDir::toNativeSeparators(path));
 }
 
 QString shownMessage(const QString& text)

@@ -43,6 +43,12 @@ QString shownPart(const QString& text);
 // come back as they are.
 QString shownName(const QString& text);
 
+// A file's or folder's path as a message, a status line or a label puts it into the program's own
+// words: in the system's separators and isolated as shownName isolates a name, so a folder whose
+// name holds right-to-left text or a direction control (a user's own folder may) never turns the
+// words around it. Every path put into a sentence passes here.
+QString shownPath(const QString& path);
+
 // What a message box shows: the seam (MsgSeam.cpp) puts every box's text through this, whatever its
 // caller passed, so the recorder of the tests sees it too. At most kBoxChars characters and
 // kBoxLines lines, cut with an ellipsis, and nothing put in: an address or a path in it copies as it

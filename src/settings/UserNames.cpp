@@ -5,7 +5,6 @@
 #include "localization/modLanguages.h"
 #include "platform/OutsideText.h"
 
-#include <QDir>
 
 namespace userNames {
 
@@ -47,8 +46,7 @@ channeldb::RetiredUser retireUserData(const QString& name, const QString& curren
 
 QString userDataFile(const QString& name)
 {
-    return QDir::toNativeSeparators(modTessaly::programFolder() + QLatin1Char('/') +
-                                    channeldb::userDatabaseFileName(name));
+    return modTessaly::programFolder() + QLatin1Char('/') + channeldb::userDatabaseFileName(name);
 }
 
 QString setAsideUserData(const QString& name, const QString& currentUser, const QStringList& listed)
@@ -60,7 +58,7 @@ QString setAsideUserData(const QString& name, const QString& currentUser, const 
         modLanguages::captionOr(QStringLiteral("MSG_USERNAME07"),
                                 QStringLiteral("The user \"%1\" cannot be added: the data an earlier user of that "
                                                "name left in \"%2\" could not be set aside (%3).")),
-        {name, userDataFile(name), retired.error});
+        {name, platform::shownPath(userDataFile(name)), retired.error});
 }
 
 } // namespace userNames

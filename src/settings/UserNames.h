@@ -26,7 +26,7 @@ QString setAsideUserData(const QString& name, const QString& currentUser, const 
 // The same, with what became of the file (so it can be put back); nothing is moved, and ok is true,
 // when the file is still in use.
 channeldb::RetiredUser retireUserData(const QString& name, const QString& currentUser, const QStringList& listed);
-// Where a user's database lies, as the messages name it.
+// Where a user's database lies (platform::shownPath names it in a message).
 QString userDataFile(const QString& name);
 
 } // namespace userNames

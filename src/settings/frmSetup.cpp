@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -428,7 +427,7 @@ void frmSetup::addUser(const QString& name, const QStringList& rows)
                                                          QStringLiteral("The user \"%1\" could not be added because "
                                                                         "the list of users could not be saved in "
                                                                         "\"%2\". %3.")),
-                                 {name, QDir::toNativeSeparators(modTessaly::DBPrefs), why}),
+                                 {name, platform::shownPath(modTessaly::DBPrefs), why}),
             modTessaly::DBPrefs);
         return;
     }
@@ -495,7 +494,7 @@ void frmSetup::cmdOK1_Action()
                                                                                 "because the default user's data "
                                                                                 "cannot be created in \"%2\". The "
                                                                                 "disk may be full.")),
-                                         {deleted, QDir::toNativeSeparators(taken.path)}),
+                                         {deleted, platform::shownPath(taken.path)}),
                     taken.path);
             else
                 storeCheck::tellStoreTrouble(
@@ -504,7 +503,7 @@ void frmSetup::cmdOK1_Action()
                                                                                 "because the default user could not "
                                                                                 "be saved as the current user in "
                                                                                 "\"%2\". %3.")),
-                                         {deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), taken.why}),
+                                         {deleted, platform::shownPath(modTessaly::DBPrefs), taken.why}),
                     modTessaly::DBPrefs);
             return;
         }
@@ -525,7 +524,7 @@ void frmSetup::cmdOK1_Action()
                                                          QStringLiteral("The user \"%1\" was not deleted because "
                                                                         "their data in \"%2\" could not be set aside "
                                                                         "(%3).")),
-                                 {deleted, userNames::userDataFile(deleted), retired.error}),
+                                 {deleted, platform::shownPath(userNames::userDataFile(deleted)), retired.error}),
             userNames::userDataFile(deleted));
         return;
     }
@@ -551,7 +550,7 @@ void frmSetup::cmdOK1_Action()
                                                          QStringLiteral("The user \"%1\" was not deleted because the "
                                                                         "list of users could not be saved in \"%2\". "
                                                                         "%3.")),
-                                 {deleted, QDir::toNativeSeparators(modTessaly::DBPrefs), why}),
+                                 {deleted, platform::shownPath(modTessaly::DBPrefs), why}),
             modTessaly::DBPrefs);
         return;
     }
@@ -603,7 +602,7 @@ bool frmSetup::chooseUser()
                                                                         "their data cannot be created in \"%2\". The "
                                                                         "disk may be full. \"%3\" stays the current "
                                                                         "user.")),
-                                 {shown, QDir::toNativeSeparators(choice.path), choice.inForce}),
+                                 {shown, platform::shownPath(choice.path), choice.inForce}),
             choice.path);
         break;
     case UserChoice::NotSaved:
@@ -613,7 +612,7 @@ bool frmSetup::chooseUser()
                                                          QStringLiteral("The user \"%1\" cannot be chosen because "
                                                                         "the choice could not be saved in \"%2\". "
                                                                         "%3. \"%4\" stays the current user.")),
-                                 {shown, QDir::toNativeSeparators(modTessaly::DBPrefs), choice.why, choice.inForce}),
+                                 {shown, platform::shownPath(modTessaly::DBPrefs), choice.why, choice.inForce}),
             modTessaly::DBPrefs);
         break;
     }

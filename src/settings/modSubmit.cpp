@@ -6,7 +6,6 @@
 #include "platform/OutsideText.h"
 #include "platform/SqlConnection.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -153,12 +152,12 @@ namespace {
 
 QString missingError(const QString& path)
 {
-    return QStringLiteral("%1: file not found").arg(path.isEmpty() ? QStringLiteral("?") : path);
+    return QStringLiteral("%1: file not found").arg(path.isEmpty() ? QStringLiteral("?") : platform::shownPath(path));
 }
 
 QString openError(const QString& path, const platform::SqlConnection& conn)
 {
-    return QDir::toNativeSeparators(path) + QStringLiteral(": ") + storeCheck::errorText(conn);
+    return platform::shownPath(path) + QStringLiteral(": ") + storeCheck::errorText(conn);
 }
 
 StoreResult storeChannelAndSource(const QString& dbTV, const channeldb::ChannelRow& channel,

@@ -312,6 +312,45 @@ bool iconic(unsigned window)
     return !values.isEmpty() && values.first() == kIconicState;
 }
 
+namespace {
+unsigned cardinal(unsigned window, const char* property)
+{
+    const QList<unsigned> values = s_session.windows(window, s_session.atom(property), XCB_ATOM_CARDINAL);
+    return values.isEmpty() ? kNoDesktop : values.first();
+}
+} // namespace
+
+unsigned desktopCount()
+{
+    const unsigned count = cardinal(s_session.root(), "_NET_NUMBER_OF_DESKTOPS");
+    return count == kNoDesktop ? 0 : count;
+}
+
+unsigned currentDesktop()
+{
+    return cardinal(s_session.root(), "_NET_CURRENT_DESKTOP");
+}
+
+unsigned desktopOf(unsigned window)
+{
+    return cardinal(window, "_NET_WM_DESKTOP");
+}
+
+void moveToDesktop(unsigned window, unsigned desktop)
+{
+    xcb_connection_t* c = s_session.conn();
+    xcb_client_message_event_t move{};
+    move.response_type = XCB_CLIENT_MESSAGE;
+    move.format = 32;
+    move.window = window;
+    move.type = s_session.atom("_NET_WM_DESKTOP");
+    move.data.data32[0] = desktop;
+    move.data.data32[1] = 2; // a pager: the user's own doing
+    xcb_send_event(c, 0, s_session.root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&move));
+    xcb_flush(c);
+}
+
 bool waitUntil(const std::function<bool()>& done)
 {
     // What the window manager sends this connection (the root's property changes) is only read

@@ -29,6 +29,14 @@ QString describe(unsigned window);
 unsigned activeWindow();
 // Whether the window manager holds an X window minimised (its WM_STATE iconic).
 bool iconic(unsigned window);
+// The desktops the window manager keeps (_NET_NUMBER_OF_DESKTOPS), the one the user is on
+// (_NET_CURRENT_DESKTOP) and the one a window is on (_NET_WM_DESKTOP; kNoDesktop when it names none).
+inline constexpr unsigned kNoDesktop = 0xFFFFFFFEu;
+unsigned desktopCount();
+unsigned currentDesktop();
+unsigned desktopOf(unsigned window);
+// Moves a window to another desktop, as a pager would (the user is left where they are).
+void moveToDesktop(unsigned window, unsigned desktop);
 
 // The waits of these tests end on what the window system says, never on a time: the program's
 // events run meanwhile, and done() is asked again each turn. kStateBoundMs only ends a wait for

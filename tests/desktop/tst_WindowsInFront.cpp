@@ -6,6 +6,7 @@
 #include "FakeHttpServer.h"
 #include "FakeProxy.h"
 #include "TempProgramFolder.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 
 #include "app/modTessaly.h"
@@ -18,19 +19,25 @@
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/frmAbout.h"
 #include "mainwindow/frmMain.h"
+#include "net/ProxyDemand.h"
 #include "net/frmProxy.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Dialogs.h"
+#include "platform/Job.h"
 #include "playback/frmPlayerVideoQT.h"
 #include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
 #include "settings/frmAdd.h"
 #include "settings/frmSetup.h"
 
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -56,6 +63,7 @@ struct Scene {
 
     Scene()
     {
+        modUsefulFunctions::forgetProxyDemands(); // a proxy of an earlier row may have had the same port
         modLanguages::detail::setLangData({});
         modLanguages::setMessages();
         modTessaly::setDBPaths();
@@ -134,6 +142,57 @@ QString stackingText()
         names.prepend(desktop::describe(window));
     return names.join(QStringLiteral(", "));
 }
+
+// Looks at every message box as the window system shows it, then answers it: whether it came on
+// top, active, on the desktop the user is on. The real box, not a recorder's stand-in.
+class BoxWatcher : public QObject {
+public:
+    struct Seen {
+        QString text;
+        QString problem; // empty when the box was in front of the user
+    };
+    QList<Seen> seen;
+
+    BoxWatcher() { qApp->installEventFilter(this); }
+    ~BoxWatcher() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (event->type() == QEvent::Show && box && box->isWindow() && !m_looked.contains(box)) {
+            m_looked << box;
+            // Looked at from the box's own loop, once its showing is done.
+            QTimer::singleShot(0, this, [this, guard = QPointer<QMessageBox>(box)] { look(guard); });
+        }
+        return false;
+    }
+
+private:
+    void look(const QPointer<QMessageBox>& box)
+    {
+        Seen s{box ? box->text() : QString(), QString()};
+        s.problem = desktop::waitUntilShown(box);
+        if (s.problem.isEmpty())
+            s.problem = desktop::waitUntilActive(box);
+        if (s.problem.isEmpty()) {
+            desktop::settleUntilStill();
+            if (!box)
+                s.problem = QStringLiteral("the box went before it was answered");
+            else if (desktop::topWindow() != desktop::windowOf(box))
+                s.problem = QStringLiteral("not on top: ") + stackingText();
+            else if (desktop::desktopOf(desktop::windowOf(box)) != desktop::currentDesktop())
+                s.problem = QStringLiteral("on desktop %1, the user on %2")
+                                .arg(desktop::desktopOf(desktop::windowOf(box)))
+                                .arg(desktop::currentDesktop());
+        }
+        seen << s;
+        if (box)
+            box->done(QMessageBox::Ok);
+    }
+
+    QList<QObject*> m_looked;
+};
 
 } // namespace
 
@@ -295,6 +354,109 @@ private slots:
         QVERIFY2(window, "the window went after it was shown");
         QVERIFY2(desktop::topWindow() == expected, qPrintable(stackingText()));
         QVERIFY(opened() == window && window->isVisible() && !window->isMinimized());
+    }
+
+    // A proxy's demand met in the background is told in one box in front of the user, whatever
+    // became of Connection Settings (a window that may look in view is no reason to keep it back),
+    // and the window it points to comes to the desktop the user is on, on top and active.
+    void proxyDemandIsToldInFrontOfTheUser_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("road");
+        for (const char* settings : {"closed", "minimised", "covered by the maximised main window",
+                                     "on another desktop", "in front"})
+            for (const char* road : {"channel picture", "listing", "update"})
+                QTest::addRow("Connection Settings %s, %s", settings, road)
+                    << QString::fromLatin1(settings) << QString::fromLatin1(road);
+    }
+    void proxyDemandIsToldInFrontOfTheUser()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, road);
+        Scene s;
+        testsupport::FakeProxy proxy;
+        proxy.alwaysDemandAuth();
+        s.server.route("/pic", 200, testsupport::pngBytes(4, 4));
+        const bool covered = settings.startsWith(QLatin1String("covered"));
+        if (covered)
+            s.main->showMaximized();
+        else
+            s.main->showNormal();
+        s.main->activateWindow();
+        WAITED(desktop::waitUntilActive(s.main));
+        const unsigned usersDesktop = desktop::currentDesktop();
+        QVERIFY(desktop::desktopCount() >= 2);
+
+        if (settings != QLatin1String("closed")) {
+            const QPointer<frmProxy> window = frmProxy::instance();
+            window->show();
+            WAITED(desktop::waitUntilShown(window));
+            const unsigned id = desktop::windowOf(window);
+            if (settings == QLatin1String("minimised")) {
+                window->showMinimized();
+                QVERIFY(desktop::waitUntil([&] { return !window || desktop::iconic(id); }));
+            } else if (settings == QLatin1String("on another desktop")) {
+                const unsigned elsewhere = (usersDesktop + 1) % desktop::desktopCount();
+                desktop::moveToDesktop(id, elsewhere);
+                QVERIFY(desktop::waitUntil([&] { return desktop::desktopOf(id) == elsewhere; }));
+                QVERIFY(window->isVisible() && !window->isMinimized()); // what the program sees of it
+            }
+            QWidget* front = settings == QLatin1String("in front") ? static_cast<QWidget*>(window) : s.main.data();
+            front->raise();
+            front->activateWindow();
+            WAITED(desktop::waitUntilActive(front));
+            desktop::settleUntilStill();
+            QVERIFY2(window, "Connection Settings went before the demand");
+            if (covered)
+                QVERIFY2(desktop::topWindow() == desktop::windowOf(s.main), qPrintable(stackingText()));
+        }
+
+        modTessaly::savePrefsData(QStringLiteral("iProxy"), QStringLiteral("3"));
+        modTessaly::savePrefsData(QStringLiteral("sProxyServer"), proxy.host());
+        modTessaly::savePrefsData(QStringLiteral("iProxyPort"), QString::number(proxy.port()));
+        BoxWatcher boxes;
+        platform::setMsgHandler({}); // the real box from here
+        platform::Job job;
+        job.start([&](platform::JobContext&) {
+            if (road == QLatin1String("channel picture")) {
+                modUsefulFunctions::getPictureSource(s.server.url("/pic"), nullptr, 0, 5);
+            } else if (road == QLatin1String("listing")) {
+                modUsefulFunctions::FetchGroup group;
+                QEventLoop loop;
+                int left = 6;
+                for (int i = 0; i < 6; ++i)
+                    group.start(s.server.url(QStringLiteral("/pic?%1").arg(i)), 5,
+                                [&](const modUsefulFunctions::FetchResult&) {
+                                    if (--left == 0)
+                                        loop.quit();
+                                });
+                loop.exec();
+            } else {
+                channeldb::fetchUpdateReply(s.server.url("/asp/getupdate2.asp"),
+                                            modUsefulFunctions::getProgramFolder());
+            }
+        });
+        // The demand is told from the window's event loop: the box, then the window.
+        QVERIFY(desktop::waitUntil([&] {
+            return !job.isRunning() && !boxes.seen.isEmpty() && frmProxy::exists() && frmProxy::instance()->isVisible();
+        }));
+        const QPointer<frmProxy> window = frmProxy::instance();
+        WAITED(desktop::waitUntilShown(window));
+        WAITED(desktop::waitUntilActive(window));
+        desktop::settleUntilStill();
+        QVERIFY2(window, "Connection Settings went after it was shown");
+
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen.first().text,
+                 QStringLiteral("Your proxy requires authentication.  Please configure your proxy settings and try again."));
+        QVERIFY2(boxes.seen.first().problem.isEmpty(), qPrintable(boxes.seen.first().problem));
+        const unsigned id = desktop::windowOf(window);
+        QCOMPARE(desktop::currentDesktop(), usersDesktop); // the window came to the user, not the other way
+        QCOMPARE(desktop::desktopOf(id), usersDesktop);
+        QVERIFY(!desktop::iconic(id) && !window->isMinimized());
+        QVERIFY2(desktop::topWindow() == id, qPrintable(stackingText()));
+        QCOMPARE(desktop::activeWindow(), id);
+        QVERIFY(proxy.authDemands() >= 1);
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "app/modTessaly.h"
 #include "net/PictureHttp.h"
+#include "net/ProxyDemand.h"
 #include "net/frmProxy.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
@@ -107,6 +108,7 @@ class tst_Fetch : public QObject {
 private slots:
     void init()
     {
+        modUsefulFunctions::forgetProxyDemands(); // a proxy of an earlier test may have had the same port
         m_folder = std::make_unique<testsupport::TempProgramFolder>();
         modTessaly::setDBPaths();
         modTessaly::createDatabase();
@@ -721,12 +723,13 @@ private slots:
         m_server->route(QStringLiteral("/x"), 200, "never seen");
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/x")), nullptr, 0, 5), kAuthRequired);
         QCOMPARE(m_dialogs->texts(), QStringList{told});
-        // A picture over TLS meets the same demand when the proxy will not open its tunnel.
+        // A picture over TLS meets the same demand when the proxy will not open its tunnel: told
+        // already.
         const modUsefulFunctions::FetchResult tunnel =
             groupFetch(QStringLiteral("https://127.0.0.1:%1/x").arg(m_server->port()), 5);
         QCOMPARE(tunnel.kind, modUsefulFunctions::FetchResult::ProxyAuth);
         QCOMPARE(tunnel.credentialsRejected, told == kRejectedMessage);
-        QCOMPARE(m_dialogs->texts(), QStringList({told, told}));
+        QCOMPARE(m_dialogs->texts(), QStringList{told});
         QCOMPARE(m_server->requestCount(), 0);
     }
 
@@ -835,53 +838,63 @@ private slots:
         QCOMPARE(m_server->requestCount(), 0);
     }
 
-    // A background fetch tells the proxy's demand once, unless Connection Settings is in view: a
-    // minimised window is not, and it comes back with the box that says why.
-    void proxyDemandInBackgroundTellsOnce_data()
+    // Each demand of the proxy (the proxy refusing one set of settings) is told in one box, however
+    // many fetches meet it and whenever: a job's loop of fetches and pictures meets it one after
+    // the other. Other settings refused are another demand; a demand whose settings the user has
+    // replaced before it could be told (typing a password while fetches still run) tells nothing.
+    void eachProxyDemandIsToldOnce()
     {
-        QTest::addColumn<QString>("settings");
-        QTest::addColumn<bool>("told");
-        QTest::newRow("Connection Settings closed") << "closed" << true;
-        QTest::newRow("Connection Settings minimised") << "minimised" << true;
-        QTest::newRow("Connection Settings in view") << "in view" << false;
-    }
-    void proxyDemandInBackgroundTellsOnce()
-    {
-        QFETCH(QString, settings);
-        QFETCH(bool, told);
-        if (settings != QLatin1String("closed")) {
-            frmProxy::instance()->show();
-            if (settings == QLatin1String("minimised"))
-                frmProxy::instance()->showMinimized();
-        }
         FakeProxy proxy;
-        proxy.alwaysDemandAuth();
+        proxy.requireAuth(QStringLiteral("joe"), QStringLiteral("right"));
         setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()));
         m_server->route(QStringLiteral("/pic"), 200, pngBytes(4, 4));
-
-        platform::Job job;
-        QStringList results;
-        QList<bool> pictures;
-        QSignalSpy done(&job, &platform::Job::finished);
-        job.start([&](platform::JobContext& ctx) {
+        m_server->route(QStringLiteral("/page"), 200, "through");
+        // Fetches on a thread of their own, the GUI thread waiting for them without turning: what
+        // they tell comes afterwards, in the order of the settings changed meanwhile.
+        const auto inBackground = [&](int fetches) {
             QStringList texts;
-            QList<bool> nulls;
-            for (int i = 0; i < 3; ++i)
-                texts << getURLSource(m_server->url(QStringLiteral("/pic")), nullptr, 0, 5);
-            for (int i = 0; i < 3; ++i)
-                nulls << getPictureSource(m_server->url(QStringLiteral("/pic")), nullptr, 0, 5).isNull();
-            ctx.post([&, texts, nulls] {
-                results = texts;
-                pictures = nulls;
-            });
-        });
-        QVERIFY(done.wait(20000));
-        QTRY_VERIFY(frmProxy::exists());
-        QCOMPARE(results, QStringList(3, kAuthRequired));
-        QCOMPARE(pictures, QList<bool>(3, true));
-        QCOMPARE(m_dialogs->texts(), told ? QStringList{kAuthMessage} : QStringList());
-        QVERIFY(frmProxy::instance()->isVisible());
-        QVERIFY(!frmProxy::instance()->isMinimized());
+            std::unique_ptr<QThread> worker(QThread::create([&] {
+                for (int i = 0; i < fetches; ++i)
+                    texts << getURLSource(m_server->url(QStringLiteral("/pic")), nullptr, 0, 5);
+                for (int i = 0; i < fetches; ++i)
+                    texts << (getPictureSource(m_server->url(QStringLiteral("/pic")), nullptr, 0, 5).isNull()
+                                  ? kAuthRequired
+                                  : QStringLiteral("a picture"));
+            }));
+            worker->start();
+            worker->wait();
+            return texts;
+        };
+
+        QCOMPARE(inBackground(3), QStringList(6, kAuthRequired));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->texts(), QStringList{kAuthMessage});
+        QVERIFY(frmProxy::exists() && frmProxy::instance()->isVisible());
+        QCOMPARE(inBackground(1), QStringList(2, kAuthRequired)); // the same demand, told already
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->texts(), QStringList{kAuthMessage});
+
+        // A wrong password is another demand, told once, as refused credentials.
+        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()), true, QStringLiteral("joe"),
+                      QStringLiteral("wrong"));
+        QCOMPARE(inBackground(2), QStringList(4, kAuthRequired));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->texts(), QStringList({kAuthMessage, kRejectedMessage}));
+
+        // Refused while the user was still typing: by the time it could be told, the password is
+        // another, and the one refused is asked of no one.
+        setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()), true, QStringLiteral("joe"),
+                      QStringLiteral("ri"));
+        QCOMPARE(inBackground(1), QStringList(2, kAuthRequired));
+        modUsefulFunctions::saveProxyPassword(QStringLiteral("right"));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->messages.size(), 2);
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/page")), nullptr, 0, 5), QStringLiteral("through"));
+
+        // The refused settings in force again: refused again, and told, as they were not before.
+        modUsefulFunctions::saveProxyPassword(QStringLiteral("ri"));
+        QCOMPARE(getURLSource(m_server->url(QStringLiteral("/page")), nullptr, 0, 5), kAuthRequired);
+        QCOMPARE(m_dialogs->texts(), QStringList({kAuthMessage, kRejectedMessage, kRejectedMessage}));
     }
 
     void killedJobAbandonsItsDownload()

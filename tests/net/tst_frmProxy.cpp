@@ -1,18 +1,24 @@
 #include "DialogRecorder.h"
 #include "FakeHttpServer.h"
+#include "FakeProxy.h"
 #include "FullDisk.h"
 #include "ShownBounds.h"
 #include "TempProgramFolder.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 
 #include "app/modTessaly.h"
+#include "channeldb/UpdateRunner.h"
 #include "localization/modLanguages.h"
+#include "net/ProxyDemand.h"
 #include "net/frmProxy.h"
 #include "net/modUsefulFunctions.h"
+#include "platform/Job.h"
 #include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,10 +27,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -61,6 +69,7 @@ private slots:
 
     void init()
     {
+        modUsefulFunctions::forgetProxyDemands(); // a proxy of an earlier test may have had the same port
         m_folder = std::make_unique<testsupport::TempProgramFolder>();
         modTessaly::setDBPaths();
         modTessaly::createDatabase();
@@ -449,6 +458,81 @@ private slots:
             QCOMPARE(w->txtStatus->text(), QStringLiteral("Proxy Disabled"));
             QVERIFY(w->cmdGO->isEnabled());
         }
+    }
+
+    // A background fetch that meets the proxy's demand tells it in one box, whatever became of
+    // Connection Settings, and brings the window to the front: the box is never guessed away
+    // because the window may be in view. The roads here are the channel picture, a listing's
+    // pictures (several at once, one demand) and the update; a window covered by another or on
+    // another desktop needs a window manager (tests/desktop).
+    void proxyDemandInBackgroundIsToldAndBringsTheWindow_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("road");
+        for (const char* settings : {"closed", "minimised", "in front"})
+            for (const char* road : {"channel picture", "listing", "update"})
+                QTest::addRow("Connection Settings %s, %s", settings, road)
+                    << QString::fromLatin1(settings) << QString::fromLatin1(road);
+    }
+    void proxyDemandInBackgroundIsToldAndBringsTheWindow()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, road);
+        testsupport::FakeHttpServer server;
+        server.route(QStringLiteral("/pic"), 200, testsupport::pngBytes(4, 4));
+        server.route(QStringLiteral("/asp/getupdate2.asp"), 200, "DATE^2024-01-01");
+        testsupport::FakeProxy proxy;
+        proxy.alwaysDemandAuth();
+        save("iProxy", QStringLiteral("3"));
+        save("sProxyServer", proxy.host());
+        save("iProxyPort", QString::number(proxy.port()));
+        QWidget other; // the window the user works in
+        other.show();
+        if (settings != QLatin1String("closed")) {
+            open()->show();
+            if (settings == QLatin1String("minimised"))
+                open()->showMinimized();
+        }
+        QWidget* front = settings == QLatin1String("in front") ? static_cast<QWidget*>(open()) : &other;
+        front->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(front));
+
+        platform::Job job;
+        QSignalSpy done(&job, &platform::Job::finished);
+        std::atomic_int demands{0};
+        job.start([&](platform::JobContext&) {
+            using Result = modUsefulFunctions::FetchResult;
+            if (road == QLatin1String("channel picture")) {
+                if (modUsefulFunctions::getPictureSource(server.url(QStringLiteral("/pic")), nullptr, 0, 5).isNull())
+                    ++demands;
+            } else if (road == QLatin1String("listing")) {
+                modUsefulFunctions::FetchGroup group;
+                QEventLoop loop;
+                int left = 6;
+                for (int i = 0; i < 6; ++i)
+                    group.start(server.url(QStringLiteral("/pic?%1").arg(i)), 5, [&](const Result& r) {
+                        demands += r.kind == Result::ProxyAuth ? 1 : 0;
+                        if (--left == 0)
+                            loop.quit();
+                    });
+                loop.exec();
+            } else {
+                const channeldb::FetchReply reply = channeldb::fetchUpdateReply(
+                    server.url(QStringLiteral("/asp/getupdate2.asp")), modUsefulFunctions::getProgramFolder());
+                demands += reply.ok ? 0 : 1;
+            }
+        });
+        QVERIFY(done.wait(30000));
+        QCOMPARE(int(demands), road == QLatin1String("listing") ? 6 : 1);
+        QVERIFY(proxy.authDemands() >= 1);
+        QVERIFY(QTest::qWaitFor([] { return frmProxy::exists() && frmProxy::instance()->isVisible(); }, 30000));
+        QVERIFY(QTest::qWaitForWindowActive(open()));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->texts(),
+                 QStringList{QStringLiteral(
+                     "Your proxy requires authentication.  Please configure your proxy settings and try again.")});
+        QVERIFY(!open()->isMinimized());
+        QCOMPARE(server.requestCount(), 0); // the proxy let nothing through
     }
 
     void viewerLoadsNothingFromThisMachine()

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 class tst_MessageBox : public QObject {
     Q_OBJECT
@@ -168,20 +169,25 @@ private slots:
     }
 
     // The desktop's opener (xdg-open) takes the address and ends with an error when it finds no
-    // program for it: that is told once, when it ends; an opener that opened it tells nothing.
+    // program for it, or is ended by a signal (killed, crashed) having opened nothing: that is told
+    // once, when it ends; an opener that opened it tells nothing.
     void theDesktopOpenersRefusalIsTold_data()
     {
         QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("told");
-        QTest::newRow("no program for it") << 3 << true;
-        QTest::newRow("opened") << 0 << false;
+        QTest::newRow("no program for it") << 3 << 0 << true;
+        QTest::newRow("opened") << 0 << 0 << false;
+        QTest::newRow("killed (TERM)") << 0 << int(SIGTERM) << true;
+        QTest::newRow("killed (KILL)") << 0 << int(SIGKILL) << true;
     }
     void theDesktopOpenersRefusalIsTold()
     {
         QFETCH(int, exitCode);
+        QFETCH(int, signal);
         QFETCH(bool, told);
         testsupport::DialogRecorder recorder;
-        testsupport::FakeOpener opener(exitCode);
+        testsupport::FakeOpener opener(exitCode, signal);
         const QUrl url(QStringLiteral("http://127.0.0.1:9/a page?q=1"));
         QVERIFY(platform::openUrl(url));
         QVERIFY(testsupport::FakeOpener::allEnded());

@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 
 #include "app/Resources.h"
+#include "channeldb/TVDatabases.h"
 #include "channeldb/UserRatings.h"
 #include "settings/frmLocation.h"
 #include "settings/frmSetup.h"
@@ -697,6 +698,82 @@ private slots:
         QVERIFY(!QFile::exists(carl));
         QCOMPARE(channeldb::readUserMarks(choose(QStringLiteral("Carl")), 7).favorite, false);
         QCOMPARE(pref("Users"), QStringLiteral("Bob|Anna|Carl|"));
+    }
+
+    // Every file made from a user name keeps within the file system's 255 bytes, the name a deleted
+    // user's data is set aside under too: the longest names go the whole way (added where an
+    // earlier user of the name left a file, chosen, deleted, added again), each file set aside.
+    void longNamesAreAddedDeletedAndAddedAgain_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("223 bytes") << QString(223, QLatin1Char('a')) << 223;
+        QTest::newRow("224 bytes") << QString(224, QLatin1Char('b')) << 224;
+        QTest::newRow("239 bytes, the longest") << QString(239, QLatin1Char('c')) << 239;
+        QTest::newRow("56 emoji") << QString::fromUcs4(U"\U0001F600").repeated(56) << 224;
+    }
+    void longNamesAreAddedDeletedAndAddedAgain()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, bytes);
+        QCOMPARE(QFile::encodeName(name).size(), bytes);
+        const QString folder = modTessaly::programFolder();
+        const QString data = folder + QStringLiteral("/USER") + name + QStringLiteral(".DAT");
+        const auto setAside = [&] {
+            QStringList kept = QDir(folder).entryList({QStringLiteral("USER*.DAT.deleted-*")}, QDir::Files);
+            kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                      [](const QString& f) { return f.endsWith(QLatin1String("-wal")) ||
+                                                                    f.endsWith(QLatin1String("-shm")) ||
+                                                                    f.endsWith(QLatin1String("-journal")); }),
+                       kept.end());
+            return kept;
+        };
+        const auto markedIn = [&](int channel) {
+            QStringList holding;
+            for (const QString& file : setAside())
+                if (channeldb::readUserMarks(folder + QLatin1Char('/') + file, channel).favorite)
+                    holding << file;
+            return holding;
+        };
+        // An earlier user of the name left a file behind.
+        const channeldb::UserStore left = channeldb::openUserDatabase(name);
+        QCOMPARE(int(left.state), int(channeldb::UserStore::Ready));
+        QCOMPARE(left.path, data);
+        QVERIFY(channeldb::saveFavorite(data, 7, true).stored);
+
+        frmSetup* w = open();
+        w->TabPanel1->setCurrentIndex(2);
+        addUser(w, name);
+        QCOMPARE(pref("Users"), name + QLatin1Char('|'));
+        QVERIFY(!QFile::exists(data));
+        QCOMPARE(markedIn(7).size(), 1);
+
+        w->cmbUser->setCurrentIndex(w->cmbUser->findText(name));
+        QCOMPARE(pref("currUser"), name);
+        QCOMPARE(settingsLinks::userDatabase(), data);
+        QVERIFY(channeldb::saveFavorite(data, 8, true).stored);
+
+        m_env->dialogs.messages.clear();
+        click(w->cmdOK1);
+        QCOMPARE(m_env->dialogs.texts(), (QStringList{QStringLiteral("Are you sure you want to delete %1?").arg(name),
+                                                      QStringLiteral("The default user is now the current user.")}));
+        QCOMPARE(pref("Users"), QString());
+        QCOMPARE(pref("currUser"), QStringLiteral("Default"));
+        QVERIFY(!QFile::exists(data));
+        QCOMPARE(markedIn(8).size(), 1);
+
+        m_env->dialogs.messages.clear();
+        addUser(w, name);
+        QCOMPARE(m_env->dialogs.messages.size(), 1);
+        QVERIFY2(m_env->dialogs.texts().first().contains(QLatin1String("was added")),
+                 qPrintable(m_env->dialogs.texts().first()));
+        w->cmbUser->setCurrentIndex(w->cmbUser->findText(name));
+        QCOMPARE(settingsLinks::userDatabase(), data);
+        QVERIFY(!channeldb::readUserMarks(data, 7).favorite && !channeldb::readUserMarks(data, 8).favorite);
+        // Both old files are kept, each under a name the file system took with room for its journal.
+        QCOMPARE(setAside().size(), 2);
+        for (const QString& file : setAside())
+            QVERIFY2(QFile::encodeName(file + QStringLiteral("-journal")).size() <= 255, qPrintable(file));
     }
 
     void choosingAUserSwitchesItsDatabase()

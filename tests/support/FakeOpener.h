@@ -1,7 +1,8 @@
 #pragma once
 // The desktop's opener (xdg-open) for the life of the object: a script first on PATH that writes
 // each address it is handed to a file of its own (one a line) and ends with the given exit code (3:
-// it found no program). The seam runs it with no recorder's open handler in place.
+// it found no program), or, given a signal, ends by sending itself that signal. The seam runs it
+// with no recorder's open handler in place.
 #include "platform/Dialogs.h"
 
 #include <QCoreApplication>
@@ -15,15 +16,13 @@ namespace testsupport {
 
 class FakeOpener {
 public:
-    explicit FakeOpener(int exitCode)
+    explicit FakeOpener(int exitCode, int signal = 0)
     {
         QFile opener(m_bin.filePath(QStringLiteral("xdg-open")));
         if (!opener.open(QIODevice::WriteOnly))
             qFatal("cannot write the fake opener");
-        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
-                         .arg(handedFile())
-                         .arg(exitCode)
-                         .toUtf8());
+        const QString end = signal ? QStringLiteral("kill -%1 $$").arg(signal) : QStringLiteral("exit %1").arg(exitCode);
+        opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n%2\n").arg(handedFile(), end).toUtf8());
         opener.close();
         opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);

@@ -3,11 +3,15 @@
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 namespace testsupport {
 
-TempProgramFolder::TempProgramFolder()
+TempProgramFolder::TempProgramFolder() : TempProgramFolder(QString()) {}
+
+TempProgramFolder::TempProgramFolder(const QString& nameTemplate)
+    : m_dir(nameTemplate.isEmpty() ? QTemporaryDir() : QTemporaryDir(QDir::tempPath() + QLatin1Char('/') + nameTemplate))
 {
     m_hadXdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     m_oldXdg = qgetenv("XDG_DATA_HOME");

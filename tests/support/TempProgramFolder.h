@@ -1,6 +1,7 @@
 #pragma once
 // Points XDG_DATA_HOME at a fresh temporary folder for the life of the object, so the program
-// folder (and prefs.rsd) of a test start empty.
+// folder (and prefs.rsd) of a test start empty. The folder's name may be given (a QTemporaryDir
+// template in the temporary folder, ending in XXXXXX), as a user's own folder may be named.
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@ namespace testsupport {
 class TempProgramFolder {
 public:
     TempProgramFolder();
+    explicit TempProgramFolder(const QString& nameTemplate);
     ~TempProgramFolder();
     QString dataHome() const { return m_dir.path(); }
     QString programFolder() const; // dataHome()/<program name>

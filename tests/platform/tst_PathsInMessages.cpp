@@ -1,0 +1,215 @@
+// A path in a message is isolated as a name is: a user's folder whose name holds a direction
+// override never turns the program's own words around it.
+#include "DialogRecorder.h"
+#include "ReadOnlyFolder.h"
+#include "TempProgramFolder.h"
+#include "TestRegistry.h"
+
+#include "app/StoreCheck.h"
+#include "app/modTessaly.h"
+#include "browse/StoreWait.h"
+#include "channeldb/ChannelRows.h"
+#include "channeldb/TVDatabases.h"
+#include "localization/LangText.h"
+#include "localization/modLanguages.h"
+#include "platform/OutsideText.h"
+#include "platform/SaveFile.h"
+#include "platform/SqlConnection.h"
+#include "settings/UserNames.h"
+#include "settings/modSubmit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+constexpr char16_t kOverride = 0x202E;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.write(bytes) == bytes.size());
+}
+
+// What a road told: its own text, or the last box it showed.
+struct Told {
+    QString text;
+    QString path; // the path the message names
+    QString skipped;
+};
+using Road = std::function<Told(const QString& folder, testsupport::DialogRecorder& boxes)>;
+
+QString lastBox(const testsupport::DialogRecorder& boxes)
+{
+    return boxes.texts().isEmpty() ? QString() : boxes.texts().last();
+}
+
+platform::SaveResult notWritten(bool diskFull)
+{
+    platform::SaveResult r;
+    r.diskFull = diskFull;
+    r.error = diskFull ? QStringLiteral("No space left on device") : QStringLiteral("Permission denied");
+    return r;
+}
+
+const QList<std::pair<const char*, Road>>& roads()
+{
+    static const QList<std::pair<const char*, Road>> list = {
+        {"a file not written, the disk full (MSG_DISKFULL)",
+         [](const QString& folder, testsupport::DialogRecorder&) {
+             const QString path = folder + QStringLiteral("/tempdata.txt");
+             return Told{modLanguages::fileNotWritten(path, notWritten(true)), path, {}};
+         }},
+        {"a file not written (MSG_EXPORT01)",
+         [](const QString& folder, testsupport::DialogRecorder&) {
+             const QString path = folder + QStringLiteral("/tempdata.txt");
+             return Told{modLanguages::fileNotWritten(path, notWritten(false)), path, {}};
+         }},
+        {"no program opens a file (MSG_OPEN02)",
+         [](const QString& folder, testsupport::DialogRecorder& boxes) {
+             const QString path = folder + QStringLiteral("/tempdata.txt");
+             platform::setOpenHandler([](const QUrl&) { return false; });
+             platform::openFile(path);
+             return Told{lastBox(boxes), path, {}};
+         }},
+        {"no program opens a file, the seam's own words",
+         [](const QString& folder, testsupport::DialogRecorder& boxes) {
+             const QString path = folder + QStringLiteral("/tempdata.txt");
+             platform::setOpenHandler([](const QUrl&) { return false; });
+             platform::setOpenTeller({});
+             platform::openFile(path);
+             modLanguages::installOpenFailureTeller();
+             return Told{lastBox(boxes), path, {}};
+         }},
+        {"an export no program opens (MSG_EXPORT03)",
+         [](const QString& folder, testsupport::DialogRecorder& boxes) {
+             const QString path = folder + QStringLiteral("/Files/English.txt");
+             platform::setOpenHandler([](const QUrl&) { return false; });
+             modLanguages::openExport(path);
+             return Told{lastBox(boxes), path, {}};
+         }},
+        {"a store held by another writer (MSG_STOREWAIT02)",
+         [](const QString& folder, testsupport::DialogRecorder&) {
+             const QString path = folder + QStringLiteral("/USER.DAT");
+             return Told{browse::storeHeldText(path), path, {}};
+         }},
+        {"a store gone (MSG_STOREWAIT03)",
+         [](const QString& folder, testsupport::DialogRecorder&) {
+             const QString path = folder + QStringLiteral("/USER.DAT");
+             return Told{browse::storeMissingText(path), path, {}};
+         }},
+        {"a store held, as a reason (MSG_STOREWAIT04)",
+         [](const QString& folder, testsupport::DialogRecorder&) {
+             const QString path = folder + QStringLiteral("/USER.DAT");
+             return Told{browse::storeHeldReason(path), path, {}};
+         }},
+        {"a store gone, as a reason (MSG_STOREWAIT05)",
+         [](const QString& folder, testsupport::DialogRecorder&) {
+             const QString path = folder + QStringLiteral("/USER.DAT");
+             return Told{browse::storeMissingReason(path), path, {}};
+         }},
+        {"the disk full (MSG_STOREFULL01)",
+         [](const QString& folder, testsupport::DialogRecorder& boxes) {
+             Q_UNUSED(folder);
+             storeCheck::installBusyNotice();
+             platform::tellStoreFull(modTessaly::DBPrefs);
+             // Told from the event loop; a notice that never comes leaves the text empty.
+             if (!QTest::qWaitFor([&] { return !boxes.messages.isEmpty(); }, 60000))
+                 return Told{{}, modTessaly::DBPrefs, {}};
+             return Told{lastBox(boxes), modTessaly::DBPrefs, {}};
+         }},
+        {"unreadable preferences (MSG_TESSALY08)",
+         [](const QString&, testsupport::DialogRecorder& boxes) {
+             modTessaly::PrefsValue read;
+             read.status = modTessaly::PrefsValue::Unreadable;
+             read.why = QStringLiteral("The file is damaged (Error 11)");
+             modTessaly::tellUnreadable(read);
+             return Told{lastBox(boxes), modTessaly::DBPrefs, {}};
+         }},
+        {"a damaged channel list kept aside (MSG_TVDB01)",
+         [](const QString& folder, testsupport::DialogRecorder& boxes) {
+             const QString path = folder + QLatin1Char('/') + channeldb::tvDatabaseFileName();
+             writeFile(path, QByteArray(8192, 'x'));
+             QString dbTV;
+             bool created = false;
+             channeldb::dbCreateDBTV(false, dbTV, created);
+             const QStringList kept = QDir(folder).entryList({channeldb::tvDatabaseFileName() + ".damaged-*"});
+             return Told{lastBox(boxes), kept.isEmpty() ? QString() : folder + QLatin1Char('/') + kept.first(), {}};
+         }},
+        {"a damaged user's data (MSG_USERDB01)",
+         [](const QString& folder, testsupport::DialogRecorder& boxes) {
+             const QString path = folder + QStringLiteral("/USERAnna.DAT");
+             writeFile(path, QByteArray(8192, 'x'));
+             QString dbTVUSER;
+             channeldb::dbCreateDBTVUser(QStringLiteral("Anna"), dbTVUSER);
+             return Told{lastBox(boxes), path, {}};
+         }},
+        {"an earlier user's data not set aside (MSG_USERNAME07)",
+         [](const QString& folder, testsupport::DialogRecorder&) -> Told {
+             const QString path = folder + QStringLiteral("/USERAnna.DAT");
+             channeldb::openUserDatabase(QStringLiteral("Anna")); // an earlier user's data
+             testsupport::ReadOnlyFolder readOnly(folder);
+             if (!readOnly.active())
+                 return Told{{}, path, readOnly.whyInactive()};
+             return Told{userNames::setAsideUserData(QStringLiteral("Anna"), QStringLiteral("Default"), {}), path, {}};
+         }},
+        {"a channel the list could not take (MSG_TY05)",
+         [](const QString& folder, testsupport::DialogRecorder&) {
+             const QString path = folder + QStringLiteral("/gone.DAT");
+             channeldb::ChannelRow channel;
+             channel.channel_id = 5;
+             channeldb::FeedRow feed;
+             feed.feed_id = 6;
+             feed.channel_id = 5;
+             const modSubmit::StoreResult r =
+                 modSubmit::storeAcceptedChannel(path, folder + QStringLiteral("/USER.DAT"), channel, feed);
+             return Told{modSubmit::storeFailureText(r), path, {}};
+         }},
+    };
+    return list;
+}
+
+} // namespace
+
+class tst_PathsInMessages : public QObject {
+    Q_OBJECT
+private slots:
+    void pathsAreIsolatedInMessages_data()
+    {
+        QTest::addColumn<int>("road");
+        for (qsizetype i = 0; i < roads().size(); ++i)
+            QTest::newRow(roads().at(i).first) << int(i);
+    }
+    void pathsAreIsolatedInMessages()
+    {
+        QFETCH(int, road);
+        // The user's own folder: its name turns what follows it around unless it is isolated.
+        testsupport::TempProgramFolder folder(QStringLiteral("corvane-") + QChar(kOverride) + QStringLiteral("txt.-XXXXXX"));
+        testsupport::DialogRecorder boxes;
+        modLanguages::detail::setLangData({});
+        modLanguages::setMessages();
+        modTessaly::setDBPaths();
+        modTessaly::createDatabase();
+        QVERIFY(folder.programFolder().contains(QChar(kOverride)));
+
+        const Told told = roads().at(road).second(folder.programFolder(), boxes);
+        platform::setOpenHandler({});
+        if (!told.skipped.isEmpty())
+            QSKIP(qPrintable(told.skipped));
+        QVERIFY(!told.path.isEmpty());
+        const QString isolated = QChar(0x2068) + QDir::toNativeSeparators(told.path) + QChar(0x2069);
+        QCOMPARE(platform::shownPath(told.path), isolated);
+        QVERIFY2(told.text.contains(isolated), qPrintable(told.text));
+        // Outside the isolate the program's words carry no mark that would turn them.
+        QString words = told.text;
+        words.remove(isolated);
+        QVERIFY2(!words.contains(QChar(kOverride)), qPrintable(told.text));
+        QVERIFY(!words.isEmpty());
+    }
+};
+
+CORVANE_TEST(tst_PathsInMessages)
+#include "tst_PathsInMessages.moc"
