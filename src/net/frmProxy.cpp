@@ -2,12 +2,14 @@
 
 #include "app/modTessaly.h"
 #include "localization/modLanguages.h"
+#include "net/ProxyDemand.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
 #include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -199,6 +201,14 @@ frmProxy::frmProxy()
     connect(txtUser, &QLineEdit::textEdited, this, &frmProxy::txtUser_KeyUp);
     connect(txtPass, &QLineEdit::textEdited, this, &frmProxy::txtPass_KeyUp);
     connect(cmdGO, &QPushButton::clicked, this, &frmProxy::cmdGO_Action);
+}
+
+void frmProxy::closeEvent(QCloseEvent* event)
+{
+    // The user has seen the window the proxy's demand pointed to and put it away: a demand met from
+    // now on is told again, even of settings told before.
+    modUsefulFunctions::forgetProxyDemands();
+    QWidget::closeEvent(event);
 }
 
 void frmProxy::Event_Open()

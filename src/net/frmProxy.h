@@ -86,6 +86,9 @@ public:
     // After a change of language: the line that names the proxy mode reads in it.
     Q_INVOKABLE void retranslateTexts();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     // The line that names the mode of rbProxy[index] (and, for the manual mode, whether it is on).
     void showModeStatus(int index);

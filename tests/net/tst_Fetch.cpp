@@ -873,13 +873,19 @@ private slots:
         QCOMPARE(inBackground(1), QStringList(2, kAuthRequired)); // the same demand, told already
         QCoreApplication::processEvents();
         QCOMPARE(m_dialogs->texts(), QStringList{kAuthMessage});
+        // The user put Connection Settings away: the demand met afterwards is told again.
+        frmProxy::instance()->close();
+        QCOMPARE(inBackground(1), QStringList(2, kAuthRequired));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_dialogs->texts(), QStringList(2, kAuthMessage));
+        QVERIFY(frmProxy::exists() && frmProxy::instance()->isVisible());
 
         // A wrong password is another demand, told once, as refused credentials.
         setProxyPrefs(QStringLiteral("3"), proxy.host(), QString::number(proxy.port()), true, QStringLiteral("joe"),
                       QStringLiteral("wrong"));
         QCOMPARE(inBackground(2), QStringList(4, kAuthRequired));
         QCoreApplication::processEvents();
-        QCOMPARE(m_dialogs->texts(), QStringList({kAuthMessage, kRejectedMessage}));
+        QCOMPARE(m_dialogs->texts(), QStringList({kAuthMessage, kAuthMessage, kRejectedMessage}));
 
         // Refused while the user was still typing: by the time it could be told, the password is
         // another, and the one refused is asked of no one.
@@ -888,13 +894,13 @@ private slots:
         QCOMPARE(inBackground(1), QStringList(2, kAuthRequired));
         modUsefulFunctions::saveProxyPassword(QStringLiteral("right"));
         QCoreApplication::processEvents();
-        QCOMPARE(m_dialogs->messages.size(), 2);
+        QCOMPARE(m_dialogs->messages.size(), 3);
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/page")), nullptr, 0, 5), QStringLiteral("through"));
 
         // The refused settings in force again: refused again, and told, as they were not before.
         modUsefulFunctions::saveProxyPassword(QStringLiteral("ri"));
         QCOMPARE(getURLSource(m_server->url(QStringLiteral("/page")), nullptr, 0, 5), kAuthRequired);
-        QCOMPARE(m_dialogs->texts(), QStringList({kAuthMessage, kRejectedMessage, kRejectedMessage}));
+        QCOMPARE(m_dialogs->texts(), QStringList({kAuthMessage, kAuthMessage, kRejectedMessage, kRejectedMessage}));
     }
 
     void killedJobAbandonsItsDownload()
