@@ -34,13 +34,13 @@ namespace {
 
 // The caps, from what real pictures need: a 4000 x 3000 progressive photo in full colour holds
 // 72 MB of coefficients, a 16-bit PNG of 3000 x 2500 60 MB and its 32-bit copy 30 MB more, a
-// 16 MB photo its bytes twice; the slowest of them takes about 0.4 s of processor time here. Under
-// the address sanitizer the same decodes take three to four times the time and its allocator's
-// own bookkeeping besides. docs/network.md has the figures.
+// 16 MB photo its bytes twice; the slowest of them takes about 0.6 s of processor time here. Under
+// the address sanitizer (its decoders are the same libraries, not instrumented) our own part is
+// slower and its allocator keeps some bookkeeping besides. docs/network.md has the figures.
 #ifdef __SANITIZE_ADDRESS__
-constexpr int kDataMb = 320;
-constexpr int kCpuSeconds = 6;
-constexpr int kClockMs = 20000;
+constexpr int kDataMb = 256;
+constexpr int kCpuSeconds = 3;
+constexpr int kClockMs = 10000;
 #else
 constexpr int kDataMb = 192;
 constexpr int kCpuSeconds = 2;
