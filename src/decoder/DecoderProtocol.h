@@ -15,10 +15,10 @@ struct RequestHead {
     char magic[4];
     qint32 fitWidth; // the box the picture is fitted into; below 1: the whole picture
     qint32 fitHeight;
-    qint32 unused = 0; // keeps the head free of padding: every byte sent is set
-    qint64 pixels;     // most pixels a whole picture comes out at
-    qint64 working;    // what a decoder may hold for its work (a head showing more is refused)
-    qint64 size;       // the picture's bytes that follow
+    qint32 enlarge; // 1: a picture smaller than the box is made as large as it (else it stays)
+    qint64 pixels;  // most pixels a whole picture comes out at
+    qint64 working; // what a decoder may hold for its work (a head showing more is refused)
+    qint64 size;    // the picture's bytes that follow
 };
 
 struct AnswerHead {

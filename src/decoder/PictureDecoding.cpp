@@ -46,16 +46,28 @@ struct Plan {
     bool scalesWhileReading = false;
 };
 
-// The size a picture of size comes out at: fitted into fit (resizeImage's rule), else whole,
-// scaled down to at most pixels.
-QSize targetOf(const QSize& size, const QSize& fit, qint64 pixels)
+// The size a picture of size comes out at: fitted into fit (resizeImage's rule; made no larger
+// than it is unless enlarge), else whole, scaled down to at most pixels. A JPEG asked whole comes
+// out at the largest of its decoder's own scales (1/2, 1/4, 1/8) that fits: it is read at that
+// size, with no second scaling of a picture of many megapixels.
+QSize targetOf(const QSize& size, const QSize& fit, bool enlarge, qint64 pixels, bool scalesByHalves)
 {
     const double w = size.width(), h = size.height();
     double scale = 1;
-    if (fit.isValid())
+    if (fit.isValid()) {
         scale = h < w ? fit.width() / w : fit.height() / h;
-    else if (w * h > double(pixels))
+        if (!enlarge)
+            scale = qMin(scale, 1.0);
+    } else if (w * h > double(pixels)) {
+        if (scalesByHalves) {
+            for (int denominator = 2; denominator <= 8; denominator *= 2) {
+                const QSize halved(int(std::ceil(w / denominator)), int(std::ceil(h / denominator)));
+                if (double(halved.width()) * halved.height() <= double(pixels))
+                    return halved;
+            }
+        }
         scale = std::sqrt(double(pixels) / (w * h));
+    }
     return QSize(qMax(1, int(w * scale)), qMax(1, int(h * scale)));
 }
 
@@ -443,14 +455,14 @@ std::optional<Plan> planOf(const QByteArray& bytes)
 
 } // namespace
 
-QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits)
+QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits, bool enlarge)
 {
     if (bytes.isEmpty())
         return QImage();
     std::optional<Plan> plan = planOf(bytes);
     if (!plan)
         return QImage();
-    const QSize target = targetOf(plan->size, fit, limits.pixels);
+    const QSize target = targetOf(plan->size, fit, enlarge, limits.pixels, plan->scalesWhileReading);
     const bool smaller = target.width() < plan->size.width() && target.height() < plan->size.height();
     const bool scaled = plan->scalesWhileReading && smaller;
     quint64 held = plan->held;
@@ -472,11 +484,14 @@ QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits)
     device.close();
     if (picture.isNull())
         return QImage();
-    if (fit.isValid())
-        return resizeImage(picture, fit.width(), fit.height(), true);
+    if (fit.isValid() && (enlarge || picture.size() != target))
+        return resizeImage(picture, target.width(), target.height(), false);
     if (picture.size() != target)
         picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return picture.convertToFormat(QImage::Format_ARGB32);
+    // 32-bit colour without alpha is laid out as with it (0xffRRGGBB): it goes as it is.
+    return picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+               ? picture
+               : picture.convertToFormat(QImage::Format_ARGB32);
 }
 
 QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect, int maxWidth, int maxHeight)

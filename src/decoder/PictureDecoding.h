@@ -19,10 +19,11 @@ struct Limits {
 
 // The picture bytes hold: only JPEG, PNG, GIF, BMP, ICO (its first picture) and WebP (an
 // animation's first frame), told from the bytes themselves. Fitted into fit as resizeImage fits it
-// (keeping its shape: a landscape picture as wide as the box, any other as high); with an invalid
-// fit, the whole picture, scaled down to at most limits.pixels. Null for anything else, for a
-// picture that does not decode, and for one whose head shows more than the limits allow.
-QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits);
+// (keeping its shape: a landscape picture as wide as the box, any other as high), a smaller one
+// made larger only when enlarge says so; with an invalid fit, the whole picture, scaled down to at
+// most limits.pixels. Null for anything else, for a picture that does not decode, and for one
+// whose head shows more than the limits allow.
+QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits, bool enlarge = true);
 
 // A picture scaled to width x height (keepAspect: a landscape picture to the width, any other to
 // the height, the other side following), stepped down within maxWidth x maxHeight when those are

@@ -163,9 +163,9 @@ int main(int argc, char** argv)
         pictures::Limits limits;
         limits.pixels = head.pixels;
         limits.working = head.working;
-        QImage picture = pictures::decode(bytes, fit, limits);
+        QImage picture = pictures::decode(bytes, fit, limits, head.enlarge != 0);
         bytes = QByteArray();
-        if (!picture.isNull() && picture.format() != QImage::Format_ARGB32)
+        if (!picture.isNull() && picture.format() != QImage::Format_ARGB32 && picture.format() != QImage::Format_RGB32)
             picture = picture.convertToFormat(QImage::Format_ARGB32);
 
         AnswerHead answer{};

@@ -53,8 +53,9 @@ void loadCachedPicture(clsFeed& feed)
         feed.imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(feed.id));
     if (feed.imageCacheFile.isEmpty() || !QFileInfo::exists(feed.imageCacheFile))
         return;
-    // A file kept before pictures were bounded may hold one of any size, or of any format.
-    feed.Image = modUsefulFunctions::decodePictureFile(feed.imageCacheFile); // null: no picture
+    // A file kept before pictures were bounded may hold one of any size, or of any format. A feed's
+    // own picture is only ever shown as a thumbnail: it is read no larger than one.
+    feed.Image = modUsefulFunctions::decodePictureFile(feed.imageCacheFile, kThumbnailSize, {}, false); // null: none
 }
 
 bool saveImageCacheFile(const clsFeed& feed)

@@ -23,7 +23,8 @@ QString cacheFileName(const QString& key);
 // folder when missing; empty when there is no program folder.
 QString getImageCacheFile(const QString& key);
 // When the feed has no Image yet: takes it from the feed's cache file (the "feed" + id key when the
-// feed carries none). A file that is missing or does not decode leaves Image null.
+// feed carries none), no larger than a thumbnail (a larger one scaled down to fit 120 x 90, keeping
+// its shape). A file that is missing or does not decode leaves Image null.
 void loadCachedPicture(clsFeed& feed);
 // Writes the feed's Image as JPEG into its cache file (whole, through a temporary file); nothing
 // without a picture or a file. False when nothing was written: a cache file that cannot be written

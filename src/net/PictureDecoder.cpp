@@ -349,8 +349,8 @@ Step receiveAll(int fd, char* data, qint64 size, const QDeadlineTimer& clock, co
 
 // One picture's exchange with one helper. Done with a null picture: the helper answered that it
 // holds none.
-Step exchange(const Helper& h, const QByteArray& bytes, const QSize& fit, const std::function<bool()>& stop,
-              QImage& picture)
+Step exchange(const Helper& h, const QByteArray& bytes, const QSize& fit, bool enlarge,
+              const std::function<bool()>& stop, QImage& picture)
 {
     using namespace pictures::protocol;
     const QDeadlineTimer clock(kClockMs);
@@ -358,6 +358,7 @@ Step exchange(const Helper& h, const QByteArray& bytes, const QSize& fit, const 
     std::memcpy(head.magic, kRequestMagic, 4);
     head.fitWidth = fit.isValid() ? qMax(1, fit.width()) : 0;
     head.fitHeight = fit.isValid() ? qMax(1, fit.height()) : 0;
+    head.enlarge = enlarge ? 1 : 0;
     head.pixels = picturePixels();
     head.working = kWorkingBytes;
     head.size = bytes.size();
@@ -394,14 +395,14 @@ Step exchange(const Helper& h, const QByteArray& bytes, const QSize& fit, const 
     return Step::Done;
 }
 
-QImage decodeWith(const QByteArray& bytes, const QSize& fit, const std::function<bool()>& stop)
+QImage decodeWith(const QByteArray& bytes, const QSize& fit, bool enlarge, const std::function<bool()>& stop)
 {
     Pool& pool = Pool::instance();
     std::optional<Helper> h = pool.take(stop);
     if (!h)
         return QImage();
     QImage picture;
-    const Step s = exchange(*h, bytes, fit, stop, picture);
+    const Step s = exchange(*h, bytes, fit, enlarge, stop, picture);
     pool.giveBack(*h, s == Step::Done, s == Step::Stopped);
     return s == Step::Done ? picture : QImage();
 }
@@ -413,26 +414,27 @@ DecoderCaps decoderCaps()
     return {kDataMb, kCpuSeconds, kClockMs, kWorkingBytes};
 }
 
-QImage decodePicture(const QByteArray& bytes, const QSize& fit, const std::function<bool()>& stop)
+QImage decodePicture(const QByteArray& bytes, const QSize& fit, const std::function<bool()>& stop, bool enlarge)
 {
     if (bytes.isEmpty() || bytes.size() > pictureLimit())
         return QImage();
     const platform::JobContext* job = platform::currentJob();
     Pool& pool = Pool::instance();
     if (!onWindowThread()) {
-        return decodeWith(bytes, fit, [&] { return pool.ended() || (job && job->cancelled()) || (stop && stop()); });
+        return decodeWith(bytes, fit, enlarge,
+                          [&] { return pool.ended() || (job && job->cancelled()) || (stop && stop()); });
     }
     // The window's thread never stands still for a decode: its events run between the slices.
     const std::unique_ptr<platform::Wait> wait = platform::beginWait();
-    return decodeWith(bytes, fit, [&] { return pool.ended() || !wait->turn() || (stop && stop()); });
+    return decodeWith(bytes, fit, enlarge, [&] { return pool.ended() || !wait->turn() || (stop && stop()); });
 }
 
-QImage decodePictureFile(const QString& path, const QSize& fit, const std::function<bool()>& stop)
+QImage decodePictureFile(const QString& path, const QSize& fit, const std::function<bool()>& stop, bool enlarge)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > pictureLimit())
         return QImage();
-    return decodePicture(file.read(pictureLimit() + 1), fit, stop);
+    return decodePicture(file.read(pictureLimit() + 1), fit, stop, enlarge);
 }
 
 void startPictureDecoders()

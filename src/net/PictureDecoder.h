@@ -27,15 +27,18 @@ struct DecoderCaps {
 DecoderCaps decoderCaps();
 
 // The picture bytes hold, decoded in a helper and fitted into fit as resizeImage fits it (keeping
-// its shape); with an invalid fit the whole picture, scaled down to at most picturePixels(). Only
+// its shape; a smaller picture made larger only when enlarge says so); with an invalid fit the
+// whole picture, scaled down to at most picturePixels(). Only
 // JPEG, PNG, GIF, BMP, ICO and WebP are pictures (decoder side: src/decoder/PictureDecoding.h).
 // Blocks the calling thread until the answer came, a cap or the clock ended the helper, or stop()
 // holds (asked every few milliseconds; the current job's cancel and the program's end always
 // count). On the window's thread the window's events run meanwhile and Escape ends it. Null: no
 // picture.
-QImage decodePicture(const QByteArray& bytes, const QSize& fit = QSize(), const std::function<bool()>& stop = {});
+QImage decodePicture(const QByteArray& bytes, const QSize& fit = QSize(), const std::function<bool()>& stop = {},
+                     bool enlarge = true);
 // The same for a file's bytes (null for a file beyond pictureLimit()).
-QImage decodePictureFile(const QString& path, const QSize& fit = QSize(), const std::function<bool()>& stop = {});
+QImage decodePictureFile(const QString& path, const QSize& fit = QSize(), const std::function<bool()>& stop = {},
+                         bool enlarge = true);
 
 // Keeps a few helpers ready, so a picture never waits for one to start (the program's start).
 void startPictureDecoders();

@@ -142,10 +142,11 @@ QByteArray paddedTo(const QByteArray& body, qint64 size)
 }
 
 const QByteArray kAccepted[] = {"jpeg", "jpg", "png", "gif", "bmp", "ico", "webp"};
+const char* const kRoads[] = {"listing", "channel picture", "channel picture to keep", "cache file"};
 
 // What one road makes of a picture: a listing's thumbnail (its own 3 s for the download), the
-// channel's picture fitted to a pane of 200 x 150, or the cache file's picture; null for the type
-// icon.
+// channel's picture fitted to a pane of 200 x 150 or whole (to be kept in the cache), or the cache
+// file's picture; null for the type icon.
 QImage onRoad(const QByteArray& road, const QByteArray& file)
 {
     TempProgramFolder folder;
@@ -166,6 +167,8 @@ QImage onRoad(const QByteArray& road, const QByteArray& file)
     }
     if (road == "channel picture")
         return modUsefulFunctions::getPictureSource(address, nullptr, 0, 5, QSize(200, 150));
+    if (road == "channel picture to keep") // whole, for the cache
+        return modUsefulFunctions::getPictureSource(address, nullptr, 0, 5);
     clsFeed feed;
     feed.id = 8;
     QFile cache(feeds::getImageCacheFile(QStringLiteral("feed8")));
@@ -230,47 +233,40 @@ private slots:
         QVERIFY(broken.Image.isNull());
     }
 
-    // A cache file may have been kept before pictures were bounded: it is read within the same
-    // pixels as a download, scaled down to fit them, keeping its shape.
-    void cachedPictureIsReadWithinItsPixels_data()
+    // A cache file may have been kept before pictures were bounded, and a feed's own picture is only
+    // ever shown as a thumbnail: it is read no larger than one, keeping its shape, and a smaller one
+    // as it is.
+    void cachedPictureIsReadNoLargerThanAThumbnail_data()
     {
         QTest::addColumn<bool>("asPng");
-        QTest::addColumn<qint64>("pixels");
-        QTest::addColumn<QSize>("expected"); // invalid: scaled down to fit, keeping its shape
-        QTest::newRow("JPEG within") << false << qint64(400 * 300) << QSize(400, 300);
-        QTest::newRow("JPEG beyond") << false << qint64(400 * 300 / 10) << QSize();
-        QTest::newRow("PNG within") << true << qint64(400 * 300) << QSize(400, 300);
-        QTest::newRow("PNG beyond") << true << qint64(400 * 300 / 10) << QSize();
+        QTest::addColumn<QSize>("stored");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("JPEG larger") << false << QSize(400, 300) << QSize(120, 90);
+        QTest::newRow("PNG larger") << true << QSize(400, 300) << QSize(120, 90);
+        QTest::newRow("PNG larger, upright") << true << QSize(90, 180) << QSize(45, 90);
+        QTest::newRow("JPEG smaller") << false << QSize(40, 30) << QSize(40, 30);
     }
-    void cachedPictureIsReadWithinItsPixels()
+    void cachedPictureIsReadNoLargerThanAThumbnail()
     {
         QFETCH(bool, asPng);
-        QFETCH(qint64, pixels);
+        QFETCH(QSize, stored);
         QFETCH(QSize, expected);
         TempProgramFolder folder;
         clsFeed writer;
         writer.id = 7;
         writer.imageCacheFile = feeds::getImageCacheFile(QStringLiteral("feed7"));
-        writer.Image = QImage(400, 300, QImage::Format_RGB32);
+        writer.Image = QImage(stored, QImage::Format_RGB32);
         writer.Image.fill(Qt::darkGreen);
         if (asPng) {
             QFile file(writer.imageCacheFile);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pngBytes(400, 300)) > 0);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pngBytes(stored.width(), stored.height())) > 0);
         } else {
             QVERIFY(feeds::saveImageCacheFile(writer));
         }
-        modUsefulFunctions::setPicturePixels(pixels);
         clsFeed reader;
         reader.id = 7;
         feeds::loadCachedPicture(reader);
-        modUsefulFunctions::setPicturePixels(4096LL * 2048);
-        if (expected.isValid()) {
-            QCOMPARE(reader.Image.size(), expected);
-            return;
-        }
-        QVERIFY(!reader.Image.isNull());
-        QVERIFY(qint64(reader.Image.width()) * reader.Image.height() <= pixels);
-        QVERIFY(qAbs(reader.Image.width() * 3 - reader.Image.height() * 4) <= 4);
+        QCOMPARE(reader.Image.size(), expected);
     }
 
     // Every picture from outside is decoded in a decoding helper under the system's caps on its
@@ -317,7 +313,7 @@ private slots:
             {"16 MB + 1", paddedTo(tiny, modUsefulFunctions::pictureLimit() + 1), {}},
         };
         for (const auto& [name, file, decoder] : pictures)
-            for (const char* road : {"listing", "channel picture", "cache file"})
+            for (const char* road : kRoads)
                 QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road)))
                     << file << QByteArray(road) << decoder;
     }
@@ -379,7 +375,7 @@ private slots:
              testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000))},
         };
         for (const auto& [name, file] : pictures)
-            for (const char* road : {"listing", "channel picture", "cache file"})
+            for (const char* road : kRoads)
                 QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road)))
                     << file << QByteArray(road);
     }
@@ -430,7 +426,7 @@ private slots:
         QVERIFY(!file.isEmpty());
         if (QImageReader::supportedImageFormats().contains(format)) // its plug-in would decode it
             QVERIFY(!QImage::fromData(file, format.constData()).isNull());
-        for (const char* road : {"listing", "channel picture", "cache file"})
+        for (const char* road : kRoads)
             QVERIFY2(onRoad(road, file).isNull() != shown, road);
     }
 
