@@ -179,6 +179,26 @@ QImage onRoad(const QByteArray& road, const QByteArray& file)
     return feed.Image;
 }
 
+// onRoad, checking what any picture must keep to: at most the pixel bound, the helper within
+// its cap (it tells its peak in every answer; one that passed its cap was ended by the
+// system), and the program holding the bytes (twice: as the fake host sends them and as they
+// are read) and the picture that comes back, never what a decoder takes.
+QImage onRoadWithinBounds(const QByteArray& road, const QByteArray& file)
+{
+    const testsupport::PeakMemory peak;
+    const QImage picture = onRoad(road, file);
+    const qint64 grewKb = peak.grewKb();
+    [&] {
+        QVERIFY(qint64(picture.width()) * picture.height() <= modUsefulFunctions::picturePixels());
+        QVERIFY(modUsefulFunctions::pictureDecoderFigures().peakKb <
+                (modUsefulFunctions::decoderCaps().dataMb + 64) * 1024LL);
+        if (testsupport::PeakMemory::unmeasurable() || !peak.started())
+            return;
+        QVERIFY2(grewKb < 100 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
+    }();
+    return picture;
+}
+
 } // namespace
 
 class tst_PictureCache : public QObject {
@@ -330,19 +350,10 @@ private slots:
         const modUsefulFunctions::DecoderCaps caps = modUsefulFunctions::decoderCaps();
         QElapsedTimer took;
         took.start();
-        const testsupport::PeakMemory peak;
-        const QImage picture = onRoad(road, file);
-        const qint64 grewKb = peak.grewKb();
+        const QImage picture = onRoadWithinBounds(road, file);
+        QVERIFY(!QTest::currentTestFailed());
         // Its host is this machine: the end is the decode's, and the clock ends every decode.
         QVERIFY2(took.elapsed() < caps.clockMs + 5000, qPrintable(QStringLiteral("took %1 ms").arg(took.elapsed())));
-        QVERIFY(qint64(picture.width()) * picture.height() <= modUsefulFunctions::picturePixels());
-        // A helper tells its peak in every answer; one that passed its cap was ended by the system.
-        QVERIFY(modUsefulFunctions::pictureDecoderFigures().peakKb < (caps.dataMb + 64) * 1024LL);
-        if (testsupport::PeakMemory::unmeasurable() || !peak.started())
-            return;
-        // The program holds the bytes (twice: as the fake host sends them and as they are read) and
-        // the picture that comes back: never what a decoder takes.
-        QVERIFY2(grewKb < 100 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 
     // Within those caps every picture a browser shows is shown, on every road, at most at the
@@ -384,16 +395,9 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, road);
         QVERIFY(!file.isEmpty() && file.size() <= modUsefulFunctions::pictureLimit());
-        const testsupport::PeakMemory peak;
-        const QImage picture = onRoad(road, file);
-        const qint64 grewKb = peak.grewKb();
+        const QImage picture = onRoadWithinBounds(road, file);
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(!picture.isNull());
-        QVERIFY(qint64(picture.width()) * picture.height() <= modUsefulFunctions::picturePixels());
-        QVERIFY(modUsefulFunctions::pictureDecoderFigures().peakKb <
-                (modUsefulFunctions::decoderCaps().dataMb + 64) * 1024LL);
-        if (testsupport::PeakMemory::unmeasurable() || !peak.started())
-            return;
-        QVERIFY2(grewKb < 100 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 
     // Only JPEG, PNG, GIF, BMP, ICO and WebP are pictures: a small one of each shows, and every
