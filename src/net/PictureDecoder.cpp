@@ -82,9 +82,14 @@ void finish(const Helper& h)
     }
 }
 
-bool alive(const Helper& h)
+// Whether a helper still runs; one that ended is taken back here (its id is no longer ours to
+// signal: the system may give it to another process).
+bool alive(Helper& h)
 {
-    return ::waitpid(h.pid, nullptr, WNOHANG) == 0;
+    if (::waitpid(h.pid, nullptr, WNOHANG) == 0)
+        return true;
+    h.pid = -1;
+    return false;
 }
 
 class Pool {
@@ -147,7 +152,7 @@ public:
             if (m_ended)
                 return std::nullopt;
             while (!m_ready.isEmpty() && !taken) {
-                const Helper h = m_ready.takeFirst();
+                Helper h = m_ready.takeFirst();
                 if (alive(h))
                     taken = h;
                 else
