@@ -15,6 +15,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cerrno>
@@ -298,7 +299,9 @@ private:
     std::atomic<qint64> m_peakKb = 0;
 };
 
-enum class Step { Done, Failed, Stopped };
+// Lost: the helper was gone before it had the picture (ended from outside as it waited): the
+// picture is given to another.
+enum class Step { Done, Failed, Stopped, Lost };
 
 // Waits for the helper's socket to be ready for events, a slice at a time, looking at stop and
 // the clock in between.
@@ -367,10 +370,11 @@ Step exchange(const Helper& h, const QByteArray& bytes, const QSize& fit, bool e
     head.pixels = picturePixels();
     head.working = kWorkingBytes;
     head.size = bytes.size();
-    if (const Step s = sendAll(h.fd, reinterpret_cast<const char*>(&head), sizeof head, clock, stop); s != Step::Done)
-        return s;
-    if (const Step s = sendAll(h.fd, bytes.constData(), bytes.size(), clock, stop); s != Step::Done)
-        return s;
+    for (const auto& [data, size] : {std::pair(reinterpret_cast<const char*>(&head), qint64(sizeof head)),
+                                     std::pair(bytes.constData(), qint64(bytes.size()))}) {
+        if (const Step s = sendAll(h.fd, data, size, clock, stop); s != Step::Done)
+            return s == Step::Failed && !clock.hasExpired() ? Step::Lost : s;
+    }
     AnswerHead answer{};
     if (const Step s = receiveAll(h.fd, reinterpret_cast<char*>(&answer), sizeof answer, clock, stop); s != Step::Done)
         return s;
@@ -403,13 +407,17 @@ Step exchange(const Helper& h, const QByteArray& bytes, const QSize& fit, bool e
 QImage decodeWith(const QByteArray& bytes, const QSize& fit, bool enlarge, const std::function<bool()>& stop)
 {
     Pool& pool = Pool::instance();
-    std::optional<Helper> h = pool.take(stop);
-    if (!h)
-        return QImage();
-    QImage picture;
-    const Step s = exchange(*h, bytes, fit, enlarge, stop, picture);
-    pool.giveBack(*h, s == Step::Done, s == Step::Stopped);
-    return s == Step::Done ? picture : QImage();
+    for (int tries = 0; tries < 2; ++tries) {
+        std::optional<Helper> h = pool.take(stop);
+        if (!h)
+            return QImage();
+        QImage picture;
+        const Step s = exchange(*h, bytes, fit, enlarge, stop, picture);
+        pool.giveBack(*h, s == Step::Done, s == Step::Stopped);
+        if (s != Step::Lost)
+            return s == Step::Done ? picture : QImage();
+    }
+    return QImage();
 }
 
 } // namespace

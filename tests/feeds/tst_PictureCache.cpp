@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QtEndian>
 #include <algorithm>
+#include <csignal>
 #include <tuple>
 
 using testsupport::FakeHttpServer;
@@ -464,6 +465,33 @@ private slots:
             QVERIFY2(data - heldKb * 1024 <= (modUsefulFunctions::decoderCaps().dataMb + 1LL) * 1024 * 1024,
                      qPrintable(QStringLiteral("%1 bytes beyond %2 kB").arg(data).arg(heldKb)));
         }
+    }
+
+    // A helper ended from outside while it waits for a picture (the system's memory killer, a user's
+    // kill) costs no picture: each goes to a helper that runs, and the ended ones are not given any.
+    void aHelperEndedWhileItWaitsCostsNoPicture()
+    {
+        QVERIFY(!modUsefulFunctions::decodePicture(pngBytes(4, 4)).isNull());
+        const QList<qint64> killed = modUsefulFunctions::pictureDecoderFigures().readyProcesses;
+        QVERIFY(!killed.isEmpty());
+        const auto ended = [](qint64 pid) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray text = stat.readAll();
+            return text.mid(text.lastIndexOf(')') + 2, 1) == "Z" &&
+                   QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <=
+                       1;
+        };
+        for (const qint64 pid : killed) {
+            QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+            // Ended, every thread of it, and not yet taken back by the program.
+            QTRY_VERIFY_WITH_TIMEOUT(ended(pid), 5000);
+        }
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(modUsefulFunctions::decodePicture(pngBytes(40, 30)).size(), QSize(40, 30));
+        for (const qint64 pid : killed)
+            QVERIFY(!modUsefulFunctions::pictureDecoderFigures().readyProcesses.contains(pid));
     }
 
     void thumbnailScaling_data()
