@@ -280,7 +280,8 @@ private slots:
         // %campage a page that frames the stream.
         QTest::addColumn<QString>("markup");
         // counted: counted once the picture came; came: the line goes once the picture came, and it
-        // counts then or, where the stream holds the page's load, at the bound; a message key: told.
+        // counts at the bound (the stream holds the page's load for ever); shown: either, as the
+        // engine ends the page's load or not; a message key: told.
         QTest::addColumn<QString>("outcome");
         const struct {
             const char* name;
@@ -300,7 +301,7 @@ private slots:
              "g.fillRect(0, 0, 320, 240); }, 200);</script>",
              "counted"},
             {"a frame of a page that frames the stream", "<iframe src='%campage' width='400' height='300'></iframe>",
-             "came"},
+             "shown"},
         };
         for (const auto& picture : pictures) {
             for (const char* road : {"embed", "test"})
@@ -364,7 +365,7 @@ private slots:
         // one that counts or is told at its bound reaches it within the test's time. The finder's
         // renderer never sees the end of a page that a stream holds: it gives up soon.
         const bool atOnce = outcome == "counted";
-        modTV::setPlayTimeout(atOnce ? 600000 : outcome == "came" ? 15000 : 6000);
+        modTV::setPlayTimeout(atOnce ? 600000 : outcome == "came" || outcome == "shown" ? 15000 : 6000);
         frmPlayerWeb::setPageTimeout(atOnce ? 600000 : 15000);
         modTV::setObjectWaitTimeout(2000);
 
@@ -386,13 +387,16 @@ private slots:
         QPointer<frmPlayerWeb> window = frmPlayerWeb::instance();
         QPointer<QLabel> status = window->findChild<QLabel*>("lblStatus");
         QVERIFY(status);
-        if (outcome == "counted" || outcome == "came") {
-            // The picture came: the waiting line goes, and what counts at once has counted.
+        if (outcome == "counted" || outcome == "came" || outcome == "shown") {
+            // The picture came: the waiting line goes, and what counts at once has counted; what
+            // counts at the bound has not yet.
             QTRY_VERIFY_WITH_TIMEOUT(!window || !status->isVisible(), 60000);
             QVERIFY2(window, "the window closed while its picture moved");
             QVERIFY(m_scene->dialogs.messages.isEmpty());
             if (atOnce)
                 QCOMPARE(host.markers, QStringList{"Cam=1"});
+            else if (outcome == "came")
+                QVERIFY2(host.markers.isEmpty(), "the waiting line stood until the bound");
             // It moves on past the bound (whose end a page that came counts, if its load has not):
             // the window stays, nothing is told, it counts once.
             QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Cam=1"}, 60000);
