@@ -496,11 +496,11 @@ private slots:
             QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY04")),
                      qPrintable(m_scene->dialogs.messages.first().text));
             QCOMPARE(m_scene->dialogs.messages.first().title, QString("Newer"));
-            // The older play's window has its say, whatever it is, and says nothing.
+            // The older play's window has its say, whatever it is (its page or sound came, or its
+            // time ran out before its request even went out), and says nothing.
             QVERIFY(olderWindow);
             const QLabel* status = olderWindow->findChild<QLabel*>("lblStatus");
             QTRY_VERIFY_WITH_TIMEOUT(!status->isVisible(), 20000);
-            QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(older == "embed" ? "/late.wav" : "/late") >= 1, 20000);
             QTest::qWait(500);
             QCOMPARE(m_scene->dialogs.messages.size(), 1);
             QVERIFY2(host.reports.isEmpty(), qPrintable(host.reports.join(", ")));
