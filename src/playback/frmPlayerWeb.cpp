@@ -337,7 +337,8 @@ const char kPageState[] = R"((function () {
 bool writesShadowRoot(const QString& html)
 {
     static const QRegularExpression shadowTemplate(
-        QStringLiteral(R"(<template\b[^>]*\sshadowroot(?:mode)?(?=[\s=/>]))"), QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral(R"(<template\b[^>]*\sshadowroot(?:mode)?(?=[\s=/>]))"),
+        QRegularExpression::CaseInsensitiveOption);
     return shadowTemplate.match(html).hasMatch();
 }
 
@@ -398,7 +399,8 @@ frmPlayerWeb::frmPlayerWeb()
     recorder.setInjectionPoint(QWebEngineScript::DocumentCreation);
     recorder.setWorldId(QWebEngineScript::ApplicationWorld);
     recorder.setRunsOnSubFrames(true);
-    recorder.setSourceCode(QString::fromLatin1(kLoadRecorder).arg(m_token, QLatin1String("corvane-drawn-") + m_playsToken));
+    recorder.setSourceCode(
+        QString::fromLatin1(kLoadRecorder).arg(m_token, QLatin1String("corvane-drawn-") + m_playsToken));
     HTMLViewer1->page()->scripts().insert(recorder);
     QWebEngineScript plays;
     plays.setName(QStringLiteral("corvanePlays"));

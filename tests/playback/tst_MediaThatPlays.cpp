@@ -126,8 +126,9 @@ private slots:
              "root.firstChild.onended = function () { document.title = 'ended'; };</script>"},
             // A player page's video that its script gives the media: played alone it would get none.
             {"video without a source that its page's script gives one",
-             "<video id='v' autoplay " + ended + "></video><script>setTimeout(function () { "
-             "document.getElementById('v').src = '%media'; }, 500);</script>"},
+             "<video id='v' autoplay " + ended +
+                 "></video><script>setTimeout(function () { document.getElementById('v').src = '%media'; }, 500);"
+                 "</script>"},
         };
         for (const char* road : {"embed", "test", "address", "finder"})
             for (const auto& play : plays)
@@ -151,9 +152,10 @@ private slots:
             addRow(road, "silent video in a shadow root of the markup",
                    "<div><template shadowroot='closed'><video src='%media' autoplay muted></video></template></div>",
                    "left");
-            addRow(road, "silent video in a template with shadowrootmode",
-                   "<div><template shadowrootmode='closed'><video src='%media' autoplay muted></video></template></div>",
-                   "left");
+            addRow(
+                road, "silent video in a template with shadowrootmode",
+                "<div><template shadowrootmode='closed'><video src='%media' autoplay muted></video></template></div>",
+                "left");
             // A script that only reads a shadow root writes none: what plays nothing is told.
             addRow(road, "video of a silent host and a script that reads shadowRoot",
                    "<video src='%silent' autoplay></video><script>var r = document.body.shadowRoot;</script>",
@@ -337,7 +339,8 @@ private slots:
         testsupport::FakeHttpServer server;
         const testsupport::RawHeaders html{{"Content-Type", "text/html"}};
         const testsupport::RawHeaders jpeg{{"Content-Type", "image/jpeg"}};
-        const QList<QByteArray> frames{testsupport::photoJpeg(320, 240, 70, 1), testsupport::photoJpeg(320, 240, 70, 2)};
+        const QList<QByteArray> frames{testsupport::photoJpeg(320, 240, 70, 1),
+                                       testsupport::photoJpeg(320, 240, 70, 2)};
         // Ten pictures a second for a minute: it moves well past any bound of this test.
         server.route("/cam.mjpg", testsupport::FakeResponse::pictureStream(frames, 100, 600));
         server.handler("/still.jpg", [&frames](const testsupport::FakeRequest& request) {
@@ -346,10 +349,11 @@ private slots:
         });
         server.route("/broken.jpg", 200, QByteArray(4000, 'x'), jpeg);
         server.route("/silent", testsupport::FakeResponse::silent());
-        server.route("/headers", testsupport::FakeResponse::headersThenNothing(
-                                     road == "camera" ? testsupport::RawHeaders{{"Content-Type",
-                                                                                 "multipart/x-mixed-replace; boundary=part"}}
-                                                      : jpeg));
+        server.route("/headers",
+                     testsupport::FakeResponse::headersThenNothing(
+                         road == "camera"
+                             ? testsupport::RawHeaders{{"Content-Type", "multipart/x-mixed-replace; boundary=part"}}
+                             : jpeg));
         server.route("/campage.html", 200,
                      "<html><body><iframe src='/cam.mjpg' width='320' height='240'></iframe></body></html>", html);
         const QString page = QString(markup)

@@ -110,7 +110,8 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::newRow("acceptable embed") << "<html><embed src=\"/a.mp4\"></html>" << int(ObjectSearch::Play);
         QTest::newRow("plug-in embed") << "<html><embed src=\"/a.swf\"></html>" << int(ObjectSearch::Nothing);
-        QTest::newRow("video without a source") << "<html><video autoplay></video></html>" << int(ObjectSearch::Nothing);
+        QTest::newRow("video without a source")
+            << "<html><video autoplay></video></html>" << int(ObjectSearch::Nothing);
         QTest::newRow("video with a source element")
             << "<html><video autoplay><source src='/a.mp4'></video></html>" << int(ObjectSearch::Play);
         QTest::newRow("only unwanted tags") << "<embed src='ads1'><embed src='ads2'>" << int(ObjectSearch::Nothing);

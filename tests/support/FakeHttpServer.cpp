@@ -395,8 +395,8 @@ protected:
                 return;
             }
             const bool keepAlive =
-                !resp.close && !resp.dropConnection && resp.raw.isEmpty() && resp.streamSize < 0 && resp.parts.isEmpty() &&
-                req.header("Connection").compare("close", Qt::CaseInsensitive) != 0 &&
+                !resp.close && !resp.dropConnection && resp.raw.isEmpty() && resp.streamSize < 0 &&
+                resp.parts.isEmpty() && req.header("Connection").compare("close", Qt::CaseInsensitive) != 0 &&
                 (req.version == "HTTP/1.1" || req.header("Connection").compare("keep-alive", Qt::CaseInsensitive) == 0);
             if (resp.delayMs > 0) {
                 conn->busy = true;
@@ -508,8 +508,8 @@ protected:
                 return;
             }
             const QByteArray& part = resp.parts.at(*sent % resp.parts.size());
-            s->write("--part\r\nContent-Type: " + resp.partType + "\r\nContent-Length: " +
-                     QByteArray::number(part.size()) + "\r\n\r\n" + part + "\r\n");
+            s->write("--part\r\nContent-Type: " + resp.partType +
+                     "\r\nContent-Length: " + QByteArray::number(part.size()) + "\r\n\r\n" + part + "\r\n");
             ++*sent;
         };
         connect(clock, &QTimer::timeout, s, next);
