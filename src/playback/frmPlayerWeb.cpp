@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -31,14 +32,21 @@ int s_pageTimeoutMs = 30000;
 // included, before any of its markup; no script of the page can see or change it. In every document
 // it notes which elements have loaded (or failed to) what they show: load and error events of
 // elements do not bubble and never reach the window, but they pass the document on their way down.
-// It holds the one test of whether a document shows something (state). A page cannot be read from
-// a document of another origin, so the frames of the top document tell the window themselves
-// whether they show something, whenever that changes, on the console; the top document first says
-// its name and the mark of the address it was created at (HTMLViewer::pageMark), and the words that
-// follow belong to it. The window knows the recorder's lines by its token, which no page can read.
-const char kLoadRecorder[] = R"((function (token) {
+// It holds the one judgement of what shows (shows, for an element; state, for a document); every
+// check of the window asks it. A page cannot be read from a document of another origin, so the
+// frames of the top document tell the window themselves whether they show something, whenever that
+// changes, on the console; the top document first says its name and the mark of the address it was
+// created at (HTMLViewer::pageMark), and the words that follow belong to it. The window knows the
+// recorder's lines by its token, which no page can read. A canvas that a script of the page drew on
+// is told by the page world's recorder with an event named after its own token (%2).
+const char kLoadRecorder[] = R"((function (token, drawnEvent) {
     if (window.corvaneLoads) return;
     var isMedia = function (doc) { return /^(video|audio)\//.test(doc.contentType); };
+    // The engine shows a picture, or a stream of pictures (a camera's multipart answer), as a
+    // document of one img.
+    var isPicture = function (doc) { return /^(image\/|multipart\/x-mixed-replace)/i.test(doc.contentType); };
+    // Laid out larger than a counter's pixel: something a viewer sees.
+    var seen = function (e) { return e.isConnected && e.offsetWidth > 1 && e.offsetHeight > 1; };
     // A video or sound shows something once it has data (a frame at hand, or one played); it has
     // given up on an error or with no source left.
     var media = function (m) {
@@ -47,23 +55,60 @@ const char kLoadRecorder[] = R"((function (token) {
         return m.error || m.networkState === 3 ? 'failed' : 'wait';
     };
     var loads = window.corvaneLoads = {
-        loaded: new WeakSet(), failed: new WeakSet(), isMedia: isMedia, media: media,
-        // The engine's error page shows nothing; a media document (the engine's page around the
-        // address of a video or sound, which loads at once, whatever the media does) shows its
-        // media once that has data; a page shows itself once a video or sound of it has data, also
-        // while it still loads (a script from a host that never answers holds its load forever),
-        // or else once it has loaded.
+        loaded: new WeakSet(), failed: new WeakSet(), drawn: [], isMedia: isMedia, isPicture: isPicture,
+        // What an element shows: "ok" once it shows something, "failed" once it has given up, "wait"
+        // while it still tries; null for one that shows nothing of its own. A video or sound shows
+        // its data; a picture once it came (the first picture of a stream, a still a script asks for
+        // again, part of one still on its way); a frame or object its document, which frame(window,
+        // whether the element's load event came) judges for the caller (it may be another origin's),
+        // or else the picture it loaded itself. An embed's frame is judged by the caller (it gives no
+        // hold on it); a canvas by drew().
+        shows: function (e, frame) {
+            switch (e.localName) {
+            case 'video': case 'audio':
+                return media(e);
+            case 'img':
+                if (e.naturalWidth > 1 && e.naturalHeight > 1) return seen(e) ? 'ok' : 'failed';
+                return e.complete ? 'failed' : 'wait';
+            case 'iframe': case 'frame': case 'object': case 'embed':
+                if (loads.failed.has(e)) return 'failed';
+                if (e.localName === 'embed') return null;
+                if (e.contentWindow) return frame(e.contentWindow, loads.loaded.has(e));
+                return loads.loaded.has(e) ? 'ok' : 'wait';
+            }
+            return null;
+        },
+        // Whether a canvas (or the shadow host of one) that a script of the page drew on shows.
+        drew: function () {
+            for (var i = 0; i < loads.drawn.length; ++i)
+                if (seen(loads.drawn[i])) return true;
+            return false;
+        },
+        // What a document shows: the engine's error page nothing; a media document its media, a
+        // picture document its picture, whatever the document's load does (a stream's never ends); a
+        // page whatever of it shows (a video or sound with data, a picture, a drawn canvas), also
+        // while it still loads (a script from a host that never answers holds its load forever), or
+        // else itself once it has loaded. Frames of a page speak for themselves.
         state: function (doc) {
             if (doc.URL.lastIndexOf('chrome-error:', 0) === 0) return 'failed';
             if (isMedia(doc)) return media(doc.querySelector('video, audio'));
-            var played = doc.querySelectorAll('video, audio');
-            for (var i = 0; i < played.length; ++i)
-                if (media(played[i]) === 'ok') return 'ok';
+            if (isPicture(doc)) {
+                var picture = doc.querySelector('img');
+                return picture ? loads.shows(picture) : 'wait';
+            }
+            var own = (doc.defaultView && doc.defaultView.corvaneLoads) || loads;
+            var items = doc.querySelectorAll('video, audio, img');
+            for (var i = 0; i < items.length; ++i)
+                if (own.shows(items[i]) === 'ok') return 'ok';
+            if (own.drew()) return 'ok';
             return doc.readyState === 'complete' ? 'ok' : 'wait';
         }
     };
     document.addEventListener('load', function (e) { loads.loaded.add(e.target); }, true);
     document.addEventListener('error', function (e) { loads.failed.add(e.target); }, true);
+    document.addEventListener(drawnEvent, function (e) {
+        if (loads.drawn.indexOf(e.target) < 0) loads.drawn.push(e.target);
+    }, true);
     var tell = function (word) { console.log(token + ' ' + word); };
     if (window === window.top) {
         var name = new Uint32Array(4);
@@ -89,29 +134,43 @@ const char kLoadRecorder[] = R"((function (token) {
     };
     update();
     window.addEventListener('load', update);
-    ['loadstart', 'loadeddata', 'canplay', 'playing', 'timeupdate', 'error', 'emptied', 'abort', 'stalled',
-     'suspend'].forEach(function (name) {
+    // An element that loaded or failed (a picture, a frame; a stream's never ends the document's
+    // load), a canvas drawn on, and every step of a video or sound.
+    ['load', 'error', drawnEvent, 'loadstart', 'loadeddata', 'canplay', 'playing', 'timeupdate', 'emptied', 'abort',
+     'stalled', 'suspend'].forEach(function (name) {
         // A source that failed leaves its element without a source only after its error event.
         document.addEventListener(name, function () { update(); setTimeout(update, 0); }, true);
     });
-})('%1'))";
+})('%1', '%2'))";
 
-// Run in the page's own script world at the creation of every document, frames included, before any
-// script of the page: media that plays counts wherever it is, also where the recorder cannot see it
-// (a shadow root, open or closed, or a video or sound that no document holds, as web radios play
-// with new Audio().play()). Every reference it uses is taken now, so nothing the page later puts in
-// their place is called; the page's own events (not trusted) and a media element that merely says it
-// has data count nothing. It tells the window once, with a token of its own: a page that forged its
-// line would only have its own play counted.
+// Run in the page's own world at the creation of every document, frames included, before any script
+// of the page: media that plays counts wherever it is, also where the recorder cannot see it (a
+// shadow root, open or closed, or a video or sound that no document holds, as web radios play with
+// new Audio().play()). Every reference it uses is taken now, so nothing the page later puts in their
+// place is called; the page's own events (not trusted) and a media element that merely says it has
+// data count nothing. It tells the window once, with a token of its own: a page that forged its line
+// would only have its own play counted. A frame of the page's origin that no document of its own was
+// made for (a blank frame, whose realm has functions of its own) is taken in at once: its load event
+// comes while it is put in, before any script can reach it. A canvas in a document that a script
+// draws on is told to the recorder with an event named after the token.
 const char kPlaysRecorder[] = R"((function (token) {
     try {
         var apply = Reflect.apply, listen = EventTarget.prototype.addEventListener, con = console, log = console.log;
-        var media = HTMLMediaElement.prototype;
-        var readyState = Object.getOwnPropertyDescriptor(media, 'readyState').get;
-        var currentTime = Object.getOwnPropertyDescriptor(media, 'currentTime').get;
-        var target = Object.getOwnPropertyDescriptor(Event.prototype, 'target').get;
-        var watched = new WeakSet(), has = WeakSet.prototype.has, add = WeakSet.prototype.add;
+        var dispatch = EventTarget.prototype.dispatchEvent, NewEvent = Event, NewProxy = Proxy;
+        var described = Object.getOwnPropertyDescriptor, make = Object.create, test = RegExp.prototype.test;
+        var getter = function (proto, name) { return described(proto, name).get; };
+        var readyState = getter(HTMLMediaElement.prototype, 'readyState');
+        var currentTime = getter(HTMLMediaElement.prototype, 'currentTime');
+        var target = getter(Event.prototype, 'target');
+        var connected = getter(Node.prototype, 'isConnected');
+        var address = getter(Document.prototype, 'URL');
+        var frameWindows = [getter(HTMLIFrameElement.prototype, 'contentWindow'),
+                            getter(HTMLFrameElement.prototype, 'contentWindow'),
+                            getter(HTMLObjectElement.prototype, 'contentWindow')];
+        var has = WeakSet.prototype.has, add = WeakSet.prototype.add;
+        var watched = new WeakSet(), realms = new WeakSet(), drawnOn = new WeakSet();
         var names = ['loadeddata', 'playing', 'timeupdate'];
+        var drawnEvent = 'corvane-drawn-' + token;
         var told = false;
         var check = function (e) {
             if (told || e.isTrusted !== true) return;
@@ -124,26 +183,71 @@ const char kPlaysRecorder[] = R"((function (token) {
             told = true;
             apply(log, con, [token + ' plays']);
         };
+        var takeFrame;
         var watch = function (node, capture) {
-            if (told || apply(has, watched, [node])) return;
+            if (apply(has, watched, [node])) return;
             apply(add, watched, [node]);
             for (var i = 0; i < names.length; ++i) apply(listen, node, [names[i], check, capture]);
+            apply(listen, node, ['load', takeFrame, true]);
         };
-        // Events of the document's own media pass the window on their way down; those of a shadow
-        // root's stop at the root, and an element outside every document has only itself.
-        watch(window, true);
         var wrap = function (proto, name, before, after) {
-            var trap = Object.create(null);
+            var trap = make(null);
             trap.apply = function (fn, self, args) {
                 try { if (before) before(self); } catch (x) {}
                 var result = apply(fn, self, args);
-                try { if (after) after(result); } catch (x) {}
+                try { if (after) after(self, result); } catch (x) {}
                 return result;
             };
-            proto[name] = new Proxy(proto[name], trap);
+            proto[name] = new NewProxy(proto[name], trap);
         };
-        wrap(Element.prototype, 'attachShadow', null, function (root) { watch(root, true); });
-        wrap(media, 'play', function (element) { watch(element, false); }, null);
+        var drew = function (canvas) {
+            if (!canvas || apply(has, drawnOn, [canvas]) || !apply(connected, canvas, [])) return;
+            apply(add, drawnOn, [canvas]);
+            apply(dispatch, canvas, [new NewEvent(drawnEvent, {composed: true})]);
+        };
+        var draws = [
+            ['CanvasRenderingContext2D', 'fillRect', 'strokeRect', 'fill', 'stroke', 'fillText', 'strokeText',
+             'drawImage', 'putImageData'],
+            ['WebGLRenderingContext', 'drawArrays', 'drawElements'],
+            ['WebGL2RenderingContext', 'drawArrays', 'drawElements', 'drawArraysInstanced', 'drawElementsInstanced',
+             'drawRangeElements'],
+            ['ImageBitmapRenderingContext', 'transferFromImageBitmap']
+        ];
+        var drawing = function (context) {
+            var canvasOf = getter(context.prototype, 'canvas');
+            return function (self) { drew(apply(canvasOf, self, [])); };
+        };
+        // Every realm the page's scripts can call into: this document's, and each blank frame's.
+        var takeRealm = function (win) {
+            if (apply(has, realms, [win])) return;
+            apply(add, realms, [win]);
+            // Events of the document's own media pass the window on their way down; those of a
+            // shadow root's stop at the root, and an element outside every document has only itself.
+            watch(win, true);
+            apply(listen, win.document, ['load', takeFrame, true]);
+            wrap(win.Element.prototype, 'attachShadow', null, function (self, root) { watch(root, true); });
+            wrap(win.HTMLMediaElement.prototype, 'play', function (element) { watch(element, false); }, null);
+            for (var i = 0; i < draws.length; ++i) {
+                try {
+                    var context = win[draws[i][0]], after = drawing(context);
+                    for (var j = 1; j < draws[i].length; ++j)
+                        if (typeof context.prototype[draws[i][j]] === 'function')
+                            wrap(context.prototype, draws[i][j], null, after);
+                } catch (x) {}
+            }
+        };
+        // A frame's load event: a blank one's comes while it is put in, before any script can reach
+        // its realm. A frame with a page of its own has this script already.
+        takeFrame = function (e) {
+            var element = apply(target, e, []), win = null;
+            for (var i = 0; i < frameWindows.length && !win; ++i) {
+                try { win = apply(frameWindows[i], element, []); } catch (x) {}
+            }
+            try {
+                if (win && apply(test, /^about:/, [apply(address, win.document, [])])) takeRealm(win);
+            } catch (x) {} // another origin's
+        };
+        takeRealm(window);
     } catch (e) {}
 })('%1'))";
 
@@ -153,18 +257,19 @@ const char kPlaysRecorder[] = R"((function (token) {
 // Only the play's document answers (said.of holds its name: the one whose recorder said the page's
 // mark at its creation, or the last one the page went on to by itself since); any other answers
 // "elsewhere". Its elements are judged as they are parsed, not once the whole page has loaded (a
-// script from a host that never answers holds that forever).
-// "ok" once one element shows something: a video or audio element has data, or the document of a
-// frame, object or embed shows something by the recorder's test (read here when it is of this page's
-// origin, else taken from what that frame said, handed in as said); "failed" when every one has
-// given up, the page has been parsed whole and holds no script that could still add one; "wait"
-// while one still tries (a host that takes the
-// request and sends nothing, or only its headers, keeps it trying); "none" while the page holds no
-// such element (a script of the embed HTML may still add one).
+// script from a host that never answers holds that forever), each by the recorder's one judgement.
+// "ok" once one shows something: a video or audio element has data, a picture came, a canvas a
+// script drew on shows, or the document of a frame, object or embed shows something (read here when
+// it is of this page's origin, else taken from what that frame said, handed in as said); "failed"
+// when every one has given up, the page has been parsed whole and holds no script that could still
+// add one; "wait" while one still tries (a host that takes the request and sends nothing, or only
+// its headers, keeps it trying); "none" while the page holds no such element (a script of the embed
+// HTML may still add one).
 const char kMediaState[] = R"((function (said) {
     var loads = window.corvaneLoads;
     if (!loads || !said.of || said.of !== loads.id) return 'elsewhere';
-    var items = document.querySelectorAll('video, audio, iframe, frame, object, embed');
+    if (loads.drew()) return 'ok';
+    var items = document.querySelectorAll('video, audio, img, iframe, frame, object, embed');
     if (!items.length) return 'none';
     var words = function (win) {
         for (var j = 0; j < frames.length; ++j)
@@ -185,19 +290,12 @@ const char kMediaState[] = R"((function (said) {
     var owned = [], embeds = 0, trying = false, state;
     for (var i = 0; i < items.length; ++i) {
         var m = items[i];
-        if (m.localName === 'video' || m.localName === 'audio') {
-            state = loads.media(m);
-        } else if (loads.failed.has(m)) {
-            state = 'failed';
-        } else if (m.localName === 'embed') {
+        state = loads.shows(m, frame);
+        if (state === null) {
             ++embeds;
             continue;
-        } else if (m.contentWindow) {
-            owned.push(m.contentWindow);
-            state = frame(m.contentWindow, loads.loaded.has(m));
-        } else {
-            state = loads.loaded.has(m) ? 'ok' : 'wait'; // data shown without a frame (a picture)
         }
+        if (m.contentWindow) owned.push(m.contentWindow);
         if (state === 'ok') return 'ok';
         if (state !== 'failed') trying = true;
     }
@@ -223,14 +321,26 @@ const char kMediaState[] = R"((function (said) {
 })(%1))";
 
 // A web page's document, asked in the recorder's world once its load stopped or its time ran out,
-// with its address: the engine's error page ("error"), a media document with the state of its media
-// (its load stops as soon as its media element takes the address over), or a page ("page").
+// with its address: the engine's error page ("error"), a media or picture document with what its
+// media or picture shows (its load stops as soon as its media element takes the address over; a
+// stream of pictures never ends it), or a page ("page").
 const char kPageState[] = R"((function () {
     var loads = window.corvaneLoads;
     var kind = location.protocol === 'chrome-error:' ? 'error'
-             : loads && loads.isMedia(document) ? loads.state(document) : 'page';
+             : loads && (loads.isMedia(document) || loads.isPicture(document)) ? loads.state(document) : 'page';
     return kind + ' ' + location.href;
 })())";
+
+// Markup that writes a shadow root itself: a template element with the attribute that makes it one
+// (the name the engine reads, and the one of the standard). What plays in it no script of ours sees;
+// a script that merely reads a shadow root (el.shadowRoot) writes none.
+bool writesShadowRoot(const QString& html)
+{
+    static const QRegularExpression shadowTemplate(
+        QStringLiteral(R"(<template\b[^>]*\sshadowroot(?:mode)?(?=[\s=/>]))"),
+        QRegularExpression::CaseInsensitiveOption);
+    return shadowTemplate.match(html).hasMatch();
+}
 
 bool sameAddress(const QUrl& a, const QUrl& b)
 {
@@ -283,14 +393,15 @@ frmPlayerWeb::frmPlayerWeb()
     HTMLViewer1->setLocalPageBackground(Qt::black);
     setCentralWidget(HTMLViewer1);
     m_token = HTMLViewer::randomName();
+    m_playsToken = HTMLViewer::randomName();
     QWebEngineScript recorder;
     recorder.setName(QStringLiteral("corvaneLoads"));
     recorder.setInjectionPoint(QWebEngineScript::DocumentCreation);
     recorder.setWorldId(QWebEngineScript::ApplicationWorld);
     recorder.setRunsOnSubFrames(true);
-    recorder.setSourceCode(QString::fromLatin1(kLoadRecorder).arg(m_token));
+    recorder.setSourceCode(
+        QString::fromLatin1(kLoadRecorder).arg(m_token, QLatin1String("corvane-drawn-") + m_playsToken));
     HTMLViewer1->page()->scripts().insert(recorder);
-    m_playsToken = HTMLViewer::randomName();
     QWebEngineScript plays;
     plays.setName(QStringLiteral("corvanePlays"));
     plays.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -326,6 +437,7 @@ frmPlayerWeb::frmPlayerWeb()
         m_settled = false;
         startPageClock();
         showWaiting(HTMLViewer1->requestedUrl());
+        checkWhatShows(m_pageSerial);
     });
 
     m_pageClock = new QTimer(this);
@@ -401,22 +513,22 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
     m_settled = false;
     m_failedOnce = false;
-    m_embedHidesMedia = html.contains(QLatin1String("shadowroot"), Qt::CaseInsensitive);
+    m_embedHidesMedia = writesShadowRoot(html);
     forgetFrames();
     startPageClock();
     HTMLViewer1->LoadPage(file, QUrl(m_fallback), html);
     showWaiting(QUrl(m_fallback));
     // Asked from now on, whatever the view reports meanwhile: only the page's own answer counts, and
     // its load finishing before or after an older one's makes no difference.
-    checkEmbeddedMedia(m_pageSerial);
+    checkWhatShows(m_pageSerial);
 }
 
-void frmPlayerWeb::checkEmbeddedMedia(quint64 serial)
+void frmPlayerWeb::checkWhatShows(quint64 serial)
 {
     QPointer<frmPlayerWeb> self(this);
     auto answered = [self, serial](const QVariant& answer) {
         if (self)
-            self->embeddedMediaState(serial, answer.toString());
+            self->whatShows(serial, answer.toString());
     };
     QJsonObject frames;
     for (auto it = m_frameWords.cbegin(); it != m_frameWords.cend(); ++it)
@@ -510,11 +622,25 @@ void frmPlayerWeb::checkStoppedPage(quint64 serial, const QUrl& address)
     HTMLViewer1->page()->runJavaScript(QString::fromLatin1(kPageState), QWebEngineScript::ApplicationWorld, answered);
 }
 
-void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
+void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
 {
     // Another page came meanwhile: this answer is about a page no longer shown.
-    if (serial != m_pageSerial || !HTMLViewer1->showsLocalPage() || m_settled)
+    if (serial != m_pageSerial || m_settled)
         return;
+    if (!HTMLViewer1->showsLocalPage()) {
+        // A page by address: the end of its load (which tells the status of its answer), media that
+        // plays or its time decide the play. Something of it that shows meanwhile (a camera's
+        // picture in a frame, whose stream holds the page's load for ever) ends the waiting.
+        if (state == QLatin1String("ok")) {
+            m_statusLine->hide();
+            return;
+        }
+        QTimer::singleShot(kMediaCheckMs, this, [this, serial] {
+            if (serial == m_pageSerial)
+                checkWhatShows(serial);
+        });
+        return;
+    }
     m_lastState = state;
     if (state == QLatin1String("ok")) {
         settle(true);
@@ -541,7 +667,7 @@ void frmPlayerWeb::embeddedMediaState(quint64 serial, const QString& state)
     // Still trying, or the page not there yet: asked again until the page clock ends the wait.
     QTimer::singleShot(kMediaCheckMs, this, [this, serial] {
         if (serial == m_pageSerial)
-            checkEmbeddedMedia(serial);
+            checkWhatShows(serial);
     });
 }
 
@@ -683,8 +809,11 @@ void frmPlayerWeb::settle(bool opened, const QString& failure)
         modTV::playOpened(modTV::OpenedIn::Web, m_play);
         return;
     }
+    // A play the user has since replaced by another is over: what became of its page is no news to
+    // anyone, and the window is left as it is for the newer play (or the user) to take.
+    const bool replaced = m_play != 0 && modTV::pendingPlay(modTV::OpenedIn::Web) != m_play;
     modTV::playFailed(modTV::OpenedIn::Web, m_play);
-    if (failure.isEmpty())
+    if (failure.isEmpty() || replaced)
         return;
     // A window that shows nothing (a spinner, the engine's error page) is of no use behind the
     // message: it goes, and the message is told over the window the user came from, once the

@@ -50,8 +50,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void checkEmbeddedMedia(quint64 serial);
-    void embeddedMediaState(quint64 serial, const QString& state);
+    // Asks the page shown, every half second until its play has settled, what shows in it (the
+    // recorder's one judgement); whatShows takes the answer: on the Embedded Media page it decides
+    // the play, on a page by address it only ends the waiting line.
+    void checkWhatShows(quint64 serial);
+    void whatShows(quint64 serial, const QString& state);
     // A web page whose load stopped may be a media document: it opened once its media has data.
     void checkStoppedPage(quint64 serial, const QUrl& address);
     // A line of the page's console: the recorder's word on the frames of the page shown, when it

@@ -44,6 +44,9 @@ ObjectSearch tryKind(const QString& text, const QString& kind, const QString& pa
     // A tag that only a plug-in plays would show a black page: the whole page plays instead.
     if (needsPlugin(tags.first()))
         return {};
+    // So would a video that the page's own scripts give its stream: the page plays it.
+    if (hasNoSource(tags.first()))
+        return {};
     // Addresses are resolved against the page itself first; what is still relative after that
     // names no web address and is left to the older rule.
     return {ObjectSearch::Play,

@@ -40,11 +40,14 @@ void loadInWebWindow(const clsFeedPtr& feed)
 {
     // The web window shows web pages only; a local file or another scheme would leave it black.
     if (HTMLViewer::webAddress(feed->URL).isEmpty()) {
-        refusePlay(modLanguages::captionOr(QStringLiteral("MSG_PLAY05"),
-                                           QStringLiteral("This address cannot be played here. Only web and stream "
-                                                          "addresses (http, https, rtsp, rtmp, mms) are opened.")) +
-                       QStringLiteral("\n\n") + platform::shownReply(feed->URL),
-                   *feed);
+        // The address as far as the box holds it: it is copied from there.
+        const QString text =
+            modLanguages::captionOr(QStringLiteral("MSG_PLAY05"),
+                                    QStringLiteral("This address cannot be played here. Only web and "
+                                                   "stream addresses (http, https, rtsp, rtmp, mms) are "
+                                                   "opened.")) +
+            QStringLiteral("\n\n");
+        refusePlay(text + platform::fittedInBox(text, {feed->URL}).constFirst(), *feed);
         return;
     }
     frmPlayerWeb* window = frmPlayerWeb::instance();

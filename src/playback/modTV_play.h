@@ -103,6 +103,9 @@ QString absoluteMediaAddresses(const QString& tag, const QString& pageUrl);
 // Every video and audio element of the tag starts by itself and shows its controls: cut out of its
 // page, nothing else would ever start it.
 QString playByItself(const QString& tag);
+// True for a video or audio element that names no address of its own (no src, no source with one):
+// a player page's script gives it its stream, and cut out of the page it never gets one.
+bool hasNoSource(const QString& tag);
 // True for a tag that only a browser plug-in could play (Flash, Windows Media, ActiveX objects):
 // the web engine shows nothing for it.
 bool needsPlugin(const QString& tag);

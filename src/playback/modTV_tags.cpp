@@ -128,13 +128,20 @@ const QRegularExpression& openingTagPattern()
     return pattern;
 }
 
+// An attribute with a value: its name (2) and its value (3, 4 or 5, by its quoting).
+const QRegularExpression& attributePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(^|\\s)([A-Za-z_:][-A-Za-z0-9_:.]*)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
+    return pattern;
+}
+
 } // namespace
 
 QString absoluteMediaAddresses(const QString& tag, const QString& pageUrl)
 {
     const QRegularExpression& openingTag = openingTagPattern();
-    static const QRegularExpression attribute(
-        QStringLiteral("(^|\\s)([A-Za-z_:][-A-Za-z0-9_:.]*)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'>]+))"));
+    const QRegularExpression& attribute = attributePattern();
     static const QStringList addressParams{QStringLiteral("movie"), QStringLiteral("src"), QStringLiteral("url"),
                                            QStringLiteral("filename"), QStringLiteral("file")};
     const QUrl page(pageUrl, QUrl::TolerantMode);
@@ -209,6 +216,29 @@ QString playByItself(const QString& tag)
         return tag;
     out += QStringView(tag).mid(done);
     return out;
+}
+
+bool hasNoSource(const QString& tag)
+{
+    const QRegularExpressionMatch first = openingTagPattern().match(tag);
+    const auto isMedia = [](const QString& name) {
+        return name.compare(QLatin1String("video"), Qt::CaseInsensitive) == 0 ||
+               name.compare(QLatin1String("audio"), Qt::CaseInsensitive) == 0;
+    };
+    if (!first.hasMatch() || !tag.left(first.capturedStart()).trimmed().isEmpty() || !isMedia(first.captured(1)))
+        return false;
+    for (auto tags = openingTagPattern().globalMatch(tag); tags.hasNext();) {
+        const QRegularExpressionMatch t = tags.next();
+        if (!isMedia(t.captured(1)) && t.captured(1).compare(QLatin1String("source"), Qt::CaseInsensitive) != 0)
+            continue;
+        for (auto a = attributePattern().globalMatch(t.captured(2)); a.hasNext();) {
+            const QRegularExpressionMatch m = a.next();
+            if (m.captured(2).compare(QLatin1String("src"), Qt::CaseInsensitive) == 0 &&
+                !(m.captured(3) + m.captured(4) + m.captured(5)).trimmed().isEmpty())
+                return false;
+        }
+    }
+    return true;
 }
 
 bool needsPlugin(const QString& tag)

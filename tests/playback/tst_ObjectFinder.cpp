@@ -73,6 +73,12 @@ private slots:
             << "<video src=\"https://o.example/x.mp4\" data-src=\"rel.mp4\" title=\"a.mp4\"></video>" << url
             << int(ObjectSearch::Play)
             << "<video autoplay controls src=\"https://o.example/x.mp4\" data-src=\"rel.mp4\" title=\"a.mp4\"></video>";
+        // A player page's script gives its video the media: played alone it would get none.
+        QTest::newRow("video without any source: the whole page instead")
+            << "<video id=player class='src'></video><script>player.src = 'v.mp4';</script>" << url
+            << int(ObjectSearch::Nothing) << "";
+        QTest::newRow("video whose source elements name none: the whole page instead")
+            << "<video id=player><source type='video/mp4' src=''></video>" << url << int(ObjectSearch::Nothing) << "";
         QTest::newRow("flash object: the whole page instead")
             << "<object type=\"application/x-shockwave-flash\" data=\"p.swf\"></object>" << url
             << int(ObjectSearch::Nothing) << "";
@@ -104,6 +110,10 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::newRow("acceptable embed") << "<html><embed src=\"/a.mp4\"></html>" << int(ObjectSearch::Play);
         QTest::newRow("plug-in embed") << "<html><embed src=\"/a.swf\"></html>" << int(ObjectSearch::Nothing);
+        QTest::newRow("video without a source")
+            << "<html><video autoplay></video></html>" << int(ObjectSearch::Nothing);
+        QTest::newRow("video with a source element")
+            << "<html><video autoplay><source src='/a.mp4'></video></html>" << int(ObjectSearch::Play);
         QTest::newRow("only unwanted tags") << "<embed src='ads1'><embed src='ads2'>" << int(ObjectSearch::Nothing);
         QTest::newRow("no source") << "ERROR" << int(ObjectSearch::Nothing);
         QTest::newRow("video site word not tested") << "none" << int(ObjectSearch::Nothing);

@@ -10,7 +10,7 @@
 #include "playback/modTV_play.h"
 
 #include <QLabel>
-#include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -49,6 +49,8 @@ private slots:
                                                  << "/silent" << false << "MSG_PLAY04";
         QTest::newRow("a local file") << "page"
                                       << "file:///etc/hostname" << false << "MSG_PLAY05";
+        QTest::newRow("a local file at a long address") << "page"
+                                                        << "file:///" + QString(700, 'x') << false << "MSG_PLAY05";
         QTest::newRow("found video missing: the page instead") << "find"
                                                                << "/episode" << true << "";
         QTest::newRow("embed HTML of a frame") << "embed"
@@ -99,8 +101,12 @@ private slots:
             QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption(message)),
                      qPrintable(m_scene->dialogs.messages.first().text));
             QCOMPARE(m_scene->dialogs.messages.first().title, QString("Chan"));
-            // The address and the engine's words are told as a bounded part.
+            // The address and the engine's words are told as a bounded part: the address whole, as
+            // far as the box holds it.
             QVERIFY(m_scene->dialogs.messages.first().text.size() < 1000);
+            if ((message == "MSG_PLAY04" || message == "MSG_PLAY05") && address.size() < 800)
+                QVERIFY2(m_scene->dialogs.messages.first().text.contains(address),
+                         qPrintable(m_scene->dialogs.messages.first().text));
             // No empty player stays behind the message.
             QTRY_VERIFY(!frmPlayerWeb::exists());
         } else {
@@ -433,8 +439,9 @@ private slots:
     }
 
     // A play counts for what it showed itself. A newer play replaces one still waiting: what the
-    // older one's page or media does afterwards (it comes, or its window is closed), while the newer
-    // play looks for its video, neither counts the newer play nor ends it.
+    // older one's page or media does afterwards (it comes, its time runs out, or its window is
+    // closed), while the newer play looks for its video, neither counts the newer play nor ends it,
+    // and a replaced play is told to nobody: the only message is the newer play's own.
     void newerPlayIsNotCountedForAnOlderOnesPage_data()
     {
         QTest::addColumn<QString>("older");   // page: a page by address; embed: embed HTML of a sound
@@ -455,7 +462,9 @@ private slots:
         host.cam->id = 7;
         testsupport::FakeHttpServer server;
         const testsupport::RawHeaders sound{{"Content-Type", "audio/wav"}};
-        // The older play's page or sound comes while the newer play's search waits for its page.
+        // The older play's page or sound comes while the newer play's search waits for its page, or
+        // the older play's time runs out first: a loaded machine decides which, and either way the
+        // older play is over once the newer one was asked for.
         server.route("/late", testsupport::FakeResponse::delayed(1500, "<html><body>late page</body></html>"));
         testsupport::FakeResponse lateSound = testsupport::FakeResponse::delayed(1500, makeTestSound(4000));
         lateSound.header("Content-Type", "audio/wav");
@@ -475,31 +484,31 @@ private slots:
         server.route("/silent", testsupport::FakeResponse::silent());
         if (older == "closed")
             first->URL = server.url("/silent");
-        QElapsedTimer sinceOlder;
-        sinceOlder.start();
         modTV::launchFeed(first);
         QVERIFY(frmPlayerWeb::exists());
+        QPointer<frmPlayerWeb> olderWindow = frmPlayerWeb::instance();
         if (older == "closed")
-            QTimer::singleShot(1000, frmPlayerWeb::instance(), &QWidget::close);
-        // On a slow machine (the sanitizer build) the older play can reach its own bound before the
-        // newer one is asked for; then its "could not be played" is true and told first.
-        const bool olderEndedFirst = !newerFound && older == "embed" && sinceOlder.elapsed() >= 3000;
+            QTimer::singleShot(1000, olderWindow, &QWidget::close);
         auto second = makeFeed(false, true, server.url(newerFound ? "/newer" : "/silent"), "Newer", 6);
         modTV::launchFeed(second); // returns once the search for its video has ended
-        if (older != "closed")
-            QVERIFY(server.requestCount(older == "embed" ? "/late.wav" : "/late") >= 1);
         if (!newerFound) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), olderEndedFirst ? 2 : 1, 20000);
-            if (olderEndedFirst)
-                QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY01")),
-                         qPrintable(m_scene->dialogs.messages.first().text));
-            QVERIFY2(m_scene->dialogs.messages.last().text.startsWith(modLanguages::getCaption("MSG_PLAY04")),
-                     qPrintable(m_scene->dialogs.messages.last().text));
+            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
+            QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption("MSG_PLAY04")),
+                     qPrintable(m_scene->dialogs.messages.first().text));
+            QCOMPARE(m_scene->dialogs.messages.first().title, QString("Newer"));
+            // The older play's window has its say, whatever it is (its page or sound came, or its
+            // time ran out before its request even went out), and says nothing.
+            QVERIFY(olderWindow);
+            const QLabel* status = olderWindow->findChild<QLabel*>("lblStatus");
+            QTRY_VERIFY_WITH_TIMEOUT(!status->isVisible(), 20000);
             QTest::qWait(500);
+            QCOMPARE(m_scene->dialogs.messages.size(), 1);
             QVERIFY2(host.reports.isEmpty(), qPrintable(host.reports.join(", ")));
             QVERIFY2(host.markers.isEmpty(), qPrintable(host.markers.join(", ")));
             return;
         }
+        if (older != "closed")
+            QVERIFY(server.requestCount(older == "embed" ? "/late.wav" : "/late") >= 1);
         QVERIFY2(host.reports.isEmpty(), qPrintable(host.reports.join(", "))); // its video has not come yet
         QTRY_COMPARE_WITH_TIMEOUT(host.reports, QStringList{"7|6|View|"}, 20000);
         QCOMPARE(host.markers, QStringList{"Newer=1"});

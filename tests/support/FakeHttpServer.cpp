@@ -135,6 +135,17 @@ FakeResponse FakeResponse::streamed(qint64 size, bool chunked)
     return r;
 }
 
+FakeResponse FakeResponse::pictureStream(const QList<QByteArray>& pictures, int everyMs, int count,
+                                         const QByteArray& type)
+{
+    FakeResponse r;
+    r.parts = pictures;
+    r.partType = type;
+    r.partEveryMs = everyMs;
+    r.partCount = count;
+    return r;
+}
+
 FakeResponse FakeResponse::chunkedThenStop(const QList<QByteArray>& chunks, int status)
 {
     FakeResponse r(status, QByteArray());
@@ -406,7 +417,7 @@ protected:
             }
             const bool keepAlive =
                 !resp.close && !resp.dropConnection && resp.raw.isEmpty() && resp.streamSize < 0 &&
-                req.header("Connection").compare("close", Qt::CaseInsensitive) != 0 &&
+                resp.parts.isEmpty() && req.header("Connection").compare("close", Qt::CaseInsensitive) != 0 &&
                 (req.version == "HTTP/1.1" || req.header("Connection").compare("keep-alive", Qt::CaseInsensitive) == 0);
             if (resp.delayMs > 0) {
                 conn->busy = true;
@@ -441,6 +452,10 @@ protected:
             pace(s, resp.raw, qMax(1, resp.rawBytesPerSecond / 10));
             return;
         }
+        if (!resp.parts.isEmpty()) {
+            streamParts(s, resp);
+            return;
+        }
         if (!resp.raw.isEmpty()) {
             s->write(resp.raw);
             if (resp.holdAfterRaw)
@@ -466,7 +481,6 @@ protected:
             s->disconnectFromHost();
     }
 
-    // Writes the body a piece at a time whenever the socket's queue runs low, then closes.
     // raw a piece every tenth of a second, then the close; a client that went stops it.
     void pace(QTcpSocket* s, const QByteArray& raw, int piece)
     {
@@ -487,6 +501,7 @@ protected:
         timer->start(100);
     }
 
+    // Writes the body a piece at a time whenever the socket's queue runs low, then closes.
     void stream(QTcpSocket* s, const FakeResponse& resp)
     {
         QByteArray head =
@@ -518,6 +533,33 @@ protected:
         };
         connect(s, &QTcpSocket::bytesWritten, s, more);
         more();
+    }
+
+    // A part now, and the next one a while later, until all have gone.
+    void streamParts(QTcpSocket* s, const FakeResponse& resp)
+    {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(resp.status) + ' ' + http::reasonPhrase(resp.status) +
+                          "\r\nContent-Type: multipart/x-mixed-replace; boundary=part\r\n";
+        for (const auto& h : resp.headers)
+            head += h.first + ": " + h.second + "\r\n";
+        s->write(head + "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
+        auto sent = std::make_shared<int>(0);
+        auto* clock = new QTimer(s);
+        const auto next = [s, resp, sent, clock] {
+            if (*sent >= resp.partCount) {
+                clock->stop();
+                s->write("--part--\r\n");
+                s->disconnectFromHost();
+                return;
+            }
+            const QByteArray& part = resp.parts.at(*sent % resp.parts.size());
+            s->write("--part\r\nContent-Type: " + resp.partType +
+                     "\r\nContent-Length: " + QByteArray::number(part.size()) + "\r\n\r\n" + part + "\r\n");
+            ++*sent;
+        };
+        connect(clock, &QTimer::timeout, s, next);
+        next();
+        clock->start(resp.partEveryMs);
     }
 
     FakeHttpServer* m_owner;
@@ -610,7 +652,7 @@ FakeResponse FakeHttpServer::withRange(const FakeRequest& request, FakeResponse 
 {
     const QByteArray range = request.header("Range").trimmed();
     if (!range.startsWith("bytes=") || resp.status != 200 || resp.body.isEmpty() || !resp.raw.isEmpty() ||
-        resp.streamSize >= 0 || resp.neverAnswer || resp.dropConnection)
+        resp.streamSize >= 0 || !resp.parts.isEmpty() || resp.neverAnswer || resp.dropConnection)
         return resp;
     for (const auto& h : resp.headers)
         if (h.first.compare("Content-Length", Qt::CaseInsensitive) == 0 ||

@@ -62,6 +62,10 @@ struct FakeResponse {
     qint64 streamSize = -1;      // when set: a body of this many bytes, made up as the client takes it
     bool streamChunked = true;   // ...sent chunked, else read until the connection closes
     bool streamInHead = false;   // ...sent as one header line that never ends
+    QList<QByteArray> parts;     // when set: a multipart/x-mixed-replace answer of these parts, in turn,
+    QByteArray partType;         // ...each of this type,
+    int partEveryMs = 0;         // ...one every so many milliseconds,
+    int partCount = 0;           // ...until this many have gone; then the connection closes
 
     FakeResponse() = default;
     FakeResponse(int status, QByteArray body, RawHeaders headers = {});
@@ -84,6 +88,10 @@ struct FakeResponse {
     // connection is held open until the client gives up or the server ends.
     static FakeResponse headersThenNothing(const RawHeaders& headers = {}, qint64 claimedLength = 1000000,
                                            int status = 200);
+    // A camera's moving picture: a multipart/x-mixed-replace answer that sends the pictures in turn,
+    // one every everyMs, count of them in all (a bounded stream), then closes.
+    static FakeResponse pictureStream(const QList<QByteArray>& pictures, int everyMs, int count,
+                                      const QByteArray& type = "image/jpeg");
     // A chunked body whose chunks arrive and whose closing zero-size chunk never does.
     static FakeResponse chunkedThenStop(const QList<QByteArray>& chunks, int status = 200);
     // A whole 200 reply of body sent in chunks of 64 KB, without a Content-Length.
