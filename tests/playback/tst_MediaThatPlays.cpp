@@ -39,8 +39,8 @@ bool playedToItsEnd(QWebEnginePage* page)
 // keeps loading. Nothing is told then, and the window stays while its media plays to its end. The
 // plays that show nothing are still told at the play's bound; a page the play went on to whose
 // media the program cannot see is left to the user, with nothing told and nothing counted.
-// One table over every road into the web window; the roads of the Embedded Media page and those of
-// a web page run as two classes, so each stays well within its time on a loaded machine.
+// One table over every road into the web window; the roads run as classes of their own, so each
+// stays well within its time on a loaded machine.
 class MediaThatPlays : public QObject {
     Q_OBJECT
 
@@ -424,20 +424,34 @@ private slots:
     }
 };
 
-// The Embedded Media page: the catalogue's embed HTML and Test First.
+// The Embedded Media page: the catalogue's embed HTML, and Test First.
 class tst_MediaThatPlays : public MediaThatPlays {
     Q_OBJECT
 public:
-    tst_MediaThatPlays() : MediaThatPlays({"embed", "test"}) {}
+    tst_MediaThatPlays() : MediaThatPlays({"embed"}) {}
 };
 
-// A web page: by address, the page whose video the finder looks for, and a camera's own address.
+class tst_MediaThatPlaysOnTestFirst : public MediaThatPlays {
+    Q_OBJECT
+public:
+    tst_MediaThatPlaysOnTestFirst() : MediaThatPlays({"test"}) {}
+};
+
+// A web page: by address and a camera's own address, and the page whose video the finder looks for.
 class tst_MediaThatPlaysInPages : public MediaThatPlays {
     Q_OBJECT
 public:
-    tst_MediaThatPlaysInPages() : MediaThatPlays({"address", "finder", "camera"}) {}
+    tst_MediaThatPlaysInPages() : MediaThatPlays({"address", "camera"}) {}
+};
+
+class tst_MediaThatPlaysFound : public MediaThatPlays {
+    Q_OBJECT
+public:
+    tst_MediaThatPlaysFound() : MediaThatPlays({"finder"}) {}
 };
 
 CORVANE_TEST(tst_MediaThatPlays)
+CORVANE_TEST(tst_MediaThatPlaysOnTestFirst)
 CORVANE_TEST(tst_MediaThatPlaysInPages)
+CORVANE_TEST(tst_MediaThatPlaysFound)
 #include "tst_MediaThatPlays.moc"
