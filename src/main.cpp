@@ -12,6 +12,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--check-picture") == 0) {
         QCoreApplication app(argc, argv);
         const QImage picture = modUsefulFunctions::decodePictureFile(QString::fromLocal8Bit(argv[2]), QSize(120, 90));
+        modUsefulFunctions::endPictureDecoders(); // none is left behind
         std::printf("%s\n",
                     picture.isNull()
                         ? "no picture"

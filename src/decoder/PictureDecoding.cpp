@@ -7,6 +7,7 @@
 #include "decoder/PictureDecoding.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
@@ -462,32 +463,56 @@ QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits, b
     std::optional<Plan> plan = planOf(bytes);
     if (!plan)
         return QImage();
-    const QSize target = targetOf(plan->size, fit, enlarge, limits.pixels, plan->scalesWhileReading);
-    const bool smaller = target.width() < plan->size.width() && target.height() < plan->size.height();
-    const bool scaled = plan->scalesWhileReading && smaller;
-    quint64 held = plan->held;
-    if (plan->format == "jpeg")
-        held += jpegPictureHeld(plan->size, scaled ? target : plan->size);
-    if (held > quint64(limits.working))
-        return QImage(); // could never fit: no decoder is started for it
-
     QBuffer device;
     device.setData(plan->bytes.isEmpty() ? bytes : plan->bytes);
     plan->bytes.clear();
     device.open(QIODevice::ReadOnly);
-    // Only the plug-in of the format its bytes show, never one guessed from its content.
+    // Only the plug-in of the format its bytes show, never one guessed from its content. What its
+    // decoder may take is bounded here and by the helper's caps, not by the reader's own limit.
+    QImageReader::setAllocationLimit(int(limits.working >> 20) + 1);
     QImageReader reader(&device, plan->format);
     reader.setAutoDetectImageFormat(false);
-    if (scaled)
-        reader.setScaledSize(target);
+    // A camera's photo is shown the way up it was taken, as its own data says, as browsers show it:
+    // the sizes below are the upright picture's, the size read is the decoder's own way round.
+    reader.setAutoTransform(true);
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? plan->size.transposed() : plan->size;
+    const auto asRead = [turned](const QSize& size) { return turned ? size.transposed() : size; };
+    const auto readsScaled = [&](const QSize& target) {
+        return plan->scalesWhileReading && target.width() < upright.width() && target.height() < upright.height();
+    };
+    const auto held = [&](const QSize& target) {
+        quint64 total = plan->held;
+        if (plan->format == "jpeg")
+            total += jpegPictureHeld(plan->size, readsScaled(target) ? asRead(target) : plan->size);
+        return total;
+    };
+    QSize target = targetOf(upright, fit, enlarge, limits.pixels, plan->scalesWhileReading);
+    // Asked whole, a picture its decoder cannot hold at that size comes out at the largest of the
+    // decoder's own scales it can (a large progressive JPEG keeps every coefficient besides).
+    for (int halved = 1; !fit.isValid() && readsScaled(target) && held(target) > quint64(limits.working) &&
+                         halved < 8 && target.width() > 1 && target.height() > 1;
+         halved *= 2)
+        target = QSize((target.width() + 1) / 2, (target.height() + 1) / 2);
+    if (held(target) > quint64(limits.working))
+        return QImage(); // could never fit: no decoder is started for it
+
+    if (readsScaled(target))
+        reader.setScaledSize(asRead(target));
     QImage picture = reader.read();
     device.close();
     if (picture.isNull())
         return QImage();
-    if (fit.isValid() && (enlarge || picture.size() != target))
-        return resizeImage(picture, target.width(), target.height(), false);
-    if (picture.size() != target)
-        picture = picture.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Brought to the size it is shown at from the size it came out at (now upright).
+    const QSize shown = fit.isValid() ? targetOf(picture.size(), fit, enlarge, limits.pixels, false) : target;
+    const QColorSpace colours = picture.colorSpace();
+    if (picture.size() != shown)
+        picture = resizeImage(picture, shown.width(), shown.height(), false);
+    // Shown in the colours its profile names, as browsers show it: the program draws in sRGB.
+    if (colours.isValid() && colours != QColorSpace(QColorSpace::SRgb)) {
+        picture.setColorSpace(colours);
+        picture.convertToColorSpace(QColorSpace::SRgb);
+    }
     // 32-bit colour without alpha is laid out as with it (0xffRRGGBB): it goes as it is.
     return picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
                ? picture

@@ -1,5 +1,6 @@
 #include "feeds/PictureCache.h"
 
+#include "net/PictureHttp.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 #include "platform/SaveFile.h"
@@ -119,8 +120,9 @@ constexpr int kLookEveryMs = 50;
 // decode keeps no picture's socket unread, and one listing's dear pictures never hold another
 // listing's, nor the channel's picture: a listing stopped ends its decodes there and then. The
 // bodies that wait for a decode are the listing's to bound: while they hold more than this, the
-// listing asks for no further picture (those under way go on), so the reads that other listings
-// and hosts share are never held by bodies waiting here.
+// listing asks for no further picture and its pictures under way read no further (their clocks
+// stand, as for the shared bytes), so the bytes that other listings and hosts share are never held
+// by bodies waiting here, and the listing holds at most this beside its share of those.
 constexpr int kDecodersPerListing = 2;
 constexpr qint64 kWaitingForDecodeAtMost = 48LL * 1024 * 1024;
 
@@ -187,6 +189,7 @@ struct ListingThumbnails::Downloads {
     // Whole bodies waiting for a decode, by item: the earliest item first, as the rows want them.
     std::map<int, modUsefulFunctions::FetchResult> bodies;
     qint64 waitingBytes = 0;
+    const std::shared_ptr<modUsefulFunctions::PictureGate> gate = std::make_shared<modUsefulFunctions::PictureGate>();
     bool fetchesOver = false; // no further body comes
 
     bool stopped() const { return stop || (job && job->cancelled()); }
@@ -213,6 +216,7 @@ void ListingThumbnails::Downloads::decode()
             result = std::move(first->second);
             bodies.erase(first);
             waitingBytes -= result.body.size();
+            gate->setOpen(waitingBytes <= kWaitingForDecodeAtMost);
         }
         QImage thumbnail = modUsefulFunctions::pictureOf(result, kThumbnailSize, stopNow);
         result = {}; // the body goes before the row is told
@@ -243,6 +247,7 @@ void ListingThumbnails::Downloads::run()
     clock.start();
     QEventLoop loop;
     modUsefulFunctions::FetchGroup group;
+    group.setGate(gate);
     std::vector<std::unique_ptr<QThread>> decoders;
 
     std::function<void()> askWhatMayGo;
@@ -260,6 +265,7 @@ void ListingThumbnails::Downloads::run()
             if (r.kind == modUsefulFunctions::FetchResult::Body) {
                 waitingBytes += r.body.size();
                 bodies.emplace(item.item, r);
+                gate->setOpen(waitingBytes <= kWaitingForDecodeAtMost);
             } else {
                 ended.insert(item.item, QImage()); // nothing to decode: no picture
             }

@@ -143,26 +143,31 @@ public:
     {
         QList<Helper> gone;
         std::optional<Helper> taken;
-        {
-            QMutexLocker lock(&m_mutex);
-            while (!m_ended && m_busy >= kMostBusy) {
-                if (stop())
+        for (;;) {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_ended)
                     return std::nullopt;
+                if (m_busy < kMostBusy) {
+                    while (!m_ready.isEmpty() && !taken) {
+                        Helper h = m_ready.takeFirst();
+                        if (alive(h))
+                            taken = h;
+                        else
+                            gone << h; // ended while it waited (killed from outside)
+                    }
+                    if (!taken)
+                        taken = spawn(); // none ready: this picture pays for the start
+                    if (taken)
+                        ++m_busy;
+                    break;
+                }
                 m_freed.wait(&m_mutex, kSliceMs);
             }
-            if (m_ended)
+            // Not under the lock: on the window's thread it lets the window's events run, which
+            // may decode a picture of their own.
+            if (stop())
                 return std::nullopt;
-            while (!m_ready.isEmpty() && !taken) {
-                Helper h = m_ready.takeFirst();
-                if (alive(h))
-                    taken = h;
-                else
-                    gone << h; // ended while it waited (killed from outside)
-            }
-            if (!taken)
-                taken = spawn(); // none ready: this picture pays for the start
-            if (taken)
-                ++m_busy;
         }
         for (const Helper& h : std::as_const(gone))
             finish(h);
@@ -273,6 +278,11 @@ private:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
         posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+#ifndef __SANITIZE_ADDRESS__
+        // What decoders say of the pictures they are given (libpng's errors among it) is for no one;
+        // the sanitizer build keeps it, for its own reports.
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+#endif
         pid_t pid = -1;
         const int failed = ::posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);

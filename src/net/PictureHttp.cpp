@@ -240,10 +240,42 @@ qint64 chunkSizeOf(QByteArray line)
 
 } // namespace
 
-PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, std::function<void()> onEnd)
+bool PictureGate::admit(const void* key, std::function<void()> wake)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_open) {
+        m_waiting.erase(key);
+        return true;
+    }
+    m_waiting[key] = std::move(wake);
+    return false;
+}
+
+void PictureGate::forget(const void* key)
+{
+    QMutexLocker lock(&m_mutex);
+    m_waiting.erase(key);
+}
+
+void PictureGate::setOpen(bool open)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_open == open)
+        return;
+    m_open = open;
+    if (!open)
+        return;
+    for (auto& [key, wake] : m_waiting)
+        wake(); // only posts: each reader takes it on its own thread
+    m_waiting.clear();
+}
+
+PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, std::function<void()> onEnd,
+                         std::shared_ptr<PictureGate> gate)
     : m_url(url), m_proxy(proxy), m_forwardProxy(proxy.type() == QNetworkProxy::HttpProxy && !isHttps(url)),
       m_limit(pictureLimit()), m_timeoutMs(timeoutSec > 0 ? timeoutSec * 1000 : 0),
-      m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd)), m_sharedWaitLeft(m_timeoutMs)
+      m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd)), m_gate(std::move(gate)),
+      m_sharedWaitLeft(m_timeoutMs)
 {
     const bool secure = isHttps(url);
     QTcpSocket* socket = secure ? new QSslSocket : new QTcpSocket;
@@ -289,6 +321,8 @@ PictureHttp::~PictureHttp()
     m_ended = true; // whatever the socket says as it goes is not heard
     m_socket->abort();
     m_share.reset(); // no wake comes after this, and what it held goes back
+    if (m_gate)
+        m_gate->forget(this);
 }
 
 void PictureHttp::cancel()
@@ -635,6 +669,8 @@ PictureHttp::Room PictureHttp::roomFor(qsizetype inputBytes)
             QMetaObject::invokeMethod(
                 socket, [this] { resume(); }, Qt::QueuedConnection);
         };
+        if (m_gate && !m_gate->admit(this, wake))
+            return Room::Wait;
         switch (m_share->ask(draw, wake)) {
         case PictureShare::Asked::Granted:
             break;

@@ -11,11 +11,13 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QNetworkProxy>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QTcpSocket;
@@ -58,13 +60,32 @@ private:
     bool m_entered = false;
 };
 
+// A bound of one listing's own on its pictures: while it is closed (the listing's bodies that wait
+// for their decode hold more than it allows), the listing's pictures under way draw nothing more
+// on the shared bytes and wait as for those, their sockets unread and their clocks standing, until
+// it opens. Safe from any thread.
+class PictureGate {
+public:
+    // Open: true. Closed: wake is kept under key and called (it only posts) once the gate opens.
+    bool admit(const void* key, std::function<void()> wake);
+    void forget(const void* key);
+    void setOpen(bool open);
+
+private:
+    QMutex m_mutex;
+    bool m_open = true;
+    std::map<const void*, std::function<void()>> m_waiting;
+};
+
 class PictureHttp : public Hop {
 public:
     // A head (status line and headers, 1xx heads included) longer than this is a failed picture.
     static constexpr qint64 kHeadLimit = 64 * 1024;
 
-    // Goes out at once through proxy (NoProxy: straight); onEnd is called once, when it ended.
-    PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, std::function<void()> onEnd);
+    // Goes out at once through proxy (NoProxy: straight); onEnd is called once, when it ended. A
+    // gate, when given, bounds it with the other pictures of its listing.
+    PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeoutSec, std::function<void()> onEnd,
+                std::shared_ptr<PictureGate> gate = nullptr);
     ~PictureHttp() override;
     PictureHttp(const PictureHttp&) = delete;
     PictureHttp& operator=(const PictureHttp&) = delete;
@@ -107,7 +128,8 @@ private:
     qint64 m_received = 0;                 // body bytes as they came (chunk framing left out), before unpacking
     qint64 m_known = -1;                   // the body's length, when its head names it and it comes unpacked
     std::shared_ptr<PictureShare> m_share; // what the body draws on the pictures' shared bytes
-    bool m_waiting = false;                // for shared bytes: the socket is not read meanwhile
+    const std::shared_ptr<PictureGate> m_gate;
+    bool m_waiting = false; // for shared bytes: the socket is not read meanwhile
     // A wait for shared bytes is not the host's time: the clock stands meanwhile, for at most the
     // picture's own time again in all, so what the other pictures hold delays it but cannot end it.
     qint64 m_clockLeft = -1;    // of the host's time, when the wait began

@@ -82,7 +82,8 @@ QByteArray proxySettingsKey(const QString& mode, const QString& server, int port
                             const QString& password)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString& part : {mode, server, QString::number(port), QString::number(useAuth ? 1 : 0), user, password}) {
+    for (const QString& part :
+         {mode, server, QString::number(port), QString::number(useAuth ? 1 : 0), user, password}) {
         const QByteArray bytes = part.toUtf8();
         hash.addData(QByteArray::number(bytes.size()) + ':'); // "ab"+"c" is not "a"+"bc"
         hash.addData(bytes);

@@ -14,9 +14,8 @@ namespace modUsefulFunctions {
 // The proxy settings a request goes out with, as demands tell them apart: the mode, and in the
 // manual mode the server, port and credentials (the password only as a hash, so no further copy of
 // it is kept).
-QByteArray proxySettingsKey(const QString& mode, const QString& server = QString(), int port = 0,
-                            bool useAuth = false, const QString& user = QString(),
-                            const QString& password = QString());
+QByteArray proxySettingsKey(const QString& mode, const QString& server = QString(), int port = 0, bool useAuth = false,
+                            const QString& user = QString(), const QString& password = QString());
 // The key of the settings in force now (read from the preferences and the password store).
 QByteArray proxySettingsInForce();
 // A request that went out with these settings met the proxy's demand. From any thread; told on

@@ -24,12 +24,12 @@ struct RawReply {
     QByteArray body;
     QByteArray location;
     QByteArray contentType;
-    bool proxyAuth = false;           // the proxy refused us (407)
-    bool deviceFailed = false;        // the body's device refused a write
-    bool cancelled = false;           // the wait was ended before the reply (NoReply)
-    bool timedOut = false;            // its time ran out before the reply was whole (NoReply)
-    bool aborted = false;             // ended by us (or its asker was cancelled): what it made goes at once
-    qint64 received = 0;              // body bytes as they came on the wire, whatever the outcome
+    bool proxyAuth = false;    // the proxy refused us (407)
+    bool deviceFailed = false; // the body's device refused a write
+    bool cancelled = false;    // the wait was ended before the reply (NoReply)
+    bool timedOut = false;     // its time ran out before the reply was whole (NoReply)
+    bool aborted = false;      // ended by us (or its asker was cancelled): what it made goes at once
+    qint64 received = 0;       // body bytes as they came on the wire, whatever the outcome
 };
 
 // One request on the wire and the reading of its reply. It goes out at once and ends (its owner's

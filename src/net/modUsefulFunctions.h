@@ -19,6 +19,8 @@ class QWidget;
 
 namespace modUsefulFunctions {
 
+class PictureGate;
+
 // ---- fetch ----
 
 // What a fetch came to, redirects followed.
@@ -116,6 +118,8 @@ public:
     void start(const QString& url, int timeout, Done done);
     // Ends every fetch under way now, as a cancel; their done is not called. Their requests go at once.
     void abortAll();
+    // The gate that bounds the group's pictures with each other (those started from now on).
+    void setGate(std::shared_ptr<PictureGate> gate);
     int underWay() const;
 
 private:

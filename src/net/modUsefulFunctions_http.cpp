@@ -889,6 +889,7 @@ struct FetchGroup::Private {
 
     QObject context; // the ends of requests come back through it
     std::map<quint64, std::unique_ptr<Chain>> chains;
+    std::shared_ptr<PictureGate> gate;
     quint64 serial = 0;
 
     void later(std::function<void()> fn) { QMetaObject::invokeMethod(&context, std::move(fn), Qt::QueuedConnection); }
@@ -904,8 +905,8 @@ struct FetchGroup::Private {
         // Every fetch of a group is a picture's. Each has its own connection, so a silent host
         // keeps no other request waiting; the end is taken from the event loop, since the reader
         // may be in the middle of a signal of its socket.
-        c.hop = std::make_unique<PictureHttp>(c.url, c.proxy.proxy, c.timeout,
-                                              [this, id] { later([this, id] { hopEnded(id); }); });
+        c.hop = std::make_unique<PictureHttp>(
+            c.url, c.proxy.proxy, c.timeout, [this, id] { later([this, id] { hopEnded(id); }); }, gate);
     }
 
     void hopEnded(quint64 id)
@@ -971,6 +972,11 @@ void FetchGroup::abortAll()
     for (auto& [id, chain] : chains)
         if (chain->hop)
             chain->hop->cancel();
+}
+
+void FetchGroup::setGate(std::shared_ptr<PictureGate> gate)
+{
+    d->gate = std::move(gate);
 }
 
 int FetchGroup::underWay() const

@@ -456,6 +456,50 @@ private slots:
         QCOMPARE(photos, 2 * kPhotosEach);
     }
 
+    // Bodies that wait for their decode are bounded by their listing: hosts that send many large
+    // photos at once, faster than they can be decoded, make the listing wait (its pictures'
+    // clocks standing), not hold them all; and the listing ends.
+    void bodiesWaitingForTheirDecodeAreBounded()
+    {
+        if (const char* why = PeakMemory::unmeasurable())
+            QSKIP(why);
+        const QByteArray photo = testsupport::photoJpeg(3000, 2000, 94, 2); // about 5.2 MB
+        constexpr int kHosts = 10, kEach = 10;
+        std::vector<std::unique_ptr<FakeHttpServer>> hosts;
+        FakeHttpServer pageHost;
+        QByteArray page;
+        for (int h = 0, item = 0; h < kHosts; ++h) {
+            hosts.push_back(std::make_unique<FakeHttpServer>());
+            hosts.back()->route(QStringLiteral("/photo"), FakeResponse::streamedBody(photo));
+            for (int i = 0; i < kEach; ++i, ++item)
+                page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
+                            .arg(item)
+                            .arg(hosts.back()->url(QStringLiteral("/photo?n=%1").arg(i)))
+                            .toUtf8();
+        }
+        pageHost.route(QStringLiteral("/page"), 200, page);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(pageHost.url(QStringLiteral("/page")));
+        request.thumbnails.timeout = 3;
+        int rows = 0, photos = 0;
+        feeds::EpisodeSink sink;
+        sink.row = [&](const feeds::EpisodeRow& row) {
+            ++rows;
+            photos += row.thumbnail.size() == QSize(120, 80);
+        };
+        const PeakMemory peak;
+        QVERIFY(peak.started());
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        const qint64 grewKb = peak.grewKb();
+        QCOMPARE(rows, kHosts * kEach);
+        QVERIFY(photos > 0);
+        // 48 MB waiting for their decode (and what pictures already given their room finish with
+        // as the gate closes: at most the 48 MB of the bytes pictures share), those 48 MB, 256 KB
+        // of each picture under way, and the fake hosts' own: 215-235 MB measured. Held whole, the
+        // 520 MB of photos grew it by 490-505 MB.
+        QVERIFY2(grewKb < 300 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
+    }
+
     // One channel's pictures never hold another's: a listing whose pictures cost their decoder
     // minutes is replaced 3 s on by a listing of another channel, whose pictures are on another
     // host. The first ends at once, its decodes with it (their helpers ended), and the second lists

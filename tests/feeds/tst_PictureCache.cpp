@@ -383,6 +383,8 @@ private slots:
             {"animated WebP of two 3200 x 2000 frames", testsupport::animatedWebp(3200, 2000, 2)},
             {QStringLiteral("%1 MB photo").arg(largest.size() / 1024 / 1024), largest},
             {"PNG beyond the pixel bound", testsupport::blankPng(4000, 3000)},
+            {"8-bit RGBA PNG of 6000 x 6000", testsupport::blankRgbaPng(6000, 6000)},
+            {"progressive 6000 x 4000 in full colour", photoJpegOf(6000, 4000, {90, true, true, JpegKind::Rgb, false})},
             {"baseline JPEG naming 20,000 x 20,000",
              testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000))},
         };
@@ -399,6 +401,38 @@ private slots:
         const QImage picture = onRoadWithinBounds(road, file);
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(!picture.isNull());
+    }
+
+    // A picture shows as a browser shows it: a camera's photo the way up it was taken, as its own
+    // data says, and in the colours its profile names, on every road.
+    void shownTheWayUpAndInItsColours_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("road");
+        QTest::addColumn<bool>("landscape");
+        const QByteArray upright = testsupport::photoJpegOf(400, 300, {});
+        const QByteArray turned = testsupport::jpegWithOrientation(testsupport::photoJpegOf(300, 400, {}), 6);
+        const QByteArray wide = testsupport::jpegInColourSpace(400, 300, Qt::red, QColorSpace::ProPhotoRgb);
+        QVERIFY(wide.contains("ICC_PROFILE"));
+        QVERIFY(QImage::fromData(wide).pixelColor(200, 150).red() < 200); // stored otherwise than shown
+        for (const char* road : kRoads) {
+            QTest::addRow("landscape, %s", road) << upright << QByteArray(road) << true;
+            QTest::addRow("portrait turned by its data, %s", road) << turned << QByteArray(road) << true;
+            QTest::addRow("red in a wide profile, %s", road) << wide << QByteArray(road) << true;
+        }
+    }
+    void shownTheWayUpAndInItsColours()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, road);
+        QFETCH(bool, landscape);
+        const QImage picture = onRoad(road, file);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.width() > picture.height(), landscape);
+        if (file.contains("ICC_PROFILE")) {
+            const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            QVERIFY2(middle.red() > 230 && middle.green() < 40 && middle.blue() < 40, qPrintable(middle.name()));
+        }
     }
 
     // Only JPEG, PNG, GIF, BMP, ICO and WebP are pictures: a small one of each shows, and every

@@ -106,6 +106,13 @@ FakeResponse FakeResponse::headersThenNothing(const RawHeaders& headers, qint64 
     return r;
 }
 
+FakeResponse FakeResponse::streamedBody(const QByteArray& body)
+{
+    FakeResponse r = streamed(body.size(), false);
+    r.body = body;
+    return r;
+}
+
 FakeResponse FakeResponse::chunked(const QByteArray& body)
 {
     FakeResponse r;
@@ -515,11 +522,12 @@ protected:
         s->write(head);
         auto left = std::make_shared<qint64>(resp.streamSize);
         const bool chunked = resp.streamChunked && !resp.streamInHead;
-        auto more = [this, s, left, chunked] {
+        const QByteArray body = resp.body; // its bytes, where it has any; else 'x's
+        auto more = [this, s, left, chunked, body, size = resp.streamSize] {
             constexpr qint64 kPiece = 64 * 1024;
             while (*left > 0 && s->bytesToWrite() < 4 * kPiece) {
                 const qint64 n = qMin(*left, kPiece);
-                const QByteArray piece(n, 'x');
+                const QByteArray piece = body.isEmpty() ? QByteArray(n, 'x') : body.mid(size - *left, n);
                 s->write(chunked ? QByteArray::number(n, 16) + "\r\n" + piece + "\r\n" : piece);
                 *left -= n;
                 m_owner->m_streamed.fetchAndAddRelaxed(n);

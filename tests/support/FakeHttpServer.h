@@ -84,6 +84,9 @@ struct FakeResponse {
     // A body of size bytes without Content-Length, written only as fast as the client reads it,
     // so a huge one costs the server no memory; FakeHttpServer::bytesStreamed() counts what went.
     static FakeResponse streamed(qint64 size, bool chunked = true);
+    // body, without a length, until the close, written only as fast as the client reads it: a fake
+    // host that sends many large pictures at once holds none of them in its own memory.
+    static FakeResponse streamedBody(const QByteArray& body);
     // The head arrives (status, headers, a Content-Length of claimedLength) and then nothing: the
     // connection is held open until the client gives up or the server ends.
     static FakeResponse headersThenNothing(const RawHeaders& headers = {}, qint64 claimedLength = 1000000,

@@ -1,6 +1,7 @@
 #include "TestPictures.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageWriter>
 #include <QRandomGenerator>
@@ -85,15 +86,17 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
     return out + crc;
 }
 
-QByteArray blankPng(int w, int h, bool sixteenBitRgba)
+namespace {
+
+// A PNG of w x h, all zero, at depth bits a sample of colour type kind, its rows packed as made.
+QByteArray zeroPng(int w, int h, int depth, int kind, qsizetype rowBytes)
 {
     QByteArray head(13, '\0');
     qToBigEndian<quint32>(quint32(w), head.data());
     qToBigEndian<quint32>(quint32(h), head.data() + 4);
-    head[8] = char(sixteenBitRgba ? 16 : 1);
-    head[9] = char(sixteenBitRgba ? 6 : 0);
-    const qsizetype rowBytes = 1 + (sixteenBitRgba ? qsizetype(w) * 8 : (qsizetype(w) + 7) / 8);
-    const QByteArray row(rowBytes, '\0');
+    head[8] = char(depth);
+    head[9] = char(kind);
+    const QByteArray row(1 + rowBytes, '\0');
     z_stream zs{};
     deflateInit(&zs, Z_BEST_COMPRESSION);
     QByteArray packed;
@@ -112,6 +115,18 @@ QByteArray blankPng(int w, int h, bool sixteenBitRgba)
     deflateEnd(&zs);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", head) + pngChunk("IDAT", packed) +
            pngChunk("IEND", QByteArray());
+}
+
+} // namespace
+
+QByteArray blankPng(int w, int h, bool sixteenBitRgba)
+{
+    return sixteenBitRgba ? zeroPng(w, h, 16, 6, qsizetype(w) * 8) : zeroPng(w, h, 1, 0, (qsizetype(w) + 7) / 8);
+}
+
+QByteArray blankRgbaPng(int w, int h)
+{
+    return zeroPng(w, h, 8, 6, qsizetype(w) * 4);
 }
 
 QByteArray iconHolding(const QByteArray& entry)
@@ -185,7 +200,13 @@ QList<QByteArray> jpegSegments(const QByteArray& jpeg)
 
 QByteArray photoJpegOf(int w, int h, const JpegKind& kind, quint32 seed)
 {
-    const QImage image = photoImage(w, h, seed);
+    QImage image = photoImage(w, h, seed);
+    if (!kind.noise)
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] = qRgb(x * 255 / w, y * 255 / h, 128);
+        }
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -415,6 +436,32 @@ QByteArray animatedWebp(int w, int h, int frames)
     QByteArray size(4, '\0');
     qToLittleEndian<quint32>(quint32(body.size()), size.data());
     return riff + size + body;
+}
+
+QByteArray jpegWithOrientation(const QByteArray& jpeg, int orientation)
+{
+    // Exif: a big-endian TIFF head and one directory of one entry, the orientation (a short).
+    QByteArray exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 24);
+    exif.append(char(0)).append(char(orientation)).append(QByteArray(2, '\0'));
+    exif.append(QByteArray(4, '\0')); // no next directory
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF));
+    return jpeg.left(2) + segment + exif + jpeg.mid(2);
+}
+
+QByteArray jpegInColourSpace(int w, int h, const QColor& colour, const QColorSpace& profile)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    picture.fill(colour);
+    picture.setColorSpace(QColorSpace::SRgb);
+    picture.convertToColorSpace(profile);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    writer.write(picture);
+    return bytes;
 }
 
 } // namespace testsupport

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QColorSpace>
 #include <QSize>
 
 namespace testsupport {
@@ -33,6 +34,7 @@ struct JpegKind {
     bool progressive = false;
     bool fullChroma = false; // 4:4:4 (else 4:2:0)
     enum Colour { Rgb, Grey, Cmyk } colour = Rgb;
+    bool noise = true; // else the gradient alone: a large picture in few bytes
 };
 // A photo-like picture of w x h (colour noise over a gradient) as a JPEG of kind.
 QByteArray photoJpegOf(int w, int h, const JpegKind& kind, quint32 seed = 1);
@@ -57,5 +59,12 @@ QByteArray iconOfEntries(const QByteArray& entry, int entries);
 QByteArray pngWithText(int w, int h, const QByteArray& text);
 // An animated WebP of frames frames of w x h, each a lossy picture of its own.
 QByteArray animatedWebp(int w, int h, int frames);
+// jpeg carrying Exif data whose orientation is orientation (6: to be turned a quarter clockwise).
+QByteArray jpegWithOrientation(const QByteArray& jpeg, int orientation);
+// A JPEG of w x h in one colour, given in sRGB, stored in the colours of profile (and its profile
+// carried along), as a photo of a wider gamut camera is.
+QByteArray jpegInColourSpace(int w, int h, const QColor& colour, const QColorSpace& profile);
+// A PNG of w x h of 8-bit RGBA, all zero (a large one is a few kilobytes).
+QByteArray blankRgbaPng(int w, int h);
 
 } // namespace testsupport
