@@ -102,8 +102,9 @@ void setThumbnail(clsFeed& feed, int i, const QImage& downloadedThumbnail, const
 }
 
 // The pace of a listing's downloads. A host has a few asked at a time (one manager's connections
-// to it); one that has heard nothing for a moment no longer counts, so another is asked beside it,
-// up to kMostUnderWay of the host's. Once a download of a host has used its whole time with nothing
+// to it); a download counts while it is new or its host is sending it, and one whose host has sent
+// nothing for a moment no longer does, so another is asked beside it, up to kMostUnderWay of the
+// host's. Once a download of a host has used its whole time with nothing
 // of that host back since it was asked, the host is silent: the rest of its pictures are asked at
 // once, each with its own time, so an answering one among them still shows and a silent host costs
 // about one more time-out however many pictures it holds. No picture is ever written off. A
@@ -166,10 +167,16 @@ struct ListingThumbnails::Downloads {
         QString address;
         QString host;
     };
+    struct UnderWay {
+        qint64 asked = 0;    // when it was asked (pool clock, ms)
+        quint64 id = 0;      // its fetch
+        qint64 heard = 0;    // the bytes it had heard at the last look
+        qint64 heardAt = -1; // when that last grew
+    };
     struct Host {
         QList<qsizetype> waiting; // its items in queue, in item order
         qsizetype next = 0;       // the next of waiting to ask
-        QList<qint64> asked;      // when each of its downloads under way was asked (pool clock, ms)
+        QList<UnderWay> asked;    // its downloads under way
         qint64 lastAnswer = -1;   // when one of its downloads last came back within its time
         bool silent = false;      // one used its whole time with nothing of the host back meanwhile
     };
@@ -219,6 +226,7 @@ void ListingThumbnails::Downloads::decode()
             gate->setOpen(waitingBytes <= kWaitingForDecodeAtMost);
         }
         QImage thumbnail = modUsefulFunctions::pictureOf(result, kThumbnailSize, stopNow);
+        if (qEnvironmentVariableIsSet("CV_DEBUG"))
         result = {}; // the body goes before the row is told
         QMutexLocker lock(&mutex);
         if (stopped())
@@ -250,12 +258,16 @@ void ListingThumbnails::Downloads::run()
     group.setGate(gate);
     std::vector<std::unique_ptr<QThread>> decoders;
 
+    QHash<qsizetype, quint64> ids; // item in queue -> its fetch
+
     std::function<void()> askWhatMayGo;
     auto onEnd = [&](qsizetype k, qint64 askedAt, const modUsefulFunctions::FetchResult& r) {
         const Item& item = queue.at(k);
         Host& host = hosts[item.host];
-        host.asked.removeOne(askedAt);
+        const quint64 id = ids.take(k);
+        host.asked.removeIf([id](const UnderWay& u) { return u.id == id; });
         --underWay;
+        if (qEnvironmentVariableIsSet("CV_DEBUG"))
         if (!r.timedOut)
             host.lastAnswer = clock.elapsed();
         else if (host.lastAnswer < askedAt)
@@ -290,18 +302,30 @@ void ListingThumbnails::Downloads::run()
         const qint64 now = clock.elapsed();
         for (const QString& name : std::as_const(order)) {
             Host& host = hosts[name];
+            // A download counts while it is new or its host is sending it: one whose host has sent
+            // nothing for a moment lets another go beside it.
+            for (UnderWay& u : host.asked) {
+                const qint64 heard = group.heard(u.id);
+                if (heard != u.heard) {
+                    u.heard = heard;
+                    u.heardAt = now;
+                }
+            }
             while (host.next < host.waiting.size() && underWay < kMostAtOnce) {
                 if (!host.silent) {
-                    const auto young = std::count_if(host.asked.cbegin(), host.asked.cend(),
-                                                     [&](qint64 at) { return now - at < quietAfterMs; });
-                    if (young >= kAtATime || host.asked.size() >= kMostUnderWay)
+                    const auto busy = std::count_if(host.asked.cbegin(), host.asked.cend(), [&](const UnderWay& u) {
+                        return now - u.asked < quietAfterMs || (u.heardAt >= 0 && now - u.heardAt < quietAfterMs);
+                    });
+                    if (busy >= kAtATime || host.asked.size() >= kMostUnderWay)
                         break;
                 }
                 const qsizetype k = host.waiting.at(host.next++);
-                host.asked << now;
                 ++underWay;
-                group.start(queue.at(k).address, timeout,
-                            [&onEnd, k, now](const modUsefulFunctions::FetchResult& r) { onEnd(k, now, r); });
+                const quint64 id =
+                    group.start(queue.at(k).address, timeout,
+                                [&onEnd, k, now](const modUsefulFunctions::FetchResult& r) { onEnd(k, now, r); });
+                ids.insert(k, id);
+                host.asked << UnderWay{now, id, 0, -1};
             }
         }
     };

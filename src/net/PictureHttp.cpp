@@ -40,9 +40,10 @@ constexpr qint64 kMostUnpackedPerByte = 1032;
 // each of a group (its host). A share is given what it asks only where every share could still
 // reach its claim in some order (each claim is within the whole), so shares that hold a part and
 // wait for more never wait on each other for good. Among the waiting, the group that holds least
-// goes first, and a group beyond its even part of the whole (the whole by the groups under way)
-// is given more only where no other group's share could be: so no host's pictures can keep
-// another's from reading, however many and however slow they are. Each is woken on its own thread.
+// goes first (and within it the share that holds least), and a group beyond its even part of the
+// whole (the whole by the groups under way) is given more only where no other group's share could
+// be: so no host's pictures can keep another's from reading, however many and however slow they
+// are. Each is woken on its own thread.
 struct PictureShare::Shared {
     struct Entry {
         PictureShare* share;
@@ -87,7 +88,9 @@ struct PictureShare::Shared {
 
     // Gives waiting shares what they wait for, as long as some can be given it safely: first the
     // groups within their even part, the least holding first, then (only where none of those can
-    // be given it) the others. except is not woken: it is the asker, and learns it at once.
+    // be given it) the others; within a group, the picture that holds least first, so a host's
+    // photos are not kept behind its own pictures that grow without end. except is not woken: it
+    // is the asker, and learns it at once.
     void grantWaiting(const Entry* except = nullptr)
     {
         for (;;) {
@@ -96,12 +99,13 @@ struct PictureShare::Shared {
                 groups[e.group] += e.held;
             const qint64 even = kPicturesHeldAtOnce / qMax<qsizetype>(1, groups.size());
             Entry* best = nullptr;
-            std::tuple<bool, qint64, quint64> bestRank;
+            std::tuple<bool, qint64, qint64, quint64> bestRank;
             for (auto& [key, e] : entries) {
                 if (e.wanted < 0 || !safe(key, e.wanted))
                     continue;
                 const qint64 groupHeld = groups[e.group];
-                const std::tuple<bool, qint64, quint64> rank{groupHeld + e.wanted - e.held > even, groupHeld, key};
+                const std::tuple<bool, qint64, qint64, quint64> rank{groupHeld + e.wanted - e.held > even, groupHeld,
+                                                                     e.held, key};
                 if (!best || rank < bestRank) {
                     best = &e;
                     bestRank = rank;
@@ -288,6 +292,8 @@ PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeou
 
     m_deadline.setSingleShot(true);
     QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline, [this] {
+        if (standForOurDelay())
+            return;
         m_timedOut = true;
         giveUp();
     });
@@ -366,9 +372,27 @@ void PictureHttp::sendRequest()
         m_deadline.start(m_timeoutMs);
 }
 
+// When the socket is full, the host has waited for us since our last read (on a busy machine our
+// reads come late): the clock stands for that time, from what the picture may still stand it, and
+// true once it did.
+bool PictureHttp::standForOurDelay()
+{
+    if (m_ended || m_waiting || !m_lastRead.isValid() || m_sharedWaitLeft <= 0 || m_socket->bytesAvailable() < kPiece)
+        return false;
+    const qint64 stood = qMin(m_lastRead.elapsed(), m_sharedWaitLeft);
+    m_sharedWaitLeft -= stood;
+    m_lastRead.start();
+    const qint64 left = m_deadline.isActive() ? m_deadline.remainingTime() : 0;
+    m_deadline.start(int(qMax<qint64>(1, left + stood)));
+    return stood > 0;
+}
+
 // A piece at a time, each taken before the next is read: the socket holds no more than a piece.
 void PictureHttp::readSocket()
 {
+    if (m_deadline.isActive())
+        standForOurDelay();
+    m_lastRead.start();
     while (!m_ended && !m_waiting && m_socket->bytesAvailable() > 0) {
         m_pending += m_socket->read(kPiece);
         if (!advance())
@@ -646,41 +670,44 @@ void PictureHttp::end()
         m_onEnd();
 }
 
-// Room in the body for what inputBytes more of it unpack to. The body's memory (what it reserves,
-// not only what it holds) beyond the allowance is drawn from the pictures' shared bytes before it
-// grows, half as much again each time (never beyond a length its head names): a picture holds
-// about what it has received, whatever its head announces. Fail: it could never fit.
+// Room in the body for what inputBytes more of it unpack to. The room beyond the allowance is
+// drawn from the pictures' shared bytes before the body grows into it, half as much again each
+// time (never beyond a length its head names): a picture holds about what it has received,
+// whatever its head announces. Fail: it could never fit.
 PictureHttp::Room PictureHttp::roomFor(qsizetype inputBytes)
 {
     QByteArray& body = m_out.body;
     const qint64 unpacked = m_packed ? qint64(inputBytes) * kMostUnpackedPerByte : qint64(inputBytes);
     const qint64 needed = qMin(m_limit, body.size() + unpacked);
-    if (needed <= body.capacity())
-        return Room::Go;
     const qint64 end = m_known >= 0 ? qMin(m_known, m_limit) : m_limit;
-    const qint64 capacity = qMin(qMax(needed, end), qMax(needed, qMax<qint64>(kPiece, body.capacity() * 3 / 2)));
-    const qint64 draw = capacity - kPictureAllowance;
-    if (draw > 0) {
-        if (!m_share)
-            m_share =
-                std::make_shared<PictureShare>((m_known >= 0 ? m_known : m_limit) - kPictureAllowance, hostOf(m_url));
-        // Taken up on the reader's thread, unless the reader went meanwhile (its socket with it).
-        const auto wake = [socket = m_socket.get(), this] {
-            QMetaObject::invokeMethod(
-                socket, [this] { resume(); }, Qt::QueuedConnection);
-        };
-        if (m_gate && !m_gate->admit(this, wake))
-            return Room::Wait;
-        switch (m_share->ask(draw, wake)) {
-        case PictureShare::Asked::Granted:
-            break;
-        case PictureShare::Asked::Waiting:
-            return Room::Wait;
-        case PictureShare::Asked::Never:
-            return Room::Fail;
+    if (needed > m_room) {
+        const qint64 room = qMin(qMax(needed, end), qMax(needed, qMax<qint64>(kPiece, m_room * 3 / 2)));
+        const qint64 draw = room - kPictureAllowance;
+        if (draw > 0) {
+            if (!m_share)
+                m_share = std::make_shared<PictureShare>(end - kPictureAllowance, hostOf(m_url));
+            // Taken up on the reader's thread, unless the reader went meanwhile (its socket with it).
+            const auto wake = [socket = m_socket.get(), this] {
+                QMetaObject::invokeMethod(
+                    socket, [this] { resume(); }, Qt::QueuedConnection);
+            };
+            if (m_gate && !m_gate->admit(this, wake))
+                return Room::Wait;
+            switch (m_share->ask(draw, wake)) {
+            case PictureShare::Asked::Granted:
+                break;
+            case PictureShare::Asked::Waiting:
+                return Room::Wait;
+            case PictureShare::Asked::Never:
+                return Room::Fail;
+            }
         }
+        m_room = room;
     }
-    body.reserve(capacity);
+    // The memory itself: a length its head names is reserved at once, its pages taken only as the
+    // bytes come, so the body is never copied as it grows; any other grows with its room.
+    if (needed > body.capacity())
+        body.reserve(m_known >= 0 ? qMax(needed, end) : m_room);
     return Room::Go;
 }
 
@@ -699,6 +726,7 @@ void PictureHttp::resume()
     }
     if (!advance())
         return;
+    m_lastRead.invalidate(); // the wait stood the clock already
     readSocket();
     if (!m_ended && !m_waiting && m_peerClosed)
         closed(QAbstractSocket::RemoteHostClosedError);

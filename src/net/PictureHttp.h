@@ -91,6 +91,8 @@ public:
     PictureHttp& operator=(const PictureHttp&) = delete;
 
     bool ended() const override { return m_ended; }
+    // The bytes its host sent so far: its heads, and its body as it came.
+    qint64 heard() const { return m_headBytes + m_received; }
     void cancel() override;
     RawReply finish(bool cancelledMeanwhile) override;
 
@@ -111,6 +113,7 @@ private:
     enum class Room { Go, Wait, Fail };
     Room roomFor(qsizetype inputBytes);
     void resume();
+    bool standForOurDelay();
 
     const QUrl m_url;
     const QNetworkProxy m_proxy;
@@ -128,16 +131,20 @@ private:
     qint64 m_received = 0;                 // body bytes as they came (chunk framing left out), before unpacking
     qint64 m_known = -1;                   // the body's length, when its head names it and it comes unpacked
     std::shared_ptr<PictureShare> m_share; // what the body draws on the pictures' shared bytes
+    qint64 m_room = 0;                     // what the body may grow to: its allowance and its draw
     const std::shared_ptr<PictureGate> m_gate;
     bool m_waiting = false; // for shared bytes: the socket is not read meanwhile
     // A wait for shared bytes is not the host's time: the clock stands meanwhile, for at most the
     // picture's own time again in all, so what the other pictures hold delays it but cannot end it.
     qint64 m_clockLeft = -1;    // of the host's time, when the wait began
-    qint64 m_sharedWaitLeft;    // what the picture may still wait for shared bytes
+    qint64 m_sharedWaitLeft;    // what the picture may still stand its clock (shared bytes, us)
     QElapsedTimer m_sharedWait; // since the wait began
-    bool m_peerClosed = false;  // the host closed while it waited: taken once the wait ends
-    bool m_packed = false;      // the host packed the body (gzip, deflate)
-    bool m_failed = false;      // time-out, cancel, a head or body beyond its bound
+    // Nor is a wait of the host's for us: one that filled what the socket holds since our last
+    // read waited for this program, and that stands the clock from the same allowance.
+    QElapsedTimer m_lastRead;
+    bool m_peerClosed = false; // the host closed while it waited: taken once the wait ends
+    bool m_packed = false;     // the host packed the body (gzip, deflate)
+    bool m_failed = false;     // time-out, cancel, a head or body beyond its bound
     bool m_cancelled = false;
     bool m_timedOut = false;
     bool m_badLength = false;

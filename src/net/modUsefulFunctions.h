@@ -115,7 +115,11 @@ public:
 
     // Starts a fetch of url with a time-out of timeout seconds (each request of its chain). done
     // gets the result once the chain has ended, from the event loop, never within this call.
-    void start(const QString& url, int timeout, Done done);
+    // Returns the fetch's id.
+    quint64 start(const QString& url, int timeout, Done done);
+    // The bytes fetch id's request under way has heard from its host so far (its head and body,
+    // as they came); 0 once it ended.
+    qint64 heard(quint64 id) const;
     // Ends every fetch under way now, as a cancel; their done is not called. Their requests go at once.
     void abortAll();
     // The gate that bounds the group's pictures with each other (those started from now on).

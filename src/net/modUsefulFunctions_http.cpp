@@ -953,7 +953,7 @@ FetchGroup::~FetchGroup()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void FetchGroup::start(const QString& url, int timeout, Done done)
+quint64 FetchGroup::start(const QString& url, int timeout, Done done)
 {
     const quint64 id = ++d->serial;
     auto chain = std::make_unique<Private::Chain>();
@@ -962,6 +962,15 @@ void FetchGroup::start(const QString& url, int timeout, Done done)
     chain->done = std::move(done);
     d->chains.emplace(id, std::move(chain));
     d->startHop(id);
+    return id;
+}
+
+qint64 FetchGroup::heard(quint64 id) const
+{
+    const auto found = d->chains.find(id);
+    if (found == d->chains.end() || !found->second->hop)
+        return 0;
+    return found->second->hop->heard();
 }
 
 void FetchGroup::abortAll()

@@ -39,16 +39,19 @@ clsFeed listSource(const QString& url)
     return f;
 }
 
+// One row of a listing the test source reads: show item, its picture at picture.
+QByteArray listingRow(int item, const QString& picture)
+{
+    return QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>").arg(item).arg(picture).toUtf8();
+}
+
 // A listing of count shows at /page whose thumbnails the host answers with pictures.
 void listWithPictures(FakeHttpServer& server, int count, const FakeResponse& pictures)
 {
     server.route(QStringLiteral("/pic"), pictures);
     QByteArray page;
     for (int i = 0; i < count; ++i)
-        page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
-                    .arg(i)
-                    .arg(server.url(QStringLiteral("/pic?n=%1").arg(i)))
-                    .toUtf8();
+        page += listingRow(i, server.url(QStringLiteral("/pic?n=%1").arg(i)));
     server.route(QStringLiteral("/page"), 200, page);
 }
 
@@ -62,7 +65,7 @@ void listWithSomeSilentPictures(FakeHttpServer& server, const QList<bool>& silen
         server.route(target, silent.at(i)
                                  ? FakeResponse::silent()
                                  : FakeResponse::delayed(answerAfterMs, testsupport::pngBytes(16, 16, Qt::blue)));
-        page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>").arg(i).arg(server.url(target)).toUtf8();
+        page += listingRow(i, server.url(target));
     }
     server.route(QStringLiteral("/page"), 200, page);
 }
@@ -287,7 +290,7 @@ private slots:
             const QString target = QStringLiteral("/pic?n=%1").arg(i);
             server.route(target, i == 0 ? FakeResponse::delayed(1500, testsupport::pngBytes(16, 16, Qt::blue))
                                         : FakeResponse(200, large));
-            page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>").arg(i).arg(server.url(target)).toUtf8();
+            page += listingRow(i, server.url(target));
         }
         server.route(QStringLiteral("/page"), 200, page);
         feeds::EpisodeRequest request;
@@ -349,10 +352,8 @@ private slots:
             server.route(QStringLiteral("/endless"), endless);
             server.route(QStringLiteral("/pic"), FakeResponse(200, testsupport::pngBytes(16, 16, Qt::blue)));
             for (int i = 0; i < kEndless + kAnswering; ++i, ++item)
-                page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
-                            .arg(item)
-                            .arg(server.url(QStringLiteral("/%1?n=%2").arg(i < kEndless ? "endless" : "pic").arg(i)))
-                            .toUtf8();
+                page += listingRow(item,
+                                   server.url(QStringLiteral("/%1?n=%2").arg(i < kEndless ? "endless" : "pic").arg(i)));
         }
         pageHost.route(QStringLiteral("/page"), 200, page);
         feeds::EpisodeRequest request;
@@ -424,10 +425,7 @@ private slots:
         int item = 0;
         auto add = [&](FakeHttpServer& host, const char* path, int count) {
             for (int i = 0; i < count; ++i, ++item)
-                page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
-                            .arg(item)
-                            .arg(host.url(QStringLiteral("/%1?n=%2").arg(QLatin1String(path)).arg(i)))
-                            .toUtf8();
+                page += listingRow(item, host.url(QStringLiteral("/%1?n=%2").arg(QLatin1String(path)).arg(i)));
         };
         // The others first, so they are under way as the photos come.
         if (besideOwnHost) {
@@ -472,10 +470,7 @@ private slots:
             hosts.push_back(std::make_unique<FakeHttpServer>());
             hosts.back()->route(QStringLiteral("/photo"), FakeResponse::streamedBody(photo));
             for (int i = 0; i < kEach; ++i, ++item)
-                page += QStringLiteral("<n>Show %1</n><u>/%1</u><i>%2</i>")
-                            .arg(item)
-                            .arg(hosts.back()->url(QStringLiteral("/photo?n=%1").arg(i)))
-                            .toUtf8();
+                page += listingRow(item, hosts.back()->url(QStringLiteral("/photo?n=%1").arg(i)));
         }
         pageHost.route(QStringLiteral("/page"), 200, page);
         feeds::EpisodeRequest request;

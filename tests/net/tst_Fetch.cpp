@@ -1290,6 +1290,56 @@ private slots:
         QCOMPARE(PictureShare::heldInAll(), 0);
     }
 
+    // A host that sends as fast as it can waits for this program while our reads come late (a busy
+    // machine): that wait stands the picture's clock, for at most its own time again, and the
+    // picture still comes. A host that stops sending is timed out at its time however late we read.
+    void ourLateReadsAreNotTheHostsTime_data()
+    {
+        QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<bool>("comes");
+        QTest::newRow("host sends all at once") << FakeResponse(200, QByteArray(12 << 20, 'x')) << true;
+        FakeResponse stops;
+        stops.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(32 * 1024, 'x');
+        stops.holdAfterRaw = true;
+        QTest::newRow("host stops after a little") << stops << false;
+    }
+    void ourLateReadsAreNotTheHostsTime()
+    {
+        QFETCH(FakeResponse, response);
+        QFETCH(bool, comes);
+        modUsefulFunctions::setPictureLimit(16 << 20);
+        m_server->route(QStringLiteral("/late"), response);
+        modUsefulFunctions::FetchGroup group;
+        modUsefulFunctions::FetchResult got;
+        bool ended = false;
+        QEventLoop loop;
+        const quint64 id =
+            group.start(m_server->url(QStringLiteral("/late")), 1, [&](const modUsefulFunctions::FetchResult& r) {
+                got = r;
+                ended = true;
+                loop.quit();
+            });
+        // Once its first bytes came, the reader's thread (this one) is kept from its reads for
+        // longer than the picture's whole time.
+        QTimer busy;
+        QObject::connect(&busy, &QTimer::timeout, &loop, [&] {
+            if (group.heard(id) > 0) {
+                busy.stop();
+                QThread::msleep(1800);
+            }
+        });
+        busy.start(1);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        if (!ended)
+            loop.exec();
+        QVERIFY(ended);
+        QVERIFY(!busy.isActive());
+        QCOMPARE(got.timedOut, !comes);
+        if (comes)
+            QCOMPARE(got.body.size(), 12 << 20);
+        QCOMPARE(modUsefulFunctions::PictureShare::heldInAll(), 0);
+    }
+
     // A proxy that will not open a tunnel without credentials is the proxy's demand, as its 407
     // to a plain request is; an https picture from a host that answers without TLS is no picture.
     void pictureOverTlsMeetsItsProxyAndHost()
