@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     mallopt(M_ARENA_MAX, 1);
 
     const long dataMb = argument(argc, argv, "--data-mb", 192);
-    const long cpuSeconds = argument(argc, argv, "--cpu-seconds", 2);
+    const long cpuSeconds = argument(argc, argv, "--cpu-seconds", 4);
 
     QCoreApplication app(argc, argv);
     // Decoders warn about what pictures hold wrong; nobody reads it here.

@@ -35,17 +35,20 @@ namespace {
 
 // The caps, from what real pictures need: a 4000 x 3000 progressive photo in full colour holds
 // 72 MB of coefficients, a 16-bit PNG of 3000 x 2500 60 MB and its 32-bit copy 30 MB more, a
-// 16 MB photo its bytes twice; the slowest of them takes about 0.6 s of processor time here. Under
-// the address sanitizer (its decoders are the same libraries, not instrumented) our own part is
-// slower and its allocator keeps some bookkeeping besides. docs/network.md has the figures.
+// 16 MB photo its bytes twice. The slowest of them takes about 1 s of processor time here when
+// the machine is idle, and up to twice that when every core is busy (their caches and memory are
+// shared), so the processor cap leaves it twice that again; on the clock that busy machine takes
+// 3-4 s of it. Under the address sanitizer (its decoders are the same libraries, not
+// instrumented) our own part is slower and its allocator keeps some bookkeeping besides.
+// docs/network.md has the figures.
 #ifdef __SANITIZE_ADDRESS__
 constexpr int kDataMb = 256;
-constexpr int kCpuSeconds = 3;
-constexpr int kClockMs = 10000;
+constexpr int kCpuSeconds = 5;
+constexpr int kClockMs = 12000;
 #else
 constexpr int kDataMb = 192;
-constexpr int kCpuSeconds = 2;
-constexpr int kClockMs = 8000;
+constexpr int kCpuSeconds = 4;
+constexpr int kClockMs = 10000;
 #endif
 // What the decoders may hold: the cap less a picture's bytes (16 MB, held twice by the helper at
 // most) and room for the decoder's own small tables.

@@ -202,6 +202,178 @@ QImage onRoadWithinBounds(const QByteArray& road, const QByteArray& file)
 
 } // namespace
 
+// The pictures of each road as a class of their own, so each stays well within its time on a
+// loaded machine: decodes that run to their caps take seconds each.
+class PicturesOnRoads : public QObject {
+    Q_OBJECT
+    const QList<QByteArray> m_roads;
+
+protected:
+    explicit PicturesOnRoads(const QList<QByteArray>& roads) : m_roads(roads) {}
+
+private slots:
+    // Every picture from outside is decoded in a decoding helper under the system's caps on its
+    // memory and processor time and a clock, on every road: a listing's thumbnail, a channel's
+    // picture, a cache file. Pictures made to cost their decoder minutes or gigabytes, and decoders
+    // that crash or never answer, end within the clock (a few seconds), as the type icon (null) or
+    // a picture within the pixel bound, the program and the helper each within its cap.
+    void decodesEndWithinTheirCaps_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("road");
+        QTest::addColumn<QStringList>("decoder"); // a stand-in for the helper, else the build's own
+        const QByteArray tiny = testsupport::photoJpegOf(64, 64, {});
+        const QSize huge(20000, 20000);
+        const QList<std::tuple<QString, QByteArray, QStringList>> pictures = {
+            {"JPEG of 100,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 100000), {}},
+            {"JPEG of 1,000,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 1000000), {}},
+            {"JPEG of 1,000,000 empty APP1 segments", testsupport::jpegWithEmptySegments(tiny, 0xE1, 1000000), {}},
+            {"JPEG of 1,000,000 empty APP2 segments", testsupport::jpegWithEmptySegments(tiny, 0xE2, 1000000), {}},
+            {"progressive JPEG of 2.2 MB in 100,000 scans", testsupport::jpegOfManyScans(2200000), {}},
+            {"GIF of 1 MB of repeated strings", testsupport::gifOfRepeatedStrings(1 << 20), {}},
+            {"GIF of 4 MB of repeated strings", testsupport::gifOfRepeatedStrings(4 << 20), {}},
+            {"GIF of 16 MB of repeated strings", testsupport::gifOfRepeatedStrings((16 << 20) - 1024), {}},
+            {"icon of 65,535 entries at one PNG of 100,000 chunks",
+             testsupport::iconOfEntries(testsupport::pngWithPrivateChunks(100000), 65535),
+             {}},
+            {"GIF of a 0-wide screen and a frame far out", testsupport::gifWithFrameFarOut(), {}},
+            {"progressive JPEG naming 20,000 x 20,000",
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50, 3, true), huge),
+             {}},
+            {"baseline JPEG naming 65,000 x 65,000",
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(65000, 65000)),
+             {}},
+            {"PNG naming 30,000 x 30,000", testsupport::blankPng(30000, 30000), {}},
+            {"PNG carrying 80 MB of packed text", pngWithPackedText(10), {}},
+            {"MNG around 12,000 x 12,000", mngAround(12000, 12000), {}},
+            {"GIF whose screen names 30,000 x 30,000", gifNaming(QSize(30000, 30000), QSize(1, 1)), {}},
+            {"BMP naming 20,000 x 20,000", bmpFile(20000, -20000, 32), {}},
+            {"BMP packed by runs naming 20,000 x 20,000", bmpFile(20000, 20000, 8, 1), {}},
+            {"icon holding a BMP naming 20,000 x 20,000", testsupport::iconHolding(bmpHeader(20000, 40000, 32)), {}},
+            {"WebP naming 16,000 x 16,000", webpNaming(16000, 16000), {}},
+            {"a decoder that crashes", tiny, {"/bin/sh", "-c", "head -c 48 >/dev/null; kill -ABRT $$"}},
+            {"a decoder that never answers", tiny, {"/bin/sh", "-c", "exec sleep 600"}},
+            {"16 MB + 1", paddedTo(tiny, modUsefulFunctions::pictureLimit() + 1), {}},
+        };
+        for (const auto& [name, file, decoder] : pictures)
+            for (const QByteArray& road : m_roads)
+                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road))) << file << road << decoder;
+    }
+    void decodesEndWithinTheirCaps()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, road);
+        QFETCH(QStringList, decoder);
+        QVERIFY(!file.isEmpty());
+        if (!decoder.isEmpty())
+            modUsefulFunctions::setPictureDecoderProgram(decoder.first(), decoder.mid(1));
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        const modUsefulFunctions::DecoderCaps caps = modUsefulFunctions::decoderCaps();
+        QElapsedTimer took;
+        took.start();
+        const QImage picture = onRoadWithinBounds(road, file);
+        QVERIFY(!QTest::currentTestFailed());
+        // Its host is this machine: the end is the decode's, and the clock ends every decode.
+        QVERIFY2(took.elapsed() < caps.clockMs + 5000, qPrintable(QStringLiteral("took %1 ms").arg(took.elapsed())));
+    }
+
+    // Within those caps every picture a browser shows is shown, on every road, at most at the
+    // pixel bound: photos as sites serve them, up to the largest picture a reply may be.
+    void realPicturesShow_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("road");
+        using testsupport::JpegKind;
+        using testsupport::photoJpegOf;
+        // A photo as large as a reply may be, less a little.
+        QByteArray largest;
+        for (int w = 5600; largest.isEmpty() || largest.size() > modUsefulFunctions::pictureLimit(); w -= 200)
+            largest = photoJpegOf(w, w * 2 / 3, {96});
+        const QList<std::pair<QString, QByteArray>> pictures = {
+            {"progressive 3840 x 2160", photoJpegOf(3840, 2160, {85, true})},
+            {"progressive 3000 x 2000 in full colour", photoJpegOf(3000, 2000, {90, true, true})},
+            {"progressive 4000 x 3000", photoJpegOf(4000, 3000, {85, true})},
+            {"progressive 3000 x 3000", photoJpegOf(3000, 3000, {85, true})},
+            {"progressive grey 4000 x 3000", photoJpegOf(4000, 3000, {85, true, false, JpegKind::Grey})},
+            {"CMYK 2000 x 1500", photoJpegOf(2000, 1500, {85, false, false, JpegKind::Cmyk})},
+            {"two stray bytes between segments", testsupport::jpegWithStrayBytes(photoJpegOf(1600, 1200, {}))},
+            {"icon whose 256 px PNG carries text",
+             testsupport::iconHolding(testsupport::pngWithText(256, 256, "drawn by hand"))},
+            {"16-bit PNG 3000 x 2500", testsupport::blankPng(3000, 2500, true)},
+            {"animated WebP of two 3200 x 2000 frames", testsupport::animatedWebp(3200, 2000, 2)},
+            {QStringLiteral("%1 MB photo").arg(largest.size() / 1024 / 1024), largest},
+            {"PNG beyond the pixel bound", testsupport::blankPng(4000, 3000)},
+            {"8-bit RGBA PNG of 6000 x 6000", testsupport::blankRgbaPng(6000, 6000)},
+            {"progressive 6000 x 4000 in full colour", photoJpegOf(6000, 4000, {90, true, true, JpegKind::Rgb, false})},
+            {"baseline JPEG naming 20,000 x 20,000",
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000))},
+        };
+        for (const auto& [name, file] : pictures)
+            for (const QByteArray& road : m_roads)
+                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road))) << file << road;
+    }
+    void realPicturesShow()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, road);
+        QVERIFY(!file.isEmpty() && file.size() <= modUsefulFunctions::pictureLimit());
+        const QImage picture = onRoadWithinBounds(road, file);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!picture.isNull());
+    }
+
+    // A picture shows as a browser shows it: a camera's photo the way up it was taken, as its own
+    // data says, and in the colours its profile names, on every road.
+    void shownTheWayUpAndInItsColours_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("road");
+        QTest::addColumn<bool>("landscape");
+        const QByteArray upright = testsupport::photoJpegOf(400, 300, {});
+        const QByteArray turned = testsupport::jpegWithOrientation(testsupport::photoJpegOf(300, 400, {}), 6);
+        const QByteArray wide = testsupport::jpegInColourSpace(400, 300, Qt::red, QColorSpace::ProPhotoRgb);
+        QVERIFY(wide.contains("ICC_PROFILE"));
+        QVERIFY(QImage::fromData(wide).pixelColor(200, 150).red() < 200); // stored otherwise than shown
+        for (const QByteArray& road : m_roads) {
+            QTest::addRow("landscape, %s", road.constData()) << upright << road << true;
+            QTest::addRow("portrait turned by its data, %s", road.constData()) << turned << road << true;
+            QTest::addRow("red in a wide profile, %s", road.constData()) << wide << road << true;
+        }
+    }
+    void shownTheWayUpAndInItsColours()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, road);
+        QFETCH(bool, landscape);
+        const QImage picture = onRoad(road, file);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.width() > picture.height(), landscape);
+        if (file.contains("ICC_PROFILE")) {
+            const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            QVERIFY2(middle.red() > 230 && middle.green() < 40 && middle.blue() < 40, qPrintable(middle.name()));
+        }
+    }
+};
+
+class tst_PicturesOfListings : public PicturesOnRoads {
+    Q_OBJECT
+public:
+    tst_PicturesOfListings() : PicturesOnRoads({"listing"}) {}
+};
+
+class tst_PicturesOfChannels : public PicturesOnRoads {
+    Q_OBJECT
+public:
+    tst_PicturesOfChannels() : PicturesOnRoads({"channel picture", "channel picture to keep"}) {}
+};
+
+class tst_PicturesFromTheCache : public PicturesOnRoads {
+    Q_OBJECT
+public:
+    tst_PicturesFromTheCache() : PicturesOnRoads({"cache file"}) {}
+};
+
 class tst_PictureCache : public QObject {
     Q_OBJECT
 private slots:
@@ -288,151 +460,6 @@ private slots:
         reader.id = 7;
         feeds::loadCachedPicture(reader);
         QCOMPARE(reader.Image.size(), expected);
-    }
-
-    // Every picture from outside is decoded in a decoding helper under the system's caps on its
-    // memory and processor time and a clock, on every road: a listing's thumbnail, a channel's
-    // picture, a cache file. Pictures made to cost their decoder minutes or gigabytes, and decoders
-    // that crash or never answer, end within the clock (a few seconds), as the type icon (null) or
-    // a picture within the pixel bound, the program and the helper each within its cap.
-    void decodesEndWithinTheirCaps_data()
-    {
-        QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QByteArray>("road");
-        QTest::addColumn<QStringList>("decoder"); // a stand-in for the helper, else the build's own
-        const QByteArray tiny = testsupport::photoJpegOf(64, 64, {});
-        const QSize huge(20000, 20000);
-        const QList<std::tuple<QString, QByteArray, QStringList>> pictures = {
-            {"JPEG of 100,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 100000), {}},
-            {"JPEG of 1,000,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 1000000), {}},
-            {"JPEG of 1,000,000 empty APP1 segments", testsupport::jpegWithEmptySegments(tiny, 0xE1, 1000000), {}},
-            {"JPEG of 1,000,000 empty APP2 segments", testsupport::jpegWithEmptySegments(tiny, 0xE2, 1000000), {}},
-            {"progressive JPEG of 2.2 MB in 100,000 scans", testsupport::jpegOfManyScans(2200000), {}},
-            {"GIF of 1 MB of repeated strings", testsupport::gifOfRepeatedStrings(1 << 20), {}},
-            {"GIF of 4 MB of repeated strings", testsupport::gifOfRepeatedStrings(4 << 20), {}},
-            {"GIF of 16 MB of repeated strings", testsupport::gifOfRepeatedStrings((16 << 20) - 1024), {}},
-            {"icon of 65,535 entries at one PNG of 100,000 chunks",
-             testsupport::iconOfEntries(testsupport::pngWithPrivateChunks(100000), 65535),
-             {}},
-            {"GIF of a 0-wide screen and a frame far out", testsupport::gifWithFrameFarOut(), {}},
-            {"progressive JPEG naming 20,000 x 20,000",
-             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50, 3, true), huge),
-             {}},
-            {"baseline JPEG naming 65,000 x 65,000",
-             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(65000, 65000)),
-             {}},
-            {"PNG naming 30,000 x 30,000", testsupport::blankPng(30000, 30000), {}},
-            {"PNG carrying 80 MB of packed text", pngWithPackedText(10), {}},
-            {"MNG around 12,000 x 12,000", mngAround(12000, 12000), {}},
-            {"GIF whose screen names 30,000 x 30,000", gifNaming(QSize(30000, 30000), QSize(1, 1)), {}},
-            {"BMP naming 20,000 x 20,000", bmpFile(20000, -20000, 32), {}},
-            {"BMP packed by runs naming 20,000 x 20,000", bmpFile(20000, 20000, 8, 1), {}},
-            {"icon holding a BMP naming 20,000 x 20,000", testsupport::iconHolding(bmpHeader(20000, 40000, 32)), {}},
-            {"WebP naming 16,000 x 16,000", webpNaming(16000, 16000), {}},
-            {"a decoder that crashes", tiny, {"/bin/sh", "-c", "head -c 48 >/dev/null; kill -ABRT $$"}},
-            {"a decoder that never answers", tiny, {"/bin/sh", "-c", "exec sleep 600"}},
-            {"16 MB + 1", paddedTo(tiny, modUsefulFunctions::pictureLimit() + 1), {}},
-        };
-        for (const auto& [name, file, decoder] : pictures)
-            for (const char* road : kRoads)
-                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road)))
-                    << file << QByteArray(road) << decoder;
-    }
-    void decodesEndWithinTheirCaps()
-    {
-        QFETCH(QByteArray, file);
-        QFETCH(QByteArray, road);
-        QFETCH(QStringList, decoder);
-        QVERIFY(!file.isEmpty());
-        if (!decoder.isEmpty())
-            modUsefulFunctions::setPictureDecoderProgram(decoder.first(), decoder.mid(1));
-        const auto restore =
-            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
-        const modUsefulFunctions::DecoderCaps caps = modUsefulFunctions::decoderCaps();
-        QElapsedTimer took;
-        took.start();
-        const QImage picture = onRoadWithinBounds(road, file);
-        QVERIFY(!QTest::currentTestFailed());
-        // Its host is this machine: the end is the decode's, and the clock ends every decode.
-        QVERIFY2(took.elapsed() < caps.clockMs + 5000, qPrintable(QStringLiteral("took %1 ms").arg(took.elapsed())));
-    }
-
-    // Within those caps every picture a browser shows is shown, on every road, at most at the
-    // pixel bound: photos as sites serve them, up to the largest picture a reply may be.
-    void realPicturesShow_data()
-    {
-        QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QByteArray>("road");
-        using testsupport::JpegKind;
-        using testsupport::photoJpegOf;
-        // A photo as large as a reply may be, less a little.
-        QByteArray largest;
-        for (int w = 5600; largest.isEmpty() || largest.size() > modUsefulFunctions::pictureLimit(); w -= 200)
-            largest = photoJpegOf(w, w * 2 / 3, {96});
-        const QList<std::pair<QString, QByteArray>> pictures = {
-            {"progressive 3840 x 2160", photoJpegOf(3840, 2160, {85, true})},
-            {"progressive 3000 x 2000 in full colour", photoJpegOf(3000, 2000, {90, true, true})},
-            {"progressive 4000 x 3000", photoJpegOf(4000, 3000, {85, true})},
-            {"progressive 3000 x 3000", photoJpegOf(3000, 3000, {85, true})},
-            {"progressive grey 4000 x 3000", photoJpegOf(4000, 3000, {85, true, false, JpegKind::Grey})},
-            {"CMYK 2000 x 1500", photoJpegOf(2000, 1500, {85, false, false, JpegKind::Cmyk})},
-            {"two stray bytes between segments", testsupport::jpegWithStrayBytes(photoJpegOf(1600, 1200, {}))},
-            {"icon whose 256 px PNG carries text",
-             testsupport::iconHolding(testsupport::pngWithText(256, 256, "drawn by hand"))},
-            {"16-bit PNG 3000 x 2500", testsupport::blankPng(3000, 2500, true)},
-            {"animated WebP of two 3200 x 2000 frames", testsupport::animatedWebp(3200, 2000, 2)},
-            {QStringLiteral("%1 MB photo").arg(largest.size() / 1024 / 1024), largest},
-            {"PNG beyond the pixel bound", testsupport::blankPng(4000, 3000)},
-            {"8-bit RGBA PNG of 6000 x 6000", testsupport::blankRgbaPng(6000, 6000)},
-            {"progressive 6000 x 4000 in full colour", photoJpegOf(6000, 4000, {90, true, true, JpegKind::Rgb, false})},
-            {"baseline JPEG naming 20,000 x 20,000",
-             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000))},
-        };
-        for (const auto& [name, file] : pictures)
-            for (const char* road : kRoads)
-                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road)))
-                    << file << QByteArray(road);
-    }
-    void realPicturesShow()
-    {
-        QFETCH(QByteArray, file);
-        QFETCH(QByteArray, road);
-        QVERIFY(!file.isEmpty() && file.size() <= modUsefulFunctions::pictureLimit());
-        const QImage picture = onRoadWithinBounds(road, file);
-        QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(!picture.isNull());
-    }
-
-    // A picture shows as a browser shows it: a camera's photo the way up it was taken, as its own
-    // data says, and in the colours its profile names, on every road.
-    void shownTheWayUpAndInItsColours_data()
-    {
-        QTest::addColumn<QByteArray>("file");
-        QTest::addColumn<QByteArray>("road");
-        QTest::addColumn<bool>("landscape");
-        const QByteArray upright = testsupport::photoJpegOf(400, 300, {});
-        const QByteArray turned = testsupport::jpegWithOrientation(testsupport::photoJpegOf(300, 400, {}), 6);
-        const QByteArray wide = testsupport::jpegInColourSpace(400, 300, Qt::red, QColorSpace::ProPhotoRgb);
-        QVERIFY(wide.contains("ICC_PROFILE"));
-        QVERIFY(QImage::fromData(wide).pixelColor(200, 150).red() < 200); // stored otherwise than shown
-        for (const char* road : kRoads) {
-            QTest::addRow("landscape, %s", road) << upright << QByteArray(road) << true;
-            QTest::addRow("portrait turned by its data, %s", road) << turned << QByteArray(road) << true;
-            QTest::addRow("red in a wide profile, %s", road) << wide << QByteArray(road) << true;
-        }
-    }
-    void shownTheWayUpAndInItsColours()
-    {
-        QFETCH(QByteArray, file);
-        QFETCH(QByteArray, road);
-        QFETCH(bool, landscape);
-        const QImage picture = onRoad(road, file);
-        QVERIFY(!picture.isNull());
-        QCOMPARE(picture.width() > picture.height(), landscape);
-        if (file.contains("ICC_PROFILE")) {
-            const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-            QVERIFY2(middle.red() > 230 && middle.green() < 40 && middle.blue() < 40, qPrintable(middle.name()));
-        }
     }
 
     // Only JPEG, PNG, GIF, BMP, ICO and WebP are pictures: a small one of each shows, and every
@@ -601,4 +628,7 @@ private slots:
 };
 
 CORVANE_TEST(tst_PictureCache)
+CORVANE_TEST(tst_PicturesOfListings)
+CORVANE_TEST(tst_PicturesOfChannels)
+CORVANE_TEST(tst_PicturesFromTheCache)
 #include "tst_PictureCache.moc"
