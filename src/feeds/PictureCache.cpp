@@ -226,7 +226,6 @@ void ListingThumbnails::Downloads::decode()
             gate->setOpen(waitingBytes <= kWaitingForDecodeAtMost);
         }
         QImage thumbnail = modUsefulFunctions::pictureOf(result, kThumbnailSize, stopNow);
-        if (qEnvironmentVariableIsSet("CV_DEBUG"))
         result = {}; // the body goes before the row is told
         QMutexLocker lock(&mutex);
         if (stopped())
@@ -267,7 +266,6 @@ void ListingThumbnails::Downloads::run()
         const quint64 id = ids.take(k);
         host.asked.removeIf([id](const UnderWay& u) { return u.id == id; });
         --underWay;
-        if (qEnvironmentVariableIsSet("CV_DEBUG"))
         if (!r.timedOut)
             host.lastAnswer = clock.elapsed();
         else if (host.lastAnswer < askedAt)

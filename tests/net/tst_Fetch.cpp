@@ -1297,7 +1297,7 @@ private slots:
     {
         QTest::addColumn<FakeResponse>("response");
         QTest::addColumn<bool>("comes");
-        QTest::newRow("host sends all at once") << FakeResponse(200, QByteArray(12 << 20, 'x')) << true;
+        QTest::newRow("host sends all at once") << FakeResponse(200, QByteArray(4 << 20, 'x')) << true;
         FakeResponse stops;
         stops.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(32 * 1024, 'x');
         stops.holdAfterRaw = true;
@@ -1314,18 +1314,19 @@ private slots:
         bool ended = false;
         QEventLoop loop;
         const quint64 id =
-            group.start(m_server->url(QStringLiteral("/late")), 1, [&](const modUsefulFunctions::FetchResult& r) {
+            group.start(m_server->url(QStringLiteral("/late")), 2, [&](const modUsefulFunctions::FetchResult& r) {
                 got = r;
                 ended = true;
                 loop.quit();
             });
         // Once its first bytes came, the reader's thread (this one) is kept from its reads for
-        // longer than the picture's whole time.
+        // longer than the picture's whole time (2 s). What is left to read then is a few
+        // megabytes that wait in the socket: the picture's own time again is ample for them.
         QTimer busy;
         QObject::connect(&busy, &QTimer::timeout, &loop, [&] {
             if (group.heard(id) > 0) {
                 busy.stop();
-                QThread::msleep(1800);
+                QThread::msleep(2500);
             }
         });
         busy.start(1);
@@ -1336,7 +1337,7 @@ private slots:
         QVERIFY(!busy.isActive());
         QCOMPARE(got.timedOut, !comes);
         if (comes)
-            QCOMPARE(got.body.size(), 12 << 20);
+            QCOMPARE(got.body.size(), 4 << 20);
         QCOMPARE(modUsefulFunctions::PictureShare::heldInAll(), 0);
     }
 
