@@ -81,6 +81,9 @@ private slots:
         frmMain* w = open();
         QTRY_VERIFY_WITH_TIMEOUT(!w->imgBanner->isHidden(), 10000);
         QVERIFY(w->timBanner->isActive());
+        // The turns are the test's own from here: on a loaded machine the first picture may take
+        // longer to come than the list's two seconds.
+        w->timBanner->stop();
         QCOMPARE(w->imgBanner->size(), QSize(110, 410));
         QCOMPARE(w->Frame1->width(), w->Frame1->parentWidget()->width() - 160);
         QTRY_VERIFY_WITH_TIMEOUT(!w->imgBanner->pixmap().isNull(), 10000);
