@@ -40,7 +40,7 @@ constexpr qint64 kMostUnpackedPerByte = 1032;
 // each of a group (its host). A share is given what it asks only where every share could still
 // reach its claim in some order (each claim is within the whole), so shares that hold a part and
 // wait for more never wait on each other for good. Among the waiting, the group that holds least
-// goes first (and within it the share that holds least), and a group beyond its even part of the
+// goes first (and within it the share that asked first), and a group beyond its even part of the
 // whole (the whole by the groups under way) is given more only where no other group's share could
 // be: so no host's pictures can keep another's from reading, however many and however slow they
 // are. Each is woken on its own thread.
@@ -88,9 +88,9 @@ struct PictureShare::Shared {
 
     // Gives waiting shares what they wait for, as long as some can be given it safely: first the
     // groups within their even part, the least holding first, then (only where none of those can
-    // be given it) the others; within a group, the picture that holds least first, so a host's
-    // photos are not kept behind its own pictures that grow without end. except is not woken: it
-    // is the asker, and learns it at once.
+    // be given it) the others; within a group, the picture that asked first, so pictures end one
+    // after another rather than all grow together. except is not woken: it is the asker, and
+    // learns it at once.
     void grantWaiting(const Entry* except = nullptr)
     {
         for (;;) {
@@ -99,13 +99,12 @@ struct PictureShare::Shared {
                 groups[e.group] += e.held;
             const qint64 even = kPicturesHeldAtOnce / qMax<qsizetype>(1, groups.size());
             Entry* best = nullptr;
-            std::tuple<bool, qint64, qint64, quint64> bestRank;
+            std::tuple<bool, qint64, quint64> bestRank;
             for (auto& [key, e] : entries) {
                 if (e.wanted < 0 || !safe(key, e.wanted))
                     continue;
                 const qint64 groupHeld = groups[e.group];
-                const std::tuple<bool, qint64, qint64, quint64> rank{groupHeld + e.wanted - e.held > even, groupHeld,
-                                                                     e.held, key};
+                const std::tuple<bool, qint64, quint64> rank{groupHeld + e.wanted - e.held > even, groupHeld, key};
                 if (!best || rank < bestRank) {
                     best = &e;
                     bestRank = rank;
@@ -279,7 +278,7 @@ PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeou
     : m_url(url), m_proxy(proxy), m_forwardProxy(proxy.type() == QNetworkProxy::HttpProxy && !isHttps(url)),
       m_limit(pictureLimit()), m_timeoutMs(timeoutSec > 0 ? timeoutSec * 1000 : 0),
       m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd)), m_gate(std::move(gate)),
-      m_sharedWaitLeft(m_timeoutMs)
+      m_sharedWaitLeft(m_timeoutMs), m_lateLeft(m_timeoutMs)
 {
     const bool secure = isHttps(url);
     QTcpSocket* socket = secure ? new QSslSocket : new QTcpSocket;
@@ -373,14 +372,14 @@ void PictureHttp::sendRequest()
 }
 
 // When the socket is full, the host has waited for us since our last read (on a busy machine our
-// reads come late): the clock stands for that time, from what the picture may still stand it, and
-// true once it did.
+// reads come late): the clock stands for that time, for at most the picture's own time again in
+// all; true once it did.
 bool PictureHttp::standForOurDelay()
 {
-    if (m_ended || m_waiting || !m_lastRead.isValid() || m_sharedWaitLeft <= 0 || m_socket->bytesAvailable() < kPiece)
+    if (m_ended || m_waiting || !m_lastRead.isValid() || m_lateLeft <= 0 || m_socket->bytesAvailable() < kPiece)
         return false;
-    const qint64 stood = qMin(m_lastRead.elapsed(), m_sharedWaitLeft);
-    m_sharedWaitLeft -= stood;
+    const qint64 stood = qMin(m_lastRead.elapsed(), m_lateLeft);
+    m_lateLeft -= stood;
     m_lastRead.start();
     const qint64 left = m_deadline.isActive() ? m_deadline.remainingTime() : 0;
     m_deadline.start(int(qMax<qint64>(1, left + stood)));

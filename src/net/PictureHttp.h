@@ -137,11 +137,13 @@ private:
     // A wait for shared bytes is not the host's time: the clock stands meanwhile, for at most the
     // picture's own time again in all, so what the other pictures hold delays it but cannot end it.
     qint64 m_clockLeft = -1;    // of the host's time, when the wait began
-    qint64 m_sharedWaitLeft;    // what the picture may still stand its clock (shared bytes, us)
+    qint64 m_sharedWaitLeft;    // what the picture may still wait for shared bytes
     QElapsedTimer m_sharedWait; // since the wait began
     // Nor is a wait of the host's for us: one that filled what the socket holds since our last
-    // read waited for this program, and that stands the clock from the same allowance.
+    // read waited for this program, and that stands the clock too, for at most the picture's own
+    // time again of its own.
     QElapsedTimer m_lastRead;
+    qint64 m_lateLeft;
     bool m_peerClosed = false; // the host closed while it waited: taken once the wait ends
     bool m_packed = false;     // the host packed the body (gzip, deflate)
     bool m_failed = false;     // time-out, cancel, a head or body beyond its bound
