@@ -1,4 +1,5 @@
 #include "ChannelDbBuilder.h"
+#include "FakeHostProcess.h"
 #include "FakeHttpServer.h"
 #include "PeakMemory.h"
 #include "TempProgramFolder.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 using testsupport::ChannelDbBuilder;
+using testsupport::FakeHostProcess;
 using testsupport::FakeHttpServer;
 using testsupport::FakeResponse;
 using testsupport::PeakMemory;
@@ -420,21 +422,26 @@ private slots:
         QFETCH(bool, chunked);
         constexpr int kPhotosEach = 6;
         const QByteArray photo = testsupport::photoJpeg(3000, 2000, 89); // about 3.9 MB
-        FakeHttpServer pageHost, first, second, third;
+        // The hosts of the pictures are processes of their own, as real hosts are: on a thread of
+        // the test they were slowed by the very load the listing puts on it (its reads and its
+        // decodes, more so under the sanitizers), and a host that falls behind is rightly given up.
+        const FakeResponse photoResponse = chunked ? FakeResponse::chunked(photo) : FakeResponse(200, photo);
+        const FakeHostProcess first({{QStringLiteral("/photo"), photoResponse}, {QStringLiteral("/beside"), beside}});
+        const FakeHostProcess second({{QStringLiteral("/photo"), photoResponse}, {QStringLiteral("/beside"), beside}});
+        const FakeHostProcess third({{QStringLiteral("/beside"), beside}});
+        for (const FakeHostProcess* host : {&first, &second, &third})
+            QVERIFY2(host->started(), qPrintable(host->error()));
+        FakeHttpServer pageHost;
         QByteArray page;
         int item = 0;
-        auto add = [&](FakeHttpServer& host, const char* path, int count) {
+        auto add = [&](const FakeHostProcess& host, const char* path, int count) {
             for (int i = 0; i < count; ++i, ++item)
                 page += listingRow(item, host.url(QStringLiteral("/%1?n=%2").arg(QLatin1String(path)).arg(i)));
         };
         // The others first, so they are under way as the photos come.
-        if (besideOwnHost) {
-            third.route(QStringLiteral("/beside"), beside);
+        if (besideOwnHost)
             add(third, "beside", besideCount);
-        }
-        for (FakeHttpServer* host : {&first, &second}) {
-            host->route(QStringLiteral("/photo"), chunked ? FakeResponse::chunked(photo) : FakeResponse(200, photo));
-            host->route(QStringLiteral("/beside"), beside);
+        for (const FakeHostProcess* host : {&first, &second}) {
             if (!besideOwnHost)
                 add(*host, "beside", besideCount);
             add(*host, "photo", kPhotosEach);
