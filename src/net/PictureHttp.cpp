@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <map>
 #include <tuple>
@@ -34,7 +35,56 @@ constexpr qint64 kPicturesHeldAtOnce = PictureShare::kWhole;
 constexpr qsizetype kPackedStep = 1024;
 constexpr qint64 kMostUnpackedPerByte = 1032;
 
+// A tick of the reader's own clock, and what a tick may come late on a thread that waits for
+// nothing but its sockets.
+constexpr int kTickMs = 20;
+constexpr qint64 kTickSlackMs = 2;
+
 } // namespace
+
+// How long this thread was kept from its events while pictures are read on it (busy with others,
+// or kept from the processor on a loaded machine): what the ticks of a timer of its own came later
+// than their interval, summed. Such time is this program's, never a host's, whatever a socket
+// shows of it: a host whose window to us is small fills what the socket holds only part way, then
+// waits for our next read as long as we are late.
+class ReaderLag {
+public:
+    static ReaderLag* forThisThread()
+    {
+        thread_local ReaderLag lag;
+        return &lag;
+    }
+    void attach()
+    {
+        if (m_users++ > 0)
+            return;
+        m_timer = std::make_unique<QTimer>();
+        m_timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] {
+            m_lagged += overdue();
+            m_sinceTick.start();
+        });
+        m_sinceTick.start();
+        m_timer->start(kTickMs);
+    }
+    void detach()
+    {
+        if (--m_users > 0)
+            return;
+        m_lagged += overdue();
+        m_timer.reset();
+    }
+    // In all, up to now (a tick that is due and has not come counts as far as it is late).
+    qint64 lagged() const { return m_lagged + overdue(); }
+
+private:
+    qint64 overdue() const { return m_timer ? qMax<qint64>(0, m_sinceTick.elapsed() - kTickMs - kTickSlackMs) : 0; }
+
+    int m_users = 0;
+    qint64 m_lagged = 0;
+    QElapsedTimer m_sinceTick;
+    std::unique_ptr<QTimer> m_timer;
+};
 
 // The shared bytes: every share that holds some or waits for some, in the order they first asked,
 // each of a group (its host). A share is given what it asks only where every share could still
@@ -278,8 +328,10 @@ PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeou
     : m_url(url), m_proxy(proxy), m_forwardProxy(proxy.type() == QNetworkProxy::HttpProxy && !isHttps(url)),
       m_limit(pictureLimit()), m_timeoutMs(timeoutSec > 0 ? timeoutSec * 1000 : 0),
       m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd)), m_gate(std::move(gate)),
-      m_sharedWaitLeft(m_timeoutMs), m_lateLeft(m_timeoutMs)
+      m_sharedWaitLeft(m_timeoutMs), m_lateLeft(m_timeoutMs), m_lag(ReaderLag::forThisThread())
 {
+    m_lag->attach();
+    m_lagMark = m_lag->lagged();
     const bool secure = isHttps(url);
     QTcpSocket* socket = secure ? new QSslSocket : new QTcpSocket;
     m_socket.reset(socket);
@@ -328,6 +380,7 @@ PictureHttp::~PictureHttp()
     m_share.reset(); // no wake comes after this, and what it held goes back
     if (m_gate)
         m_gate->forget(this);
+    m_lag->detach();
 }
 
 void PictureHttp::cancel()
@@ -369,21 +422,30 @@ void PictureHttp::sendRequest()
     m_socket->write(request());
     if (m_timeoutMs > 0)
         m_deadline.start(m_timeoutMs);
+    m_lagMark = m_lag->lagged(); // the reply's time begins now, whatever the connection's was
 }
 
-// When the socket is full, the host has waited for us since our last read (on a busy machine our
-// reads come late): the clock stands for that time, for at most the picture's own time again in
-// all; true once it did.
+// Our late reads are not the host's time: the clock stands for them, for at most the picture's
+// own time again in all; true once it did. Late is what this thread was kept from its events since
+// we last looked (ReaderLag), or, when the socket is full, all the time since our last read (the
+// host waited for us that long).
 bool PictureHttp::standForOurDelay()
 {
-    if (m_ended || m_waiting || !m_lastRead.isValid() || m_lateLeft <= 0 || m_socket->bytesAvailable() < kPiece)
+    const qint64 lagged = m_lag->lagged();
+    qint64 late = lagged - m_lagMark;
+    m_lagMark = lagged;
+    if (m_ended || m_waiting || m_lateLeft <= 0)
         return false;
-    const qint64 stood = qMin(m_lastRead.elapsed(), m_lateLeft);
+    if (m_lastRead.isValid() && m_socket->bytesAvailable() >= kPiece)
+        late = qMax(late, m_lastRead.elapsed());
+    const qint64 stood = qMin(late, m_lateLeft);
+    if (stood <= 0)
+        return false;
     m_lateLeft -= stood;
     m_lastRead.start();
     const qint64 left = m_deadline.isActive() ? m_deadline.remainingTime() : 0;
     m_deadline.start(int(qMax<qint64>(1, left + stood)));
-    return stood > 0;
+    return true;
 }
 
 // A piece at a time, each taken before the next is read: the socket holds no more than a piece.
@@ -393,8 +455,12 @@ void PictureHttp::readSocket()
         standForOurDelay();
     m_lastRead.start();
     while (!m_ended && !m_waiting && m_socket->bytesAvailable() > 0) {
-        m_pending += m_socket->read(kPiece);
-        if (!advance())
+        // Read in behind what is pending, into room it keeps: a piece needs no buffer of its own.
+        const qsizetype had = m_pending.size();
+        m_pending.resize(had + kPiece);
+        const qint64 got = m_socket->read(m_pending.data() + had, kPiece);
+        m_pending.resize(had + qMax<qint64>(0, got));
+        if (got <= 0 || !advance())
             return;
     }
 }
@@ -446,11 +512,13 @@ bool PictureHttp::advance()
                 giveUp();
                 return false;
             }
-            const QByteArray data = m_pending.left(n);
-            m_pending.remove(0, n);
+            // The body copies what it takes, so a plain body's bytes go to it from where they were
+            // read; a packed one's unpacking may keep some of them, so it has a copy of its own.
+            const QByteArray data = m_packed ? m_pending.left(n) : QByteArray::fromRawData(m_pending.constData(), n);
             m_left -= n;
             if (!takeBody(data))
                 return false;
+            m_pending.remove(0, n);
             if (m_left == 0 && m_stage == Stage::Length) {
                 complete();
                 return false;
@@ -726,6 +794,7 @@ void PictureHttp::resume()
     if (!advance())
         return;
     m_lastRead.invalidate(); // the wait stood the clock already
+    m_lagMark = m_lag->lagged();
     readSocket();
     if (!m_ended && !m_waiting && m_peerClosed)
         closed(QAbstractSocket::RemoteHostClosedError);

@@ -24,6 +24,8 @@ class QTcpSocket;
 
 namespace modUsefulFunctions {
 
+class ReaderLag;
+
 // One picture's draw on the bytes all pictures under way may hold together (beyond each one's
 // first 256 KB), made with the most it may ever ask (its claim) and the group it shares evenly
 // with the others (its host), and given back whole when it goes (its body whole or given up).
@@ -139,11 +141,13 @@ private:
     qint64 m_clockLeft = -1;    // of the host's time, when the wait began
     qint64 m_sharedWaitLeft;    // what the picture may still wait for shared bytes
     QElapsedTimer m_sharedWait; // since the wait began
-    // Nor is a wait of the host's for us: one that filled what the socket holds since our last
-    // read waited for this program, and that stands the clock too, for at most the picture's own
-    // time again of its own.
+    // Nor is the time our reads came late (this thread kept from its events, or a socket filled
+    // since our last read): that stands the clock too, for at most the picture's own time again
+    // of its own.
     QElapsedTimer m_lastRead;
     qint64 m_lateLeft;
+    ReaderLag* const m_lag;    // this thread's, which it is read on
+    qint64 m_lagMark = 0;      // the thread's lag when we last looked
     bool m_peerClosed = false; // the host closed while it waited: taken once the wait ends
     bool m_packed = false;     // the host packed the body (gzip, deflate)
     bool m_failed = false;     // time-out, cancel, a head or body beyond its bound

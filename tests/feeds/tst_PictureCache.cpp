@@ -318,9 +318,17 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, road);
         QVERIFY(!file.isEmpty() && file.size() <= modUsefulFunctions::pictureLimit());
+        const quint64 endedBefore = modUsefulFunctions::pictureDecoderFigures().ended;
+        QElapsedTimer took;
+        took.start();
         const QImage picture = onRoadWithinBounds(road, file);
         QVERIFY(!QTest::currentTestFailed());
-        QVERIFY(!picture.isNull());
+        // A lost picture says where it was lost: its download's time (5 s on the channel's roads),
+        // the decode's clock, or a helper ended by its caps.
+        QVERIFY2(!picture.isNull(),
+                 qPrintable(QStringLiteral("none after %1 ms; helpers ended by a cap, the clock or a crash: %2")
+                                .arg(took.elapsed())
+                                .arg(modUsefulFunctions::pictureDecoderFigures().ended - endedBefore)));
     }
 
     // A picture shows as a browser shows it: a camera's photo the way up it was taken, as its own

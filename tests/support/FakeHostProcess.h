@@ -4,7 +4,8 @@
 // process (many pictures read and decoded at once, the sanitizers' bookkeeping) slows a fake host
 // on one of its threads with it, and the program then rightly takes it for a slow host; a real
 // host is never slowed by the program that reads it. The helper is built without the sanitizers,
-// as a real host would be, and ends with the test's process.
+// as a real host would be, runs before the machine's other work where the system lets it (a real
+// host's processor is not the one the tests load), and ends with the test's process.
 //
 //   testsupport::FakeHostProcess host({{"/photo", FakeResponse(200, photo)}});
 //   QVERIFY2(host.started(), qPrintable(host.error()));

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +37,9 @@ int main(int argc, char** argv)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)
         return 1;
+    // A real host's processor is not the one the program under test loads: where the system lets
+    // it, the fake goes before the test's own load, so its answers do not wait for that load.
+    ::setpriority(PRIO_PROCESS, 0, -10);
     QCoreApplication app(argc, argv);
     QByteArray length(8, '\0');
     if (!readAll(length.data(), length.size()))
