@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <map>
+#include <sys/ioctl.h>
 #include <tuple>
 #include <vector>
 
@@ -428,13 +429,14 @@ void PictureHttp::sendRequest()
 // Our late reads are not the host's time: the clock stands for them, for at most the picture's
 // own time again in all; true once it did. Late is what this thread was kept from its events since
 // we last looked (ReaderLag), or, when the socket is full, all the time since our last read (the
-// host waited for us that long).
+// host waited for us that long); either only where the host's bytes wait for us. A host that sent
+// nothing meanwhile lost nothing by our lateness: its time runs on.
 bool PictureHttp::standForOurDelay()
 {
     const qint64 lagged = m_lag->lagged();
     qint64 late = lagged - m_lagMark;
     m_lagMark = lagged;
-    if (m_ended || m_waiting || m_lateLeft <= 0)
+    if (m_ended || m_waiting || m_lateLeft <= 0 || !bytesWaiting())
         return false;
     if (m_lastRead.isValid() && m_socket->bytesAvailable() >= kPiece)
         late = qMax(late, m_lastRead.elapsed());
@@ -446,6 +448,16 @@ bool PictureHttp::standForOurDelay()
     const qint64 left = m_deadline.isActive() ? m_deadline.remainingTime() : 0;
     m_deadline.start(int(qMax<qint64>(1, left + stood)));
     return true;
+}
+
+// Bytes of the host's that we have not read: in the socket's own buffer, or still in the system's.
+bool PictureHttp::bytesWaiting() const
+{
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    int pending = 0;
+    const qintptr fd = m_socket->socketDescriptor();
+    return fd >= 0 && ::ioctl(int(fd), FIONREAD, &pending) == 0 && pending > 0;
 }
 
 // A piece at a time, each taken before the next is read: the socket holds no more than a piece.

@@ -116,6 +116,7 @@ private:
     Room roomFor(qsizetype inputBytes);
     void resume();
     bool standForOurDelay();
+    bool bytesWaiting() const;
 
     const QUrl m_url;
     const QNetworkProxy m_proxy;
