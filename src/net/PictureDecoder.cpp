@@ -258,13 +258,22 @@ private:
             argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> env;
+        std::string tunables;
         for (char** e = environ; e && *e; ++e) {
 #ifdef __SANITIZE_ADDRESS__
             if (qstrncmp(*e, "ASAN_OPTIONS=", 13) == 0)
                 continue;
 #endif
+            if (qstrncmp(*e, "GLIBC_TUNABLES=", 15) == 0) {
+                tunables = std::string(*e + 15) + ':';
+                continue;
+            }
             env.emplace_back(*e);
         }
+        // A large picture's memory in large pages where the system gives them on request: a
+        // decode of 150 MB otherwise takes some 40,000 page faults, which count against its
+        // processor cap and cost most where the machine is virtual and busy.
+        env.emplace_back("GLIBC_TUNABLES=" + tunables + "glibc.malloc.hugetlb=1");
 #ifdef __SANITIZE_ADDRESS__
         // Memory freed is used again at once (the cap counts what is mapped, and the sanitizer
         // would keep up to 256 MB of it aside), an allocation beyond the cap fails instead of

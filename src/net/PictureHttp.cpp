@@ -36,6 +36,14 @@ constexpr qint64 kPicturesHeldAtOnce = PictureShare::kWhole;
 constexpr qsizetype kPackedStep = 1024;
 constexpr qint64 kMostUnpackedPerByte = 1032;
 
+// What our lateness may stand a picture's clock for in all, in times its own time. The sanitizer
+// build reads some five times as slowly as the plain one (its allocator's bookkeeping costs page
+// faults on most pieces), so its own lateness is allowed as much more; the host's time is the same.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kLateAllowance = 4;
+#else
+constexpr int kLateAllowance = 1;
+#endif
 // A tick of the reader's own clock, and what a tick may come late on a thread that waits for
 // nothing but its sockets.
 constexpr int kTickMs = 20;
@@ -329,7 +337,7 @@ PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeou
     : m_url(url), m_proxy(proxy), m_forwardProxy(proxy.type() == QNetworkProxy::HttpProxy && !isHttps(url)),
       m_limit(pictureLimit()), m_timeoutMs(timeoutSec > 0 ? timeoutSec * 1000 : 0),
       m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd)), m_gate(std::move(gate)),
-      m_sharedWaitLeft(m_timeoutMs), m_lateLeft(m_timeoutMs), m_lag(ReaderLag::forThisThread())
+      m_sharedWaitLeft(m_timeoutMs), m_lateLeft(qint64(m_timeoutMs) * kLateAllowance), m_lag(ReaderLag::forThisThread())
 {
     m_lag->attach();
     m_lagMark = m_lag->lagged();
