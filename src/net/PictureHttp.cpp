@@ -434,8 +434,8 @@ void PictureHttp::sendRequest()
     m_lagMark = m_lag->lagged(); // the reply's time begins now, whatever the connection's was
 }
 
-// Our late reads are not the host's time: the clock stands for them, for at most the picture's
-// own time again in all; true once it did. Late is what this thread was kept from its events since
+// Our late reads are not the host's time: the clock stands for them, within what m_lateLeft still
+// allows (kLateAllowance); true once it did. Late is what this thread was kept from its events since
 // we last looked (ReaderLag), or, when the socket is full, all the time since our last read (the
 // host waited for us that long); either only where the host's bytes wait for us. A host that sent
 // nothing meanwhile lost nothing by our lateness: its time runs on.

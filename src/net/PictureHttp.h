@@ -143,8 +143,8 @@ private:
     qint64 m_sharedWaitLeft;    // what the picture may still wait for shared bytes
     QElapsedTimer m_sharedWait; // since the wait began
     // Nor is the time our reads came late (this thread kept from its events, or a socket filled
-    // since our last read): that stands the clock too, for at most the picture's own time again
-    // of its own.
+    // since our last read): that stands the clock too, from an allowance of its own (the picture's
+    // own time again, four times it in the sanitizer build).
     QElapsedTimer m_lastRead;
     qint64 m_lateLeft;
     ReaderLag* const m_lag;    // this thread's, which it is read on
