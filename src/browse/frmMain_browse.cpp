@@ -582,9 +582,9 @@ void frmMain::cmdFav1_Action()
     // Taken now: the item arrays may be reloaded while the click waits for the channel list.
     channeldb::ChannelRow channel{0, feed->nameAt(i), QStringLiteral("Video"), cam->Language, 1, 0,
                                   modUsefulFunctions::Now(), false, cam->Category, feed->descriptionAt(i), 0,
-                                  // The video's own picture, or none: a favourite video never wears the
-                                  // picture of the channel it was found on.
-                                  feed->imageURLAt(i), false, true};
+                                  // Like its language and category, the picture is that of the channel the
+                                  // video came from; the video's own picture goes to its source.
+                                  cam->ImageURL, false, true};
     channeldb::FeedRow source;
     source.feed_url = feed->VideoURL + feed->urlAt(i);
     source.feed_source = QStringLiteral("User");

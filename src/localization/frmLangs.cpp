@@ -7,6 +7,7 @@
 #include "app/showWindow.h"
 #include "localization/modLanguages.h"
 #include "localization/modProgramSpecific_lang.h"
+#include "mainwindow/MainControls.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
 #include "platform/OutsideText.h"
@@ -82,6 +83,8 @@ frmLangs::frmLangs()
     lblSource->setProperty("holdsData", true);
     lblSource->setGeometry(113, 110, 195, 20);
     lblSource->setVisible(false);
+    for (QLabel* line : {lblLanguage, lblSource})
+        mainwindow::fitLineHeight(line);
 
     // A pick is a row chosen from the list or a typed name confirmed with Return or by leaving
     // the field; single keystrokes load nothing.

@@ -53,6 +53,53 @@ void setGeometryOf(QWidget* w, const QRect& rect)
         w->setGeometry(rect);
 }
 
+namespace {
+// Keeps a label as high as its font's line needs whenever its font changes (see fitLineHeight).
+class LineHeight : public QObject {
+public:
+    explicit LineHeight(QLabel* label) : QObject(label) { fit(label); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange)
+            fit(static_cast<QLabel*>(watched));
+        return false;
+    }
+
+private:
+    void fit(QLabel* label)
+    {
+        // The rectangle as placed (and since moved by its canvas), without what an earlier font took.
+        const QRect placed = label->geometry().adjusted(0, m_above, 0, -m_below);
+        const QFontMetrics metrics = label->fontMetrics();
+        // An underscore's or a descender's ink may reach below the font's stated descent.
+        const int deeper = std::max(0, metrics.boundingRect(QStringLiteral("_gjpqy")).bottom() + 1 - metrics.descent());
+        m_above = m_below = 0;
+        if (label->alignment().testFlag(Qt::AlignTop)) {
+            m_below = std::max(0, metrics.height() + deeper - placed.height());
+        } else {
+            // A centred line stays where it is drawn: the label grows by as much above it as below.
+            const int grow = metrics.height() + 2 * deeper - placed.height();
+            if (grow > 0) {
+                m_above = grow / 2;
+                m_below = grow - m_above;
+            }
+        }
+        const QRect fitted = placed.adjusted(0, -m_above, 0, m_below);
+        if (fitted != label->geometry())
+            label->setGeometry(fitted);
+    }
+
+    int m_above = 0, m_below = 0;
+};
+} // namespace
+
+void fitLineHeight(QLabel* label)
+{
+    label->installEventFilter(new LineHeight(label));
+}
+
 // --- Canvas
 
 Canvas::Canvas(QWidget* parent) : QWidget(parent)

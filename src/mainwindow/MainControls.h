@@ -73,6 +73,12 @@ private:
 // Sets a control's geometry; a Canvas lays its own children out at once.
 void setGeometryOf(QWidget* w, const QRect& rect);
 
+// A label placed for one line of text is made as high as its font's line needs (never lower than
+// placed), now and whenever its font changes, so what hangs below the line (an underscore, a
+// descender) shows in any font and at any size. The line stays where it is drawn: a label whose
+// line is at its top grows downwards, a centred one as much up as down. Its width and locks stay.
+void fitLineHeight(QLabel* label);
+
 // The splitter bar: dragging it moves the bar and resizes the controls registered before it
 // (above or left) and after it (below or right), keeping the minimum areas. An area dragged
 // smaller than its docking size closes up altogether.

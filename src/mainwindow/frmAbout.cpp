@@ -4,6 +4,7 @@
 #include "app/modHalvern.h"
 #include "app/showWindow.h"
 #include "localization/modLanguages.h"
+#include "mainwindow/MainControls.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
 
@@ -83,6 +84,8 @@ void frmAbout::_CreateControls0()
     txtWebsite->setStyleSheet(QStringLiteral("color: rgb(0, 0, 255);"));
     txtWebsite->setCursor(Qt::PointingHandCursor);
     txtWebsite->installEventFilter(this);
+    for (QLabel* line : {lblVersion, lblWebsite, lblOwner, txtVersion, txtOwner, txtWebsite})
+        mainwindow::fitLineHeight(line);
 
     Canvas1 = makeSign(this, "Canvas1", 10, 79);
     Canvas2 = makeSign(this, "Canvas2", 10, 108);

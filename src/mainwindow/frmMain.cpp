@@ -235,6 +235,9 @@ void frmMain::CreateControls()
     _CreateControls0();
     _CreateControls1();
     _CreateControls2();
+    for (QLabel* line :
+         {txtStatus, lblAppSearch, lblCategory, StaticText1, lblName, lblEpisode, lblSearch, lblLoading, lblBrowse})
+        fitLineHeight(line);
     // The default size is the content's: the menu bar and the toolbar come on top of it.
     resize(1108, 660);
     if (layout()) {

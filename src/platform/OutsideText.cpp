@@ -270,9 +270,62 @@ QString shownName(const QString& whole)
     return QChar(kFirstStrongIsolate) + out + QChar(kPopDirectionalIsolate);
 }
 
+namespace {
+
+// A character a path can hold that a sentence cannot show as it is: a control (a line end, a tab)
+// or a line or paragraph separator.
+bool unshowableInPath(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
+
+// The path as a shell quotes it ($'...', its controls, backslashes and quotes escaped): what is
+// copied from the message, pasted into a terminal, names that very file.
+QString shellQuoted(const QString& path)
+{
+    QString out = QStringLiteral("$'");
+    out.reserve(path.size() + 16);
+    for (const QChar ch : path) {
+        const char16_t c = ch.unicode();
+        switch (c) {
+        case u'\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case u'\'':
+            out += QStringLiteral("\\'");
+            break;
+        case u'\n':
+            out += QStringLiteral("\\n");
+            break;
+        case u'\t':
+            out += QStringLiteral("\\t");
+            break;
+        case u'\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            if (c < 0x20 || c == 0x7f)
+                out += QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+            else if (unshowableInPath(c))
+                out += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+            else
+                out += ch;
+        }
+    }
+    out += QLatin1Char('\'');
+    return out;
+}
+
+} // namespace
+
 QString shownPath(const QString& path)
 {
-    return shownName(QDir::toNativeSeparators(path));
+    const QString native = QDir::toNativeSeparators(path);
+    // Shown as it stands, a line end would read (and copy) as a blank and a tab as a gap: such a
+    // path is quoted, so what is copied is the path.
+    if (std::any_of(native.cbegin(), native.cend(), [](QChar c) { return unshowableInPath(c.unicode()); }))
+        return shownName(shellQuoted(native));
+    return shownName(native);
 }
 
 QString shownMessage(const QString& text)

@@ -46,7 +46,9 @@ QString shownName(const QString& text);
 // A file's or folder's path as a message, a status line or a label puts it into the program's own
 // words: in the system's separators and isolated as shownName isolates a name, so a folder whose
 // name holds right-to-left text or a direction control (a user's own folder may) never turns the
-// words around it. Every path put into a sentence passes here.
+// words around it. A path that holds a control character (a line end, a tab) or a line or paragraph
+// separator is shown quoted as a shell quotes it ($'...', escaped), so what is copied names the path.
+// Every path put into a sentence passes here.
 QString shownPath(const QString& path);
 
 // What a message box shows: the seam (MsgSeam.cpp) puts every box's text through this, whatever its

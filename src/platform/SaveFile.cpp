@@ -7,10 +7,14 @@
 #include <QMutex>
 #include <QSaveFile>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -52,12 +56,55 @@ SaveResult failed(const QString& path, const QString& error, qint64 needed)
     return r;
 }
 
-} // namespace
-
-SaveResult saveFile(const QString& path, const QByteArray& bytes)
+// Writes every byte to file and flushes them out of its buffer; empty when all reached the file, else
+// why not.
+QString writeAll(QFileDevice& file, const QByteArray& bytes)
 {
-    if (path.isEmpty())
-        return failed(path, QStringLiteral("no file name"), -1);
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return file.errorString();
+        done += n;
+    }
+    // The flush inside QSaveFile::commit() is not checked by commit() itself (see the header).
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return file.errorString();
+    return QString();
+}
+
+bool isSymbolicLink(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// QSaveFile follows a symbolic link and replaces what it points to (another file; a device node when
+// run as root). A save replaces the link itself: the content goes into a new file beside it, which is
+// renamed over the link (a rename never follows one). On failure the link stays as it was.
+SaveResult replaceLink(const QString& path, const QByteArray& bytes)
+{
+    QTemporaryFile beside(path + QStringLiteral(".XXXXXX"));
+    if (!beside.open())
+        return failed(path, beside.errorString(), bytes.size());
+    if (faultFor(path))
+        return failed(path, systemText(ENOSPC), bytes.size());
+    if (const QString error = writeAll(beside, bytes); !error.isEmpty())
+        return failed(path, error, bytes.size());
+    ::fsync(beside.handle()); // as QSaveFile::commit() does; a file system without it is no failure
+    beside.close();
+    const QByteArray from = QFile::encodeName(beside.fileName()), to = QFile::encodeName(path);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int code = errno;
+        return failed(path, systemText(code), bytes.size());
+    }
+    beside.setAutoRemove(false); // it is the file at path now
+    SaveResult r;
+    r.ok = true;
+    return r;
+}
+
+SaveResult replaceFile(const QString& path, const QByteArray& bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failed(path, file.errorString(), bytes.size());
@@ -65,23 +112,25 @@ SaveResult saveFile(const QString& path, const QByteArray& bytes)
         file.cancelWriting();
         return failed(path, systemText(ENOSPC), bytes.size());
     }
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString error = file.errorString();
-            file.cancelWriting();
-            return failed(path, error, bytes.size());
-        }
-        done += n;
-    }
-    // The flush inside commit() is not checked by commit() itself (see the header).
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
-        const QString error = file.errorString();
+    if (const QString error = writeAll(file, bytes); !error.isEmpty()) {
         file.cancelWriting();
         return failed(path, error, bytes.size());
     }
     if (!file.commit())
         return failed(path, file.errorString(), bytes.size());
+    SaveResult r;
+    r.ok = true;
+    return r;
+}
+
+} // namespace
+
+SaveResult saveFile(const QString& path, const QByteArray& bytes)
+{
+    if (path.isEmpty())
+        return failed(path, QStringLiteral("no file name"), -1);
+    if (SaveResult r = isSymbolicLink(path) ? replaceLink(path, bytes) : replaceFile(path, bytes); !r)
+        return r;
     const qint64 size = QFileInfo(path).size();
     if (size != bytes.size())
         return failed(path, QStringLiteral("the file holds %1 bytes instead of %2").arg(size).arg(bytes.size()),

@@ -5,6 +5,7 @@
 #include "app/modHalvern.h"
 #include "channeldb/ChannelRows.h"
 #include "localization/modLanguages.h"
+#include "mainwindow/MainControls.h"
 #include "modSubmit.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
@@ -42,6 +43,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geom
     l->setTextFormat(Qt::PlainText); // translations come from the translation service
     l->setText(text);
     l->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    mainwindow::fitLineHeight(l);
     return l;
 }
 

@@ -6,6 +6,7 @@
 #include "app/modTessaly.h"
 #include "app/showWindow.h"
 #include "localization/modLanguages.h"
+#include "mainwindow/MainControls.h"
 #include "modCountryList.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Dialogs.h"
@@ -45,6 +46,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geom
     l->setText(text);
     l->setWordWrap(wrap);
     l->setAlignment(wrap ? Qt::AlignLeft | Qt::AlignTop : align);
+    mainwindow::fitLineHeight(l);
     return l;
 }
 

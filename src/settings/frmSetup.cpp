@@ -8,6 +8,7 @@
 #include "app/modTessaly.h"
 #include "channeldb/TVDatabases.h"
 #include "localization/modLanguages.h"
+#include "mainwindow/MainControls.h"
 #include "mainwindow/frmMain.h"
 #include "modCountryList.h"
 #include "net/modUsefulFunctions.h"
@@ -72,6 +73,7 @@ QLabel* label(QWidget* page, const char* name, const QString& text, QRect geomet
     l->setText(text);
     l->setWordWrap(wrap);
     l->setAlignment(wrap ? (align | Qt::AlignTop) & ~Qt::AlignVCenter : align);
+    mainwindow::fitLineHeight(l);
     return l;
 }
 

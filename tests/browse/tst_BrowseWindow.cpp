@@ -578,7 +578,7 @@ private slots:
                              "from tblChannels where channel_id=?",
                              {id})
                      .toString(),
-                 QString("VideoGermanDocsAbout ithttp://thumb/11"));
+                 QString("VideoGermanDocsAbout ithttp://pic/11"));
         QCOMPARE(f.db->value(f.db->dbTV(),
                              "select feed_url || feed_source || feed_locale || feed_imageIdent || "
                              "feed_video from tblFeeds where feed_id=? and channel_id=?",
@@ -608,7 +608,8 @@ private slots:
         f.w->cmdFav1_Action();
         QCOMPARE(modTessaly::getPrefsData("customChanID", ""), QString::number(id - 1));
 
-        // An item without a picture: its favourite has none either, not the channel's it came from.
+        // An item without a picture: the channel still wears the picture of the one it came from,
+        // and its source names none.
         feed->Names << "Third";
         feed->URLs << "/watch?v=3";
         feed->Descriptions << QString();
@@ -617,7 +618,9 @@ private slots:
         f.w->cmdFav1_Action();
         QCOMPARE(
             f.db->value(f.db->dbTV(), "select channel_image from tblChannels where channel_id=?", {id - 2}).toString(),
-            QString());
+            QString("http://pic/"));
+        QCOMPARE(f.db->value(f.db->dbTV(), "select feed_imageIdent from tblFeeds where feed_id=?", {id - 2}).toString(),
+                 QString());
     }
 
     // A channel whose picture cannot be had and whose type has no picture of its own shows no

@@ -1,8 +1,13 @@
 #include "TestRegistry.h"
+#include "localization/frmLangs.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/MainControls.h"
+#include "mainwindow/frmAbout.h"
 #include "mainwindow/frmMain.h"
 #include "platform/SpellChecker.h"
+#include "settings/frmAdd.h"
+#include "settings/frmLocation.h"
+#include "settings/frmSetup.h"
 #include "settings/modCountryList.h"
 
 #include <QAbstractButton>
@@ -11,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -22,6 +28,54 @@
 #include <memory>
 
 using mainwindow::Canvas;
+
+namespace {
+
+// The rows of a picture that hold ink: pixels that differ from the same place in `empty`.
+struct Ink {
+    int top = -1, bottom = -1;
+    bool none() const { return top < 0; }
+};
+Ink inkRows(const QImage& shown, const QImage& empty)
+{
+    Ink ink;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != empty.pixel(x, y)) {
+                if (ink.none())
+                    ink.top = y;
+                ink.bottom = y;
+                break;
+            }
+    return ink;
+}
+
+// What a label shows of a text, as the user sees it.
+QImage shownIn(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    return label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The ink of a text drawn in a font with room all around, its rows counted from the baseline.
+Ink freeInk(const QFont& font, const QString& text)
+{
+    const auto draw = [&](const QString& t) {
+        QImage image(600, 300, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(20, 150), t);
+        return image;
+    };
+    Ink ink = inkRows(draw(text), draw(QString()));
+    ink.top -= 150;
+    ink.bottom -= 150;
+    return ink;
+}
+
+} // namespace
 
 // A window as built, before its open handler ran.
 class tst_MainWindowBuild : public QObject {
@@ -117,6 +171,94 @@ private slots:
         w->SC1->segment(27)->click();
         w->SC1->segment(26)->click();
         QCOMPARE(seen, (QList<int>{27, 26}));
+    }
+
+    // A line of text shows whole: what hangs below the line (an underscore, a descender) shows as
+    // the font draws it, in any font and at any size, and the line stays where it is drawn. The
+    // channel pane's name and episode (12 points), and the other one-line labels of the windows
+    // (sized for the program's small font) at a desktop's larger one.
+    void linesShowWhatHangsBelowThem_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("family"); // empty: as built
+        QTest::addColumn<int>("points");     // 0: as built
+        for (const char* label : {"episode", "name"}) {
+            QTest::addRow("%s, as built", label) << label << QString() << 0;
+            QTest::addRow("%s, serif", label) << label << "DejaVu Serif" << 0;
+            QTest::addRow("%s, deep descenders", label) << label << "Z003" << 0;
+            QTest::addRow("%s, sans", label) << label << "Nimbus Sans" << 0;
+            QTest::addRow("%s, book", label) << label << "URW Bookman" << 0;
+            QTest::addRow("%s, 9 points", label) << label << QString() << 9;
+            QTest::addRow("%s, 16 points", label) << label << QString() << 16;
+            QTest::addRow("%s, 18 points (12 at 144 dpi)", label) << label << QString() << 18;
+        }
+        for (const char* label : {"status line", "about: caption", "about: web site", "preferences: users' note",
+                                  "add content: caption", "region: caption", "languages: caption"}) {
+            QTest::addRow("%s, 11 points", label) << label << QString() << 11;
+            QTest::addRow("%s, 14 points", label) << label << QString() << 14;
+        }
+    }
+    void linesShowWhatHangsBelowThem()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, family);
+        QFETCH(int, points);
+        std::unique_ptr<QWidget> other;
+        const auto in = [&](QWidget* window, const char* name) {
+            other.reset(window);
+            return window->findChild<QLabel*>(QLatin1String(name));
+        };
+        QLabel* line = label == "name"                       ? w->lblName
+                       : label == "episode"                  ? w->lblEpisode
+                       : label == "status line"              ? w->txtStatus
+                       : label == "about: caption"           ? in(new frmAbout, "lblVersion")
+                       : label == "about: web site"          ? in(new frmAbout, "txtWebsite")
+                       : label == "preferences: users' note" ? in(new frmSetup, "Label1")
+                       : label == "add content: caption"     ? in(new frmAdd, "lblName1")
+                       : label == "region: caption"          ? in(new frmLocation, "StaticText2")
+                                                             : in(new frmLangs, "lblLanguage");
+        QVERIFY(line);
+        const QRect built = line->geometry();
+        if (!family.isEmpty() || points > 0) {
+            QFont font = line->font();
+            if (!family.isEmpty())
+                font.setFamily(family);
+            if (points > 0)
+                font.setPointSize(points);
+            line->setFont(font);
+        }
+        // Where the line is drawn stays: the label's top when its line is at its top, else its middle.
+        QCOMPARE(line->x(), built.x());
+        QCOMPARE(line->width(), built.width());
+        if (line->alignment().testFlag(Qt::AlignTop))
+            QCOMPARE(line->y(), built.y());
+        else
+            QVERIFY(std::abs(2 * line->y() + line->height() - (2 * built.y() + built.height())) <= 1);
+        if (family.isEmpty() && points == 0) {
+            // As built, each line of the channel pane keeps clear of the one below it.
+            QVERIFY(w->lblName->geometry().bottom() < w->lblEpisode->y());
+            QVERIFY(w->lblEpisode->geometry().bottom() < w->star(1)->y());
+        }
+
+        const QImage empty = shownIn(line, QString());
+        // The baseline, where the foot of an x stands.
+        const Ink x = inkRows(shownIn(line, "x"), empty);
+        QVERIFY(!x.none());
+        const int baseline = x.bottom - freeInk(line->font(), "x").bottom;
+        // The underscore: what it adds to a name on the side the name does not stand on, all of it
+        // below the baseline.
+        const bool right = line->alignment().testFlag(Qt::AlignRight);
+        const Ink underscore = inkRows(shownIn(line, right ? "_photo" : "photo_"), shownIn(line, "photo"));
+        QVERIFY2(!underscore.none(), "the underscore does not show");
+        const Ink drawn = freeInk(line->font(), "_");
+        QVERIFY(drawn.top > 0);
+        QCOMPARE(underscore.top - baseline, drawn.top);
+        QCOMPARE(underscore.bottom - baseline, drawn.bottom);
+        // Descenders and ascenders, to the same depth and height as the font draws them.
+        const Ink whole = inkRows(shownIn(line, "photo_94.jpg"), empty);
+        const Ink free = freeInk(line->font(), "photo_94.jpg");
+        QCOMPARE(whole.bottom - baseline, free.bottom);
+        QCOMPARE(whole.top - baseline, free.top);
     }
 
     void resizingKeepsLockedEdges_data()

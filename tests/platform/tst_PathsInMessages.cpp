@@ -1,5 +1,7 @@
 // A path in a message is isolated as a name is: a user's folder whose name holds a direction
-// override never turns the program's own words around it.
+// override never turns the program's own words around it. A path that holds a line end, a tab or
+// another control character is shown quoted with escapes, so what is copied from the message names
+// that path.
 #include "DialogRecorder.h"
 #include "ReadOnlyFolder.h"
 #include "TempProgramFolder.h"
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <functional>
 
@@ -172,6 +175,19 @@ const QList<std::pair<const char*, Road>>& roads()
     return list;
 }
 
+// What a shell makes of text pasted into it as one argument: the path a quoted one names.
+QByteArray pastedIntoAShell(const QString& shown)
+{
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8")); // \u escapes become UTF-8
+    shell.setProcessEnvironment(env);
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("printf %s ") + shown});
+    if (!shell.waitForFinished(-1) || shell.exitCode() != 0)
+        return QByteArray("<the shell refused it>");
+    return shell.readAllStandardOutput();
+}
+
 } // namespace
 
 class tst_PathsInMessages : public QObject {
@@ -180,34 +196,60 @@ private slots:
     void pathsAreIsolatedInMessages_data()
     {
         QTest::addColumn<int>("road");
-        for (qsizetype i = 0; i < roads().size(); ++i)
-            QTest::newRow(roads().at(i).first) << int(i);
+        QTest::addColumn<QString>("folderName"); // the user's own folder's name, a QTemporaryDir template
+        // A name that turns what follows it around unless it is isolated; names with characters a
+        // sentence cannot show as they are.
+        const QList<std::pair<const char*, QString>> names{
+            {"direction override", QStringLiteral("corvane-") + QChar(kOverride) + QStringLiteral("txt.-XXXXXX")},
+            {"line feed", QStringLiteral("corvane-new\nline-XXXXXX")},
+            {"tab", QStringLiteral("corvane-a\tb-XXXXXX")},
+            {"carriage return", QStringLiteral("corvane-a\rb-XXXXXX")},
+            {"escape", QStringLiteral("corvane-a\x1b[31mb-XXXXXX")},
+            {"next line", QStringLiteral("corvane-a") + QChar(0x85) + QStringLiteral("b-XXXXXX")},
+            {"line separator", QStringLiteral("corvane-a") + QChar(0x2028) + QStringLiteral("b-XXXXXX")},
+            {"line feed beside quotes and a backslash", QStringLiteral("corvane-it's \"a\\b\"\n$HOME-XXXXXX")},
+        };
+        for (const auto& [kind, name] : names)
+            for (qsizetype i = 0; i < roads().size(); ++i)
+                QTest::addRow("%s, %s", kind, roads().at(i).first) << int(i) << name;
     }
     void pathsAreIsolatedInMessages()
     {
         QFETCH(int, road);
-        // The user's own folder: its name turns what follows it around unless it is isolated.
-        testsupport::TempProgramFolder folder(QStringLiteral("corvane-") + QChar(kOverride) + QStringLiteral("txt.-XXXXXX"));
+        QFETCH(QString, folderName);
+        testsupport::TempProgramFolder folder(folderName);
         testsupport::DialogRecorder boxes;
         modLanguages::detail::setLangData({});
         modLanguages::setMessages();
         modTessaly::setDBPaths();
         modTessaly::createDatabase();
-        QVERIFY(folder.programFolder().contains(QChar(kOverride)));
+        QVERIFY(folder.programFolder().contains(folderName.left(folderName.size() - 6)));
 
         const Told told = roads().at(road).second(folder.programFolder(), boxes);
         platform::setOpenHandler({});
         if (!told.skipped.isEmpty())
             QSKIP(qPrintable(told.skipped));
         QVERIFY(!told.path.isEmpty());
-        const QString isolated = QChar(0x2068) + QDir::toNativeSeparators(told.path) + QChar(0x2069);
-        QCOMPARE(platform::shownPath(told.path), isolated);
-        QVERIFY2(told.text.contains(isolated), qPrintable(told.text));
-        // Outside the isolate the program's words carry no mark that would turn them.
-        QString words = told.text;
-        words.remove(isolated);
-        QVERIFY2(!words.contains(QChar(kOverride)), qPrintable(told.text));
-        QVERIFY(!words.isEmpty());
+        const QString native = QDir::toNativeSeparators(told.path);
+        const QString shown = platform::shownPath(told.path);
+        QVERIFY2(told.text.contains(shown), qPrintable(told.text));
+        if (folderName.contains(QChar(kOverride))) {
+            const QString isolated = QChar(0x2068) + native + QChar(0x2069);
+            QCOMPARE(shown, isolated);
+            // Outside the isolate the program's words carry no mark that would turn them.
+            QString words = told.text;
+            words.remove(isolated);
+            QVERIFY2(!words.contains(QChar(kOverride)), qPrintable(told.text));
+            QVERIFY(!words.isEmpty());
+        } else {
+            // Every character shows as itself, and what is copied, pasted into a terminal, is the path.
+            for (const QChar c : shown)
+                QVERIFY2(c.unicode() >= 0x20 && !(c.unicode() >= 0x7f && c.unicode() <= 0x9f) &&
+                             c.category() != QChar::Separator_Line && c.category() != QChar::Separator_Paragraph,
+                         qPrintable(QStringLiteral("U+%1 in %2").arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(shown)));
+            QCOMPARE(pastedIntoAShell(shown), QFile::encodeName(native));
+            QVERIFY(!QString(told.text).remove(shown).isEmpty());
+        }
     }
 };
 

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using testsupport::WriteRefusal;
 
@@ -21,6 +24,24 @@ void put(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// What stands at a path, the path itself looked at (a link is not followed): its kind and, for a
+// file, its content; for a link, what it points to; for a folder, its entries.
+QString standing(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("nothing");
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("link to ") + QFile::symLinkTarget(path);
+    if (S_ISCHR(st.st_mode))
+        return QStringLiteral("device %1,%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("pipe");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("folder of ") + QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',');
+    return QStringLiteral("file of ") + QString::fromUtf8(readAll(path));
 }
 } // namespace
 
@@ -103,6 +124,77 @@ private slots:
         QCOMPARE(readAll(path), QByteArray("old picture"));
         QVERIFY(platform::saveFile(path, [](QIODevice& d) { return d.write("whole") == 5; }).ok);
         QCOMPARE(readAll(path), QByteArray("whole"));
+    }
+
+    // A save replaces a symbolic link at its path with the new file, and never writes through it:
+    // what the link pointed to stays as it was. A save that fails leaves the link too.
+    void aLinkIsReplacedNeverWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("target"); // relative to the test's folder, or absolute
+        QTest::addColumn<QString>("made");   // what the test puts there first: file, folder, device, pipe, link
+        QTest::newRow("link to a file") << "target.txt"
+                                        << "file";
+        QTest::newRow("link to a file, by its absolute path") << "<dir>/target.txt"
+                                                              << "file";
+        QTest::newRow("link to a missing file") << "missing.txt"
+                                                << "";
+        QTest::newRow("dangling link, its folder missing too") << "no/such/folder/picture.jpg"
+                                                               << "";
+        QTest::newRow("link to a device") << "null"
+                                          << "device";
+        QTest::newRow("link to a named pipe") << "pipe"
+                                              << "pipe";
+        QTest::newRow("link to a folder") << "folder"
+                                          << "folder";
+        QTest::newRow("link to a link to a file") << "hop"
+                                                  << "link";
+    }
+    void aLinkIsReplacedNeverWrittenThrough()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, made);
+        QTemporaryDir dir;
+        target.replace("<dir>", dir.path());
+        QString at = QDir(dir.path()).absoluteFilePath(target);
+        if (made == "file") {
+            put(at, "a text file of the user's\n");
+        } else if (made == "folder") {
+            QVERIFY(QDir().mkpath(at + "/inside"));
+        } else if (made == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(at).constData(), 0600), 0);
+        } else if (made == "link") {
+            put(dir.filePath("end.txt"), "the end of the chain");
+            QVERIFY(QFile::link("end.txt", at));
+        } else if (made == "device") {
+            // A node of the null device of its own: a save that wrote through would replace it,
+            // never the system's. Without root the system's is out of reach and stands in.
+            if (::mknod(QFile::encodeName(at).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+                if (::geteuid() == 0)
+                    QSKIP("no device node could be made here, and the system's own is not put at risk");
+                target = at = "/dev/null";
+            }
+        }
+        const QString link = dir.filePath("picture.jpg");
+        QVERIFY(QFile::link(target, link));
+        const QString linkBefore = standing(link), before = standing(at);
+        const QString chainEnd = standing(dir.filePath("end.txt"));
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+
+        // A save that fails keeps the link, and nothing half written is left beside it.
+        platform::setSaveFault([](const QString&) { return true; });
+        const platform::SaveResult refused = platform::saveFile(link, QByteArray("new"));
+        platform::setSaveFault({});
+        QVERIFY(!refused.ok);
+        QCOMPARE(standing(link), linkBefore);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
+
+        const QByteArray picture("JFIF, the new picture");
+        const platform::SaveResult r = platform::saveFile(link, picture);
+        QCOMPARE(standing(at), before);
+        QCOMPARE(standing(dir.filePath("end.txt")), chainEnd);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(standing(link), "file of " + QString::fromUtf8(picture));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), entries);
     }
 
     void theSeamReachesOnlyThePathsItNames()
