@@ -63,6 +63,9 @@ private:
     // Media plays in the window (any frame, any element or none, or the engine hears it): the play
     // shown counts, once, when the document it plays in is one of that play's.
     void mediaPlays();
+    // A frame says that something of it plays (a frame inside a shadow root is none of the top
+    // document's frames, so only it can say so).
+    void framePlays();
     void forgetFrames();
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void pageTimedOut();
