@@ -64,6 +64,8 @@ const char kLoadRecorder[] = R"((function (token, events) {
         if (!m) return 'wait';
         if (m.readyState >= 2 || m.currentTime > 0 || m.played.length > 0) return 'ok';
         if (m.error || m.networkState === 3) return 'failed';
+        // Nothing asked for yet (no source), or nothing more: waiting for the viewer.
+        if (m.networkState === 0) return 'none';
         return m.networkState === 1 && (m.readyState >= 1 || (!m.autoplay && m.paused)) ? 'none' : 'wait';
     };
     // What only a plug-in shows, and there is none here: the engine shows an object's fallback then
@@ -74,7 +76,7 @@ const char kLoadRecorder[] = R"((function (token, events) {
     };
     var loads = window.corvaneLoads = {
         loaded: new WeakSet(), failed: new WeakSet(), moved: [], unseen: 'none', timed: Object.create(null),
-        movesHere: false, isMedia: isMedia, isPicture: isPicture,
+        broken: Object.create(null), streams: false, isMedia: isMedia, isPicture: isPicture,
         // What an element shows: "ok" once it plays, "failed" once it has given up, "wait" while it
         // still tries, "none" for one that came without playing (a still, media waiting for the
         // viewer), null for one that shows nothing of its own or is hidden, and "embed" for an
@@ -105,9 +107,13 @@ const char kLoadRecorder[] = R"((function (token, events) {
             return null;
         },
         // Whether a picture of the document moves: one of a stream came, a still was asked for
-        // again, or a script of the page draws a canvas (or the shadow host of one) again and again.
+        // again (and no asking for it failed where the recorder sees it: a broken picture that a
+        // script keeps asking for is no picture that moves), or a script of the page draws a canvas
+        // (or the shadow host of one) again and again.
         moves: function () {
-            if (loads.movesHere) return true;
+            if (loads.streams) return true;
+            for (var key in loads.timed)
+                if (loads.timed[key] > 1 && !loads.broken[key]) return true;
             for (var i = 0; i < loads.moved.length; ++i)
                 if (seen(loads.moved[i])) return true;
             return false;
@@ -177,7 +183,12 @@ const char kLoadRecorder[] = R"((function (token, events) {
         }
     };
     document.addEventListener('load', function (e) { loads.loaded.add(e.target); }, true);
-    document.addEventListener('error', function (e) { loads.failed.add(e.target); }, true);
+    var addressOf = function (address) { return address.split(/[?#]/)[0]; };
+    document.addEventListener('error', function (e) {
+        loads.failed.add(e.target);
+        var address = e.target.currentSrc || e.target.src || e.target.data;
+        if (typeof address === 'string' && address) loads.broken[addressOf(address)] = true;
+    }, true);
     document.addEventListener(events + 'moved', function (e) {
         if (loads.moved.indexOf(e.target) < 0) loads.moved.push(e.target);
     }, true);
@@ -196,9 +207,9 @@ const char kLoadRecorder[] = R"((function (token, events) {
             for (var i = 0; i < entries.length; ++i) {
                 var entry = entries[i];
                 if (!/^(img|css|image|embed|object|input)$/.test(entry.initiatorType)) continue;
-                var key = entry.name.split(/[?#]/)[0];
-                if (entry.responseEnd === 0 || loads.timed[key]) loads.movesHere = true;
-                loads.timed[key] = true;
+                if (entry.responseEnd === 0) loads.streams = true;
+                var key = addressOf(entry.name);
+                loads.timed[key] = (loads.timed[key] || 0) + 1;
             }
             update();
         }).observe({type: 'resource', buffered: true});
@@ -266,8 +277,10 @@ const char kPlaysRecorder[] = R"((function (token) {
                             getter(HTMLObjectElement.prototype, 'contentWindow')];
         var has = WeakSet.prototype.has, add = WeakSet.prototype.add;
         var mapGet = WeakMap.prototype.get, mapSet = WeakMap.prototype.set;
+        var pictureAddress = getter(HTMLImageElement.prototype, 'currentSrc');
         var clock = performance, now = Performance.prototype.now;
         var watched = new WeakSet(), realms = new WeakSet(), moved = new WeakSet(), firstDrawn = new WeakMap();
+        var shownAddress = new WeakMap();
         var names = ['loadeddata', 'playing', 'timeupdate'];
         var steps = ['loadstart', 'error', 'emptied', 'abort', 'stalled', 'suspend', 'loadedmetadata'];
         var events = 'corvane-' + token + '-';
@@ -313,6 +326,38 @@ const char kPlaysRecorder[] = R"((function (token) {
             if (unseen.indexOf(m) < 0 && unseen.length < 64) unseen.push(m);
             judgeUnseen();
         };
+        // The first moving picture seen, told once: a canvas drawn again, or a picture that loaded
+        // another picture of the same address but for its query, or of an address made in the page
+        // (a script that makes each picture of a stream an address of its own, which the engine's
+        // timing does not see). A placeholder that makes way for the picture is no stream.
+        var indexOf = String.prototype.indexOf, slice = String.prototype.slice;
+        var made = function (a) { return apply(indexOf, a, ['blob:']) === 0 || apply(indexOf, a, ['data:']) === 0; };
+        var bare = function (a) {
+            var query = apply(indexOf, a, ['?']), fragment = apply(indexOf, a, ['#']), end = a.length;
+            if (query >= 0) end = query;
+            if (fragment >= 0 && fragment < end) end = fragment;
+            return apply(slice, a, [0, end]);
+        };
+        var sameStream = function (a, b) { return (made(a) && made(b)) || bare(a) === bare(b); };
+        var moves = function (element) {
+            if (apply(has, moved, [element])) return;
+            apply(add, moved, [element]);
+            apply(dispatch, element, [new NewEvent(events + 'moved', {composed: true})]);
+        };
+        var pictureLoaded = function (e) {
+            if (e.isTrusted !== true) return;
+            var picture = apply(target, e, []), address;
+            try {
+                address = apply(pictureAddress, picture, []);
+            } catch (x) {
+                return; // no picture's
+            }
+            var before = apply(mapGet, shownAddress, [picture]);
+            apply(mapSet, shownAddress, [picture, address]);
+            if (before !== undefined && before !== address && sameStream(before, address) &&
+                apply(connected, picture, []))
+                moves(picture);
+        };
         var takeFrame;
         var watch = function (node, capture) {
             if (apply(has, watched, [node])) return;
@@ -323,6 +368,7 @@ const char kPlaysRecorder[] = R"((function (token) {
                 for (var k = 0; k < steps.length; ++k) apply(listen, node, [steps[k], step, capture]);
             }
             apply(listen, node, ['load', takeFrame, true]);
+            apply(listen, node, ['load', pictureLoaded, true]);
         };
         var wrap = function (proto, name, before, after) {
             var trap = make(null);
@@ -343,9 +389,7 @@ const char kPlaysRecorder[] = R"((function (token) {
                 apply(mapSet, firstDrawn, [canvas, at]);
                 return;
             }
-            if (at - first < 50) return;
-            apply(add, moved, [canvas]);
-            apply(dispatch, canvas, [new NewEvent(events + 'moved', {composed: true})]);
+            if (at - first >= 50) moves(canvas);
         };
         var draws = [
             ['CanvasRenderingContext2D', 'fillRect', 'strokeRect', 'fill', 'stroke', 'fillText', 'strokeText',
@@ -366,7 +410,9 @@ const char kPlaysRecorder[] = R"((function (token) {
             // Events of the document's own media pass the window on their way down; those of a
             // shadow root's stop at the root, and an element outside every document has only itself.
             watch(win, true);
+            // A load event passes the document on its way down, not the window.
             apply(listen, win.document, ['load', takeFrame, true]);
+            apply(listen, win.document, ['load', pictureLoaded, true]);
             wrap(win.Element.prototype, 'attachShadow', null, function (self, root) { watch(root, true); });
             wrap(win.HTMLMediaElement.prototype, 'play', function (element) { watch(element, false); }, null);
             for (var i = 0; i < draws.length; ++i) {

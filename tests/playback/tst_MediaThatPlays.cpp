@@ -286,17 +286,23 @@ private slots:
 class MovingPictures : public QObject {
     Q_OBJECT
 
+public:
+    // The rows a class runs: those whose picture moves, those whose does not (a still, what the
+    // program cannot tell, what is told), or all.
+    enum class Rows { Moving, NotMoving, All };
+    explicit MovingPictures(const QStringList& roads, Rows rows = Rows::All) : m_roads(roads), m_rows(rows) {}
+
+private:
     const QStringList m_roads;
+    const Rows m_rows;
     std::unique_ptr<PlayerScene> m_scene;
 
     void addRow(const char* road, const char* name, const QString& markup, const char* outcome)
     {
-        if (m_roads.contains(road))
+        const bool moving = !QByteArray(outcome).startsWith("MSG_") && qstrcmp(outcome, "left") != 0;
+        if (m_roads.contains(road) && (m_rows == Rows::All || moving == (m_rows == Rows::Moving)))
             QTest::addRow("%s, %s", road, name) << QString(road) << markup << QString(outcome);
     }
-
-public:
-    explicit MovingPictures(const QStringList& roads) : m_roads(roads) {}
 
 private slots:
     void init() { m_scene = std::make_unique<PlayerScene>(); }
@@ -342,6 +348,17 @@ private slots:
              "counted", "counted"},
             {"camera stream in an img of a web component", QString(component).arg("img"), nullptr, nullptr},
             {"camera stream in an iframe of a web component", QString(component).arg("iframe"), "came", "came"},
+            // Each picture of the stream under an address of its own, which the engine does not time.
+            {"a web component that shows each picture it fetches",
+             "<cam-view src='%still'></cam-view><script>customElements.define('cam-view', class extends HTMLElement { "
+             "connectedCallback() { var picture = document.createElement('img'), src = this.getAttribute('src'); "
+             "picture.width = 320; picture.height = 240; this.attachShadow({mode: 'closed'}).appendChild(picture); "
+             "var next = function () { fetch(src + '?' + Date.now()).then(function (r) { return r.blob(); })"
+             ".then(function (b) { picture.src = URL.createObjectURL(b); }); }; next(); setInterval(next, 1000); "
+             "} });</script>",
+             nullptr, nullptr},
+            {"camera stream in an image input", "<input type='image' src='%cam' width='320' height='240'>", nullptr,
+             nullptr},
             {"camera stream as a CSS background",
              "<div style=\"width: 320px; height: 240px; background-image: url('%cam')\"></div>", nullptr, nullptr},
             {"camera stream in an SVG image",
@@ -390,6 +407,11 @@ private slots:
             addRow(road, "a canvas nobody draws", "<canvas width='320' height='240'></canvas>", "left");
 
             addRow(road, "a broken img", "<img src='%broken' width='320' height='240'>", "MSG_PLAY01");
+            // Asked for again, a broken picture is still no picture that moves.
+            addRow(road, "a broken img asked for again every second",
+                   "<img id='cam' src='%broken' width='320' height='240'><script>setInterval(function () { "
+                   "document.getElementById('cam').src = '%broken?' + Date.now(); }, 1000);</script>",
+                   "MSG_PLAY01");
             addRow(road, "an img of a silent host", "<img src='%silent' width='320' height='240'>", "MSG_PLAY01");
             addRow(road, "an iframe of a silent host", "<iframe src='%silent'></iframe>", "MSG_PLAY01");
             addRow(road, "an img whose host sends headers, then nothing", "<img src='%headers'>", "MSG_PLAY01");
@@ -426,9 +448,10 @@ private slots:
                                        testsupport::photoJpeg(320, 240, 70, 2)};
         // Ten pictures a second for ten minutes: it moves well past every wait of this test.
         server.route("/cam.mjpg", testsupport::FakeResponse::pictureStream(frames, 100, 6000));
+        // A script of any page may fetch the still.
         server.handler("/still.jpg", [&frames](const testsupport::FakeRequest& request) {
             return testsupport::FakeResponse(200, frames.at(request.url().hasQuery() ? 1 : 0),
-                                             {{"Content-Type", "image/jpeg"}});
+                                             {{"Content-Type", "image/jpeg"}, {"Access-Control-Allow-Origin", "*"}});
         });
         server.route("/moving.webp", 200, testsupport::animatedWebp(320, 240, 4), {{"Content-Type", "image/webp"}});
         server.route("/logo.png", 200, testsupport::pngBytes(88, 31), {{"Content-Type", "image/png"}});
@@ -492,8 +515,10 @@ private slots:
         }
         // The picture came (or, where nothing is known to play, the bound passed): the waiting line
         // goes, and what counts at once has counted; what counts at the bound has not yet.
+        const char* closed = outcome == "left" ? "the window closed though the program could not tell"
+                                               : "the window closed while its picture moved";
         QTRY_VERIFY_WITH_TIMEOUT(!window || !status->isVisible(), 60000);
-        QVERIFY2(window, "the window closed while its picture moved");
+        QVERIFY2(window, closed);
         QVERIFY(m_scene->dialogs.messages.isEmpty());
         if (outcome == "counted")
             QCOMPARE(host.markers, QStringList{"Cam=1"});
@@ -506,7 +531,7 @@ private slots:
         if (outcome != "left")
             QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Cam=1"}, 60000);
         QTest::qWait(qMax<qint64>(1500, modTV::playTimeout() + 1500 - sinceLaunch.elapsed()));
-        QVERIFY2(window, "the window closed while its picture moved");
+        QVERIFY2(window, closed);
         QVERIFY(window->isVisible());
         QVERIFY(!status->isVisible());
         QVERIFY(m_scene->dialogs.messages.isEmpty());
@@ -542,17 +567,30 @@ public:
     tst_MediaThatPlaysFound() : MediaThatPlays({"finder"}) {}
 };
 
-// The same roads for moving pictures; a camera's own address is a page by address.
+// The same roads for moving pictures; a camera's own address is a page by address. On the roads of
+// the Embedded Media page the pictures that move and those that do not run as classes of their own.
 class tst_MovingPictures : public MovingPictures {
     Q_OBJECT
 public:
-    tst_MovingPictures() : MovingPictures({"embed"}) {}
+    tst_MovingPictures() : MovingPictures({"embed"}, Rows::Moving) {}
 };
 
 class tst_MovingPicturesOnTestFirst : public MovingPictures {
     Q_OBJECT
 public:
-    tst_MovingPicturesOnTestFirst() : MovingPictures({"test"}) {}
+    tst_MovingPicturesOnTestFirst() : MovingPictures({"test"}, Rows::Moving) {}
+};
+
+class tst_PicturesThatDoNotMove : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_PicturesThatDoNotMove() : MovingPictures({"embed"}, Rows::NotMoving) {}
+};
+
+class tst_PicturesThatDoNotMoveOnTestFirst : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_PicturesThatDoNotMoveOnTestFirst() : MovingPictures({"test"}, Rows::NotMoving) {}
 };
 
 class tst_MovingPicturesInPages : public MovingPictures {
@@ -573,6 +611,8 @@ CORVANE_TEST(tst_MediaThatPlaysInPages)
 CORVANE_TEST(tst_MediaThatPlaysFound)
 CORVANE_TEST(tst_MovingPictures)
 CORVANE_TEST(tst_MovingPicturesOnTestFirst)
+CORVANE_TEST(tst_PicturesThatDoNotMove)
+CORVANE_TEST(tst_PicturesThatDoNotMoveOnTestFirst)
 CORVANE_TEST(tst_MovingPicturesInPages)
 CORVANE_TEST(tst_MovingPicturesFound)
 #include "tst_MediaThatPlays.moc"
