@@ -277,6 +277,7 @@ const char kPlaysRecorder[] = R"((function (token) {
                             getter(HTMLObjectElement.prototype, 'contentWindow')];
         var has = WeakSet.prototype.has, add = WeakSet.prototype.add;
         var mapGet = WeakMap.prototype.get, mapSet = WeakMap.prototype.set;
+        var listed = Array.prototype.indexOf, list = Array.prototype.push;
         var pictureAddress = getter(HTMLImageElement.prototype, 'currentSrc');
         var clock = performance, now = Performance.prototype.now;
         var watched = new WeakSet(), realms = new WeakSet(), moved = new WeakSet(), firstDrawn = new WeakMap();
@@ -323,7 +324,7 @@ const char kPlaysRecorder[] = R"((function (token) {
             } catch (x) {
                 return; // not a media element's (a source element's error)
             }
-            if (unseen.indexOf(m) < 0 && unseen.length < 64) unseen.push(m);
+            if (apply(listed, unseen, [m]) < 0 && unseen.length < 64) apply(list, unseen, [m]);
             judgeUnseen();
         };
         // The first moving picture seen, told once: a canvas drawn again, or a picture that loaded
