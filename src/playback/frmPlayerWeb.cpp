@@ -111,6 +111,7 @@ const char kLoadRecorder[] = R"((function (token, events) {
         // script keeps asking for is no picture that moves), or a script of the page draws a canvas
         // (or the shadow host of one) again and again.
         moves: function () {
+            loads.timings();
             if (loads.streams) return true;
             for (var key in loads.timed)
                 if (loads.timed[key] > 1 && !loads.broken[key]) return true;
@@ -200,18 +201,28 @@ const char kLoadRecorder[] = R"((function (token, events) {
     // What the document fetched, as the engine timed it, whoever asked for it (an element of any
     // kind, a style, a shadow root): the pictures of a stream keep coming, so it is timed at its
     // first one, without an end; a still asked for again (its address but for the query) is timed
-    // twice. Timed once is a still that came, which plays nothing.
+    // twice. Timed once is a still that came, which plays nothing. The observer sees every timing,
+    // whatever the page does to the engine's list of them; the list itself is read as well at every
+    // judgement, as the observer hears of a timing a moment after it is listed.
+    var noted = Object.create(null);
+    var note = function (entries) {
+        var more = false;
+        for (var i = 0; i < entries.length; ++i) {
+            var entry = entries[i], seenAs = entry.name + ' ' + entry.startTime;
+            if (noted[seenAs] || !/^(img|css|image|embed|object|input)$/.test(entry.initiatorType)) continue;
+            noted[seenAs] = more = true;
+            if (entry.responseEnd === 0) loads.streams = true;
+            var key = addressOf(entry.name);
+            loads.timed[key] = (loads.timed[key] || 0) + 1;
+        }
+        return more;
+    };
+    loads.timings = function () {
+        try { note(performance.getEntriesByType('resource')); } catch (e) {}
+    };
     try {
         new PerformanceObserver(function (list) {
-            var entries = list.getEntries();
-            for (var i = 0; i < entries.length; ++i) {
-                var entry = entries[i];
-                if (!/^(img|css|image|embed|object|input)$/.test(entry.initiatorType)) continue;
-                if (entry.responseEnd === 0) loads.streams = true;
-                var key = addressOf(entry.name);
-                loads.timed[key] = (loads.timed[key] || 0) + 1;
-            }
-            update();
+            if (note(list.getEntries())) update();
         }).observe({type: 'resource', buffered: true});
     } catch (e) {}
     if (window === window.top) {
@@ -590,6 +601,7 @@ frmPlayerWeb::frmPlayerWeb()
         m_failedOnce = false;
         m_pageStarted = false;
         m_settled = false;
+        m_timeUp = false;
         startPageClock();
         showWaiting(HTMLViewer1->requestedUrl());
         checkWhatShows(m_pageSerial);
@@ -668,6 +680,7 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
     m_settled = false;
     m_failedOnce = false;
+    m_timeUp = false;
     m_embedHidesMedia = writesShadowRoot(html);
     forgetFrames();
     startPageClock();
@@ -814,7 +827,10 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         });
         return;
     }
-    m_lastState = state;
+    // A document that is not the play's (the next one the page went on to, before it said so) says
+    // nothing of the play.
+    if (state != QLatin1String("elsewhere"))
+        m_lastState = state;
     if (state == QLatin1String("ok")) {
         settle(true);
         return;
@@ -835,6 +851,10 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         } else {
             settle(false, videoNotPlayed());
         }
+        return;
+    }
+    if (m_timeUp) {
+        endOfTime();
         return;
     }
     // Still trying, or the page not there yet: asked again until the page clock ends the wait.
@@ -900,16 +920,15 @@ void frmPlayerWeb::pageTimedOut()
         return;
     }
     if (HTMLViewer1->showsLocalPage()) {
-        // The play failed only on evidence: the last check saw something it asked for still with
-        // nothing to show (no answer, or headers and then nothing, within its time), or given up (its
-        // own error, the engine's error page). Anything else (a still that came once, whatever the
-        // program cannot look into: a kind of element or a style of its own, a canvas a worker draws)
-        // may be what the viewer watches: the window is left to the user, nothing is told and nothing
-        // counts. So is embed HTML that writes a shadow root in its markup, whose silent video no
-        // script sees. The page is the program's own, written from memory: its file's address would
-        // tell the user nothing.
-        const bool failed = m_lastState == QLatin1String("wait") || m_lastState == QLatin1String("failed");
-        settle(false, failed && (m_movedOn || !m_embedHidesMedia) ? videoNotPlayed() : QString());
+        // The last check may be half a second old: the page is asked once more, and its answer
+        // decides (or the last one, should it not answer within a check's time).
+        const quint64 serial = m_pageSerial;
+        m_timeUp = true;
+        checkWhatShows(serial);
+        QTimer::singleShot(kMediaCheckMs, this, [this, serial] {
+            if (serial == m_pageSerial)
+                endOfTime();
+        });
         return;
     }
     const QUrl address = HTMLViewer1->requestedUrl();
@@ -940,6 +959,21 @@ void frmPlayerWeb::pageTimedOut()
     }
     HTMLViewer1->stop();
     settle(false, pageNotOpened(address, QString()));
+}
+
+void frmPlayerWeb::endOfTime()
+{
+    if (m_settled)
+        return;
+    // The play failed only on evidence: the last check saw something it asked for still with nothing
+    // to show (no answer, or headers and then nothing, within its time), or given up (its own error,
+    // the engine's error page). Anything else (a still that came once, whatever the program cannot
+    // look into: a kind of element or a style of its own, a canvas a worker draws) may be what the
+    // viewer watches: the window is left to the user, nothing is told and nothing counts. So is embed
+    // HTML that writes a shadow root in its markup, whose silent video no script sees. The page is
+    // the program's own, written from memory: its file's address would tell the user nothing.
+    const bool failed = m_lastState == QLatin1String("wait") || m_lastState == QLatin1String("failed");
+    settle(false, failed && (m_movedOn || !m_embedHidesMedia) ? videoNotPlayed() : QString());
 }
 
 void frmPlayerWeb::showWaiting(const QUrl& address)

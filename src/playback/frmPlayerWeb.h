@@ -69,6 +69,8 @@ private:
     void forgetFrames();
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void pageTimedOut();
+    // The Embedded Media page's time is up: what the last check saw decides.
+    void endOfTime();
     // Starts the clock of the page just asked for: pageTimeout(), cut to what is left of the play's
     // own time.
     void startPageClock();
@@ -105,8 +107,10 @@ private:
     // recorder's name for that document (words belong to the last document that said its name).
     QString m_framesOf;
     QHash<int, QString> m_frameWords;
-    // Whether the page shown has had its outcome told to the play.
+    // Whether the page shown has had its outcome told to the play, and whether its time is up (its
+    // next answer decides).
     bool m_settled = true;
+    bool m_timeUp = false;
     // The play the page shown belongs to (0: none): the one waiting when the page was handed over.
     // The window's own loads (the whole page instead of its media, the reload with escaped blanks)
     // stay with it.
