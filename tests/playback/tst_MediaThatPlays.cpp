@@ -5,6 +5,7 @@
 #include "TestPictures.h"
 #include "TestRegistry.h"
 #include "localization/modLanguages.h"
+#include "playback/PlayerWindow.h"
 #include "playback/frmHTMLViewer.h"
 #include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
@@ -12,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 #include <optional>
 
 namespace {
@@ -305,6 +308,16 @@ private:
     }
 
 private slots:
+    // Every row times its play against the bound, which the web engine's first start in this process
+    // (its context, its first page) is no part of: the program starts its engines when it starts.
+    void initTestCase()
+    {
+        playback::prepareEngines();
+        QWebEngineView view;
+        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+        view.setHtml("<p>started</p>");
+        QVERIFY(loaded.wait(120000));
+    }
     void init() { m_scene = std::make_unique<PlayerScene>(); }
     void cleanup()
     {
