@@ -33,83 +33,198 @@ int s_pageTimeoutMs = 30000;
 // it notes which elements have loaded (or failed to) what they show: load and error events of
 // elements do not bubble and never reach the window, but they pass the document on their way down.
 // It holds the one judgement of what shows (shows, for an element; state, for a document); every
-// check of the window asks it. A page cannot be read from a document of another origin, so the
-// frames of the top document tell the window themselves whether they show something, whenever that
-// changes, on the console; the top document first says its name and the mark of the address it was
-// created at (HTMLViewer::pageMark), and the words that follow belong to it. The window knows the
-// recorder's lines by its token, which no page can read. A canvas that a script of the page drew on
-// is told by the page world's recorder with an event named after its own token (%2).
-const char kLoadRecorder[] = R"((function (token, drawnEvent) {
+// check of the window asks it. It judges on evidence, never on a list of what a page may show:
+// something plays (a video or sound with data, a picture that moves), something failed (its own
+// error, the engine's error page, nothing came of what it asked for), or neither, which the program
+// cannot tell. A picture moves when the engine's timing of what the document fetched says so,
+// whatever element, style or shadow root asked for it: a stream of pictures is timed at its first
+// picture with no end, and a still asked for again is timed twice. A frame of another origin cannot
+// be read, so the frames of the top document tell the window themselves what they show, whenever
+// that changes, on the console, and every frame says once that it plays (a frame inside a shadow
+// root is none of the top document's frames); the top document first says its name and the mark
+// of the address it was created at (HTMLViewer::pageMark), and the words that follow belong to it.
+// The window knows the recorder's lines by its token, which no page can read. The page world's
+// recorder tells it of a canvas that moves and of media no document holds, with events named after
+// its own token (%2 is their prefix).
+const char kLoadRecorder[] = R"((function (token, events) {
     if (window.corvaneLoads) return;
     var isMedia = function (doc) { return /^(video|audio)\//.test(doc.contentType); };
     // The engine shows a picture, or a stream of pictures (a camera's multipart answer), as a
     // document of one img.
     var isPicture = function (doc) { return /^(image\/|multipart\/x-mixed-replace)/i.test(doc.contentType); };
+    var isStream = function (doc) { return /^multipart\/x-mixed-replace/i.test(doc.contentType); };
     // Laid out larger than a counter's pixel: something a viewer sees.
     var seen = function (e) { return e.isConnected && e.offsetWidth > 1 && e.offsetHeight > 1; };
-    // A video or sound shows something once it has data (a frame at hand, or one played); it has
-    // given up on an error or with no source left.
+    // Laid out at all: a picture hidden by its page shows nothing, whether it came or not.
+    var shown = function (e) { return e.isConnected && e.getClientRects().length > 0; };
+    // A video or sound plays once it has data (a frame at hand, or one played); it has given up on
+    // an error or with no source left; one that loads nothing more waits for the viewer (only its
+    // head asked for, or nothing, with no autoplay); otherwise it still tries.
     var media = function (m) {
         if (!m) return 'wait';
         if (m.readyState >= 2 || m.currentTime > 0 || m.played.length > 0) return 'ok';
-        return m.error || m.networkState === 3 ? 'failed' : 'wait';
+        if (m.error || m.networkState === 3) return 'failed';
+        // Nothing asked for yet (no source), or nothing more: waiting for the viewer.
+        if (m.networkState === 0) return 'none';
+        return m.networkState === 1 && (m.readyState >= 1 || (!m.autoplay && m.paused)) ? 'none' : 'wait';
+    };
+    // What only a plug-in shows, and there is none here: the engine shows an object's fallback then
+    // (and says so with an error), an embed's never.
+    var plugin = function (e) {
+        return /shockwave|\.swf\b|x-mplayer2|x-oleobject|x-ms-wm|x-ms-asf|x-silverlight|x-vlc-plugin|clsid:/i.test(
+            [e.getAttribute('type'), e.getAttribute('src'), e.getAttribute('data'), e.getAttribute('classid')].join(' '));
     };
     var loads = window.corvaneLoads = {
-        loaded: new WeakSet(), failed: new WeakSet(), drawn: [], isMedia: isMedia, isPicture: isPicture,
-        // What an element shows: "ok" once it shows something, "failed" once it has given up, "wait"
-        // while it still tries; null for one that shows nothing of its own. A video or sound shows
-        // its data; a picture once it came (the first picture of a stream, a still a script asks for
-        // again, part of one still on its way); a frame or object its document, which frame(window,
-        // whether the element's load event came) judges for the caller (it may be another origin's),
-        // or else the picture it loaded itself. An embed's frame is judged by the caller (it gives no
-        // hold on it); a canvas by drew().
+        loaded: new WeakSet(), failed: new WeakSet(), moved: [], unseen: 'none', timed: Object.create(null),
+        broken: Object.create(null), streams: false, isMedia: isMedia, isPicture: isPicture,
+        // What an element shows: "ok" once it plays, "failed" once it has given up, "wait" while it
+        // still tries, "none" for one that came without playing (a still, media waiting for the
+        // viewer), null for one that shows nothing of its own or is hidden, and "embed" for an
+        // embed judged through its frame (it gives no hold on it). A frame or an object of a page
+        // shows its document, which frame(window, whether the element's load event came) judges
+        // for the caller (it may be another origin's). Whether a picture moves, the document's
+        // timing says (moves()).
         shows: function (e, frame) {
             switch (e.localName) {
             case 'video': case 'audio':
                 return media(e);
             case 'img':
-                if (e.naturalWidth > 1 && e.naturalHeight > 1) return seen(e) ? 'ok' : 'failed';
-                return e.complete ? 'failed' : 'wait';
-            case 'iframe': case 'frame': case 'object': case 'embed':
+                if (!shown(e) || (!e.currentSrc && !e.getAttribute('src'))) return null;
+                if (e.naturalWidth > 0) return 'none';
+                if (e.complete) return 'failed';
+                // A lazy picture out of view is not asked for yet.
+                return e.loading === 'lazy' ? null : 'wait';
+            case 'iframe': case 'frame':
                 if (loads.failed.has(e)) return 'failed';
-                if (e.localName === 'embed') return null;
+                return e.contentWindow ? frame(e.contentWindow, loads.loaded.has(e)) : null;
+            case 'object': case 'embed':
+                if (loads.failed.has(e) || plugin(e)) return 'failed';
                 if (e.contentWindow) return frame(e.contentWindow, loads.loaded.has(e));
-                return loads.loaded.has(e) ? 'ok' : 'wait';
+                if (e.localName === 'embed') return 'embed';
+                // An object that shows a picture has its load; one still without is trying.
+                return loads.loaded.has(e) ? 'none' : 'wait';
             }
             return null;
         },
-        // Whether a canvas (or the shadow host of one) that a script of the page drew on shows.
-        drew: function () {
-            for (var i = 0; i < loads.drawn.length; ++i)
-                if (seen(loads.drawn[i])) return true;
+        // Whether a picture of the document moves: one of a stream came, a still was asked for
+        // again (and no asking for it failed where the recorder sees it: a broken picture that a
+        // script keeps asking for is no picture that moves), or a script of the page draws a canvas
+        // (or the shadow host of one) again and again.
+        moves: function () {
+            loads.timings();
+            if (loads.streams) return true;
+            for (var key in loads.timed)
+                if (loads.timed[key] > 1 && !loads.broken[key]) return true;
+            for (var i = 0; i < loads.moved.length; ++i)
+                if (seen(loads.moved[i])) return true;
             return false;
         },
-        // What a document shows: the engine's error page nothing; a media document its media, a
-        // picture document its picture, whatever the document's load does (a stream's never ends); a
-        // page whatever of it shows (a video or sound with data, a picture, a drawn canvas), also
-        // while it still loads (a script from a host that never answers holds its load forever), or
-        // else itself once it has loaded. Frames of a page speak for themselves.
+        // What a document shows: the engine's error page has failed; a media document shows its
+        // media, a picture document its picture, whatever the document's load does (a stream's never
+        // ends), and a stream of pictures plays; a page plays once something of it plays, also while
+        // it still loads (a script from a host that never answers holds its load forever), or else
+        // once it has loaded: a page that came speaks for itself, as a frame of the played page.
         state: function (doc) {
             if (doc.URL.lastIndexOf('chrome-error:', 0) === 0) return 'failed';
             if (isMedia(doc)) return media(doc.querySelector('video, audio'));
             if (isPicture(doc)) {
                 var picture = doc.querySelector('img');
-                return picture ? loads.shows(picture) : 'wait';
+                var shows = picture ? loads.shows(picture) : 'wait';
+                return shows === 'none' && isStream(doc) ? 'ok' : shows || 'wait';
             }
             var own = (doc.defaultView && doc.defaultView.corvaneLoads) || loads;
-            var items = doc.querySelectorAll('video, audio, img');
+            if (own.moves()) return 'ok';
+            var items = doc.querySelectorAll('video, audio');
             for (var i = 0; i < items.length; ++i)
-                if (own.shows(items[i]) === 'ok') return 'ok';
-            if (own.drew()) return 'ok';
+                if (media(items[i]) === 'ok') return 'ok';
             return doc.readyState === 'complete' ? 'ok' : 'wait';
+        },
+        // The played page itself, judged on what of it plays or failed, as its parts come: "ok" once
+        // something plays; "wait" while something it asked for still tries (nothing has come of it
+        // yet), or the page itself is still being parsed; "failed" when something gave up and
+        // nothing tries or plays, and the page holds no script that could still make something that
+        // plays; "none" otherwise: nothing the program knows of failed or plays, and what else it
+        // shows (a still, a style, a kind of element of its own) the program cannot tell.
+        judge: function (doc, frame) {
+            if (loads.moves()) return 'ok';
+            var trying = loads.unseen === 'wait', failed = loads.unseen === 'failed';
+            var items = doc.querySelectorAll('video, audio, img, iframe, frame, object, embed');
+            var owned = [], embeds = 0, state, i;
+            for (i = 0; i < items.length; ++i) {
+                state = loads.shows(items[i], frame);
+                if (state === 'embed') {
+                    // A picture shown by an embed has its load.
+                    if (!loads.loaded.has(items[i])) ++embeds;
+                    continue;
+                }
+                if (items[i].contentWindow) owned.push(items[i].contentWindow);
+                if (state === 'ok') return 'ok';
+                if (state === 'wait') trying = true;
+                else if (state === 'failed') failed = true;
+            }
+            // An embed gives no hold on its frame: the embeds' frames are those no other element owns.
+            var free = 0, wins = doc.defaultView ? doc.defaultView.frames : [];
+            for (i = 0; i < wins.length; ++i) {
+                if (owned.indexOf(wins[i]) >= 0) continue;
+                ++free;
+                state = frame(wins[i], false);
+                if (state === 'ok') return 'ok';
+                if (state === 'wait') trying = true;
+                else if (state === 'failed') failed = true;
+            }
+            // An embed whose frame has not come yet is still trying.
+            if (trying || free < embeds || doc.readyState === 'loading') return 'wait';
+            if (!failed) return 'none';
+            // A page with scripts of its own (elements, or handlers in attributes) may still make media
+            // that plays: what failed so far is no verdict before its time.
+            var scripted = doc.querySelector('script') ||
+                doc.evaluate('count(//@*[starts-with(name(), "on")])', doc, null, XPathResult.NUMBER_TYPE,
+                             null).numberValue > 0;
+            return scripted ? 'wait' : 'failed';
         }
     };
     document.addEventListener('load', function (e) { loads.loaded.add(e.target); }, true);
-    document.addEventListener('error', function (e) { loads.failed.add(e.target); }, true);
-    document.addEventListener(drawnEvent, function (e) {
-        if (loads.drawn.indexOf(e.target) < 0) loads.drawn.push(e.target);
+    var addressOf = function (address) { return address.split(/[?#]/)[0]; };
+    document.addEventListener('error', function (e) {
+        loads.failed.add(e.target);
+        var address = e.target.currentSrc || e.target.src || e.target.data;
+        if (typeof address === 'string' && address) loads.broken[addressOf(address)] = true;
     }, true);
+    document.addEventListener(events + 'moved', function (e) {
+        if (loads.moved.indexOf(e.target) < 0) loads.moved.push(e.target);
+    }, true);
+    ['wait', 'failed', 'none'].forEach(function (state) {
+        document.addEventListener(events + 'unseen-' + state, function () { loads.unseen = state; }, true);
+    });
     var tell = function (word) { console.log(token + ' ' + word); };
+    var update = function () {};
+    // What the document fetched, as the engine timed it, whoever asked for it (an element of any
+    // kind, a style, a shadow root): the pictures of a stream keep coming, so it is timed at its
+    // first one, without an end; a still asked for again (its address but for the query) is timed
+    // twice. Timed once is a still that came, which plays nothing. The observer sees every timing,
+    // whatever the page does to the engine's list of them; the list itself is read as well at every
+    // judgement, as the observer hears of a timing a moment after it is listed.
+    var noted = Object.create(null);
+    var note = function (entries) {
+        var more = false;
+        for (var i = 0; i < entries.length; ++i) {
+            var entry = entries[i], seenAs = entry.name + ' ' + entry.startTime;
+            if (noted[seenAs] || !/^(img|css|image|embed|object|input)$/.test(entry.initiatorType)) continue;
+            noted[seenAs] = more = true;
+            if (entry.responseEnd === 0) loads.streams = true;
+            var key = addressOf(entry.name);
+            loads.timed[key] = (loads.timed[key] || 0) + 1;
+        }
+        return more;
+    };
+    loads.timings = function () {
+        try { note(performance.getEntriesByType('resource')); } catch (e) {}
+    };
+    try {
+        new PerformanceObserver(function (list) {
+            if (note(list.getEntries())) update();
+        }).observe({type: 'resource', buffered: true});
+    } catch (e) {}
     if (window === window.top) {
         var name = new Uint32Array(4);
         crypto.getRandomValues(name);
@@ -118,26 +233,24 @@ const char kLoadRecorder[] = R"((function (token, drawnEvent) {
         tell('top ' + loads.id + ' ' + (mark ? mark[1] : '-'));
         return;
     }
-    // A frame's own frames (a player page that frames its player) speak for the frame of the top
-    // document they are in, and only once they show something: that frame itself tells when it
-    // shows nothing.
-    var outer = window;
-    while (outer.parent !== window.top) outer = outer.parent;
-    var nested = outer !== window;
-    var said = '';
-    var update = function () {
+    var said = '', played = false;
+    update = function () {
         var now = loads.state(document);
-        if (now === said || (nested && now !== 'ok')) return;
+        if (now === 'ok' && !played) {
+            played = true;
+            tell('shows');
+        }
+        if (now === said) return;
         said = now;
         for (var i = 0; i < window.top.frames.length; ++i)
-            if (window.top.frames[i] === outer) tell(i + ' ' + now);
+            if (window.top.frames[i] === window) tell(i + ' ' + now);
     };
     update();
     window.addEventListener('load', update);
     // An element that loaded or failed (a picture, a frame; a stream's never ends the document's
-    // load), a canvas drawn on, and every step of a video or sound.
-    ['load', 'error', drawnEvent, 'loadstart', 'loadeddata', 'canplay', 'playing', 'timeupdate', 'emptied', 'abort',
-     'stalled', 'suspend'].forEach(function (name) {
+    // load), a canvas that moves, and every step of a video or sound.
+    ['load', 'error', events + 'moved', 'loadstart', 'loadeddata', 'canplay', 'playing', 'timeupdate', 'emptied',
+     'abort', 'stalled', 'suspend'].forEach(function (name) {
         // A source that failed leaves its element without a source only after its error event.
         document.addEventListener(name, function () { update(); setTimeout(update, 0); }, true);
     });
@@ -151,8 +264,10 @@ const char kLoadRecorder[] = R"((function (token, drawnEvent) {
 // data count nothing. It tells the window once, with a token of its own: a page that forged its line
 // would only have its own play counted. A frame of the page's origin that no document of its own was
 // made for (a blank frame, whose realm has functions of its own) is taken in at once: its load event
-// comes while it is put in, before any script can reach it. A canvas in a document that a script
-// draws on is told to the recorder with an event named after the token.
+// comes while it is put in, before any script can reach it. With events named after the token, it
+// tells the recorder of a canvas that a script of the page draws on again and again (a moving
+// picture; drawn once it is a still), and of how the media it sees and the recorder cannot (in a
+// shadow root, or in no document) stand: still trying (nothing came yet), given up, or neither.
 const char kPlaysRecorder[] = R"((function (token) {
     try {
         var apply = Reflect.apply, listen = EventTarget.prototype.addEventListener, con = console, log = console.log;
@@ -160,17 +275,28 @@ const char kPlaysRecorder[] = R"((function (token) {
         var described = Object.getOwnPropertyDescriptor, make = Object.create, test = RegExp.prototype.test;
         var getter = function (proto, name) { return described(proto, name).get; };
         var readyState = getter(HTMLMediaElement.prototype, 'readyState');
+        var networkState = getter(HTMLMediaElement.prototype, 'networkState');
+        var mediaError = getter(HTMLMediaElement.prototype, 'error');
         var currentTime = getter(HTMLMediaElement.prototype, 'currentTime');
         var target = getter(Event.prototype, 'target');
         var connected = getter(Node.prototype, 'isConnected');
+        var nodeType = getter(Node.prototype, 'nodeType');
+        var rootOf = Node.prototype.getRootNode;
         var address = getter(Document.prototype, 'URL');
         var frameWindows = [getter(HTMLIFrameElement.prototype, 'contentWindow'),
                             getter(HTMLFrameElement.prototype, 'contentWindow'),
                             getter(HTMLObjectElement.prototype, 'contentWindow')];
         var has = WeakSet.prototype.has, add = WeakSet.prototype.add;
-        var watched = new WeakSet(), realms = new WeakSet(), drawnOn = new WeakSet();
+        var mapGet = WeakMap.prototype.get, mapSet = WeakMap.prototype.set;
+        var listed = Array.prototype.indexOf, list = Array.prototype.push;
+        var pictureAddress = getter(HTMLImageElement.prototype, 'currentSrc');
+        var clock = performance, now = Performance.prototype.now;
+        var watched = new WeakSet(), realms = new WeakSet(), moved = new WeakSet(), firstDrawn = new WeakMap();
+        var shownAddress = new WeakMap();
         var names = ['loadeddata', 'playing', 'timeupdate'];
-        var drawnEvent = 'corvane-drawn-' + token;
+        var steps = ['loadstart', 'error', 'emptied', 'abort', 'stalled', 'suspend', 'loadedmetadata'];
+        var events = 'corvane-' + token + '-';
+        var doc = document;
         var told = false;
         var check = function (e) {
             if (told || e.isTrusted !== true) return;
@@ -183,12 +309,78 @@ const char kPlaysRecorder[] = R"((function (token) {
             told = true;
             apply(log, con, [token + ' plays']);
         };
+        // Media the recorder cannot see (its root is no document), at most a few dozen of them.
+        var unseen = [], unseenSaid = 'none';
+        var judgeUnseen = function () {
+            var state = 'none';
+            for (var i = 0; i < unseen.length; ++i) {
+                var m = unseen[i];
+                if (apply(nodeType, apply(rootOf, m, []), []) === 9) continue; // in a document: the recorder's
+                if (apply(readyState, m, []) >= 2 || apply(currentTime, m, []) > 0) continue; // plays: told
+                if (apply(mediaError, m, []) || apply(networkState, m, []) === 3) {
+                    if (state === 'none') state = 'failed';
+                } else if (apply(networkState, m, []) === 2) {
+                    state = 'wait';
+                }
+            }
+            if (state === unseenSaid) return;
+            unseenSaid = state;
+            apply(dispatch, doc, [new NewEvent(events + 'unseen-' + state)]);
+        };
+        var step = function (e) {
+            if (e.isTrusted !== true) return;
+            var m = apply(target, e, []);
+            try {
+                apply(readyState, m, []);
+            } catch (x) {
+                return; // not a media element's (a source element's error)
+            }
+            if (apply(listed, unseen, [m]) < 0 && unseen.length < 64) apply(list, unseen, [m]);
+            judgeUnseen();
+        };
+        // The first moving picture seen, told once: a canvas drawn again, or a picture that loaded
+        // another picture of the same address but for its query, or of an address made in the page
+        // (a script that makes each picture of a stream an address of its own, which the engine's
+        // timing does not see). A placeholder that makes way for the picture is no stream.
+        var indexOf = String.prototype.indexOf, slice = String.prototype.slice;
+        var made = function (a) { return apply(indexOf, a, ['blob:']) === 0 || apply(indexOf, a, ['data:']) === 0; };
+        var bare = function (a) {
+            var query = apply(indexOf, a, ['?']), fragment = apply(indexOf, a, ['#']), end = a.length;
+            if (query >= 0) end = query;
+            if (fragment >= 0 && fragment < end) end = fragment;
+            return apply(slice, a, [0, end]);
+        };
+        var sameStream = function (a, b) { return (made(a) && made(b)) || bare(a) === bare(b); };
+        var moves = function (element) {
+            if (apply(has, moved, [element])) return;
+            apply(add, moved, [element]);
+            apply(dispatch, element, [new NewEvent(events + 'moved', {composed: true})]);
+        };
+        var pictureLoaded = function (e) {
+            if (e.isTrusted !== true) return;
+            var picture = apply(target, e, []), address;
+            try {
+                address = apply(pictureAddress, picture, []);
+            } catch (x) {
+                return; // no picture's
+            }
+            var before = apply(mapGet, shownAddress, [picture]);
+            apply(mapSet, shownAddress, [picture, address]);
+            if (before !== undefined && before !== address && sameStream(before, address) &&
+                apply(connected, picture, []))
+                moves(picture);
+        };
         var takeFrame;
         var watch = function (node, capture) {
             if (apply(has, watched, [node])) return;
             apply(add, watched, [node]);
             for (var i = 0; i < names.length; ++i) apply(listen, node, [names[i], check, capture]);
+            if (node !== window) {
+                for (var j = 0; j < names.length; ++j) apply(listen, node, [names[j], step, capture]);
+                for (var k = 0; k < steps.length; ++k) apply(listen, node, [steps[k], step, capture]);
+            }
             apply(listen, node, ['load', takeFrame, true]);
+            apply(listen, node, ['load', pictureLoaded, true]);
         };
         var wrap = function (proto, name, before, after) {
             var trap = make(null);
@@ -200,10 +392,16 @@ const char kPlaysRecorder[] = R"((function (token) {
             };
             proto[name] = new NewProxy(proto[name], trap);
         };
+        // A canvas drawn on again a moment after it was first drawn on moves; drawn in one go it is a
+        // still.
         var drew = function (canvas) {
-            if (!canvas || apply(has, drawnOn, [canvas]) || !apply(connected, canvas, [])) return;
-            apply(add, drawnOn, [canvas]);
-            apply(dispatch, canvas, [new NewEvent(drawnEvent, {composed: true})]);
+            if (!canvas || apply(has, moved, [canvas]) || !apply(connected, canvas, [])) return;
+            var at = apply(now, clock, []), first = apply(mapGet, firstDrawn, [canvas]);
+            if (first === undefined) {
+                apply(mapSet, firstDrawn, [canvas, at]);
+                return;
+            }
+            if (at - first >= 50) moves(canvas);
         };
         var draws = [
             ['CanvasRenderingContext2D', 'fillRect', 'strokeRect', 'fill', 'stroke', 'fillText', 'strokeText',
@@ -224,7 +422,9 @@ const char kPlaysRecorder[] = R"((function (token) {
             // Events of the document's own media pass the window on their way down; those of a
             // shadow root's stop at the root, and an element outside every document has only itself.
             watch(win, true);
+            // A load event passes the document on its way down, not the window.
             apply(listen, win.document, ['load', takeFrame, true]);
+            apply(listen, win.document, ['load', pictureLoaded, true]);
             wrap(win.Element.prototype, 'attachShadow', null, function (self, root) { watch(root, true); });
             wrap(win.HTMLMediaElement.prototype, 'play', function (element) { watch(element, false); }, null);
             for (var i = 0; i < draws.length; ++i) {
@@ -257,20 +457,16 @@ const char kPlaysRecorder[] = R"((function (token) {
 // Only the play's document answers (said.of holds its name: the one whose recorder said the page's
 // mark at its creation, or the last one the page went on to by itself since); any other answers
 // "elsewhere". Its elements are judged as they are parsed, not once the whole page has loaded (a
-// script from a host that never answers holds that forever), each by the recorder's one judgement.
-// "ok" once one shows something: a video or audio element has data, a picture came, a canvas a
-// script drew on shows, or the document of a frame, object or embed shows something (read here when
-// it is of this page's origin, else taken from what that frame said, handed in as said); "failed"
-// when every one has given up, the page has been parsed whole and holds no script that could still
-// add one; "wait" while one still tries (a host that takes the request and sends nothing, or only
-// its headers, keeps it trying); "none" while the page holds no such element (a script of the embed
-// HTML may still add one).
+// script from a host that never answers holds that forever), by the recorder's one judgement: "ok"
+// once something plays, "wait" while something still tries, "failed" once something gave up and
+// nothing else tries or plays, "none" when nothing the program knows of did either. A frame, object
+// or embed is judged by its document: read here when it is of this page's origin, else taken from
+// what that frame said (handed in as said).
 const char kMediaState[] = R"((function (said) {
     var loads = window.corvaneLoads;
     if (!loads || !said.of || said.of !== loads.id) return 'elsewhere';
-    if (loads.drew()) return 'ok';
-    var items = document.querySelectorAll('video, audio, img, iframe, frame, object, embed');
-    if (!items.length) return 'none';
+    if (location.protocol === 'chrome-error:' || loads.isMedia(document) || loads.isPicture(document))
+        return loads.state(document);
     var words = function (win) {
         for (var j = 0; j < frames.length; ++j)
             if (frames[j] === win) return said.frames[j] || 'wait';
@@ -283,41 +479,11 @@ const char kMediaState[] = R"((function (said) {
         // No recorder runs in a blank document: a frame's first one, while its page is still to
         // come, or a blank page that loaded.
         if (doc.URL === 'about:blank') return blankLoaded ? 'ok' : 'wait';
-        // A frame of this origin is read here; a frame of its own that shows something spoke.
+        // A frame of this origin is read here; a frame of its own that plays spoke.
         var state = loads.state(doc);
         return state !== 'ok' && words(win) === 'ok' ? 'ok' : state;
     };
-    var owned = [], embeds = 0, trying = false, state;
-    for (var i = 0; i < items.length; ++i) {
-        var m = items[i];
-        state = loads.shows(m, frame);
-        if (state === null) {
-            ++embeds;
-            continue;
-        }
-        if (m.contentWindow) owned.push(m.contentWindow);
-        if (state === 'ok') return 'ok';
-        if (state !== 'failed') trying = true;
-    }
-    // An embed gives no hold on its frame: the embeds' frames are those no other element owns.
-    if (embeds) {
-        var left = 0, failed = 0;
-        for (var j = 0; j < frames.length; ++j) {
-            if (owned.indexOf(frames[j]) >= 0) continue;
-            state = frame(frames[j], false);
-            if (state === 'ok') return 'ok';
-            ++left;
-            if (state === 'failed') ++failed;
-        }
-        if (failed < embeds || failed < left) trying = true;
-    }
-    if (trying || document.readyState === 'loading') return 'wait';
-    // A page with scripts of its own (elements, or handlers in attributes) may still make media that
-    // plays: what failed so far is no verdict, the page has until its time.
-    var scripted = document.querySelector('script') ||
-        document.evaluate('count(//@*[starts-with(name(), "on")])', document, null, XPathResult.NUMBER_TYPE,
-                          null).numberValue > 0;
-    return scripted ? 'wait' : 'failed';
+    return loads.judge(document, frame);
 })(%1))";
 
 // A web page's document, asked in the recorder's world once its load stopped or its time ran out,
@@ -400,7 +566,7 @@ frmPlayerWeb::frmPlayerWeb()
     recorder.setWorldId(QWebEngineScript::ApplicationWorld);
     recorder.setRunsOnSubFrames(true);
     recorder.setSourceCode(
-        QString::fromLatin1(kLoadRecorder).arg(m_token, QLatin1String("corvane-drawn-") + m_playsToken));
+        QString::fromLatin1(kLoadRecorder).arg(m_token, QLatin1String("corvane-") + m_playsToken + QLatin1Char('-')));
     HTMLViewer1->page()->scripts().insert(recorder);
     QWebEngineScript plays;
     plays.setName(QStringLiteral("corvanePlays"));
@@ -435,6 +601,7 @@ frmPlayerWeb::frmPlayerWeb()
         m_failedOnce = false;
         m_pageStarted = false;
         m_settled = false;
+        m_timeUp = false;
         startPageClock();
         showWaiting(HTMLViewer1->requestedUrl());
         checkWhatShows(m_pageSerial);
@@ -513,6 +680,7 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_fallback = HTMLViewer::webAddress(pageUrl).isEmpty() ? QString() : pageUrl;
     m_settled = false;
     m_failedOnce = false;
+    m_timeUp = false;
     m_embedHidesMedia = writesShadowRoot(html);
     forgetFrames();
     startPageClock();
@@ -569,11 +737,16 @@ void frmPlayerWeb::consoleMessage(const QString& message)
         m_failedOnce = false;
         return;
     }
+    if (words.size() == 1 && words[0] == QLatin1String("shows")) {
+        framePlays();
+        return;
+    }
     if (words.size() != 2)
         return;
     bool isIndex = false;
     const int index = words[0].toInt(&isIndex);
-    static const QStringList states{QStringLiteral("ok"), QStringLiteral("failed"), QStringLiteral("wait")};
+    static const QStringList states{QStringLiteral("ok"), QStringLiteral("failed"), QStringLiteral("wait"),
+                                    QStringLiteral("none")};
     if (isIndex && index >= 0 && !m_framesOf.isEmpty() && states.contains(words[1]))
         m_frameWords.insert(index, words[1]);
 }
@@ -582,6 +755,18 @@ void frmPlayerWeb::mediaPlays()
 {
     if (m_playDocs && !m_settled)
         settle(true);
+}
+
+void frmPlayerWeb::framePlays()
+{
+    if (!m_playDocs || m_settled)
+        return;
+    // A frame of the Embedded Media page plays: so does the page. On a page by address it only ends
+    // the waiting line: the end of the page's load tells its status.
+    if (HTMLViewer1->showsLocalPage())
+        settle(true);
+    else
+        m_statusLine->hide();
 }
 
 void frmPlayerWeb::forgetFrames()
@@ -608,7 +793,8 @@ void frmPlayerWeb::checkStoppedPage(quint64 serial, const QUrl& address)
         // As on the Embedded Media page, only a second "failed" in a row is media that gave up.
         const bool failedBefore = self->m_failedOnce;
         self->m_failedOnce = state == QLatin1String("failed");
-        if (state == QLatin1String("ok")) {
+        // Its media waits for the viewer, or its still came: the page came.
+        if (state == QLatin1String("ok") || state == QLatin1String("none")) {
             self->settle(true);
         } else if (self->m_failedOnce && failedBefore) {
             self->settle(false, videoNotPlayed());
@@ -641,7 +827,10 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         });
         return;
     }
-    m_lastState = state;
+    // A document that is not the play's (the next one the page went on to, before it said so) says
+    // nothing of the play.
+    if (state != QLatin1String("elsewhere"))
+        m_lastState = state;
     if (state == QLatin1String("ok")) {
         settle(true);
         return;
@@ -662,6 +851,10 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         } else {
             settle(false, videoNotPlayed());
         }
+        return;
+    }
+    if (m_timeUp) {
+        endOfTime();
         return;
     }
     // Still trying, or the page not there yet: asked again until the page clock ends the wait.
@@ -727,19 +920,15 @@ void frmPlayerWeb::pageTimedOut()
         return;
     }
     if (HTMLViewer1->showsLocalPage()) {
-        // A page the Embedded Media page went on to is another site's, and its media may be where
-        // the program cannot look (drawn by a script, a shadow root made from markup): with nothing
-        // of it seen trying or failing, the window is left to the user and nothing is told. So is
-        // embed HTML that writes a shadow root in its markup, whose silent video no script sees.
-        if ((m_movedOn && m_lastState != QLatin1String("wait") && m_lastState != QLatin1String("failed")) ||
-            (!m_movedOn && m_embedHidesMedia)) {
-            settle(false);
-            return;
-        }
-        // The Embedded Media page had its time: media that never had a frame to show did not play,
-        // however long it may still try. The page is the program's own, written from memory: its
-        // file's address would tell the user nothing.
-        settle(false, videoNotPlayed());
+        // The last check may be half a second old: the page is asked once more, and its answer
+        // decides (or the last one, should it not answer within a check's time).
+        const quint64 serial = m_pageSerial;
+        m_timeUp = true;
+        checkWhatShows(serial);
+        QTimer::singleShot(kMediaCheckMs, this, [this, serial] {
+            if (serial == m_pageSerial)
+                endOfTime();
+        });
         return;
     }
     const QUrl address = HTMLViewer1->requestedUrl();
@@ -770,6 +959,21 @@ void frmPlayerWeb::pageTimedOut()
     }
     HTMLViewer1->stop();
     settle(false, pageNotOpened(address, QString()));
+}
+
+void frmPlayerWeb::endOfTime()
+{
+    if (m_settled)
+        return;
+    // The play failed only on evidence: the last check saw something it asked for still with nothing
+    // to show (no answer, or headers and then nothing, within its time), or given up (its own error,
+    // the engine's error page). Anything else (a still that came once, whatever the program cannot
+    // look into: a kind of element or a style of its own, a canvas a worker draws) may be what the
+    // viewer watches: the window is left to the user, nothing is told and nothing counts. So is embed
+    // HTML that writes a shadow root in its markup, whose silent video no script sees. The page is
+    // the program's own, written from memory: its file's address would tell the user nothing.
+    const bool failed = m_lastState == QLatin1String("wait") || m_lastState == QLatin1String("failed");
+    settle(false, failed && (m_movedOn || !m_embedHidesMedia) ? videoNotPlayed() : QString());
 }
 
 void frmPlayerWeb::showWaiting(const QUrl& address)

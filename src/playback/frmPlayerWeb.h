@@ -63,9 +63,14 @@ private:
     // Media plays in the window (any frame, any element or none, or the engine hears it): the play
     // shown counts, once, when the document it plays in is one of that play's.
     void mediaPlays();
+    // A frame says that something of it plays (a frame inside a shadow root is none of the top
+    // document's frames, so only it can say so).
+    void framePlays();
     void forgetFrames();
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void pageTimedOut();
+    // The Embedded Media page's time is up: what the last check saw decides.
+    void endOfTime();
     // Starts the clock of the page just asked for: pageTimeout(), cut to what is left of the play's
     // own time.
     void startPageClock();
@@ -102,8 +107,10 @@ private:
     // recorder's name for that document (words belong to the last document that said its name).
     QString m_framesOf;
     QHash<int, QString> m_frameWords;
-    // Whether the page shown has had its outcome told to the play.
+    // Whether the page shown has had its outcome told to the play, and whether its time is up (its
+    // next answer decides).
     bool m_settled = true;
+    bool m_timeUp = false;
     // The play the page shown belongs to (0: none): the one waiting when the page was handed over.
     // The window's own loads (the whole page instead of its media, the reload with escaped blanks)
     // stay with it.

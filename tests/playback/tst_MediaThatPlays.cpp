@@ -5,6 +5,7 @@
 #include "TestPictures.h"
 #include "TestRegistry.h"
 #include "localization/modLanguages.h"
+#include "playback/PlayerWindow.h"
 #include "playback/frmHTMLViewer.h"
 #include "playback/frmPlayerWeb.h"
 #include "playback/modTV_play.h"
@@ -12,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 #include <optional>
 
 namespace {
@@ -36,9 +39,10 @@ bool playedToItsEnd(QWebEnginePage* page)
 // over or in one that page went on to by itself (a script's navigation, a meta refresh, at once, when
 // its video starts or later), in a shadow root, open or closed, or in no element of any page (a sound
 // a script plays with new Audio().play()), and in a page by address that a script of a silent host
-// keeps loading. Nothing is told then, and the window stays while its media plays to its end. The
-// plays that show nothing are still told at the play's bound; a page the play went on to whose
-// media the program cannot see is left to the user, with nothing told and nothing counted.
+// keeps loading. Nothing is told then, and the window stays while its media plays to its end. Media
+// that still tries at the play's bound, wherever it is (a sound no document holds included), is
+// told; a page the play went on to whose media the program cannot see, or one that asked for nothing,
+// is left to the user, with nothing told and nothing counted.
 // One table over every road into the web window; the roads run as classes of their own, so each
 // stays well within its time on a loaded machine.
 class MediaThatPlays : public QObject {
@@ -142,7 +146,8 @@ private slots:
         addRow("address", "navigates itself to a page that never ends loading",
                "<script>location.replace('%held');</script>", "came");
         for (const char* road : {"embed", "test"}) {
-            addRow(road, "no media at all", "<p>nothing to play</p>", "MSG_PLAY01");
+            // Nothing was asked for, so nothing failed: the page is the viewer's to judge.
+            addRow(road, "no media at all", "<p>nothing to play</p>", "left");
             addRow(road, "new Audio() of a silent host", "<script>new Audio('%silent').play();</script>", "MSG_PLAY01");
             // A page the play went on to may play where the program cannot look.
             addRow(road, "navigates itself to a page without media", "<script>location.replace('%quiet');</script>",
@@ -265,64 +270,177 @@ private slots:
         }
         QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
     }
+};
 
-    // A moving picture that is no video: a camera's stream of pictures (multipart/x-mixed-replace)
-    // in a picture, a frame or an embed, a still that a script asks for again every second, a canvas
-    // that a script draws. Once its picture came the waiting line goes, nothing is told and the
-    // window stays while it moves; it counts once: at once on the Embedded Media page or in a page
-    // whose load ends, at the play's bound in a page whose load the stream holds for ever. What
-    // shows nothing (a broken picture, a silent host, headers and then nothing) is still told.
-    // The same rules for a frame's page, and for the moving picture that a page by address frames.
+// A moving picture that is no video, in whatever shape the page shows it: a camera's stream of
+// pictures (multipart/x-mixed-replace) in a picture, a frame, an embed of either kind, an object, a
+// CSS background or an SVG image, also inside the shadow root of a camera's web component; a still
+// that a script asks for again every second; a canvas that a script draws. Once its picture came the
+// waiting line goes, nothing is told and the window stays while it moves, past the play's bound; it
+// counts once: at once on the Embedded Media page or in a page whose load ends, at the bound in a
+// page whose load the stream holds for ever. The same rules for a frame's page, and for the moving
+// picture that a page by address frames.
+// A play is told as failed only on evidence: what it asked for did not come (a broken picture, a
+// silent host, headers and then nothing), or its media gave its own error (a video beside a logo, an
+// object only a plug-in could show) and nothing else of the page is known to play. A still picture
+// that came once (a logo, an image-type embed, animated or not) is no play, and what the program
+// cannot look into (a canvas a worker draws, a background whose host never answers) may be what the
+// viewer watches: the window is left to the user, nothing is told, nothing counts.
+class MovingPictures : public QObject {
+    Q_OBJECT
+
+public:
+    // The rows a class runs: those whose picture moves, those whose does not (a still, what the
+    // program cannot tell, what is told), or all.
+    enum class Rows { Moving, NotMoving, All };
+    explicit MovingPictures(const QStringList& roads, Rows rows = Rows::All) : m_roads(roads), m_rows(rows) {}
+
+private:
+    const QStringList m_roads;
+    const Rows m_rows;
+    std::unique_ptr<PlayerScene> m_scene;
+
+    void addRow(const char* road, const char* name, const QString& markup, const char* outcome)
+    {
+        const bool moving = !QByteArray(outcome).startsWith("MSG_") && qstrcmp(outcome, "left") != 0;
+        if (m_roads.contains(road) && (m_rows == Rows::All || moving == (m_rows == Rows::Moving)))
+            QTest::addRow("%s, %s", road, name) << QString(road) << markup << QString(outcome);
+    }
+
+private slots:
+    // Every row times its play against the bound, which the web engine's first start in this process
+    // (its context, its first page) is no part of: the program starts its engines when it starts.
+    void initTestCase()
+    {
+        playback::prepareEngines();
+        QWebEngineView view;
+        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+        view.setHtml("<p>started</p>");
+        QVERIFY(loaded.wait(120000));
+    }
+    void init() { m_scene = std::make_unique<PlayerScene>(); }
+    void cleanup()
+    {
+        QTRY_VERIFY(!frmHTMLViewer::exists());
+        m_scene.reset();
+        modTV::setPlayTimeout(30000);
+        frmPlayerWeb::setPageTimeout(30000);
+        modTV::setObjectWaitTimeout(20000);
+    }
+
     void movingPictureIsNeverToldAsFailed_data()
     {
         // embed, test, address, finder: as above; camera: the stream's own address, by address.
         QTest::addColumn<QString>("road");
-        // %cam the stream, %still a still, %broken bytes that are no picture, %silent a host that
-        // takes the request and never answers, %headers one that sends headers and then nothing,
-        // %campage a page that frames the stream.
+        // %cam the stream, %still a still, %moving an animated picture, %logo a site's logo, %broken
+        // bytes that are no picture and no media, %flash what only a plug-in shows, %silent a host
+        // that takes the request and never answers, %headers one that sends headers and then
+        // nothing, %campage a page that frames the stream.
         QTest::addColumn<QString>("markup");
         // counted: counted once the picture came; came: the line goes once the picture came, and it
         // counts at the bound (the stream holds the page's load for ever); shown: either, as the
-        // engine ends the page's load or not; a message key: told.
+        // engine ends the page's load or not; left: nothing counted or told, the window left to the
+        // viewer past the bound; a message key: told.
         QTest::addColumn<QString>("outcome");
+        // A camera's web component: its picture or its frame in a closed shadow root.
+        const QString component =
+            "<cam-view src='%cam'></cam-view><script>customElements.define('cam-view', class extends HTMLElement { "
+            "connectedCallback() { this.attachShadow({mode: 'closed'}).innerHTML = \"<%1 src='\" + "
+            "this.getAttribute('src') + \"' width='320' height='240'></%1>\"; } });</script>";
         const struct {
             const char* name;
             QString markup;
-            const char* inPage; // the outcome on the roads of a web page (address, finder)
+            const char* inPage;  // the outcome on the road of a page by address, or null for none
+            const char* inFound; // the outcome on the finder's road, or null for none
         } pictures[] = {
-            {"camera stream in an img", "<img src='%cam' width='320' height='240'>", "counted"},
-            {"camera stream in an iframe", "<iframe src='%cam' width='320' height='240'></iframe>", "came"},
-            {"camera stream in an embed", "<embed src='%cam' width='320' height='240'>", "came"},
+            {"camera stream in an img", "<img src='%cam' width='320' height='240'>", "counted", "counted"},
+            {"camera stream in an iframe", "<iframe src='%cam' width='320' height='240'></iframe>", "came", "came"},
+            // Without a type, the engine shows the embed's stream in a frame.
+            {"camera stream in an embed", "<embed src='%cam' width='320' height='240'>", "came", "counted"},
+            {"camera stream in an image-type embed", "<embed type='image/jpeg' src='%cam' width='320' height='240'>",
+             "counted", "counted"},
+            {"camera stream in an img of a web component", QString(component).arg("img"), nullptr, nullptr},
+            {"camera stream in an iframe of a web component", QString(component).arg("iframe"), "came", "came"},
+            // Each picture of the stream under an address of its own, which the engine does not time.
+            {"a web component that shows each picture it fetches",
+             "<cam-view src='%still'></cam-view><script>customElements.define('cam-view', class extends HTMLElement { "
+             "connectedCallback() { var picture = document.createElement('img'), src = this.getAttribute('src'); "
+             "picture.width = 320; picture.height = 240; this.attachShadow({mode: 'closed'}).appendChild(picture); "
+             "var next = function () { fetch(src + '?' + Date.now()).then(function (r) { return r.blob(); })"
+             ".then(function (b) { picture.src = URL.createObjectURL(b); }); }; next(); setInterval(next, 1000); "
+             "} });</script>",
+             nullptr, nullptr},
+            {"camera stream in an image input", "<input type='image' src='%cam' width='320' height='240'>", nullptr,
+             nullptr},
+            {"camera stream as a CSS background",
+             "<div style=\"width: 320px; height: 240px; background-image: url('%cam')\"></div>", nullptr, nullptr},
+            {"camera stream in an SVG image",
+             "<svg width='320' height='240'><image href='%cam' width='320' height='240'/></svg>", nullptr, nullptr},
             {"a still asked for again every second",
              "<img id='cam' src='%still' width='320' height='240'><script>setInterval(function () { "
              "document.getElementById('cam').src = '%still?' + Date.now(); }, 1000);</script>",
-             "counted"},
+             "counted", "counted"},
             {"a canvas drawn by script",
              "<canvas id='c' width='320' height='240'></canvas><script>var n = 0; setInterval(function () { "
              "var g = document.getElementById('c').getContext('2d'); g.fillStyle = n++ % 2 ? 'red' : 'blue'; "
              "g.fillRect(0, 0, 320, 240); }, 200);</script>",
-             "counted"},
+             "counted", "counted"},
             {"a frame of a page that frames the stream", "<iframe src='%campage' width='400' height='300'></iframe>",
-             "shown"},
+             "shown", "shown"},
         };
         for (const auto& picture : pictures) {
             for (const char* road : {"embed", "test"})
                 addRow(road, picture.name, picture.markup, "counted");
-            addRow("address", picture.name, picture.markup, picture.inPage);
+            if (picture.inPage)
+                addRow("address", picture.name, picture.markup, picture.inPage);
             // The finder plays an embed alone; the rest it finds nothing of, and the page plays.
-            addRow("finder", picture.name, picture.markup,
-                   QByteArray(picture.name).endsWith("embed") ? "counted" : picture.inPage);
+            if (picture.inFound)
+                addRow("finder", picture.name, picture.markup, picture.inFound);
         }
         addRow("camera", "its own address", "%cam", "came");
 
         for (const char* road : {"embed", "test"}) {
+            // What the program cannot look into is left to the viewer.
+            addRow(road, "a canvas a worker draws",
+                   "<canvas id='c' width='320' height='240'></canvas><script>var code = \"onmessage = function (e) { "
+                   "var g = e.data.getContext('2d'), n = 0; setInterval(function () { g.fillStyle = n++ % 2 ? 'red' : "
+                   "'blue'; g.fillRect(0, 0, 320, 240); }, 200); };\"; var c = document.getElementById('c')"
+                   ".transferControlToOffscreen(); new Worker(URL.createObjectURL(new Blob([code], {type: "
+                   "'text/javascript'}))).postMessage(c, [c]);</script>",
+                   "left");
+            addRow(road, "a CSS background whose host never answers",
+                   "<div style=\"width: 320px; height: 240px; background-image: url('%silent')\"></div>", "left");
+            // A still that came once plays nothing, and nothing of it failed.
+            addRow(road, "a still in an image-type embed",
+                   "<embed type='image/jpeg' src='%still' width='320' height='240'>", "left");
+            addRow(road, "an animated picture in an image-type embed",
+                   "<embed type='image/webp' src='%moving' width='320' height='240'>", "left");
+            addRow(road, "a site's logo alone", "<img src='%logo' width='88' height='31'>", "left");
+            // Nothing was asked for, and nothing failed: a canvas nobody draws may be the page's own.
+            addRow(road, "a canvas nobody draws", "<canvas width='320' height='240'></canvas>", "left");
+
             addRow(road, "a broken img", "<img src='%broken' width='320' height='240'>", "MSG_PLAY01");
+            // Asked for again, a broken picture is still no picture that moves.
+            addRow(road, "a broken img asked for again every second",
+                   "<img id='cam' src='%broken' width='320' height='240'><script>setInterval(function () { "
+                   "document.getElementById('cam').src = '%broken?' + Date.now(); }, 1000);</script>",
+                   "MSG_PLAY01");
             addRow(road, "an img of a silent host", "<img src='%silent' width='320' height='240'>", "MSG_PLAY01");
             addRow(road, "an iframe of a silent host", "<iframe src='%silent'></iframe>", "MSG_PLAY01");
             addRow(road, "an img whose host sends headers, then nothing", "<img src='%headers'>", "MSG_PLAY01");
             addRow(road, "an iframe whose host sends headers, then nothing", "<iframe src='%headers'></iframe>",
                    "MSG_PLAY01");
-            addRow(road, "a canvas nobody draws", "<canvas width='320' height='240'></canvas>", "MSG_PLAY01");
+            addRow(road, "an image-type embed of a silent host",
+                   "<embed type='image/jpeg' src='%silent' width='320' height='240'>", "MSG_PLAY01");
+            // A still beside media that failed is no play.
+            addRow(road, "a video that cannot play beside a site's logo",
+                   "<img src='%logo' width='88' height='31'><video src='%broken' width='320' height='240'></video>",
+                   "MSG_PLAY01");
+            addRow(road, "an object for a plug-in, its badge shown instead",
+                   "<object type='application/x-shockwave-flash' data='%flash' width='320' height='240'>"
+                   "<param name='movie' value='%flash'><a href='#'><img src='%logo' width='88' height='31' "
+                   "alt='Get the plug-in'></a></object>",
+                   "MSG_PLAY01");
         }
         addRow("finder", "an embed of a silent host", "<embed src='%silent'>", "MSG_PLAY01");
         addRow("camera", "a silent host", "%silent", "MSG_PLAY04");
@@ -341,13 +459,17 @@ private slots:
         const testsupport::RawHeaders jpeg{{"Content-Type", "image/jpeg"}};
         const QList<QByteArray> frames{testsupport::photoJpeg(320, 240, 70, 1),
                                        testsupport::photoJpeg(320, 240, 70, 2)};
-        // Ten pictures a second for a minute: it moves well past any bound of this test.
-        server.route("/cam.mjpg", testsupport::FakeResponse::pictureStream(frames, 100, 600));
+        // Ten pictures a second for ten minutes: it moves well past every wait of this test.
+        server.route("/cam.mjpg", testsupport::FakeResponse::pictureStream(frames, 100, 6000));
+        // A script of any page may fetch the still.
         server.handler("/still.jpg", [&frames](const testsupport::FakeRequest& request) {
             return testsupport::FakeResponse(200, frames.at(request.url().hasQuery() ? 1 : 0),
-                                             {{"Content-Type", "image/jpeg"}});
+                                             {{"Content-Type", "image/jpeg"}, {"Access-Control-Allow-Origin", "*"}});
         });
+        server.route("/moving.webp", 200, testsupport::animatedWebp(320, 240, 4), {{"Content-Type", "image/webp"}});
+        server.route("/logo.png", 200, testsupport::pngBytes(88, 31), {{"Content-Type", "image/png"}});
         server.route("/broken.jpg", 200, QByteArray(4000, 'x'), jpeg);
+        server.route("/movie.swf", 200, QByteArray(4000, 'F'), {{"Content-Type", "application/x-shockwave-flash"}});
         server.route("/silent", testsupport::FakeResponse::silent());
         server.route("/headers",
                      testsupport::FakeResponse::headersThenNothing(
@@ -359,18 +481,21 @@ private slots:
         const QString page = QString(markup)
                                  .replace("%cam", server.url("/cam.mjpg"))
                                  .replace("%still", server.url("/still.jpg"))
+                                 .replace("%moving", server.url("/moving.webp"))
+                                 .replace("%logo", server.url("/logo.png"))
                                  .replace("%broken", server.url("/broken.jpg"))
+                                 .replace("%flash", server.url("/movie.swf"))
                                  .replace("%silent", server.url("/silent"))
                                  .replace("%headers", server.url("/headers"))
                                  .replace("%campage", server.url("/campage.html"));
         server.route("/episode", 200, "<html><head><title>Cam</title></head><body>" + page.toUtf8() + "</body></html>",
                      html);
-        // A play that counts at once is never raced against its bound, however slow the machine;
-        // one that counts or is told at its bound reaches it within the test's time. The finder's
-        // renderer never sees the end of a page that a stream holds: it gives up soon.
-        const bool atOnce = outcome == "counted";
-        modTV::setPlayTimeout(atOnce ? 600000 : outcome == "came" || outcome == "shown" ? 15000 : 6000);
-        frmPlayerWeb::setPageTimeout(atOnce ? 600000 : 15000);
+        // Every play reaches its bound within the test's time, and what shows has come well before
+        // it on a loaded machine; one that is told needs only its request to have gone out by then.
+        // The finder's renderer never sees the end of a page that a stream holds: it gives up soon.
+        const bool told = outcome.startsWith("MSG_");
+        modTV::setPlayTimeout(told ? 6000 : 15000);
+        frmPlayerWeb::setPageTimeout(15000);
         modTV::setObjectWaitTimeout(2000);
 
         auto feed = makeFeed(road == "camera", road != "camera", page, "Cam", 5);
@@ -391,35 +516,40 @@ private slots:
         QPointer<frmPlayerWeb> window = frmPlayerWeb::instance();
         QPointer<QLabel> status = window->findChild<QLabel*>("lblStatus");
         QVERIFY(status);
-        if (outcome == "counted" || outcome == "came" || outcome == "shown") {
-            // The picture came: the waiting line goes, and what counts at once has counted; what
-            // counts at the bound has not yet.
-            QTRY_VERIFY_WITH_TIMEOUT(!window || !status->isVisible(), 60000);
-            QVERIFY2(window, "the window closed while its picture moved");
-            QVERIFY(m_scene->dialogs.messages.isEmpty());
-            if (atOnce)
-                QCOMPARE(host.markers, QStringList{"Cam=1"});
-            else if (outcome == "came")
-                QVERIFY2(host.markers.isEmpty(), "the waiting line stood until the bound");
-            // It moves on past the bound (whose end a page that came counts, if its load has not):
-            // the window stays, nothing is told, it counts once.
-            QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Cam=1"}, 60000);
-            QTest::qWait(atOnce ? 1500 : qMax<qint64>(1500, modTV::playTimeout() + 1500 - sinceLaunch.elapsed()));
-            QVERIFY2(window, "the window closed while its picture moved");
-            QVERIFY(window->isVisible());
-            QVERIFY(!status->isVisible());
-            QVERIFY(m_scene->dialogs.messages.isEmpty());
-            QCOMPARE(host.markers, QStringList{"Cam=1"});
-            QCOMPARE(host.reports, reported);
+        if (told) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 60000);
+            QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption(outcome)),
+                     qPrintable(m_scene->dialogs.messages.first().text));
+            QCOMPARE(m_scene->dialogs.messages.first().title, QString("Cam"));
+            QTRY_VERIFY(!frmPlayerWeb::exists());
+            QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
             QCOMPARE(ended, road == "test" ? 1 : 0);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 60000);
-        QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption(outcome)),
-                 qPrintable(m_scene->dialogs.messages.first().text));
-        QCOMPARE(m_scene->dialogs.messages.first().title, QString("Cam"));
-        QTRY_VERIFY(!frmPlayerWeb::exists());
-        QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+        // The picture came (or, where nothing is known to play, the bound passed): the waiting line
+        // goes, and what counts at once has counted; what counts at the bound has not yet.
+        const char* closed = outcome == "left" ? "the window closed though the program could not tell"
+                                               : "the window closed while its picture moved";
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !status->isVisible(), 60000);
+        QVERIFY2(window, closed);
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
+        if (outcome == "counted")
+            QCOMPARE(host.markers, QStringList{"Cam=1"});
+        else if (outcome == "came")
+            QVERIFY2(host.markers.isEmpty(), "the waiting line stood until the bound");
+        else if (outcome == "left")
+            QVERIFY2(sinceLaunch.elapsed() >= modTV::playTimeout() - 1000, "the waiting line went before the bound");
+        // It moves on past the bound (whose end a page that came counts, if its load has not): the
+        // window stays, nothing is told, it counts once, or nothing where nothing is known to play.
+        if (outcome != "left")
+            QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Cam=1"}, 60000);
+        QTest::qWait(qMax<qint64>(1500, modTV::playTimeout() + 1500 - sinceLaunch.elapsed()));
+        QVERIFY2(window, closed);
+        QVERIFY(window->isVisible());
+        QVERIFY(!status->isVisible());
+        QVERIFY(m_scene->dialogs.messages.isEmpty());
+        QCOMPARE(host.markers, outcome == "left" ? QStringList() : QStringList{"Cam=1"});
+        QCOMPARE(host.reports, outcome == "left" ? QStringList() : reported);
         QCOMPARE(ended, road == "test" ? 1 : 0);
     }
 };
@@ -437,11 +567,11 @@ public:
     tst_MediaThatPlaysOnTestFirst() : MediaThatPlays({"test"}) {}
 };
 
-// A web page: by address and a camera's own address, and the page whose video the finder looks for.
+// A web page: by address, and the page whose video the finder looks for.
 class tst_MediaThatPlaysInPages : public MediaThatPlays {
     Q_OBJECT
 public:
-    tst_MediaThatPlaysInPages() : MediaThatPlays({"address", "camera"}) {}
+    tst_MediaThatPlaysInPages() : MediaThatPlays({"address"}) {}
 };
 
 class tst_MediaThatPlaysFound : public MediaThatPlays {
@@ -450,8 +580,52 @@ public:
     tst_MediaThatPlaysFound() : MediaThatPlays({"finder"}) {}
 };
 
+// The same roads for moving pictures; a camera's own address is a page by address. On the roads of
+// the Embedded Media page the pictures that move and those that do not run as classes of their own.
+class tst_MovingPictures : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_MovingPictures() : MovingPictures({"embed"}, Rows::Moving) {}
+};
+
+class tst_MovingPicturesOnTestFirst : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_MovingPicturesOnTestFirst() : MovingPictures({"test"}, Rows::Moving) {}
+};
+
+class tst_PicturesThatDoNotMove : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_PicturesThatDoNotMove() : MovingPictures({"embed"}, Rows::NotMoving) {}
+};
+
+class tst_PicturesThatDoNotMoveOnTestFirst : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_PicturesThatDoNotMoveOnTestFirst() : MovingPictures({"test"}, Rows::NotMoving) {}
+};
+
+class tst_MovingPicturesInPages : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_MovingPicturesInPages() : MovingPictures({"address", "camera"}) {}
+};
+
+class tst_MovingPicturesFound : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_MovingPicturesFound() : MovingPictures({"finder"}) {}
+};
+
 CORVANE_TEST(tst_MediaThatPlays)
 CORVANE_TEST(tst_MediaThatPlaysOnTestFirst)
 CORVANE_TEST(tst_MediaThatPlaysInPages)
 CORVANE_TEST(tst_MediaThatPlaysFound)
+CORVANE_TEST(tst_MovingPictures)
+CORVANE_TEST(tst_MovingPicturesOnTestFirst)
+CORVANE_TEST(tst_PicturesThatDoNotMove)
+CORVANE_TEST(tst_PicturesThatDoNotMoveOnTestFirst)
+CORVANE_TEST(tst_MovingPicturesInPages)
+CORVANE_TEST(tst_MovingPicturesFound)
 #include "tst_MediaThatPlays.moc"
