@@ -135,7 +135,9 @@ void frmLangs::cmbLang_Change()
     if (language.compare(QLatin1String("English - English"), Qt::CaseInsensitive) != 0)
         modLanguages::createLanguageFiles();
     modLanguages::LoadLang(language);
-    modLanguages::LoadHelp(language);
+    // From the source the help window reads, so an open help window shows the page of the language
+    // picked, whichever way the pick goes.
+    modLanguages::loadHelpPage(language);
     modLanguages::translateForm(this, QStringLiteral("FRMLANGS"));
     setSourceLabel();
     const QString& caller = modLanguages::frmCallingName;
