@@ -261,6 +261,9 @@ void frmLangs::PushButton2_Action()
 
 void frmLangs::closeEvent(QCloseEvent* event)
 {
+    // A name typed and not yet confirmed is picked now, as the field's focus leaving would pick it
+    // a moment later: while the calling window is still known, so it reads in that language too.
+    cmbLang_Change();
     modLanguages::frmCallingName.clear();
     event->accept();
 }
