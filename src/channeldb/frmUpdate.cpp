@@ -3,6 +3,7 @@
 #include "UpdateRunner.h"
 #include "app/showWindow.h"
 #include "localization/modLanguages.h"
+#include "mainwindow/MainControls.h"
 #include "platform/OutsideText.h"
 #include "platform/WrapAnywhereLabel.h"
 
@@ -59,6 +60,11 @@ frmUpdate::frmUpdate()
     // Counts and the reason a run failed: a translation of the window keeps them.
     for (QLabel* value : {txtDL, txtChannels, txtFeeds, txtOther, lblError})
         value->setProperty("holdsData", true);
+    // Each line as high as its font needs, at any desktop font size; a longer text that wraps
+    // grows its label further when the window is translated (fitTextLine).
+    for (QLabel* line :
+         {lblDownload, lblDL, lblChannels, lblFeeds, lblOther, txtDL, txtChannels, txtFeeds, txtOther, lblSuccess})
+        mainwindow::fitLineHeight(line);
 
     cmdClose = new QPushButton(QStringLiteral("Cancel"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));

@@ -47,20 +47,20 @@ frmHelp::frmHelp()
 void frmHelp::Event_Open()
 {
     using namespace modLanguages;
-    if (!detail::bundleText(QStringLiteral("Localization1.txt")).isEmpty()) {
-        LoadHelpLocalNew(strLang);
-    } else if (QFile::exists(detail::languageFilePath(QStringLiteral("Help.xml")))) {
-        LoadHelp(strLang);
-    } else if (strLang.compare(QStringLiteral("English - English"), Qt::CaseInsensitive) == 0) {
-        LoadHelpLocal();
+    switch (loadHelpPage(strLang)) {
+    case HelpSource::BuiltIn:
+        // The built-in English help is shown as it stands, the window untranslated.
         openHelpFile();
         return;
-    } else {
+    case HelpSource::LanguageFile:
+        break;
+    case HelpSource::None:
         if (!platform::msgBoxOkCancel(getCaption(QStringLiteral("MSG_HELPDL")), QString(),
                                       getCaption(QStringLiteral("MSG_CANCEL"))) ||
             !DownloadLanguageHelp())
             return;
         LoadHelp(strLang);
+        break;
     }
     translateForm(this, QStringLiteral("FRMHELP"));
     openHelpFile();
@@ -68,6 +68,7 @@ void frmHelp::Event_Open()
 
 void frmHelp::retranslateTexts()
 {
+    // The language's page, which the pick built from the source the window opened with.
     openHelpFile();
 }
 

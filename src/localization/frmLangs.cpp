@@ -135,7 +135,9 @@ void frmLangs::cmbLang_Change()
     if (language.compare(QLatin1String("English - English"), Qt::CaseInsensitive) != 0)
         modLanguages::createLanguageFiles();
     modLanguages::LoadLang(language);
-    modLanguages::LoadHelp(language);
+    // From the source the help window reads, so an open help window shows the page of the language
+    // picked, whichever way the pick goes.
+    modLanguages::loadHelpPage(language);
     modLanguages::translateForm(this, QStringLiteral("FRMLANGS"));
     setSourceLabel();
     const QString& caller = modLanguages::frmCallingName;
@@ -259,6 +261,9 @@ void frmLangs::PushButton2_Action()
 
 void frmLangs::closeEvent(QCloseEvent* event)
 {
+    // A name typed and not yet confirmed is picked now, as the field's focus leaving would pick it
+    // a moment later: while the calling window is still known, so it reads in that language too.
+    cmbLang_Change();
     modLanguages::frmCallingName.clear();
     event->accept();
 }

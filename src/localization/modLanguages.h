@@ -110,6 +110,11 @@ QString transCat(const QString& text);
 // Help page builders; each leaves its page in strHelpFile.
 void LoadHelpLocal();
 void LoadHelpLocalNew(const QString& language);
+// The help page of a language from the source the help window reads: the help item of the
+// bundle's localization text, else a downloaded Help.xml, else for English the built-in help.
+// None when there is no source (the help must be downloaded first): strHelpFile stays as it is.
+enum class HelpSource { None, LanguageFile, BuiltIn };
+HelpSource loadHelpPage(const QString& language);
 
 // Language-file download from the translation-file service. Each is true when its file was
 // replaced by a complete language file; a broken reply leaves the old file in place.

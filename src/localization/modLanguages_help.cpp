@@ -171,4 +171,21 @@ void LoadHelpLocal()
     strHelpFile = buildPage(help, Contents::Plain, modHalvern::hvCompany);
 }
 
+HelpSource loadHelpPage(const QString& language)
+{
+    if (!bundleText(QStringLiteral("Localization1.txt")).isEmpty()) {
+        LoadHelpLocalNew(language);
+        return HelpSource::LanguageFile;
+    }
+    if (QFile::exists(languageFilePath(QStringLiteral("Help.xml")))) {
+        LoadHelp(language);
+        return HelpSource::LanguageFile;
+    }
+    if (language.compare(constLang(), Qt::CaseInsensitive) == 0) {
+        LoadHelpLocal();
+        return HelpSource::BuiltIn;
+    }
+    return HelpSource::None;
+}
+
 } // namespace modLanguages

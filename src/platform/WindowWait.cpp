@@ -813,7 +813,13 @@ void WindowWait::showStatus(QWidget* window, const QString& text)
         line->setTextFormat(Qt::PlainText);
         line->setAutoFillBackground(true);
         line->setIndent(6);
-        line->setGeometry(0, window->height() - 22, window->width(), 22);
+        // As high as a line of the window's font needs, what hangs below it included (an
+        // underscore's or a descender's ink may reach below the stated descent), as the program's
+        // other one-line labels are; at least the 22 pixels the windows leave it.
+        const QFontMetrics metrics = line->fontMetrics();
+        const int deeper = std::max(0, metrics.boundingRect(QStringLiteral("_gjpqy")).bottom() + 1 - metrics.descent());
+        const int height = std::max(22, metrics.height() + 2 * deeper);
+        line->setGeometry(0, window->height() - height, window->width(), height);
         line->show();
         line->raise();
         s.own = line;

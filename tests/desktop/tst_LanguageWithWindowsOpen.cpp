@@ -84,13 +84,14 @@ private slots:
     void windowsKeepTheirPlacesAndTheChannelStaysChosen_data()
     {
         QTest::addColumn<QStringList>("open"); // menu items, in the order the user opens them
-        QTest::addColumn<QString>("pick");     // list, typed, OK
+        QTest::addColumn<QString>("pick");     // list, typed, OK, closed (typed, then the window closed)
         const QStringList two{"mnuSetup", "mnuProxy"};
         const QStringList every{"mnuSetup", "mnuProxy", "mnuAboutThis", "mnuViewHelp", "tiAdd"};
         QTest::newRow("preferences and connection settings, picked from the list") << two << "list";
         QTest::newRow("every window, picked from the list") << every << "list";
         QTest::newRow("every window, typed and confirmed") << every << "typed";
         QTest::newRow("every window, picked, then OK") << every << "OK";
+        QTest::newRow("every window, typed, then the chooser closed") << every << "closed";
     }
     void windowsKeepTheirPlacesAndTheChannelStaysChosen()
     {
@@ -171,16 +172,26 @@ private slots:
 
         const int row = langs->cmbLang->findText(QStringLiteral("German - Deutsch"));
         QVERIFY(row >= 0);
-        if (pick == QLatin1String("typed")) {
+        if (pick == QLatin1String("typed") || pick == QLatin1String("closed")) {
             langs->cmbLang->lineEdit()->selectAll();
             QTest::keyClicks(langs->cmbLang->lineEdit(), QStringLiteral("German - Deutsch"));
-            QTest::keyClick(langs->cmbLang->lineEdit(), Qt::Key_Return);
+            if (pick == QLatin1String("typed"))
+                QTest::keyClick(langs->cmbLang->lineEdit(), Qt::Key_Return);
         } else {
             langs->cmbLang->setCurrentIndex(row);
             emit langs->cmbLang->activated(row);
         }
-        QCOMPARE(main->cmdFav1->text(), QStringLiteral("Video zu Favoriten hinzufügen")); // it was picked
         QList<unsigned> expected = stacked;
+        if (pick == QLatin1String("closed")) {
+            langs->close(); // as its close box does
+            QVERIFY(desktop::waitUntil([&] { return !langs; }));
+            expected.removeLast();
+        }
+        desktop::settleUntilStill();
+        // It was picked, and every window reads in it.
+        QCOMPARE(main->cmdFav1->text(), QStringLiteral("Video zu Favoriten hinzufügen"));
+        if (frmSetup::exists())
+            QCOMPARE(frmSetup::instance()->windowTitle(), QStringLiteral("Einstellungen"));
         if (pick == QLatin1String("OK")) {
             QTest::mouseClick(langs->cmdOK, Qt::LeftButton);
             QVERIFY(desktop::waitUntil([&] { return !langs; }));

@@ -6,10 +6,13 @@
 #include "TestRegistry.h"
 #include "channeldb/UpdateRunner.h"
 #include "channeldb/frmUpdate.h"
+#include "localization/frmHelp.h"
 #include "localization/frmLangs.h"
+#include "mainwindow/frmAbout.h"
 #include "net/frmProxy.h"
 #include "settings/SettingsLinks.h"
 #include "settings/frmAdd.h"
+#include "settings/frmLocation.h"
 #include "settings/frmSetup.h"
 
 #include <QComboBox>
@@ -46,6 +49,12 @@ void closeAll()
         frmUpdate::instance()->close();
     if (frmAdd::exists())
         frmAdd::instance()->close();
+    if (frmHelp::exists())
+        frmHelp::instance()->close();
+    if (frmAbout::exists())
+        frmAbout::instance()->close();
+    if (frmLocation::exists())
+        delete frmLocation::instance(); // its close would open the main window
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     modLanguages::frmCallingName.clear();
     modLanguages::bNoTrans = false;
@@ -66,39 +75,75 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<bool>("translating"); // false: translation switched off
-        QTest::addColumn<QStringList>("told"); // what the window tells, after the pick
-        const QStringList windows{"preferences", "connection settings", "update, failed", "update, running",
-                                  "add content"};
-        const QList<QStringList> german{
-            {"Einstellungen", "Standard", "Standard", "Keine - Alle zeigen"},
-            {"Verbindungseinstellungen", "Manuell: Proxy aktiv"},
-            {"Aktualisierung", "Schließen",
-             "Die Aktualisierung konnte nicht verwendet werden: Die Antwort des Dienstes ist keine Aktualisierung "
-             "(eine Fehlerseite oder ein anderer Text). Es wurde nichts geändert; bitte versuchen Sie es später "
-             "erneut."},
-            {"Aktualisierung", "Abbrechen", ""},
-            {"Inhalt hinzufügen", "Mein Sendername"}};
-        const QList<QStringList> english{
-            {"Preferences", "Default", "Default", "None - Show All"},
-            {"Connection Settings", "Manual: Proxy Enabled"},
-            {"Update", "Close",
-             "The update could not be used: the service's reply is not an update (an error page or other text). "
-             "Nothing was changed; please try again later."},
-            {"Update", "Cancel", ""},
-            {"Add Content", "My Channel Name"}};
-        for (int i = 0; i < windows.size(); ++i) {
-            QTest::newRow(qPrintable(windows.at(i))) << windows.at(i) << true << german.at(i);
-            QTest::newRow(qPrintable(windows.at(i) + ", translation off")) << windows.at(i) << false << english.at(i);
+        QTest::addColumn<QString>("from");     // the language in force when the window opens
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QStringList>("told"); // what the window tells, after the picks
+        struct Told {
+            const char* window;
+            QStringList german, english, untranslated;
+        };
+        const QList<Told> windows{
+            {"preferences",
+             {"Einstellungen", "Standard", "Standard", "Keine - Alle zeigen"},
+             {"Preferences", "Default", "Default", "None - Show All"},
+             {"Preferences", "Default", "Default", "None - Show All"}},
+            {"connection settings",
+             {"Verbindungseinstellungen", "Manuell: Proxy aktiv"},
+             {"Connection Settings", "Manual: Proxy Enabled"},
+             {"Connection Settings", "Manual: Proxy Enabled"}},
+            {"update, failed",
+             {"Aktualisierung", "Schließen",
+              "Die Aktualisierung konnte nicht verwendet werden: Die Antwort des Dienstes ist keine Aktualisierung "
+              "(eine Fehlerseite oder ein anderer Text). Es wurde nichts geändert; bitte versuchen Sie es später "
+              "erneut."},
+             {"Update", "Close",
+              "The update could not be used: the service's reply is not an update (an error page or other text). "
+              "Nothing was changed; please try again later."},
+             {"Update", "Close",
+              "The update could not be used: the service's reply is not an update (an error page or other text). "
+              "Nothing was changed; please try again later."}},
+            {"update, running",
+             {"Aktualisierung", "Abbrechen", ""},
+             {"Update", "Cancel", ""},
+             {"Update", "Cancel", ""}},
+            {"add content",
+             {"Inhalt hinzufügen", "Mein Sendername"},
+             {"Add Content", "My Channel Name"},
+             {"Add Content", "My Channel Name"}},
+            // The help page is the language's own, whichever way the pick goes.
+            {"help",
+             {"Corvane Hilfe", "Inhaltsverzeichnis", "Erste Schritte"},
+             {"Corvane Help", "Table of Contents", "Getting started"},
+             {"Corvane Help", "Table of Contents", "Getting started"}},
+            {"about",
+             {"Über Corvane", "Besuchen Sie uns!"},
+             {"About Corvane", "Check Us Out!"},
+             {"About Corvane", "Check Us Out!"}},
+            {"getting started",
+             {"Erste Schritte", "Keine - Alle zeigen"},
+             {"Getting Started", "None - Show All"},
+             {"Getting Started", "None - Show All"}},
+        };
+        const QString english = QStringLiteral("English - English");
+        const QString german = QStringLiteral("German - Deutsch");
+        for (const Told& w : windows) {
+            QTest::addRow("%s", w.window) << w.window << true << english << german << w.german;
+            QTest::addRow("%s, back to English", w.window) << w.window << true << german << english << w.english;
+            QTest::addRow("%s, translation off", w.window) << w.window << false << english << german << w.untranslated;
         }
     }
     void openWindowsFollowThePick()
     {
         QFETCH(QString, window);
         QFETCH(bool, translating);
+        QFETCH(QString, from);
+        QFETCH(QString, picked);
         QFETCH(QStringList, told);
         ShippedLanguages f;
         testsupport::DialogRecorder rec;
         modTessaly::savePrefsData(QStringLiteral("iProxy"), QStringLiteral("3"));
+        modLanguages::strLang = from;
+        modLanguages::LoadLang(from);
 
         std::function<QStringList()> shown;
         if (window == QLatin1String("preferences")) {
@@ -124,12 +169,24 @@ private slots:
                 return QStringList{w->windowTitle(), w->cmdClose->text(),
                                    w->lblError->isVisibleTo(w) ? w->lblError->text() : QString()};
             };
+        } else if (window == QLatin1String("help")) {
+            frmHelp* w = frmHelp::instance();
+            shown = [w] {
+                const QStringList lines = w->HTMLViewer1->toPlainText().split(QLatin1Char('\n'));
+                return QStringList{w->windowTitle(), lines.value(0), lines.value(1)};
+            };
+        } else if (window == QLatin1String("about")) {
+            frmAbout* w = frmAbout::instance();
+            shown = [w] { return QStringList{w->windowTitle(), w->txtWebsite->text()}; };
+        } else if (window == QLatin1String("getting started")) {
+            frmLocation* w = frmLocation::instance();
+            shown = [w] { return QStringList{w->windowTitle(), w->cmbCountry->currentText()}; };
         } else {
             frmAdd* w = frmAdd::instance();
             shown = [w] { return QStringList{w->windowTitle(), w->txtName->placeholderText()}; };
         }
         modLanguages::bNoTrans = !translating;
-        pick(QStringLiteral("German - Deutsch"));
+        pick(picked);
         QCOMPARE(shown(), told);
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.texts().join('|')));
     }

@@ -10,6 +10,7 @@
 #include "localization/modProgramSpecific_lang.h"
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/frmMain.h"
+#include "net/frmProxy.h"
 #include "platform/SaveFile.h"
 
 #include <QApplication>
@@ -135,6 +136,38 @@ private slots:
         QVERIFY(modLanguages::frmCallingName.isEmpty());
         QCOMPARE(modTessaly::getPrefsData("Language", "unset"), QStringLiteral("unset"));
         QCOMPARE(modLanguages::strLang, QStringLiteral("English - English"));
+        modLanguages::frmCalling = nullptr;
+    }
+
+    // A name typed and left unconfirmed when the window is closed is picked as leaving the field
+    // picks it: the calling window reads in it too, never in the language before while the others
+    // follow.
+    void aTypedNameClosedWithTheWindowIsPickedEverywhere()
+    {
+        ShippedLanguages f;
+        testsupport::DialogRecorder rec;
+        QMainWindow main;
+        auto* lbl = new QLabel("Search:", &main);
+        lbl->setObjectName("lblSearch");
+        modLanguages::translateForm(&main, "FRMMAIN");
+        frmProxy* other = frmProxy::instance();
+        modLanguages::frmCalling = &main;
+        modLanguages::frmCallingName = "FRMMAIN";
+        frmLangs* w = frmLangs::instance();
+        w->show();
+        w->cmbLang->lineEdit()->setFocus();
+        w->cmbLang->lineEdit()->selectAll();
+        QTest::keyClicks(w->cmbLang->lineEdit(), "German - Deutsch");
+        w->close();
+        flush();
+        QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Ja"));
+        QCOMPARE(other->windowTitle(), QStringLiteral("Verbindungseinstellungen"));
+        QCOMPARE(lbl->text(), QStringLiteral("Suche:"));
+        QVERIFY(modLanguages::frmCallingName.isEmpty());
+        QCOMPARE(modLanguages::strLang, QStringLiteral("English - English")); // picked, not confirmed
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.texts().join('|')));
+        other->close();
+        flush();
         modLanguages::frmCalling = nullptr;
     }
 

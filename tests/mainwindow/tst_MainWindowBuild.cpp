@@ -1,10 +1,12 @@
 #include "TestRegistry.h"
+#include "channeldb/frmUpdate.h"
 #include "localization/frmLangs.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/MainControls.h"
 #include "mainwindow/frmAbout.h"
 #include "mainwindow/frmMain.h"
 #include "platform/SpellChecker.h"
+#include "platform/WindowWait.h"
 #include "settings/frmAdd.h"
 #include "settings/frmLocation.h"
 #include "settings/frmSetup.h"
@@ -192,8 +194,10 @@ private slots:
             QTest::addRow("%s, 16 points", label) << label << QString() << 16;
             QTest::addRow("%s, 18 points (12 at 144 dpi)", label) << label << QString() << 18;
         }
-        for (const char* label : {"status line", "about: caption", "about: web site", "preferences: users' note",
-                                  "add content: caption", "region: caption", "languages: caption"}) {
+        for (const char* label :
+             {"status line", "about: caption", "about: web site", "preferences: users' note", "add content: caption",
+              "region: caption", "languages: caption", "update: first line", "update: success line",
+              "update: counter's caption", "update: counter", "a wait's own status line"}) {
             QTest::addRow("%s, 11 points", label) << label << QString() << 11;
             QTest::addRow("%s, 14 points", label) << label << QString() << 14;
         }
@@ -208,15 +212,34 @@ private slots:
             other.reset(window);
             return window->findChild<QLabel*>(QLatin1String(name));
         };
-        QLabel* line = label == "name"                       ? w->lblName
-                       : label == "episode"                  ? w->lblEpisode
-                       : label == "status line"              ? w->txtStatus
-                       : label == "about: caption"           ? in(new frmAbout, "lblVersion")
-                       : label == "about: web site"          ? in(new frmAbout, "txtWebsite")
-                       : label == "preferences: users' note" ? in(new frmSetup, "Label1")
-                       : label == "add content: caption"     ? in(new frmAdd, "lblName1")
-                       : label == "region: caption"          ? in(new frmLocation, "StaticText2")
-                                                             : in(new frmLangs, "lblLanguage");
+        // The line a wait with something to say adds to a window that has no status line, made in
+        // the window's font.
+        std::unique_ptr<platform::WindowWait> wait;
+        const auto waitLine = [&] {
+            other = std::make_unique<QWidget>();
+            other->resize(400, 200);
+            QFont font = other->font();
+            font.setPointSize(points);
+            other->setFont(font);
+            other->show();
+            wait = std::make_unique<platform::WindowWait>(
+                platform::WaitSpec{platform::WaitInput::GoesOn, QStringLiteral("Waiting"), false, other.get()});
+            return other->findChild<QLabel*>();
+        };
+        QLabel* line = label == "name"                        ? w->lblName
+                       : label == "episode"                   ? w->lblEpisode
+                       : label == "status line"               ? w->txtStatus
+                       : label == "about: caption"            ? in(new frmAbout, "lblVersion")
+                       : label == "about: web site"           ? in(new frmAbout, "txtWebsite")
+                       : label == "preferences: users' note"  ? in(new frmSetup, "Label1")
+                       : label == "add content: caption"      ? in(new frmAdd, "lblName1")
+                       : label == "region: caption"           ? in(new frmLocation, "StaticText2")
+                       : label == "update: first line"        ? in(new frmUpdate, "lblDownload")
+                       : label == "update: success line"      ? in(new frmUpdate, "lblSuccess")
+                       : label == "update: counter's caption" ? in(new frmUpdate, "lblDL")
+                       : label == "update: counter"           ? in(new frmUpdate, "txtDL")
+                       : label == "a wait's own status line"  ? waitLine()
+                                                              : in(new frmLangs, "lblLanguage");
         QVERIFY(line);
         const QRect built = line->geometry();
         if (!family.isEmpty() || points > 0) {
