@@ -775,7 +775,8 @@ PictureHttp::Room PictureHttp::roomFor(qsizetype inputBytes)
                 QMetaObject::invokeMethod(socket, std::move(fn), Qt::QueuedConnection);
             };
             if (!m_share)
-                m_share = std::make_shared<PictureShare>(hostOf(m_url), [onReader, this] { onReader([this] { giveWay(); }); });
+                m_share = std::make_shared<PictureShare>(hostOf(m_url),
+                                                         [onReader, this] { onReader([this] { giveWay(); }); });
             const auto wake = [onReader, this] { onReader([this] { resume(); }); };
             if (m_gate && !m_gate->admit(this, wake))
                 return Room::Wait;

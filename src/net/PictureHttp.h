@@ -143,9 +143,9 @@ private:
     bool m_waiting = false; // held back by us (shared bytes, its gate): the socket is not read meanwhile
     // Its clock counts only the time its host keeps it waiting (tick()): this machine's slowness,
     // and what we hold back, are never the host's time.
-    qint64 m_hostTimeMs = 0; // of the connection, then of the reply
-    qint64 m_silentMs = 0;   // of that since the host last sent something
-    bool m_stalled = false;  // its share was told so
+    qint64 m_hostTimeMs = 0;   // of the connection, then of the reply
+    qint64 m_silentMs = 0;     // of that since the host last sent something
+    bool m_stalled = false;    // its share was told so
     bool m_peerClosed = false; // the host closed while it waited: taken once the wait ends
     bool m_packed = false;     // the host packed the body (gzip, deflate)
     bool m_failed = false;     // time-out, cancel, a head or body beyond its bound

@@ -1200,7 +1200,7 @@ private slots:
         using modUsefulFunctions::PictureShare;
         constexpr qint64 MB = 1024 * 1024;
         const QString host = QStringLiteral("a:80");
-        const auto share = [](const QString& group, std::function<void()> release = [] {}) {
+        const auto share = [](const QString& group, std::function<void()> release = nullptr) {
             return std::make_unique<PictureShare>(group, std::move(release));
         };
         QCOMPARE(PictureShare::heldInAll(), 0);
@@ -1279,7 +1279,7 @@ private slots:
             int photoWoken = 0;
             const auto photo = share(QStringLiteral("b:80"));
             QCOMPARE(photo->ask(4 * MB, [&] { ++photoWoken; }), PictureShare::Asked::Waiting);
-            QCOMPARE(released, QList<int>{2}); // stalled first; its 10 MB are enough
+            QCOMPARE(released, QList<int>{2});            // stalled first; its 10 MB are enough
             QCOMPARE(PictureShare::heldInAll(), 40 * MB); // given to the photo as they come back
             aHeld[2].reset();
             QCOMPARE(photoWoken, 1);
@@ -1336,8 +1336,7 @@ private slots:
         QTest::addColumn<int>("holdersTimeout"); // seconds
         QTest::addColumn<QByteArray>("framing"); // of the photos, which have no length
         QTest::newRow("beside pictures that stall near their end, chunked photos") << 3 << QByteArray("chunked");
-        QTest::newRow("beside pictures that stall near their end, photos until the close")
-            << 3 << QByteArray("close");
+        QTest::newRow("beside pictures that stall near their end, photos until the close") << 3 << QByteArray("close");
         QTest::newRow("beside pictures that stall near their end with a long time, chunked photos")
             << 30 << QByteArray("chunked");
     }
@@ -1408,8 +1407,7 @@ private slots:
         FakeResponse stops;
         stops.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(32 * 1024, 'x');
         stops.holdAfterRaw = true;
-        QTest::newRow("host sends all at once, reader late beyond its time")
-            << atOnce << 2 << 2500 << 2500 << true;
+        QTest::newRow("host sends all at once, reader late beyond its time") << atOnce << 2 << 2500 << 2500 << true;
         QTest::newRow("host sends all at once, reader kept from the processor for six times its time")
             << atOnce << 1 << 250 << 6000 << true;
         QTest::newRow("host stops after a little") << stops << 2 << 2500 << 2500 << false;
@@ -1429,12 +1427,12 @@ private slots:
         modUsefulFunctions::FetchResult got;
         bool ended = false;
         QEventLoop loop;
-        const quint64 id = group.start(m_server->url(QStringLiteral("/late")), timeout,
-                                       [&](const modUsefulFunctions::FetchResult& r) {
-                                           got = r;
-                                           ended = true;
-                                           loop.quit();
-                                       });
+        const quint64 id =
+            group.start(m_server->url(QStringLiteral("/late")), timeout, [&](const modUsefulFunctions::FetchResult& r) {
+                got = r;
+                ended = true;
+                loop.quit();
+            });
         // Once its first bytes came, the reader's thread (this one) is kept from its reads, a
         // little at a time or at once, while what is left to read waits in the socket.
         int late = 0;
