@@ -1328,17 +1328,17 @@ private slots:
 
     // No host's pictures keep another's from reading, and a picture that receives never waits on
     // one whose host has stopped sending: eight pictures of one host that hold most of the shared
-    // bytes and then stall (their host sends nothing more, with or without a time of their own
-    // far beyond the photos') give way to twelve photos of two other hosts, which all come in
-    // their own time; what all of them hold stays within its bound throughout.
+    // bytes and then stall (their host sends nothing more; they have the photos' time, or no time
+    // limit at all) give way to twelve photos of two other hosts, which all come; what all of them
+    // hold stays within its bound throughout.
     void picturesShareTheBytesFairlyBetweenHosts_data()
     {
-        QTest::addColumn<int>("holdersTimeout"); // seconds
+        QTest::addColumn<int>("holdersTimeout"); // seconds, 0: none
         QTest::addColumn<QByteArray>("framing"); // of the photos, which have no length
         QTest::newRow("beside pictures that stall near their end, chunked photos") << 3 << QByteArray("chunked");
         QTest::newRow("beside pictures that stall near their end, photos until the close") << 3 << QByteArray("close");
-        QTest::newRow("beside pictures that stall near their end with a long time, chunked photos")
-            << 30 << QByteArray("chunked");
+        QTest::newRow("beside pictures that stall near their end and have no time limit, chunked photos")
+            << 0 << QByteArray("chunked");
     }
     void picturesShareTheBytesFairlyBetweenHosts()
     {
@@ -1395,7 +1395,8 @@ private slots:
 
     // A host that sends as fast as it can waits for this program while our reads come late (a busy
     // machine, or a reading thread kept from the processor for many times the picture's own time):
-    // its picture still comes, later. A host that stops sending is timed out however late we read.
+    // its picture still comes, later. A host that stops sending is timed out however late we read,
+    // and one that dribbles when the whole reply has not come within its time.
     void ourLateReadsAreNotTheHostsTime_data()
     {
         QTest::addColumn<FakeResponse>("response");
@@ -1411,6 +1412,8 @@ private slots:
         QTest::newRow("host sends all at once, reader kept from the processor for six times its time")
             << atOnce << 1 << 250 << 6000 << true;
         QTest::newRow("host stops after a little") << stops << 2 << 2500 << 2500 << false;
+        QTest::newRow("host dribbles beyond its time")
+            << FakeResponse::paced(QByteArray(1 << 20, 'x'), 64 * 1024) << 2 << 0 << 0 << false;
         QTest::newRow("host stops after a little, reader kept late for six times its time")
             << stops << 1 << 250 << 6000 << false;
     }
