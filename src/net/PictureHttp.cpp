@@ -30,92 +30,42 @@ constexpr qsizetype kLineLimit = 4096;
 // body has grown to, not what its head announces, and gives it all back once its body is whole:
 // a body waiting for its decode is its listing's to bound, not the reads'.
 constexpr qint64 kPictureAllowance = 256 * 1024;
-constexpr qint64 kPicturesHeldAtOnce = PictureShare::kWhole;
 // A body packed by its host is unpacked a kilobyte at a time, room for the most that unpacks to
 // (deflate's ratio is at most 1032 to 1) held first.
 constexpr qsizetype kPackedStep = 1024;
 constexpr qint64 kMostUnpackedPerByte = 1032;
 
-// What our lateness may stand a picture's clock for in all, in times its own time. The sanitizer
-// build reads some five times as slowly as the plain one (its allocator's bookkeeping costs page
-// faults on most pieces), so its own lateness is allowed as much more; the host's time is the same.
-#ifdef __SANITIZE_ADDRESS__
-constexpr int kLateAllowance = 4;
-#else
-constexpr int kLateAllowance = 1;
-#endif
-// A tick of the reader's own clock, and what a tick may come late on a thread that waits for
-// nothing but its sockets.
-constexpr int kTickMs = 20;
-constexpr qint64 kTickSlackMs = 2;
+// The picture's clock ticks this often; a host that has kept it waiting this long has stalled.
+constexpr int kTickMs = 100;
+constexpr qint64 kStalledAfterMs = 1000;
 
 } // namespace
 
-// How long this thread was kept from its events while pictures are read on it (busy with others,
-// or kept from the processor on a loaded machine): what the ticks of a timer of its own came later
-// than their interval, summed. Such time is this program's, never a host's, whatever a socket
-// shows of it: a host whose window to us is small fills what the socket holds only part way, then
-// waits for our next read as long as we are late.
-class ReaderLag {
-public:
-    static ReaderLag* forThisThread()
-    {
-        thread_local ReaderLag lag;
-        return &lag;
-    }
-    void attach()
-    {
-        if (m_users++ > 0)
-            return;
-        m_timer = std::make_unique<QTimer>();
-        m_timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), [this] {
-            m_lagged += overdue();
-            m_sinceTick.start();
-        });
-        m_sinceTick.start();
-        m_timer->start(kTickMs);
-    }
-    void detach()
-    {
-        if (--m_users > 0)
-            return;
-        m_lagged += overdue();
-        m_timer.reset();
-    }
-    // In all, up to now (a tick that is due and has not come counts as far as it is late).
-    qint64 lagged() const { return m_lagged + overdue(); }
-
-private:
-    qint64 overdue() const { return m_timer ? qMax<qint64>(0, m_sinceTick.elapsed() - kTickMs - kTickSlackMs) : 0; }
-
-    int m_users = 0;
-    qint64 m_lagged = 0;
-    QElapsedTimer m_sinceTick;
-    std::unique_ptr<QTimer> m_timer;
-};
-
 // The shared bytes: every share that holds some or waits for some, in the order they first asked,
-// each of a group (its host). A share is given what it asks only where every share could still
-// reach its claim in some order (each claim is within the whole), so shares that hold a part and
-// wait for more never wait on each other for good. Among the waiting, the group that holds least
-// goes first (and within it the share that asked first), and a group beyond its even part of the
-// whole (the whole by the groups under way) is given more only where no other group's share could
-// be: so no host's pictures can keep another's from reading, however many and however slow they
-// are. Each is woken on its own thread.
+// each of a group (its host). The first of them may always grow to the most a picture may draw;
+// the others are given what fits beside that, so pictures that hold a part and wait for more never
+// wait on each other for good (whenever the first ends, the next is first). Among the waiting, the
+// group that holds least goes first (and within it the share that asked first), and a group beyond
+// its even part of the whole (the whole by the groups under way) is given more only where no other
+// group's share fits: so no host's pictures keep another's from reading, however many and however
+// slow they are. What fits nowhere is made room for from stalled shares (their hosts keep them
+// waiting), the one stalled longest first, so a picture that receives never waits on one that
+// does not. Each is woken or released on its own thread.
 struct PictureShare::Shared {
     struct Entry {
         PictureShare* share;
         QString group;
         qint64 held = 0;
-        qint64 claim = 0;
         qint64 wanted = -1; // waiting for this much in all, else -1
         std::function<void()> wake;
+        quint64 stalled = 0;    // the order it stalled in, else 0
+        bool releasing = false; // told to give all back
     };
     QMutex mutex;
     std::map<quint64, Entry> entries; // by the order of their first ask
     qint64 total = 0;
     quint64 serial = 0;
+    quint64 stallSerial = 0;
 
     static Shared& instance()
     {
@@ -123,65 +73,99 @@ struct PictureShare::Shared {
         return shared;
     }
 
-    // Whether entry at may hold amount while every share can still reach its claim in some order.
-    bool safe(quint64 at, qint64 amount) const
+    // Whether entry at may hold amount, were the entries of gone to give theirs back: within the
+    // whole, with room left for the first of those that stay to grow to the most.
+    bool fits(quint64 at, qint64 amount, const std::vector<quint64>& gone = {}) const
     {
-        const qint64 after = total - entries.at(at).held + amount;
-        if (after > kPicturesHeldAtOnce)
+        const auto isGone = [&gone](quint64 key) { return std::find(gone.cbegin(), gone.cend(), key) != gone.cend(); };
+        qint64 after = total - entries.at(at).held + amount;
+        for (const quint64 key : gone)
+            after -= entries.at(key).held;
+        if (after > kWhole)
             return false;
-        std::vector<std::pair<qint64, qint64>> needs; // (still to come, held), least to come first
-        needs.reserve(entries.size());
         for (const auto& [key, e] : entries) {
-            const qint64 held = key == at ? amount : e.held;
-            needs.emplace_back(qMax<qint64>(0, e.claim - held), held);
-        }
-        std::sort(needs.begin(), needs.end());
-        qint64 free = kPicturesHeldAtOnce - after;
-        for (const auto& [need, held] : needs) {
-            if (need > free)
-                return false;
-            free += held;
+            if (isGone(key))
+                continue;
+            return key == at || kWhole - after >= kMost - e.held;
         }
         return true;
     }
 
-    // Gives waiting shares what they wait for, as long as some can be given it safely: first the
-    // groups within their even part, the least holding first, then (only where none of those can
-    // be given it) the others; within a group, the picture that asked first, so pictures end one
-    // after another rather than all grow together. except is not woken: it is the asker, and
-    // learns it at once.
+    // Gives waiting shares what they wait for, as long as some fit: first the groups within their
+    // even part, the least holding first, then the others; within a group, the picture that asked
+    // first, so pictures end one after another rather than all grow together. except is not woken:
+    // it is the asker, and learns it at once.
     void grantWaiting(const Entry* except = nullptr)
     {
         for (;;) {
             std::map<QString, qint64> groups; // what each group under way holds
             for (const auto& [key, e] : entries)
                 groups[e.group] += e.held;
-            const qint64 even = kPicturesHeldAtOnce / qMax<qsizetype>(1, groups.size());
-            Entry* best = nullptr;
-            std::tuple<bool, qint64, quint64> bestRank;
-            for (auto& [key, e] : entries) {
-                if (e.wanted < 0 || !safe(key, e.wanted))
-                    continue;
+            const qint64 even = kWhole / qMax<qsizetype>(1, groups.size());
+            std::vector<std::tuple<bool, qint64, quint64>> waiting; // by rank
+            for (const auto& [key, e] : entries) {
                 const qint64 groupHeld = groups[e.group];
-                const std::tuple<bool, qint64, quint64> rank{groupHeld + e.wanted - e.held > even, groupHeld, key};
-                if (!best || rank < bestRank) {
-                    best = &e;
-                    bestRank = rank;
-                }
+                if (e.wanted >= 0)
+                    waiting.emplace_back(groupHeld + e.wanted - e.held > even, groupHeld, key);
             }
-            if (!best)
+            std::sort(waiting.begin(), waiting.end());
+            const auto first = std::find_if(waiting.cbegin(), waiting.cend(), [this](const auto& w) {
+                return fits(std::get<2>(w), entries.at(std::get<2>(w)).wanted);
+            });
+            if (first == waiting.cend()) {
+                makeRoom(waiting);
                 return;
-            total += best->wanted - best->held;
-            best->held = best->wanted;
-            best->wanted = -1;
-            if (best->wake && best != except)
-                best->wake(); // only posts: the share's reader takes it on its own thread
-            best->wake = nullptr;
+            }
+            Entry& best = entries.at(std::get<2>(*first));
+            total += best.wanted - best.held;
+            best.held = best.wanted;
+            best.wanted = -1;
+            if (best.wake && &best != except)
+                best.wake(); // only posts: the share's reader takes it on its own thread
+            best.wake = nullptr;
+        }
+    }
+
+    // None of the waiting fits: the first (by rank) that what stalled shares hold would make room
+    // for has them released, the one stalled longest first and no more than it needs; it is given
+    // the bytes as they come back. Where what is being given back already makes room, it waits.
+    void makeRoom(const std::vector<std::tuple<bool, qint64, quint64>>& waiting)
+    {
+        for (const auto& w : waiting) {
+            const quint64 at = std::get<2>(w);
+            const qint64 wanted = entries.at(at).wanted;
+            std::vector<quint64> gone;
+            std::vector<std::pair<quint64, quint64>> stalled; // (order it stalled in, key)
+            for (const auto& [key, e] : entries) {
+                if (e.releasing)
+                    gone.push_back(key);
+                else if (e.stalled && e.wanted < 0 && e.held > 0 && key != at)
+                    stalled.emplace_back(e.stalled, key);
+            }
+            if (fits(at, wanted, gone))
+                return;
+            std::sort(stalled.begin(), stalled.end());
+            const size_t coming = gone.size();
+            for (const auto& [order, key] : stalled) {
+                gone.push_back(key);
+                if (!fits(at, wanted, gone))
+                    continue;
+                for (size_t i = coming; i < gone.size(); ++i) {
+                    Entry& e = entries.at(gone[i]);
+                    e.releasing = true;
+                    if (e.share->m_release)
+                        e.share->m_release(); // only posts: its reader ends on its own thread
+                }
+                return;
+            }
         }
     }
 };
 
-PictureShare::PictureShare(qint64 claim, const QString& group) : m_claim(qMax<qint64>(0, claim)), m_group(group) {}
+PictureShare::PictureShare(const QString& group, std::function<void()> release)
+    : m_group(group), m_release(std::move(release))
+{
+}
 
 PictureShare::~PictureShare()
 {
@@ -190,13 +174,13 @@ PictureShare::~PictureShare()
 
 PictureShare::Asked PictureShare::ask(qint64 amount, std::function<void()> wake)
 {
-    if (amount > m_claim || m_claim > kPicturesHeldAtOnce)
+    if (amount > kMost)
         return Asked::Never;
     Shared& s = Shared::instance();
     QMutexLocker lock(&s.mutex);
     if (!m_entered) {
         m_key = ++s.serial;
-        s.entries.emplace(m_key, Shared::Entry{this, m_group, 0, m_claim, -1, {}});
+        s.entries.emplace(m_key, Shared::Entry{this, m_group, 0, -1, {}, 0, false});
         m_entered = true;
     }
     Shared::Entry& e = s.entries.at(m_key);
@@ -209,6 +193,20 @@ PictureShare::Asked PictureShare::ask(qint64 amount, std::function<void()> wake)
     e.wake = std::move(wake);
     s.grantWaiting(&e);
     return e.wanted < 0 ? Asked::Granted : Asked::Waiting;
+}
+
+void PictureShare::setStalled(bool stalled)
+{
+    if (!m_entered)
+        return;
+    Shared& s = Shared::instance();
+    QMutexLocker lock(&s.mutex);
+    Shared::Entry& e = s.entries.at(m_key);
+    if (stalled == (e.stalled != 0))
+        return;
+    e.stalled = stalled ? ++s.stallSerial : 0;
+    if (stalled)
+        s.grantWaiting(); // what it holds may make room for one that waits
 }
 
 void PictureShare::giveBack()
@@ -336,11 +334,8 @@ PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeou
                          std::shared_ptr<PictureGate> gate)
     : m_url(url), m_proxy(proxy), m_forwardProxy(proxy.type() == QNetworkProxy::HttpProxy && !isHttps(url)),
       m_limit(pictureLimit()), m_timeoutMs(timeoutSec > 0 ? timeoutSec * 1000 : 0),
-      m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd)), m_gate(std::move(gate)),
-      m_sharedWaitLeft(m_timeoutMs), m_lateLeft(qint64(m_timeoutMs) * kLateAllowance), m_lag(ReaderLag::forThisThread())
+      m_needsLookup(needsLookup(url, proxy)), m_onEnd(std::move(onEnd)), m_gate(std::move(gate))
 {
-    m_lag->attach();
-    m_lagMark = m_lag->lagged();
     const bool secure = isHttps(url);
     QTcpSocket* socket = secure ? new QSslSocket : new QTcpSocket;
     m_socket.reset(socket);
@@ -350,13 +345,7 @@ PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeou
     // (a tunnel for https), or straight out, whatever the application's proxy.
     socket->setProxy(m_forwardProxy ? QNetworkProxy(QNetworkProxy::NoProxy) : proxy);
 
-    m_deadline.setSingleShot(true);
-    QObject::connect(&m_deadline, &QTimer::timeout, &m_deadline, [this] {
-        if (standForOurDelay())
-            return;
-        m_timedOut = true;
-        giveUp();
-    });
+    QObject::connect(&m_clock, &QTimer::timeout, &m_clock, [this] { tick(); });
     QObject::connect(socket, &QAbstractSocket::connected, socket, [this] { m_connected = true; });
     QObject::connect(socket, &QIODevice::readyRead, socket, [this] { readSocket(); });
     QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
@@ -364,9 +353,8 @@ PictureHttp::PictureHttp(const QUrl& url, const QNetworkProxy& proxy, int timeou
     QObject::connect(socket, &QAbstractSocket::disconnected, socket,
                      [this] { closed(QAbstractSocket::RemoteHostClosedError); });
     // The connection must be made within the time-out, and the whole reply arrive within the
-    // time-out again once the request is on its way.
-    if (m_timeoutMs > 0)
-        m_deadline.start(m_timeoutMs);
+    // time-out again once the request is on its way: the host's time, as tick() counts it.
+    m_clock.start(kTickMs);
 
     const quint16 port = quint16(url.port(secure ? 443 : 80));
     if (secure) {
@@ -389,7 +377,6 @@ PictureHttp::~PictureHttp()
     m_share.reset(); // no wake comes after this, and what it held goes back
     if (m_gate)
         m_gate->forget(this);
-    m_lag->detach();
 }
 
 void PictureHttp::cancel()
@@ -429,39 +416,57 @@ void PictureHttp::sendRequest()
     if (m_ended)
         return;
     m_socket->write(request());
-    if (m_timeoutMs > 0)
-        m_deadline.start(m_timeoutMs);
-    m_lagMark = m_lag->lagged(); // the reply's time begins now, whatever the connection's was
+    m_hostTimeMs = 0; // the reply's time begins now, whatever the connection's was
+    m_silentMs = 0;
 }
 
-// Our late reads are not the host's time: the clock stands for them, within what m_lateLeft still
-// allows (kLateAllowance); true once it did. Late is what this thread was kept from its events since
-// we last looked (ReaderLag), or, when the socket is full, all the time since our last read (the
-// host waited for us that long); either only where the host's bytes wait for us. A host that sent
-// nothing meanwhile lost nothing by our lateness: its time runs on.
-bool PictureHttp::standForOurDelay()
+// The picture's clock: a tick counts its period only where the host keeps us waiting, that is where
+// nothing of the host's waits to be read by us and we hold nothing back (for shared bytes, or its
+// listing's gate). So a tick that comes late on a busy machine counts no more than one on time,
+// bytes a host sent never run out its time however late we read them, and a host that sends
+// nothing, or dribbles, still ends at its time. A host that kept us waiting a while has stalled:
+// what it holds of the shared bytes gives way to pictures that receive.
+void PictureHttp::tick()
 {
-    const qint64 lagged = m_lag->lagged();
-    qint64 late = lagged - m_lagMark;
-    m_lagMark = lagged;
-    if (m_ended || m_waiting || m_lateLeft <= 0 || !bytesWaiting())
-        return false;
-    if (m_lastRead.isValid() && m_socket->bytesAvailable() >= kPiece)
-        late = qMax(late, m_lastRead.elapsed());
-    const qint64 stood = qMin(late, m_lateLeft);
-    if (stood <= 0)
-        return false;
-    m_lateLeft -= stood;
-    m_lastRead.start();
-    const qint64 left = m_deadline.isActive() ? m_deadline.remainingTime() : 0;
-    m_deadline.start(int(qMax<qint64>(1, left + stood)));
-    return true;
+    if (m_ended || m_waiting || bytesWaiting())
+        return;
+    m_hostTimeMs += kTickMs;
+    m_silentMs += kTickMs;
+    if (!m_stalled && m_silentMs >= kStalledAfterMs && m_share) {
+        m_stalled = true;
+        m_share->setStalled(true);
+    }
+    if (m_timeoutMs > 0 && m_hostTimeMs >= m_timeoutMs) {
+        m_timedOut = true;
+        giveUp();
+    }
+}
+
+void PictureHttp::heardFromHost()
+{
+    m_silentMs = 0;
+    if (m_stalled) {
+        m_stalled = false;
+        if (m_share)
+            m_share->setStalled(false);
+    }
+}
+
+// It stalled, and a picture that receives wants what it holds: it ends, as its host kept it waiting.
+void PictureHttp::giveWay()
+{
+    if (m_ended)
+        return;
+    m_timedOut = true;
+    giveUp();
 }
 
 // Bytes of the host's that we have not read: in the socket's own buffer, or still in the system's.
 bool PictureHttp::bytesWaiting() const
 {
     if (m_socket->bytesAvailable() > 0)
+        return true;
+    if (const auto* tls = qobject_cast<const QSslSocket*>(m_socket.get()); tls && tls->encryptedBytesAvailable() > 0)
         return true;
     int pending = 0;
     const qintptr fd = m_socket->socketDescriptor();
@@ -471,15 +476,14 @@ bool PictureHttp::bytesWaiting() const
 // A piece at a time, each taken before the next is read: the socket holds no more than a piece.
 void PictureHttp::readSocket()
 {
-    if (m_deadline.isActive())
-        standForOurDelay();
-    m_lastRead.start();
     while (!m_ended && !m_waiting && m_socket->bytesAvailable() > 0) {
         // Read in behind what is pending, into room it keeps: a piece needs no buffer of its own.
         const qsizetype had = m_pending.size();
         m_pending.resize(had + kPiece);
         const qint64 got = m_socket->read(m_pending.data() + had, kPiece);
         m_pending.resize(had + qMax<qint64>(0, got));
+        if (got > 0)
+            heardFromHost();
         if (got <= 0 || !advance())
             return;
     }
@@ -522,11 +526,6 @@ bool PictureHttp::advance()
                 break;
             case Room::Wait:
                 m_waiting = true; // what it read stays in m_pending, and the socket is not read
-                if (m_deadline.isActive()) {
-                    m_clockLeft = m_deadline.remainingTime();
-                    m_deadline.start(int(m_clockLeft + m_sharedWaitLeft));
-                    m_sharedWait.start();
-                }
                 return true;
             case Room::Fail:
                 giveUp();
@@ -750,7 +749,7 @@ void PictureHttp::end()
     if (m_ended)
         return;
     m_ended = true;
-    m_deadline.stop();
+    m_clock.stop();
     m_pending = QByteArray();
     m_socket->abort(); // at once: nothing more is read, and the connection goes
     if (m_onEnd)
@@ -771,13 +770,14 @@ PictureHttp::Room PictureHttp::roomFor(qsizetype inputBytes)
         const qint64 room = qMin(qMax(needed, end), qMax(needed, qMax<qint64>(kPiece, m_room * 3 / 2)));
         const qint64 draw = room - kPictureAllowance;
         if (draw > 0) {
-            if (!m_share)
-                m_share = std::make_shared<PictureShare>(end - kPictureAllowance, hostOf(m_url));
             // Taken up on the reader's thread, unless the reader went meanwhile (its socket with it).
-            const auto wake = [socket = m_socket.get(), this] {
-                QMetaObject::invokeMethod(
-                    socket, [this] { resume(); }, Qt::QueuedConnection);
+            const auto onReader = [socket = m_socket.get()](std::function<void()> fn) {
+                QMetaObject::invokeMethod(socket, std::move(fn), Qt::QueuedConnection);
             };
+            if (!m_share)
+                m_share = std::make_shared<PictureShare>(hostOf(m_url),
+                                                         [onReader, this] { onReader([this] { giveWay(); }); });
+            const auto wake = [onReader, this] { onReader([this] { resume(); }); };
             if (m_gate && !m_gate->admit(this, wake))
                 return Room::Wait;
             switch (m_share->ask(draw, wake)) {
@@ -804,17 +804,8 @@ void PictureHttp::resume()
     if (m_ended || !m_waiting)
         return;
     m_waiting = false;
-    if (m_clockLeft >= 0) {
-        const qint64 waited = m_sharedWait.elapsed();
-        const qint64 stood = qMin(waited, m_sharedWaitLeft);
-        m_sharedWaitLeft -= stood;
-        m_deadline.start(int(qMax<qint64>(1, m_clockLeft - (waited - stood))));
-        m_clockLeft = -1;
-    }
     if (!advance())
         return;
-    m_lastRead.invalidate(); // the wait stood the clock already
-    m_lagMark = m_lag->lagged();
     readSocket();
     if (!m_ended && !m_waiting && m_peerClosed)
         closed(QAbstractSocket::RemoteHostClosedError);
@@ -831,7 +822,7 @@ RawReply PictureHttp::finish(bool cancelledMeanwhile)
 
 RawReply PictureHttp::reply(bool cancelledMeanwhile)
 {
-    m_deadline.stop();
+    m_clock.stop();
     m_waiting = false;
     m_out.received = m_received;
     if (m_cancelled || cancelledMeanwhile) {

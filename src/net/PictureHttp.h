@@ -10,7 +10,6 @@
 #include "net/RawReply.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QNetworkProxy>
 #include <QString>
@@ -24,31 +23,34 @@ class QTcpSocket;
 
 namespace modUsefulFunctions {
 
-class ReaderLag;
-
 // One picture's draw on the bytes all pictures under way may hold together (beyond each one's
-// first 256 KB), made with the most it may ever ask (its claim) and the group it shares evenly
-// with the others (its host), and given back whole when it goes (its body whole or given up).
-// Safe from any thread.
+// first 256 KB), made with the group it shares evenly with the others (its host), and given back
+// whole when it goes (its body whole or given up). Safe from any thread.
 class PictureShare {
 public:
     // All pictures under way hold at most this much beyond their first 256 KB each.
     static constexpr qint64 kWhole = 48LL * 1024 * 1024;
+    // The most one picture may draw: the largest picture.
+    static constexpr qint64 kMost = 16LL * 1024 * 1024;
     enum class Asked {
         Granted, // it holds amount now
         Waiting, // wake is called (from whichever thread gives bytes back) once it is granted
-        Never,   // more than its claim, or a claim beyond all the pictures may hold
+        Never,   // more than a picture may ever draw
     };
-    PictureShare(qint64 claim, const QString& group);
+    // release is called (from any thread; it only posts to the owner) when a picture that receives
+    // needs what this one holds while its host keeps it waiting: the owner gives it all back.
+    PictureShare(const QString& group, std::function<void()> release);
     ~PictureShare();
     PictureShare(const PictureShare&) = delete;
     PictureShare& operator=(const PictureShare&) = delete;
 
     // To hold amount in all. A refused share waits, and whatever is given back goes to the
-    // waiting shares, the group that holds least first (in the order they first asked within it),
-    // each as soon as it can never keep the others waiting for good; wake only posts to its
-    // owner's thread, where it asks again.
+    // waiting shares, the group that holds least first (in the order they first asked within it);
+    // wake only posts to its owner's thread, where it asks again.
     Asked ask(qint64 amount, std::function<void()> wake);
+    // Whether its host keeps it waiting (has sent nothing for a while, and nothing of it waits to
+    // be read): what it holds then gives way to pictures that receive.
+    void setStalled(bool stalled);
     // All that pictures hold now, in bytes.
     static qint64 heldInAll();
 
@@ -56,8 +58,8 @@ private:
     struct Shared;
     void giveBack();
 
-    qint64 m_claim;
     QString m_group;
+    std::function<void()> m_release;
     quint64 m_key = 0;
     bool m_entered = false;
 };
@@ -115,7 +117,9 @@ private:
     enum class Room { Go, Wait, Fail };
     Room roomFor(qsizetype inputBytes);
     void resume();
-    bool standForOurDelay();
+    void giveWay();
+    void tick();
+    void heardFromHost();
     bool bytesWaiting() const;
 
     const QUrl m_url;
@@ -136,19 +140,12 @@ private:
     std::shared_ptr<PictureShare> m_share; // what the body draws on the pictures' shared bytes
     qint64 m_room = 0;                     // what the body may grow to: its allowance and its draw
     const std::shared_ptr<PictureGate> m_gate;
-    bool m_waiting = false; // for shared bytes: the socket is not read meanwhile
-    // A wait for shared bytes is not the host's time: the clock stands meanwhile, for at most the
-    // picture's own time again in all, so what the other pictures hold delays it but cannot end it.
-    qint64 m_clockLeft = -1;    // of the host's time, when the wait began
-    qint64 m_sharedWaitLeft;    // what the picture may still wait for shared bytes
-    QElapsedTimer m_sharedWait; // since the wait began
-    // Nor is the time our reads came late (this thread kept from its events, or a socket filled
-    // since our last read): that stands the clock too, from an allowance of its own (the picture's
-    // own time again, four times it in the sanitizer build).
-    QElapsedTimer m_lastRead;
-    qint64 m_lateLeft;
-    ReaderLag* const m_lag;    // this thread's, which it is read on
-    qint64 m_lagMark = 0;      // the thread's lag when we last looked
+    bool m_waiting = false; // held back by us (shared bytes, its gate): the socket is not read meanwhile
+    // Its clock counts only the time its host keeps it waiting (tick()): this machine's slowness,
+    // and what we hold back, are never the host's time.
+    qint64 m_hostTimeMs = 0;   // of the connection, then of the reply
+    qint64 m_silentMs = 0;     // of that since the host last sent something
+    bool m_stalled = false;    // its share was told so
     bool m_peerClosed = false; // the host closed while it waited: taken once the wait ends
     bool m_packed = false;     // the host packed the body (gzip, deflate)
     bool m_failed = false;     // time-out, cancel, a head or body beyond its bound
@@ -158,7 +155,7 @@ private:
     bool m_connected = false; // the socket reached its host (or proxy): no lookup of ours runs any more
     bool m_ended = false;
     BodyDecoder m_decoder;
-    QTimer m_deadline;
+    QTimer m_clock;
     std::unique_ptr<QTcpSocket> m_socket; // last, so it goes first, and its connections with it
 };
 

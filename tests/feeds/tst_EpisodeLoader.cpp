@@ -408,6 +408,16 @@ private slots:
                       "\r\n\r\n" + QByteArray(kStalled - 4096, 'x');
         stalled.holdAfterRaw = true;
         QTest::newRow("beside pictures that stall near their end") << stalled << 2 << false << false;
+        // Eight of another host that send all but the last 4 KB of 5.2 MB and then nothing hold most
+        // of the shared bytes; chunked photos cannot tell what they will need.
+        FakeResponse stalledPhotos;
+        constexpr qint64 kStalledPhoto = 5200 * 1024;
+        stalledPhotos.raw =
+            "HTTP/1.1 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + QByteArray::number(kStalledPhoto) +
+            "\r\n\r\n" + QByteArray(kStalledPhoto - 4096, 'x');
+        stalledPhotos.holdAfterRaw = true;
+        QTest::newRow("beside eight pictures of a host of their own that stall near their end, chunked")
+            << stalledPhotos << 8 << true << true;
         QTest::newRow("beside a host sending sixteen 9.8 MB pictures at 128 KB/s")
             << FakeResponse::paced(QByteArray(9800 * 1024, 'x'), 128 * 1024) << 16 << true << true;
         FakeResponse dear(200, testsupport::gifOfRepeatedStrings(1 << 20));

@@ -1,5 +1,6 @@
 #include "Compression.h"
 #include "DialogRecorder.h"
+#include "FakeHostProcess.h"
 #include "FakeHttpServer.h"
 #include "FakeProxy.h"
 #include "TempProgramFolder.h"
@@ -1189,30 +1190,37 @@ private slots:
     }
 
     // Pictures under way share a bounded number of bytes. One that finds them used up waits and is
-    // given them, whichever thread gives them back; one that could never fit fails at once; and
-    // pictures that each hold a part while they wait for more never wait on each other for good.
+    // given them, whichever thread gives them back; one that could never fit fails at once;
+    // pictures that each hold a part while they wait for more never wait on each other for good;
+    // what comes back goes first to the host that holds least (not to whoever asked first); and
+    // what stalled pictures hold gives way to one that waits, the one stalled longest first and no
+    // more of them than it needs, while one that resumed keeps what it holds.
     void picturesWaitForTheBytesTheyShare()
     {
         using modUsefulFunctions::PictureShare;
         constexpr qint64 MB = 1024 * 1024;
         const QString host = QStringLiteral("a:80");
+        const auto share = [](const QString& group, std::function<void()> release = nullptr) {
+            return std::make_unique<PictureShare>(group, std::move(release));
+        };
         QCOMPARE(PictureShare::heldInAll(), 0);
-        {
-            PictureShare beyond(PictureShare::kWhole + 1, host);
-            QCOMPARE(beyond.ask(1, [] {}), PictureShare::Asked::Never);
+        QCOMPARE(share(host)->ask(PictureShare::kMost + 1, [] {}), PictureShare::Asked::Never);
+        std::vector<std::unique_ptr<PictureShare>> full;
+        for (int i = 0; i < 3; ++i) {
+            full.push_back(share(host));
+            QCOMPARE(full.back()->ask(PictureShare::kMost, [] {}), PictureShare::Asked::Granted);
         }
-        auto first = std::make_unique<PictureShare>(PictureShare::kWhole, host);
-        QCOMPARE(first->ask(PictureShare::kWhole, [] {}), PictureShare::Asked::Granted);
-        auto second = std::make_unique<PictureShare>(4 * MB, host);
+        auto next = share(host);
         std::atomic<int> woken{0};
-        QCOMPARE(second->ask(4 * MB, [&] { ++woken; }), PictureShare::Asked::Waiting);
-        std::unique_ptr<QThread> giver(QThread::create([&] { first.reset(); }));
+        QCOMPARE(next->ask(4 * MB, [&] { ++woken; }), PictureShare::Asked::Waiting);
+        std::unique_ptr<QThread> giver(QThread::create([&] { full.front().reset(); }));
         giver->start();
         QVERIFY(giver->wait(10000));
         QCOMPARE(woken.load(), 1);
-        QCOMPARE(second->ask(4 * MB, [] {}), PictureShare::Asked::Granted);
-        QCOMPARE(PictureShare::heldInAll(), 4 * MB);
-        second.reset();
+        QCOMPARE(next->ask(4 * MB, [] {}), PictureShare::Asked::Granted);
+        QCOMPARE(PictureShare::heldInAll(), 2 * PictureShare::kMost + 4 * MB);
+        full.clear();
+        next.reset();
 
         // Seven pictures of 16 MB that grow 4 MB at a time: were every ask that fits granted, six
         // would hold 8 MB each and all wait for good.
@@ -1220,7 +1228,7 @@ private slots:
         std::vector<std::unique_ptr<PictureShare>> shares;
         std::vector<qint64> held(kShares, 0);
         for (int i = 0; i < kShares; ++i)
-            shares.push_back(std::make_unique<PictureShare>(16 * MB, host));
+            shares.push_back(share(host));
         for (int done = 0; done < kShares;) {
             bool moved = false;
             for (int i = 0; i < kShares; ++i) {
@@ -1235,35 +1243,63 @@ private slots:
             QVERIFY2(moved, "every picture waits on the others");
         }
         QCOMPARE(PictureShare::heldInAll(), 0);
-    }
 
-    // No host's pictures keep another's from reading: what comes back goes first to the host that
-    // holds least (not to whoever asked first), a picture draws what it has received rather than
-    // what its head announces, and a whole body draws nothing more once it is read (its decode is
-    // its listing's to bound).
-    void picturesShareTheBytesFairlyBetweenHosts()
-    {
-        using modUsefulFunctions::PictureShare;
-        constexpr qint64 MB = 1024 * 1024;
         // Host a holds 40 MB in four pictures; then a fifth of a's and one of b's wait for 12 MB.
         {
             std::vector<std::unique_ptr<PictureShare>> aHeld;
             for (int i = 0; i < 4; ++i) {
-                aHeld.push_back(std::make_unique<PictureShare>(10 * MB, QStringLiteral("a:80")));
+                aHeld.push_back(share(QStringLiteral("a:80")));
                 QCOMPARE(aHeld.back()->ask(10 * MB, [] {}), PictureShare::Asked::Granted);
             }
-            QStringList woken;
-            PictureShare aNext(12 * MB, QStringLiteral("a:80"));
-            PictureShare bFirst(12 * MB, QStringLiteral("b:80"));
-            QCOMPARE(aNext.ask(12 * MB, [&] { woken << "a"; }), PictureShare::Asked::Waiting);
-            QCOMPARE(bFirst.ask(12 * MB, [&] { woken << "b"; }), PictureShare::Asked::Waiting);
+            QStringList order;
+            const auto aNext = share(QStringLiteral("a:80"));
+            const auto bFirst = share(QStringLiteral("b:80"));
+            QCOMPARE(aNext->ask(12 * MB, [&] { order << "a"; }), PictureShare::Asked::Waiting);
+            QCOMPARE(bFirst->ask(12 * MB, [&] { order << "b"; }), PictureShare::Asked::Waiting);
             aHeld.front().reset(); // 18 MB free: room for one of the two
-            QCOMPARE(woken, QStringList{"b"});
-            aHeld.erase(aHeld.begin(), aHeld.begin() + 2); // and now for a's too
-            QCOMPARE(woken, (QStringList{"b", "a"}));
+            QCOMPARE(order, QStringList{"b"});
+            aHeld.erase(aHeld.begin(), aHeld.begin() + 3); // and now for a's too
+            QCOMPARE(order, (QStringList{"b", "a"}));
         }
         QCOMPARE(PictureShare::heldInAll(), 0);
 
+        // Four pictures of host a hold 40 MB; three of them stall, the second of those resumes.
+        {
+            QList<int> released;
+            std::vector<std::unique_ptr<PictureShare>> aHeld;
+            for (int i = 0; i < 4; ++i) {
+                aHeld.push_back(share(QStringLiteral("a:80"), [&released, i] { released << i; }));
+                QCOMPARE(aHeld.back()->ask(10 * MB, [] {}), PictureShare::Asked::Granted);
+            }
+            aHeld[2]->setStalled(true);
+            aHeld[0]->setStalled(true);
+            aHeld[1]->setStalled(true);
+            aHeld[1]->setStalled(false);
+            QVERIFY(released.isEmpty()); // nobody wants their bytes yet
+            int photoWoken = 0;
+            const auto photo = share(QStringLiteral("b:80"));
+            QCOMPARE(photo->ask(4 * MB, [&] { ++photoWoken; }), PictureShare::Asked::Waiting);
+            QCOMPARE(released, QList<int>{2});            // stalled first; its 10 MB are enough
+            QCOMPARE(PictureShare::heldInAll(), 40 * MB); // given to the photo as they come back
+            aHeld[2].reset();
+            QCOMPARE(photoWoken, 1);
+            QCOMPARE(photo->ask(4 * MB, [] {}), PictureShare::Asked::Granted);
+            // Those that resumed keep what they hold: the photo waits for bytes to come back.
+            aHeld[0]->setStalled(false);
+            QCOMPARE(photo->ask(PictureShare::kMost, [&] { ++photoWoken; }), PictureShare::Asked::Waiting);
+            QCOMPARE(released, QList<int>{2});
+            aHeld[0].reset();
+            QCOMPARE(photoWoken, 2);
+        }
+        QCOMPARE(PictureShare::heldInAll(), 0);
+    }
+
+    // A picture draws what its body has received, not what its head announces, and a whole body
+    // draws nothing more once it is read (its decode is its listing's to bound).
+    void picturesDrawWhatTheyReceive()
+    {
+        using modUsefulFunctions::PictureShare;
+        constexpr qint64 MB = 1024 * 1024;
         // Announced, not received: a picture of 9.8 MB that comes at 128 KB/s draws nothing while
         // its first 256 KB come, where its head alone once drew it all.
         modUsefulFunctions::setPictureLimit(16 * MB);
@@ -1290,22 +1326,103 @@ private slots:
         QCOMPARE(PictureShare::heldInAll(), 0);
     }
 
+    // No host's pictures keep another's from reading, and a picture that receives never waits on
+    // one whose host has stopped sending: eight pictures of one host that hold most of the shared
+    // bytes and then stall (their host sends nothing more; they have the photos' time, or no time
+    // limit at all) give way to twelve photos of two other hosts, which all come; what all of them
+    // hold stays within its bound throughout.
+    void picturesShareTheBytesFairlyBetweenHosts_data()
+    {
+        QTest::addColumn<int>("holdersTimeout"); // seconds, 0: none
+        QTest::addColumn<QByteArray>("framing"); // of the photos, which have no length
+        QTest::newRow("beside pictures that stall near their end, chunked photos") << 3 << QByteArray("chunked");
+        QTest::newRow("beside pictures that stall near their end, photos until the close") << 3 << QByteArray("close");
+        QTest::newRow("beside pictures that stall near their end and have no time limit, chunked photos")
+            << 0 << QByteArray("chunked");
+    }
+    void picturesShareTheBytesFairlyBetweenHosts()
+    {
+        QFETCH(int, holdersTimeout);
+        QFETCH(QByteArray, framing);
+        using modUsefulFunctions::FetchResult;
+        using modUsefulFunctions::PictureShare;
+        constexpr qint64 MB = 1024 * 1024;
+        constexpr int kHolders = 8, kPhotosEach = 6;
+        modUsefulFunctions::setPictureLimit(16 * MB);
+        constexpr qint64 kHolder = 5200 * 1024; // all but its last 4 KB come, with its length
+        FakeResponse holder;
+        holder.raw = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(kHolder) + "\r\n\r\n" +
+                     QByteArray(kHolder - 4096, 'h');
+        holder.holdAfterRaw = true;
+        const QByteArray photo(3900 * 1024, 'p');
+        FakeResponse photoResponse = FakeResponse::chunked(photo);
+        if (framing == "close")
+            photoResponse.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + photo;
+        // Hosts of their own, as real hosts are: the reads here do not slow them.
+        const testsupport::FakeHostProcess holders({{QStringLiteral("/hold"), holder}});
+        const testsupport::FakeHostProcess first({{QStringLiteral("/photo"), photoResponse}});
+        const testsupport::FakeHostProcess second({{QStringLiteral("/photo"), photoResponse}});
+        for (const testsupport::FakeHostProcess* host : {&holders, &first, &second})
+            QVERIFY2(host->started(), qPrintable(host->error()));
+
+        qint64 mostHeld = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &watch,
+                         [&] { mostHeld = qMax(mostHeld, PictureShare::heldInAll()); });
+        watch.start(1);
+        modUsefulFunctions::FetchGroup group;
+        for (int i = 0; i < kHolders; ++i)
+            group.start(holders.url(QStringLiteral("/hold?n=%1").arg(i)), holdersTimeout, {});
+        // The photos come once the holders hold what they can.
+        QTRY_VERIFY_WITH_TIMEOUT(PictureShare::heldInAll() >= 30 * MB, 20000);
+        QList<FetchResult> photos;
+        for (const testsupport::FakeHostProcess* host : {&first, &second})
+            for (int i = 0; i < kPhotosEach; ++i)
+                group.start(host->url(QStringLiteral("/photo?n=%1").arg(i)), 3,
+                            [&](const FetchResult& r) { photos << r; });
+        QTRY_VERIFY_WITH_TIMEOUT(photos.size() == 2 * kPhotosEach, 60000);
+        for (const FetchResult& r : std::as_const(photos)) {
+            QVERIFY2(r.kind == FetchResult::Body, qPrintable(QStringLiteral("a photo %1after %2 of its %3 bytes")
+                                                                 .arg(r.timedOut ? "timed out " : "failed ")
+                                                                 .arg(r.received)
+                                                                 .arg(photo.size())));
+            QCOMPARE(r.body.size(), photo.size());
+        }
+        group.abortAll();
+        QVERIFY2(mostHeld <= PictureShare::kWhole, qPrintable(QStringLiteral("%1 held").arg(mostHeld)));
+        QCOMPARE(PictureShare::heldInAll(), 0);
+    }
+
     // A host that sends as fast as it can waits for this program while our reads come late (a busy
-    // machine): that wait stands the picture's clock, for at most its own time again, and the
-    // picture still comes. A host that stops sending is timed out at its time however late we read.
+    // machine, or a reading thread kept from the processor for many times the picture's own time):
+    // its picture still comes, later. A host that stops sending is timed out however late we read,
+    // and one that dribbles when the whole reply has not come within its time.
     void ourLateReadsAreNotTheHostsTime_data()
     {
         QTest::addColumn<FakeResponse>("response");
+        QTest::addColumn<int>("timeout");   // the picture's own, in seconds
+        QTest::addColumn<int>("lateMs");    // each time the reading thread is kept from its reads
+        QTest::addColumn<int>("lateForMs"); // ...until it was kept that long in all
         QTest::addColumn<bool>("comes");
-        QTest::newRow("host sends all at once") << FakeResponse(200, QByteArray(4 << 20, 'x')) << true;
+        const FakeResponse atOnce(200, QByteArray(4 << 20, 'x'));
         FakeResponse stops;
         stops.raw = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + QByteArray(32 * 1024, 'x');
         stops.holdAfterRaw = true;
-        QTest::newRow("host stops after a little") << stops << false;
+        QTest::newRow("host sends all at once, reader late beyond its time") << atOnce << 2 << 2500 << 2500 << true;
+        QTest::newRow("host sends all at once, reader kept from the processor for six times its time")
+            << atOnce << 1 << 250 << 6000 << true;
+        QTest::newRow("host stops after a little") << stops << 2 << 2500 << 2500 << false;
+        QTest::newRow("host dribbles beyond its time")
+            << FakeResponse::paced(QByteArray(1 << 20, 'x'), 64 * 1024) << 2 << 0 << 0 << false;
+        QTest::newRow("host stops after a little, reader kept late for six times its time")
+            << stops << 1 << 250 << 6000 << false;
     }
     void ourLateReadsAreNotTheHostsTime()
     {
         QFETCH(FakeResponse, response);
+        QFETCH(int, timeout);
+        QFETCH(int, lateMs);
+        QFETCH(int, lateForMs);
         QFETCH(bool, comes);
         modUsefulFunctions::setPictureLimit(16 << 20);
         m_server->route(QStringLiteral("/late"), response);
@@ -1314,30 +1431,32 @@ private slots:
         bool ended = false;
         QEventLoop loop;
         const quint64 id =
-            group.start(m_server->url(QStringLiteral("/late")), 2, [&](const modUsefulFunctions::FetchResult& r) {
+            group.start(m_server->url(QStringLiteral("/late")), timeout, [&](const modUsefulFunctions::FetchResult& r) {
                 got = r;
                 ended = true;
                 loop.quit();
             });
-        // Once its first bytes came, the reader's thread (this one) is kept from its reads for
-        // longer than the picture's whole time (2 s). What is left to read then is a few
-        // megabytes that wait in the socket: the picture's own time again is ample for them.
+        // Once its first bytes came, the reader's thread (this one) is kept from its reads, a
+        // little at a time or at once, while what is left to read waits in the socket.
+        int late = 0;
         QTimer busy;
         QObject::connect(&busy, &QTimer::timeout, &loop, [&] {
-            if (group.heard(id) > 0) {
+            if (group.heard(id) == 0)
+                return;
+            QThread::msleep(lateMs);
+            if ((late += lateMs) >= lateForMs)
                 busy.stop();
-                QThread::msleep(2500);
-            }
         });
         busy.start(1);
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         if (!ended)
             loop.exec();
         QVERIFY(ended);
-        QVERIFY(!busy.isActive());
         QCOMPARE(got.timedOut, !comes);
-        if (comes)
+        if (comes) {
+            QCOMPARE(late, lateForMs); // it came after all that
             QCOMPARE(got.body.size(), 4 << 20);
+        }
         QCOMPARE(modUsefulFunctions::PictureShare::heldInAll(), 0);
     }
 
