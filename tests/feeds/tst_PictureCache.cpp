@@ -23,7 +23,12 @@
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <thread>
+#include <tuple>
+#include <vector>
+#include <sched.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -164,6 +169,51 @@ QByteArray markedJpeg(int w, int h)
     writer.write(picture);
     return bytes;
 }
+
+// Busy loops on one processor, which every thread of the given processes shares with them, as
+// long as it lasts.
+class Crowd {
+public:
+    Crowd(int loops, const QList<qint64>& processes) : m_processes(processes)
+    {
+        CPU_ZERO(&m_allowed);
+        sched_getaffinity(0, sizeof m_allowed, &m_allowed);
+        int cpu = CPU_SETSIZE - 1;
+        while (cpu > 0 && !CPU_ISSET(cpu, &m_allowed))
+            --cpu;
+        CPU_ZERO(&m_one);
+        CPU_SET(cpu, &m_one);
+        pin(m_one);
+        for (int i = 0; i < loops; ++i)
+            m_loops.emplace_back([this] {
+                sched_setaffinity(0, sizeof m_one, &m_one);
+                while (!m_done.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~Crowd()
+    {
+        m_done = true;
+        for (std::thread& loop : m_loops)
+            loop.join();
+        pin(m_allowed);
+    }
+
+private:
+    void pin(const cpu_set_t& cpus)
+    {
+        for (const qint64 pid : std::as_const(m_processes))
+            for (const QString& task :
+                 QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                sched_setaffinity(pid_t(task.toLongLong()), sizeof cpus, &cpus);
+    }
+
+    const QList<qint64> m_processes;
+    cpu_set_t m_allowed;
+    cpu_set_t m_one;
+    std::atomic_bool m_done = false;
+    std::vector<std::thread> m_loops;
+};
 
 // The processor time a process has used in ms, -1 once it has ended.
 qint64 cpuMsOf(qint64 pid)
@@ -362,40 +412,51 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("road");
+        QTest::addColumn<int>("crowd"); // busy loops that share one processor with the helper
         using testsupport::JpegKind;
         using testsupport::photoJpegOf;
         // A photo as large as a reply may be, less a little.
         QByteArray largest;
         for (int w = 5600; largest.isEmpty() || largest.size() > modUsefulFunctions::pictureLimit(); w -= 200)
             largest = photoJpegOf(w, w * 2 / 3, {96});
-        const QList<std::pair<QString, QByteArray>> pictures = {
-            {"progressive 3840 x 2160", photoJpegOf(3840, 2160, {85, true})},
-            {"progressive 3000 x 2000 in full colour", photoJpegOf(3000, 2000, {90, true, true})},
-            {"progressive 4000 x 3000", photoJpegOf(4000, 3000, {85, true})},
-            {"progressive 3000 x 3000", photoJpegOf(3000, 3000, {85, true})},
-            {"progressive grey 4000 x 3000", photoJpegOf(4000, 3000, {85, true, false, JpegKind::Grey})},
-            {"CMYK 2000 x 1500", photoJpegOf(2000, 1500, {85, false, false, JpegKind::Cmyk})},
-            {"two stray bytes between segments", testsupport::jpegWithStrayBytes(photoJpegOf(1600, 1200, {}))},
+        const QByteArray rgbaPng = testsupport::blankRgbaPng(6000, 6000);
+        const QList<std::tuple<QString, QByteArray, int>> pictures = {
+            {"progressive 3840 x 2160", photoJpegOf(3840, 2160, {85, true}), 0},
+            {"progressive 3000 x 2000 in full colour", photoJpegOf(3000, 2000, {90, true, true}), 0},
+            {"progressive 4000 x 3000", photoJpegOf(4000, 3000, {85, true}), 0},
+            {"progressive 3000 x 3000", photoJpegOf(3000, 3000, {85, true}), 0},
+            {"progressive grey 4000 x 3000", photoJpegOf(4000, 3000, {85, true, false, JpegKind::Grey}), 0},
+            {"CMYK 2000 x 1500", photoJpegOf(2000, 1500, {85, false, false, JpegKind::Cmyk}), 0},
+            {"two stray bytes between segments", testsupport::jpegWithStrayBytes(photoJpegOf(1600, 1200, {})), 0},
             {"icon whose 256 px PNG carries text",
-             testsupport::iconHolding(testsupport::pngWithText(256, 256, "drawn by hand"))},
-            {"16-bit PNG 3000 x 2500", testsupport::blankPng(3000, 2500, true)},
-            {"animated WebP of two 3200 x 2000 frames", testsupport::animatedWebp(3200, 2000, 2)},
-            {QStringLiteral("%1 MB photo").arg(largest.size() / 1024 / 1024), largest},
-            {"PNG beyond the pixel bound", testsupport::blankPng(4000, 3000)},
-            {"8-bit RGBA PNG of 6000 x 6000", testsupport::blankRgbaPng(6000, 6000)},
-            {"progressive 6000 x 4000 in full colour", photoJpegOf(6000, 4000, {90, true, true, JpegKind::Rgb, false})},
+             testsupport::iconHolding(testsupport::pngWithText(256, 256, "drawn by hand")), 0},
+            {"16-bit PNG 3000 x 2500", testsupport::blankPng(3000, 2500, true), 0},
+            {"animated WebP of two 3200 x 2000 frames", testsupport::animatedWebp(3200, 2000, 2), 0},
+            {QStringLiteral("%1 MB photo").arg(largest.size() / 1024 / 1024), largest, 0},
+            {"PNG beyond the pixel bound", testsupport::blankPng(4000, 3000), 0},
+            {"8-bit RGBA PNG of 6000 x 6000", rgbaPng, 0},
+            // A machine far busier than its processors: the helper gets a twenty-fifth of one.
+            {"8-bit RGBA PNG of 6000 x 6000, its helper's processor shared with twenty-four busy loops", rgbaPng, 24},
+            {"progressive 6000 x 4000 in full colour", photoJpegOf(6000, 4000, {90, true, true, JpegKind::Rgb, false}), 0},
             {"baseline JPEG naming 20,000 x 20,000",
-             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000))},
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000)), 0},
         };
-        for (const auto& [name, file] : pictures)
+        for (const auto& [name, file, crowd] : pictures)
             for (const QByteArray& road : m_roads)
-                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road))) << file << road;
+                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road))) << file << road << crowd;
     }
     void realPicturesShow()
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, road);
+        QFETCH(int, crowd);
         QVERIFY(!file.isEmpty() && file.size() <= modUsefulFunctions::pictureLimit());
+        std::unique_ptr<Crowd> busy;
+        if (crowd > 0) { // the picture goes to a helper that is ready
+            modUsefulFunctions::startPictureDecoders();
+            QTRY_VERIFY_WITH_TIMEOUT(modUsefulFunctions::pictureDecoderFigures().ready >= 2, 30000);
+            busy = std::make_unique<Crowd>(crowd, modUsefulFunctions::pictureDecoderFigures().readyProcesses);
+        }
         const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
         QElapsedTimer took;
         took.start();
