@@ -38,6 +38,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "an argument's low half
 // Calls that would let a decoder reach beyond its picture: start a process, open, make or change a
 // file by its name, reach a socket, another process, the system's settings, or lift a limit.
 // They fail as a refusal (EPERM): a library that meets one reports an error, the helper goes on.
+// clang-format off
 const int kDenied[] = {
     SYS_execve, SYS_execveat,
 #if defined(__x86_64__)
@@ -63,6 +64,7 @@ const int kDenied[] = {
     SYS_syslog, SYS_sethostname, SYS_setdomainname, SYS_settimeofday, SYS_clock_settime, SYS_clock_adjtime,
     SYS_adjtimex,
 };
+// clang-format on
 
 class Filter {
 public:

@@ -116,7 +116,8 @@ Use useOf(pid_t pid)
             if (entry->d_name[0] == '.')
                 continue;
             const QList<QByteArray> times =
-                procLine(qPrintable(tasks + QLatin1Char('/') + QLatin1String(entry->d_name) + QLatin1String("/schedstat")))
+                procLine(
+                    qPrintable(tasks + QLatin1Char('/') + QLatin1String(entry->d_name) + QLatin1String("/schedstat")))
                     .split(' ');
             if (times.size() >= 2)
                 use.ranNs += times.at(0).toLongLong() + times.at(1).toLongLong();
@@ -221,8 +222,7 @@ public:
         const Use use = useOf(m_pid);
         if (m_startCpuMs >= 0 && use.cpuMs - m_startCpuMs > kCpuCapMs)
             return Step::OverCap;
-        const bool worked =
-            m_moved || (use.cpuMs >= 0 && (use.cpuMs > m_last.cpuMs || use.ranNs > m_last.ranNs));
+        const bool worked = m_moved || (use.cpuMs >= 0 && (use.cpuMs > m_last.cpuMs || use.ranNs > m_last.ranNs));
         m_moved = false;
         m_last = use;
         m_quietMs = worked ? 0 : m_quietMs + quiet;
@@ -324,7 +324,7 @@ public:
                         break;
                     }
                     if (waiting && m_startFailures != failures)
-                        break; // none could be started
+                        break;      // none could be started
                     if (!waiting) { // none ready: the keeper starts one for this picture
                         waiting = true;
                         failures = m_startFailures;
@@ -449,8 +449,8 @@ private:
     {
         if (m_defaultProgram.isNull() && qApp) {
             const QString folder = QCoreApplication::applicationDirPath();
-            m_defaultProgram =
-                folder.isEmpty() ? QString(QLatin1String("")) : QDir(folder).filePath(QStringLiteral("corvane-decoder"));
+            m_defaultProgram = folder.isEmpty() ? QString(QLatin1String(""))
+                                                : QDir(folder).filePath(QStringLiteral("corvane-decoder"));
         }
     }
 
@@ -533,7 +533,8 @@ private:
                 watched.push_back({h, false});
             }
         }
-        const bool anyStarting = std::any_of(watched.begin(), watched.end(), [](const Watched& w) { return w.starting; });
+        const bool anyStarting =
+            std::any_of(watched.begin(), watched.end(), [](const Watched& w) { return w.starting; });
         while (::poll(fds.data(), nfds_t(fds.size()), anyStarting ? kSampleMs : -1) < 0 && errno == EINTR) {
         }
         if (fds[0].revents) {

@@ -25,14 +25,14 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <thread>
-#include <tuple>
-#include <vector>
-#include <sched.h>
 #include <fcntl.h>
 #include <memory>
+#include <sched.h>
 #include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 using testsupport::FakeHttpServer;
 using testsupport::pngBytes;
@@ -330,8 +330,11 @@ private slots:
             {"JPEG of 1,000,000 empty APP2 segments", testsupport::jpegWithEmptySegments(tiny, 0xE2, 1000000)},
             {"progressive JPEG of 2.2 MB in 100,000 scans", testsupport::jpegOfManyScans(2200000), "processor cap"},
             {"GIF of 1 MB of repeated strings", gifOf1Mb, "processor cap"},
-            {"GIF of 1 MB of repeated strings, SIGXCPU ignored by what started the program", gifOf1Mb,
-             "processor cap", {}, true},
+            {"GIF of 1 MB of repeated strings, SIGXCPU ignored by what started the program",
+             gifOf1Mb,
+             "processor cap",
+             {},
+             true},
             {"GIF of 4 MB of repeated strings", testsupport::gifOfRepeatedStrings(4 << 20), "processor cap"},
             {"GIF of 16 MB of repeated strings", testsupport::gifOfRepeatedStrings((16 << 20) - 1024)},
             {"icon of 65,535 entries at one PNG of 100,000 chunks",
@@ -349,8 +352,13 @@ private slots:
             {"BMP packed by runs naming 20,000 x 20,000", bmpFile(20000, 20000, 8, 1)},
             {"icon holding a BMP naming 20,000 x 20,000", testsupport::iconHolding(bmpHeader(20000, 40000, 32))},
             {"WebP naming 16,000 x 16,000", webpNaming(16000, 16000)},
-            {"a decoder that crashes", tiny, "crash", {"/bin/sh", "-c", "printf CVDr; head -c 56 >/dev/null; kill -ABRT $$"}},
-            {"a decoder whose code escapes its processor cap", tiny, "processor cap",
+            {"a decoder that crashes",
+             tiny,
+             "crash",
+             {"/bin/sh", "-c", "printf CVDr; head -c 56 >/dev/null; kill -ABRT $$"}},
+            {"a decoder whose code escapes its processor cap",
+             tiny,
+             "processor cap",
              {"/bin/sh", "-c", "printf CVDr; trap '' XCPU; while :; do :; done"}},
             {"a decoder that never answers", tiny, "stall", {"/bin/sh", "-c", "printf CVDr; exec sleep 600"}},
             {"16 MB + 1", paddedTo(tiny, modUsefulFunctions::pictureLimit() + 1)},
@@ -371,9 +379,8 @@ private slots:
         if (xcpuIgnored)
             std::signal(SIGXCPU, SIG_IGN);
         // (Helpers started anew: they are started with what the program has then.)
-        modUsefulFunctions::setPictureDecoderProgram(decoder.isEmpty() ? QStringLiteral(CORVANE_DECODER_PATH)
-                                                                       : decoder.first(),
-                                                     decoder.mid(1));
+        modUsefulFunctions::setPictureDecoderProgram(
+            decoder.isEmpty() ? QStringLiteral(CORVANE_DECODER_PATH) : decoder.first(), decoder.mid(1));
         const auto restore = qScopeGuard([] {
             std::signal(SIGXCPU, SIG_DFL);
             modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
@@ -437,7 +444,8 @@ private slots:
             {"8-bit RGBA PNG of 6000 x 6000", rgbaPng, 0},
             // A machine far busier than its processors: the helper gets a twenty-fifth of one.
             {"8-bit RGBA PNG of 6000 x 6000, its helper's processor shared with twenty-four busy loops", rgbaPng, 24},
-            {"progressive 6000 x 4000 in full colour", photoJpegOf(6000, 4000, {90, true, true, JpegKind::Rgb, false}), 0},
+            {"progressive 6000 x 4000 in full colour", photoJpegOf(6000, 4000, {90, true, true, JpegKind::Rgb, false}),
+             0},
             {"baseline JPEG naming 20,000 x 20,000",
              testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000)), 0},
         };
@@ -465,13 +473,14 @@ private slots:
         // A lost picture says where it was lost: its download's time (5 s on the channel's roads),
         // or a helper ended, and by what.
         const modUsefulFunctions::DecoderFigures after = modUsefulFunctions::pictureDecoderFigures();
-        QVERIFY2(!picture.isNull(), qPrintable(QStringLiteral("none after %1 ms; helpers ended %2, by their processor "
-                                                              "cap %3, stalled %4; the last used %5 ms of processor time")
-                                                   .arg(took.elapsed())
-                                                   .arg(after.ended - before.ended)
-                                                   .arg(after.capped - before.capped)
-                                                   .arg(after.stalled - before.stalled)
-                                                   .arg(after.lastEndedCpuMs)));
+        QVERIFY2(!picture.isNull(),
+                 qPrintable(QStringLiteral("none after %1 ms; helpers ended %2, by their processor "
+                                           "cap %3, stalled %4; the last used %5 ms of processor time")
+                                .arg(took.elapsed())
+                                .arg(after.ended - before.ended)
+                                .arg(after.capped - before.capped)
+                                .arg(after.stalled - before.stalled)
+                                .arg(after.lastEndedCpuMs)));
     }
 
     // A picture shows as a browser shows it: a camera's photo the way up it was taken, as its own
@@ -501,7 +510,8 @@ private slots:
         QFETCH(QString, marked);
         const QImage picture = onRoad(road, file);
         QVERIFY(!picture.isNull());
-        QVERIFY2(picture.width() > picture.height(), qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
+        QVERIFY2(picture.width() > picture.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
         const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
         if (marked.isEmpty()) {
             const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
@@ -711,18 +721,20 @@ private slots:
             QVERIFY(fields.size() > 12);
             const double used = (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
             const qint64 cpu = soft("Max cpu time").toLongLong();
-            QVERIFY2(cpu >= caps.cpuSeconds && cpu <= used + caps.cpuSeconds + 1,
-                     qPrintable(QStringLiteral("%1 s after %2 s").arg(QString::fromLatin1(soft("Max cpu time"))).arg(used)));
+            QVERIFY2(
+                cpu >= caps.cpuSeconds && cpu <= used + caps.cpuSeconds + 1,
+                qPrintable(QStringLiteral("%1 s after %2 s").arg(QString::fromLatin1(soft("Max cpu time"))).arg(used)));
             QCOMPARE(soft("Max processes"), QByteArray("0"));
 #ifndef __SANITIZE_ADDRESS__
             QCOMPARE(soft("Max file size"), QByteArray("0"));
 #endif
             // No descriptor number is free below its limit: none can be made.
             const qint64 files = soft("Max open files").toLongLong();
-            const QStringList open = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
-            QVERIFY2(files > 0 && std::count_if(open.begin(), open.end(), [files](const QString& fd) {
-                                      return fd.toLongLong() < files;
-                                  }) == files,
+            const QStringList open =
+                QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+            QVERIFY2(files > 0 &&
+                         std::count_if(open.begin(), open.end(),
+                                       [files](const QString& fd) { return fd.toLongLong() < files; }) == files,
                      qPrintable(QStringLiteral("%1 of %2").arg(open.join(QLatin1Char(' '))).arg(files)));
             QCOMPARE(status("NoNewPrivs"), QByteArray("1"));
             QCOMPARE(status("Seccomp"), QByteArray("2")); // a filter
@@ -757,8 +769,8 @@ private slots:
             tried << QString::fromUtf8(line.left(line.indexOf(':')));
         }
         QCOMPARE(tried, QStringList({"open a file", "make a file", "open a socket", "signal its program",
-                                     "lift its memory cap", "outlive its program", "start a process",
-                                     "spawn a program", "run a program"}));
+                                     "lift its memory cap", "outlive its program", "start a process", "spawn a program",
+                                     "run a program"}));
         QVERIFY(QDir(folder.path()).isEmpty());
     }
 
@@ -830,8 +842,8 @@ private slots:
     void aHelperGoneWrongIsEnded_data()
     {
         QTest::addColumn<QString>("wrong");
-        QTest::addColumn<bool>("shown");  // its own answer shows
-        QTest::addColumn<int>("tries");   // helpers a picture was given to, each ended
+        QTest::addColumn<bool>("shown"); // its own answer shows
+        QTest::addColumn<int>("tries");  // helpers a picture was given to, each ended
         QTest::newRow("answers, then answers again") << "--answer-twice" << true << 1;
         QTest::newRow("names another request") << "--other-request" << false << 2;
     }
@@ -867,8 +879,8 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::newRow("missing") << QStringList{"/nonexistent/corvane-decoder"}
                                  << "/nonexistent/corvane-decoder cannot be started (No such file or directory)";
-        QTest::newRow("ends as it starts") << QStringList{"/bin/sh", "-c", "exit 3"}
-                                           << "/bin/sh ended as it started (exit status 3)";
+        QTest::newRow("ends as it starts")
+            << QStringList{"/bin/sh", "-c", "exit 3"} << "/bin/sh ended as it started (exit status 3)";
     }
     void aHelperThatCannotRunIsToldOnce()
     {
@@ -876,10 +888,11 @@ private slots:
         QFETCH(QString, told);
         static QStringList warnings;
         warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtWarningMsg && text.contains(QLatin1String("picture decoding helper")))
-                warnings << text;
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg && text.contains(QLatin1String("picture decoding helper")))
+                    warnings << text;
+            });
         modUsefulFunctions::setPictureDecoderProgram(decoder.first(), decoder.mid(1));
         const auto restore = qScopeGuard([previous] {
             qInstallMessageHandler(previous);
