@@ -1,5 +1,7 @@
 #include "decoder/Confinement.h"
 
+#include <QtGlobal>
+
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -186,10 +188,13 @@ bool confine()
     setrlimit(RLIMIT_NPROC, &none);
 #ifndef __SANITIZE_ADDRESS__
     // (The sanitizer build's helper writes its reports to the program's standard error, which may
-    // be a file.)
+    // be a file, and its checks look whether memory can be read through a pipe of their own; the
+    // filter still keeps it from every file and socket.)
     setrlimit(RLIMIT_FSIZE, &none);
-#endif
     setrlimit(RLIMIT_NOFILE, &files);
+#else
+    Q_UNUSED(files);
+#endif
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
 #if defined(__x86_64__) || defined(__aarch64__)

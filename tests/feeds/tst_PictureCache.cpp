@@ -725,9 +725,8 @@ private slots:
                 cpu >= caps.cpuSeconds && cpu <= used + caps.cpuSeconds + 1,
                 qPrintable(QStringLiteral("%1 s after %2 s").arg(QString::fromLatin1(soft("Max cpu time"))).arg(used)));
             QCOMPARE(soft("Max processes"), QByteArray("0"));
-#ifndef __SANITIZE_ADDRESS__
+#ifndef __SANITIZE_ADDRESS__ // (the sanitizers' own reports and checks need these there)
             QCOMPARE(soft("Max file size"), QByteArray("0"));
-#endif
             // No descriptor number is free below its limit: none can be made.
             const qint64 files = soft("Max open files").toLongLong();
             const QStringList open =
@@ -736,6 +735,7 @@ private slots:
                          std::count_if(open.begin(), open.end(),
                                        [files](const QString& fd) { return fd.toLongLong() < files; }) == files,
                      qPrintable(QStringLiteral("%1 of %2").arg(open.join(QLatin1Char(' '))).arg(files)));
+#endif
             QCOMPARE(status("NoNewPrivs"), QByteArray("1"));
             QCOMPARE(status("Seccomp"), QByteArray("2")); // a filter
             const QByteArray environment = read("environ");
