@@ -4,14 +4,16 @@
 // or is no longer wanted; the caps are the system's:
 //   --data-mb N      memory beyond what the helper holds once it is ready (RLIMIT_DATA)
 //   --cpu-seconds S  processor time of one picture (RLIMIT_CPU, moved on before each picture)
+//   --parent P       the program's process: the helper ends with it
 // A picture that passes either ends the helper (the allocation fails, or SIGXCPU), and the program
-// shows no picture for it.
+// shows no picture for it. Once ready the helper is confined (Confinement.h).
+//   --try-escapes F  (tests) once ready and confined, tries what it must not do and ends
+#include "decoder/Confinement.h"
 #include "decoder/DecoderProtocol.h"
 #include "decoder/PictureDecoding.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QThreadPool>
@@ -20,7 +22,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -56,14 +60,19 @@ bool writeAll(int fd, const void* from, qint64 size)
     return true;
 }
 
+// Opened before the helper is confined, read and written again for every picture.
+int g_status = -1;
+int g_clearRefs = -1;
+
 // A figure of /proc/self/status in kB, or -1.
 qint64 statusKb(const char* name)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    char text[8192];
+    const ssize_t n = g_status < 0 ? -1 : ::pread(g_status, text, sizeof text - 1, 0);
+    if (n <= 0)
         return -1;
     const QByteArray key = QByteArray(name) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
+    for (const QByteArray& line : QByteArray(text, n).split('\n'))
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
@@ -71,9 +80,9 @@ qint64 statusKb(const char* name)
 
 void resetPeak()
 {
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
+    if (g_clearRefs >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(g_clearRefs, "5", 1);
+    }
 }
 
 double cpuSecondsUsed()
@@ -106,12 +115,25 @@ void warmUp()
     malloc_trim(0);
 }
 
-long argument(int argc, char** argv, const char* name, long fallback)
+const char* textArgument(int argc, char** argv, const char* name)
 {
     for (int i = 1; i + 1 < argc; ++i)
         if (qstrcmp(argv[i], name) == 0)
-            return std::strtol(argv[i + 1], nullptr, 10);
-    return fallback;
+            return argv[i + 1];
+    return nullptr;
+}
+
+long argument(int argc, char** argv, const char* name, long fallback)
+{
+    const char* text = textArgument(argc, argv, name);
+    return text ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+// The processor cap moved on to seconds beyond what the helper has used.
+void capProcessor(long seconds)
+{
+    const rlimit cpu{rlim_t(std::ceil(cpuSecondsUsed())) + rlim_t(seconds), RLIM_INFINITY};
+    setrlimit(RLIMIT_CPU, &cpu);
 }
 
 } // namespace
@@ -120,6 +142,18 @@ int main(int argc, char** argv)
 {
     // Nothing of the program's but the two ends of the one socket.
     close_range(3, ~0U, 0);
+    // A helper busy with a picture ends with its program, however that ends; one whose program
+    // went before this was set ends now.
+    const long parent = argument(argc, argv, "--parent", 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (parent > 0 && ::getppid() != pid_t(parent))
+        return 0;
+    // The processor cap ends the helper by SIGXCPU, whatever the program that started it ignored
+    // or blocked.
+    std::signal(SIGXCPU, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     std::signal(SIGPIPE, SIG_IGN); // a program that went away ends the helper at its next write
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore); // a picture that crashes its decoder leaves no file behind
@@ -136,14 +170,24 @@ int main(int argc, char** argv)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     warmUp();
 
+    g_status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    g_clearRefs = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
     const qint64 dataKb = statusKb("VmData");
     if (dataKb > 0) {
         const rlim_t cap = rlim_t(dataKb) * 1024 + rlim_t(dataMb) * 1024 * 1024;
         const rlimit data{cap, cap};
         setrlimit(RLIMIT_DATA, &data);
     }
+    capProcessor(cpuSeconds); // while it waits, too
+    decoder::confine();
+    if (const char* folder = textArgument(argc, argv, "--try-escapes")) {
+        decoder::tryEscapes(folder);
+        return 0;
+    }
 
     using namespace pictures::protocol;
+    if (!writeAll(1, kReadyMagic, sizeof kReadyMagic))
+        return 0;
     for (;;) {
         RequestHead head{};
         if (!readAll(0, &head, sizeof head))
@@ -156,8 +200,7 @@ int main(int argc, char** argv)
         if (!readAll(0, bytes.data(), head.size))
             return 0;
 
-        const rlimit cpu{rlim_t(std::ceil(cpuSecondsUsed())) + rlim_t(cpuSeconds), RLIM_INFINITY};
-        setrlimit(RLIMIT_CPU, &cpu);
+        capProcessor(cpuSeconds);
         resetPeak();
         const QSize fit = head.fitWidth > 0 && head.fitHeight > 0 ? QSize(head.fitWidth, head.fitHeight) : QSize();
         pictures::Limits limits;
@@ -171,6 +214,7 @@ int main(int argc, char** argv)
         AnswerHead answer{};
         std::memcpy(answer.magic, kAnswerMagic, 4);
         answer.peakKb = statusKb("VmHWM");
+        answer.id = head.id;
         if (!picture.isNull() && picture.bytesPerLine() == qsizetype(picture.width()) * 4) {
             answer.width = picture.width();
             answer.height = picture.height();

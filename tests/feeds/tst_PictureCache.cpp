@@ -4,6 +4,7 @@
 #include "TempProgramFolder.h"
 #include "TestPictures.h"
 #include "TestRegistry.h"
+#include "decoder/DecoderProtocol.h"
 #include "feeds/PictureCache.h"
 #include "net/modUsefulFunctions.h"
 
@@ -14,12 +15,24 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <sched.h>
+#include <sys/stat.h>
+#include <thread>
 #include <tuple>
+#include <unistd.h>
+#include <vector>
 
 using testsupport::FakeHttpServer;
 using testsupport::pngBytes;
@@ -142,6 +155,79 @@ QByteArray paddedTo(const QByteArray& body, qint64 size)
     return body + QByteArray(size - body.size(), '\0');
 }
 
+// A grey photo of w x h whose top left fifth is red, as it is stored.
+QByteArray markedJpeg(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    QPainter(&picture).fillRect(0, 0, w / 5, h / 5, Qt::red);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter writer(&out, "jpeg");
+    writer.setQuality(90);
+    writer.write(picture);
+    return bytes;
+}
+
+// Busy loops on one processor, which every thread of the given processes shares with them, as
+// long as it lasts.
+class Crowd {
+public:
+    Crowd(int loops, const QList<qint64>& processes) : m_processes(processes)
+    {
+        CPU_ZERO(&m_allowed);
+        sched_getaffinity(0, sizeof m_allowed, &m_allowed);
+        int cpu = CPU_SETSIZE - 1;
+        while (cpu > 0 && !CPU_ISSET(cpu, &m_allowed))
+            --cpu;
+        CPU_ZERO(&m_one);
+        CPU_SET(cpu, &m_one);
+        pin(m_one);
+        for (int i = 0; i < loops; ++i)
+            m_loops.emplace_back([this] {
+                sched_setaffinity(0, sizeof m_one, &m_one);
+                while (!m_done.load(std::memory_order_relaxed)) {
+                }
+            });
+    }
+    ~Crowd()
+    {
+        m_done = true;
+        for (std::thread& loop : m_loops)
+            loop.join();
+        pin(m_allowed);
+    }
+
+private:
+    void pin(const cpu_set_t& cpus)
+    {
+        for (const qint64 pid : std::as_const(m_processes))
+            for (const QString& task :
+                 QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                sched_setaffinity(pid_t(task.toLongLong()), sizeof cpus, &cpus);
+    }
+
+    const QList<qint64> m_processes;
+    cpu_set_t m_allowed;
+    cpu_set_t m_one;
+    std::atomic_bool m_done = false;
+    std::vector<std::thread> m_loops;
+};
+
+// The processor time a process has used in ms, -1 once it has ended.
+qint64 cpuMsOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13 || fields.at(0) == "Z")
+        return -1;
+    return (fields.at(11).toLongLong() + fields.at(12).toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
 const QByteArray kAccepted[] = {"jpeg", "jpg", "png", "gif", "bmp", "ico", "webp"};
 const char* const kRoads[] = {"listing", "channel picture", "channel picture to keep", "cache file"};
 
@@ -213,69 +299,118 @@ protected:
 
 private slots:
     // Every picture from outside is decoded in a decoding helper under the system's caps on its
-    // memory and processor time and a clock, on every road: a listing's thumbnail, a channel's
-    // picture, a cache file. Pictures made to cost their decoder minutes or gigabytes, and decoders
-    // that crash or never answer, end within the clock (a few seconds), as the type icon (null) or
-    // a picture within the pixel bound, the program and the helper each within its cap.
+    // memory and processor time, on every road: a listing's thumbnail, a channel's picture, a cache
+    // file. Pictures made to cost their decoder minutes or gigabytes end at a cap (the type icon,
+    // null) or are refused from their heads, a picture within the pixel bound or none, the program
+    // and the helper each within its cap; which cap ended a helper is told: its processor cap at
+    // that cap's processor time (also where the program was started with SIGXCPU ignored, and
+    // where the helper's own code escapes its cap), a crash, or the stall of a helper that does
+    // nothing. No clock ends a helper that works: on a busy machine these end late, at the same caps.
     void decodesEndWithinTheirCaps_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("road");
         QTest::addColumn<QStringList>("decoder"); // a stand-in for the helper, else the build's own
+        QTest::addColumn<QByteArray>("ends");     // answered (a picture or none), processor cap, crash, stall
+        QTest::addColumn<bool>("xcpuIgnored");    // the program was started with SIGXCPU ignored
         const QByteArray tiny = testsupport::photoJpegOf(64, 64, {});
         const QSize huge(20000, 20000);
-        const QList<std::tuple<QString, QByteArray, QStringList>> pictures = {
-            {"JPEG of 100,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 100000), {}},
-            {"JPEG of 1,000,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 1000000), {}},
-            {"JPEG of 1,000,000 empty APP1 segments", testsupport::jpegWithEmptySegments(tiny, 0xE1, 1000000), {}},
-            {"JPEG of 1,000,000 empty APP2 segments", testsupport::jpegWithEmptySegments(tiny, 0xE2, 1000000), {}},
-            {"progressive JPEG of 2.2 MB in 100,000 scans", testsupport::jpegOfManyScans(2200000), {}},
-            {"GIF of 1 MB of repeated strings", testsupport::gifOfRepeatedStrings(1 << 20), {}},
-            {"GIF of 4 MB of repeated strings", testsupport::gifOfRepeatedStrings(4 << 20), {}},
-            {"GIF of 16 MB of repeated strings", testsupport::gifOfRepeatedStrings((16 << 20) - 1024), {}},
-            {"icon of 65,535 entries at one PNG of 100,000 chunks",
-             testsupport::iconOfEntries(testsupport::pngWithPrivateChunks(100000), 65535),
-             {}},
-            {"GIF of a 0-wide screen and a frame far out", testsupport::gifWithFrameFarOut(), {}},
-            {"progressive JPEG naming 20,000 x 20,000",
-             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50, 3, true), huge),
-             {}},
-            {"baseline JPEG naming 65,000 x 65,000",
-             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(65000, 65000)),
-             {}},
-            {"PNG naming 30,000 x 30,000", testsupport::blankPng(30000, 30000), {}},
-            {"PNG carrying 80 MB of packed text", pngWithPackedText(10), {}},
-            {"MNG around 12,000 x 12,000", mngAround(12000, 12000), {}},
-            {"GIF whose screen names 30,000 x 30,000", gifNaming(QSize(30000, 30000), QSize(1, 1)), {}},
-            {"BMP naming 20,000 x 20,000", bmpFile(20000, -20000, 32), {}},
-            {"BMP packed by runs naming 20,000 x 20,000", bmpFile(20000, 20000, 8, 1), {}},
-            {"icon holding a BMP naming 20,000 x 20,000", testsupport::iconHolding(bmpHeader(20000, 40000, 32)), {}},
-            {"WebP naming 16,000 x 16,000", webpNaming(16000, 16000), {}},
-            {"a decoder that crashes", tiny, {"/bin/sh", "-c", "head -c 48 >/dev/null; kill -ABRT $$"}},
-            {"a decoder that never answers", tiny, {"/bin/sh", "-c", "exec sleep 600"}},
-            {"16 MB + 1", paddedTo(tiny, modUsefulFunctions::pictureLimit() + 1), {}},
+        const QByteArray gifOf1Mb = testsupport::gifOfRepeatedStrings(1 << 20);
+        struct Hostile {
+            QString name;
+            QByteArray file;
+            QByteArray ends = "answered";
+            QStringList decoder = {};
+            bool xcpuIgnored = false;
         };
-        for (const auto& [name, file, decoder] : pictures)
+        const QList<Hostile> pictures = {
+            {"JPEG of 100,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 100000)},
+            {"JPEG of 1,000,000 empty comments", testsupport::jpegWithEmptySegments(tiny, 0xFE, 1000000)},
+            {"JPEG of 1,000,000 empty APP1 segments", testsupport::jpegWithEmptySegments(tiny, 0xE1, 1000000)},
+            {"JPEG of 1,000,000 empty APP2 segments", testsupport::jpegWithEmptySegments(tiny, 0xE2, 1000000)},
+            {"progressive JPEG of 2.2 MB in 100,000 scans", testsupport::jpegOfManyScans(2200000), "processor cap"},
+            {"GIF of 1 MB of repeated strings", gifOf1Mb, "processor cap"},
+            {"GIF of 1 MB of repeated strings, SIGXCPU ignored by what started the program",
+             gifOf1Mb,
+             "processor cap",
+             {},
+             true},
+            {"GIF of 4 MB of repeated strings", testsupport::gifOfRepeatedStrings(4 << 20), "processor cap"},
+            {"GIF of 16 MB of repeated strings", testsupport::gifOfRepeatedStrings((16 << 20) - 1024)},
+            {"icon of 65,535 entries at one PNG of 100,000 chunks",
+             testsupport::iconOfEntries(testsupport::pngWithPrivateChunks(100000), 65535)},
+            {"GIF of a 0-wide screen and a frame far out", testsupport::gifWithFrameFarOut()},
+            {"progressive JPEG naming 20,000 x 20,000",
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50, 3, true), huge)},
+            {"baseline JPEG naming 65,000 x 65,000",
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(65000, 65000))},
+            {"PNG naming 30,000 x 30,000", testsupport::blankPng(30000, 30000)},
+            {"PNG carrying 80 MB of packed text", pngWithPackedText(10)},
+            {"MNG around 12,000 x 12,000", mngAround(12000, 12000)},
+            {"GIF whose screen names 30,000 x 30,000", gifNaming(QSize(30000, 30000), QSize(1, 1))},
+            {"BMP naming 20,000 x 20,000", bmpFile(20000, -20000, 32)},
+            {"BMP packed by runs naming 20,000 x 20,000", bmpFile(20000, 20000, 8, 1)},
+            {"icon holding a BMP naming 20,000 x 20,000", testsupport::iconHolding(bmpHeader(20000, 40000, 32))},
+            {"WebP naming 16,000 x 16,000", webpNaming(16000, 16000)},
+            {"a decoder that crashes",
+             tiny,
+             "crash",
+             {"/bin/sh", "-c", "printf CVDr; head -c 56 >/dev/null; kill -ABRT $$"}},
+            {"a decoder whose code escapes its processor cap",
+             tiny,
+             "processor cap",
+             {"/bin/sh", "-c", "printf CVDr; trap '' XCPU; while :; do :; done"}},
+            {"a decoder that never answers", tiny, "stall", {"/bin/sh", "-c", "printf CVDr; exec sleep 600"}},
+            {"16 MB + 1", paddedTo(tiny, modUsefulFunctions::pictureLimit() + 1)},
+        };
+        for (const Hostile& p : pictures)
             for (const QByteArray& road : m_roads)
-                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road))) << file << road << decoder;
+                QTest::newRow(qPrintable(p.name + QStringLiteral(", ") + QLatin1String(road)))
+                    << p.file << road << p.decoder << p.ends << p.xcpuIgnored;
     }
     void decodesEndWithinTheirCaps()
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, road);
         QFETCH(QStringList, decoder);
+        QFETCH(QByteArray, ends);
+        QFETCH(bool, xcpuIgnored);
         QVERIFY(!file.isEmpty());
-        if (!decoder.isEmpty())
-            modUsefulFunctions::setPictureDecoderProgram(decoder.first(), decoder.mid(1));
-        const auto restore =
-            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
-        const modUsefulFunctions::DecoderCaps caps = modUsefulFunctions::decoderCaps();
-        QElapsedTimer took;
-        took.start();
+        if (xcpuIgnored)
+            std::signal(SIGXCPU, SIG_IGN);
+        // (Helpers started anew: they are started with what the program has then.)
+        modUsefulFunctions::setPictureDecoderProgram(
+            decoder.isEmpty() ? QStringLiteral(CORVANE_DECODER_PATH) : decoder.first(), decoder.mid(1));
+        const auto restore = qScopeGuard([] {
+            std::signal(SIGXCPU, SIG_DFL);
+            modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
+        });
+        const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
         const QImage picture = onRoadWithinBounds(road, file);
         QVERIFY(!QTest::currentTestFailed());
-        // Its host is this machine: the end is the decode's, and the clock ends every decode.
-        QVERIFY2(took.elapsed() < caps.clockMs + 5000, qPrintable(QStringLiteral("took %1 ms").arg(took.elapsed())));
+        const modUsefulFunctions::DecoderFigures after = modUsefulFunctions::pictureDecoderFigures();
+        const QString figures = QStringLiteral("helpers ended %1, by their processor cap %2, stalled %3; the last "
+                                               "used %4 ms of processor time")
+                                    .arg(after.ended - before.ended)
+                                    .arg(after.capped - before.capped)
+                                    .arg(after.stalled - before.stalled)
+                                    .arg(after.lastEndedCpuMs);
+        if (ends == "answered") {
+            QVERIFY2(after.ended == before.ended, qPrintable(figures));
+        } else if (ends == "processor cap") {
+            QVERIFY2(picture.isNull(), qPrintable(figures));
+            QVERIFY2(after.capped == before.capped + 1, qPrintable(figures));
+            // Its cap's processor time, give or take what the program reads it by.
+            const int cap = modUsefulFunctions::decoderCaps().cpuSeconds * 1000;
+            QVERIFY2(after.lastEndedCpuMs >= cap - 100 && after.lastEndedCpuMs <= cap + 2000, qPrintable(figures));
+        } else if (ends == "stall") {
+            QVERIFY2(picture.isNull(), qPrintable(figures));
+            QVERIFY2(after.stalled == before.stalled + 1 && after.capped == before.capped, qPrintable(figures));
+        } else {
+            QVERIFY2(picture.isNull(), qPrintable(figures));
+            QVERIFY2(after.ended > before.ended && after.capped == before.capped && after.stalled == before.stalled,
+                     qPrintable(figures));
+        }
     }
 
     // Within those caps every picture a browser shows is shown, on every road, at most at the
@@ -284,82 +419,113 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("road");
+        QTest::addColumn<int>("crowd"); // busy loops that share one processor with the helper
         using testsupport::JpegKind;
         using testsupport::photoJpegOf;
         // A photo as large as a reply may be, less a little.
         QByteArray largest;
         for (int w = 5600; largest.isEmpty() || largest.size() > modUsefulFunctions::pictureLimit(); w -= 200)
             largest = photoJpegOf(w, w * 2 / 3, {96});
-        const QList<std::pair<QString, QByteArray>> pictures = {
-            {"progressive 3840 x 2160", photoJpegOf(3840, 2160, {85, true})},
-            {"progressive 3000 x 2000 in full colour", photoJpegOf(3000, 2000, {90, true, true})},
-            {"progressive 4000 x 3000", photoJpegOf(4000, 3000, {85, true})},
-            {"progressive 3000 x 3000", photoJpegOf(3000, 3000, {85, true})},
-            {"progressive grey 4000 x 3000", photoJpegOf(4000, 3000, {85, true, false, JpegKind::Grey})},
-            {"CMYK 2000 x 1500", photoJpegOf(2000, 1500, {85, false, false, JpegKind::Cmyk})},
-            {"two stray bytes between segments", testsupport::jpegWithStrayBytes(photoJpegOf(1600, 1200, {}))},
+        const QByteArray rgbaPng = testsupport::blankRgbaPng(6000, 6000);
+        const QList<std::tuple<QString, QByteArray, int>> pictures = {
+            {"progressive 3840 x 2160", photoJpegOf(3840, 2160, {85, true}), 0},
+            {"progressive 3000 x 2000 in full colour", photoJpegOf(3000, 2000, {90, true, true}), 0},
+            {"progressive 4000 x 3000", photoJpegOf(4000, 3000, {85, true}), 0},
+            {"progressive 3000 x 3000", photoJpegOf(3000, 3000, {85, true}), 0},
+            {"progressive grey 4000 x 3000", photoJpegOf(4000, 3000, {85, true, false, JpegKind::Grey}), 0},
+            {"CMYK 2000 x 1500", photoJpegOf(2000, 1500, {85, false, false, JpegKind::Cmyk}), 0},
+            {"two stray bytes between segments", testsupport::jpegWithStrayBytes(photoJpegOf(1600, 1200, {})), 0},
             {"icon whose 256 px PNG carries text",
-             testsupport::iconHolding(testsupport::pngWithText(256, 256, "drawn by hand"))},
-            {"16-bit PNG 3000 x 2500", testsupport::blankPng(3000, 2500, true)},
-            {"animated WebP of two 3200 x 2000 frames", testsupport::animatedWebp(3200, 2000, 2)},
-            {QStringLiteral("%1 MB photo").arg(largest.size() / 1024 / 1024), largest},
-            {"PNG beyond the pixel bound", testsupport::blankPng(4000, 3000)},
-            {"8-bit RGBA PNG of 6000 x 6000", testsupport::blankRgbaPng(6000, 6000)},
-            {"progressive 6000 x 4000 in full colour", photoJpegOf(6000, 4000, {90, true, true, JpegKind::Rgb, false})},
+             testsupport::iconHolding(testsupport::pngWithText(256, 256, "drawn by hand")), 0},
+            {"16-bit PNG 3000 x 2500", testsupport::blankPng(3000, 2500, true), 0},
+            {"animated WebP of two 3200 x 2000 frames", testsupport::animatedWebp(3200, 2000, 2), 0},
+            {QStringLiteral("%1 MB photo").arg(largest.size() / 1024 / 1024), largest, 0},
+            {"PNG beyond the pixel bound", testsupport::blankPng(4000, 3000), 0},
+            {"8-bit RGBA PNG of 6000 x 6000", rgbaPng, 0},
+            // A machine far busier than its processors: the helper gets a twenty-fifth of one.
+            {"8-bit RGBA PNG of 6000 x 6000, its helper's processor shared with twenty-four busy loops", rgbaPng, 24},
+            {"progressive 6000 x 4000 in full colour", photoJpegOf(6000, 4000, {90, true, true, JpegKind::Rgb, false}),
+             0},
             {"baseline JPEG naming 20,000 x 20,000",
-             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000))},
+             testsupport::withJpegSize(testsupport::photoJpeg(96, 96, 50), QSize(20000, 20000)), 0},
         };
-        for (const auto& [name, file] : pictures)
+        for (const auto& [name, file, crowd] : pictures)
             for (const QByteArray& road : m_roads)
-                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road))) << file << road;
+                QTest::newRow(qPrintable(name + QStringLiteral(", ") + QLatin1String(road))) << file << road << crowd;
     }
     void realPicturesShow()
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, road);
+        QFETCH(int, crowd);
         QVERIFY(!file.isEmpty() && file.size() <= modUsefulFunctions::pictureLimit());
-        const quint64 endedBefore = modUsefulFunctions::pictureDecoderFigures().ended;
+        std::unique_ptr<Crowd> busy;
+        if (crowd > 0) { // the picture goes to a helper that is ready
+            modUsefulFunctions::startPictureDecoders();
+            QTRY_VERIFY_WITH_TIMEOUT(modUsefulFunctions::pictureDecoderFigures().ready >= 2, 30000);
+            busy = std::make_unique<Crowd>(crowd, modUsefulFunctions::pictureDecoderFigures().readyProcesses);
+        }
+        const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
         QElapsedTimer took;
         took.start();
         const QImage picture = onRoadWithinBounds(road, file);
         QVERIFY(!QTest::currentTestFailed());
         // A lost picture says where it was lost: its download's time (5 s on the channel's roads),
-        // the decode's clock, or a helper ended by its caps.
+        // or a helper ended, and by what.
+        const modUsefulFunctions::DecoderFigures after = modUsefulFunctions::pictureDecoderFigures();
         QVERIFY2(!picture.isNull(),
-                 qPrintable(QStringLiteral("none after %1 ms; helpers ended by a cap, the clock or a crash: %2")
+                 qPrintable(QStringLiteral("none after %1 ms; helpers ended %2, by their processor "
+                                           "cap %3, stalled %4; the last used %5 ms of processor time")
                                 .arg(took.elapsed())
-                                .arg(modUsefulFunctions::pictureDecoderFigures().ended - endedBefore)));
+                                .arg(after.ended - before.ended)
+                                .arg(after.capped - before.capped)
+                                .arg(after.stalled - before.stalled)
+                                .arg(after.lastEndedCpuMs)));
     }
 
     // A picture shows as a browser shows it: a camera's photo the way up it was taken, as its own
-    // data says, and in the colours its profile names, on every road.
+    // data says, and in the colours its profile names, on every road. A photo is told by a corner
+    // marked red as it is stored: turned, the mark comes to another corner (a picture only
+    // stretched to the turned shape keeps it where it was).
     void shownTheWayUpAndInItsColours_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("road");
-        QTest::addColumn<bool>("landscape");
-        const QByteArray upright = testsupport::photoJpegOf(400, 300, {});
-        const QByteArray turned = testsupport::jpegWithOrientation(testsupport::photoJpegOf(300, 400, {}), 6);
+        QTest::addColumn<QString>("marked"); // the corner shown red; empty: the picture is red
+        const QByteArray upright = markedJpeg(400, 300);
+        const QByteArray turned = testsupport::jpegWithOrientation(markedJpeg(300, 400), 6); // a quarter clockwise
         const QByteArray wide = testsupport::jpegInColourSpace(400, 300, Qt::red, QColorSpace::ProPhotoRgb);
         QVERIFY(wide.contains("ICC_PROFILE"));
         QVERIFY(QImage::fromData(wide).pixelColor(200, 150).red() < 200); // stored otherwise than shown
         for (const QByteArray& road : m_roads) {
-            QTest::addRow("landscape, %s", road.constData()) << upright << road << true;
-            QTest::addRow("portrait turned by its data, %s", road.constData()) << turned << road << true;
-            QTest::addRow("red in a wide profile, %s", road.constData()) << wide << road << true;
+            QTest::addRow("landscape, %s", road.constData()) << upright << road << "top left";
+            QTest::addRow("portrait turned by its data, %s", road.constData()) << turned << road << "top right";
+            QTest::addRow("red in a wide profile, %s", road.constData()) << wide << road << QString();
         }
     }
     void shownTheWayUpAndInItsColours()
     {
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, road);
-        QFETCH(bool, landscape);
+        QFETCH(QString, marked);
         const QImage picture = onRoad(road, file);
         QVERIFY(!picture.isNull());
-        QCOMPARE(picture.width() > picture.height(), landscape);
-        if (file.contains("ICC_PROFILE")) {
+        QVERIFY2(picture.width() > picture.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
+        const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+        if (marked.isEmpty()) {
             const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-            QVERIFY2(middle.red() > 230 && middle.green() < 40 && middle.blue() < 40, qPrintable(middle.name()));
+            QVERIFY2(red(middle), qPrintable(middle.name()));
+            return;
+        }
+        const int w = picture.width(), h = picture.height();
+        const QList<std::pair<QString, QPoint>> corners = {{"top left", {w / 10, h / 10}},
+                                                           {"top right", {w - 1 - w / 10, h / 10}},
+                                                           {"bottom left", {w / 10, h - 1 - h / 10}},
+                                                           {"bottom right", {w - 1 - w / 10, h - 1 - h / 10}}};
+        for (const auto& [corner, at] : corners) {
+            const QColor shown = picture.pixelColor(at);
+            QVERIFY2(red(shown) == (corner == marked), qPrintable(corner + QStringLiteral(": ") + shown.name()));
         }
     }
 };
@@ -505,62 +671,280 @@ private slots:
     }
 
     // The helpers run under their caps: no core file, their memory capped beyond what they hold
-    // once ready.
+    // once ready, their processor time capped beyond what they have used; and with nothing more
+    // than decoding needs: none of the program's environment but where its libraries are and how
+    // its memory is kept, no new process, file descriptor or written byte of a file, no new
+    // privileges, and the system-call filter.
     void helpersRunUnderTheirCaps()
     {
+        const QByteArray proxy = qgetenv("http_proxy");
+        qputenv("http_proxy", "http://someone:secret@proxy.example:3128");
+        const auto restore = qScopeGuard([&] {
+            if (proxy.isNull())
+                qunsetenv("http_proxy");
+            else
+                qputenv("http_proxy", proxy);
+        });
+        modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); // started anew
         QVERIFY(!modUsefulFunctions::decodePicture(testsupport::pngBytes(4, 4)).isNull()); // one is ready
         const modUsefulFunctions::DecoderFigures figures = modUsefulFunctions::pictureDecoderFigures();
         QVERIFY(!figures.readyProcesses.isEmpty());
+        const modUsefulFunctions::DecoderCaps caps = modUsefulFunctions::decoderCaps();
         for (const qint64 pid : figures.readyProcesses) {
-            auto soft = [pid](const QByteArray& name) {
-                QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
-                if (!limits.open(QIODevice::ReadOnly))
-                    return QByteArray();
-                const QByteArray text = limits.readAll();
-                const qsizetype at = text.indexOf(name);
-                return at < 0 ? QByteArray() : text.mid(at + 26, 21).trimmed();
+            const auto read = [pid](const char* file) {
+                QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
             };
-            // A helper sets its caps as it starts, before it reads its first picture.
-            QTRY_VERIFY_WITH_TIMEOUT(soft("Max data size").toLongLong() > 0, 10000);
+            const QByteArray limits = read("limits");
+            const auto soft = [&limits](const QByteArray& name) {
+                const qsizetype at = limits.indexOf(name);
+                return at < 0 ? QByteArray() : limits.mid(at + 26, 21).trimmed();
+            };
+            const auto status = [&](const QByteArray& name) {
+                const QByteArray lines = read("status");
+                const qsizetype at = lines.indexOf('\n' + name + ':');
+                return at < 0 ? QByteArray()
+                              : lines.mid(at + name.size() + 2, lines.indexOf('\n', at + 1) - at - name.size() - 2)
+                                    .trimmed()
+                                    .split(' ')
+                                    .first();
+            };
             QCOMPARE(soft("Max core file size"), QByteArray("0"));
             const qint64 data = soft("Max data size").toLongLong();
-            QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-            QVERIFY(status.open(QIODevice::ReadOnly));
-            const QByteArray lines = status.readAll();
-            const qsizetype at = lines.indexOf("VmData:");
-            const qint64 heldKb =
-                lines.mid(at + 7, lines.indexOf('\n', at) - at - 7).trimmed().split(' ').first().toLongLong();
+            const qint64 heldKb = status("VmData").toLongLong();
             // What it held when it became ready (give or take a little since), and the cap beyond it.
-            QVERIFY2(data - heldKb * 1024 <= (modUsefulFunctions::decoderCaps().dataMb + 1LL) * 1024 * 1024,
+            QVERIFY2(data > 0 && data - heldKb * 1024 <= (caps.dataMb + 1LL) * 1024 * 1024,
                      qPrintable(QStringLiteral("%1 bytes beyond %2 kB").arg(data).arg(heldKb)));
+            // Its processor cap: whole seconds beyond what it has used (when it was set).
+            const QByteArray stat = read("stat");
+            const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+            QVERIFY(fields.size() > 12);
+            const double used = (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+            const qint64 cpu = soft("Max cpu time").toLongLong();
+            QVERIFY2(
+                cpu >= caps.cpuSeconds && cpu <= used + caps.cpuSeconds + 1,
+                qPrintable(QStringLiteral("%1 s after %2 s").arg(QString::fromLatin1(soft("Max cpu time"))).arg(used)));
+            QCOMPARE(soft("Max processes"), QByteArray("0"));
+#ifndef __SANITIZE_ADDRESS__ // (the sanitizers' own reports and checks need these there)
+            QCOMPARE(soft("Max file size"), QByteArray("0"));
+            // No descriptor number is free below its limit: none can be made.
+            const qint64 files = soft("Max open files").toLongLong();
+            const QStringList open =
+                QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+            QVERIFY2(files > 0 &&
+                         std::count_if(open.begin(), open.end(),
+                                       [files](const QString& fd) { return fd.toLongLong() < files; }) == files,
+                     qPrintable(QStringLiteral("%1 of %2").arg(open.join(QLatin1Char(' '))).arg(files)));
+#endif
+            QCOMPARE(status("NoNewPrivs"), QByteArray("1"));
+            QCOMPARE(status("Seccomp"), QByteArray("2")); // a filter
+            const QByteArray environment = read("environ");
+            QVERIFY(!environment.isEmpty());
+            for (const QByteArray& variable : environment.split('\0')) {
+                if (variable.isEmpty())
+                    continue;
+                const QByteArray name = variable.left(variable.indexOf('='));
+                QVERIFY2(QList<QByteArray>({"GLIBC_TUNABLES", "LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "ASAN_OPTIONS",
+                                            "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+                             .contains(name),
+                         variable.constData());
+            }
         }
     }
 
-    // A helper ended from outside while it waits for a picture (the system's memory killer, a user's
-    // kill) costs no picture: each goes to a helper that runs, and the ended ones are not given any.
+    // A helper cannot start a process or a program, open a file, make or write one, reach a
+    // socket or its program, lift its caps or outlive its program: each is refused.
+    void aHelperCanDoNothingButDecode()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess helper;
+        helper.start(QStringLiteral(CORVANE_DECODER_PATH), {QStringLiteral("--try-escapes"), folder.path()});
+        QVERIFY(helper.waitForFinished(60000));
+        QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+        const QList<QByteArray> lines = helper.readAllStandardOutput().trimmed().split('\n');
+        QStringList tried;
+        for (const QByteArray& line : lines) {
+            QVERIFY2(line.endsWith(": refused"), line.constData());
+            tried << QString::fromUtf8(line.left(line.indexOf(':')));
+        }
+        QCOMPARE(tried, QStringList({"open a file", "make a file", "open a socket", "signal its program",
+                                     "lift its memory cap", "outlive its program", "start a process", "spawn a program",
+                                     "run a program"}));
+        QVERIFY(QDir(folder.path()).isEmpty());
+    }
+
+    // A helper busy with a picture ends when its program does, however that ends (here killed with
+    // SIGKILL), not when its processor cap ends it.
+    void aBusyHelperEndsWithItsProgram()
+    {
+        QProcess program; // a stand-in for the program: the helper's parent
+        program.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("exec 3<&0; \"$0\" --data-mb 192 --cpu-seconds %1 --parent $$ <&3 3<&- & "
+                                      "echo $! >&2; wait")
+                           .arg(modUsefulFunctions::decoderCaps().cpuSeconds),
+                       QStringLiteral(CORVANE_DECODER_PATH)});
+        QVERIFY(program.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += program.readAllStandardError()).contains('\n'), 30000);
+        const qint64 pid = said.trimmed().toLongLong();
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(program.bytesAvailable() >= 4, 30000);
+        QCOMPARE(program.read(4), QByteArray(pictures::protocol::kReadyMagic, 4));
+        // A picture that keeps it busy to its processor cap.
+        const QByteArray gif = testsupport::gifOfRepeatedStrings(1 << 20);
+        pictures::protocol::RequestHead head{};
+        std::memcpy(head.magic, pictures::protocol::kRequestMagic, 4);
+        head.fitWidth = 120;
+        head.fitHeight = 90;
+        head.pixels = modUsefulFunctions::picturePixels();
+        head.working = 150LL << 20;
+        head.size = gif.size();
+        program.write(reinterpret_cast<const char*>(&head), sizeof head);
+        program.write(gif);
+        QVERIFY(program.waitForBytesWritten(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(cpuMsOf(pid) > 300, 60000);
+        ::kill(pid_t(program.processId()), SIGKILL);
+        // It ends at once: well within its cap's processor time.
+        qint64 used = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((used = qMax(used, cpuMsOf(pid)), cpuMsOf(pid) < 0), 60000);
+        QVERIFY2(used < (modUsefulFunctions::decoderCaps().cpuSeconds - 1) * 1000,
+                 qPrintable(QStringLiteral("it used %1 ms").arg(used)));
+        program.waitForFinished();
+    }
+
+    // A waiting helper that ends (killed from outside: the system's memory killer, a user) is taken
+    // back and replaced at once, before any picture asks for it; and costs no picture: each goes to
+    // a helper that runs.
     void aHelperEndedWhileItWaitsCostsNoPicture()
     {
+        modUsefulFunctions::startPictureDecoders(); // as the program does once it is up
         QVERIFY(!modUsefulFunctions::decodePicture(pngBytes(4, 4)).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(modUsefulFunctions::pictureDecoderFigures().ready >= 2, 30000);
         const QList<qint64> killed = modUsefulFunctions::pictureDecoderFigures().readyProcesses;
-        QVERIFY(!killed.isEmpty());
-        const auto ended = [](qint64 pid) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                return false;
-            const QByteArray text = stat.readAll();
-            return text.mid(text.lastIndexOf(')') + 2, 1) == "Z" &&
-                   QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <=
-                       1;
-        };
-        for (const qint64 pid : killed) {
+        for (const qint64 pid : killed)
             QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
-            // Ended, every thread of it, and not yet taken back by the program.
-            QTRY_VERIFY_WITH_TIMEOUT(ended(pid), 5000);
-        }
+        const auto replaced = [&killed] {
+            const modUsefulFunctions::DecoderFigures f = modUsefulFunctions::pictureDecoderFigures();
+            return f.ready >= 2 && std::none_of(killed.begin(), killed.end(), [&f](qint64 pid) {
+                       return f.readyProcesses.contains(pid) || QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+                   });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(replaced(), 30000); // taken back (no zombie left) and replaced
         for (int i = 0; i < 4; ++i)
             QCOMPARE(modUsefulFunctions::decodePicture(pngBytes(40, 30)).size(), QSize(40, 30));
-        for (const qint64 pid : killed)
-            QVERIFY(!modUsefulFunctions::pictureDecoderFigures().readyProcesses.contains(pid));
+    }
+
+    // A helper gone wrong is ended, and a picture is its own answer or none, never another
+    // picture's: an answer followed by more (as if for the next picture), an answer naming another
+    // request (the picture is given to another helper, once).
+    void aHelperGoneWrongIsEnded_data()
+    {
+        QTest::addColumn<QString>("wrong");
+        QTest::addColumn<bool>("shown"); // its own answer shows
+        QTest::addColumn<int>("tries");  // helpers a picture was given to, each ended
+        QTest::newRow("answers, then answers again") << "--answer-twice" << true << 1;
+        QTest::newRow("names another request") << "--other-request" << false << 2;
+    }
+    void aHelperGoneWrongIsEnded()
+    {
+        QFETCH(QString, wrong);
+        QFETCH(bool, shown);
+        QFETCH(int, tries);
+        modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_FAKE_DECODER_PATH), {wrong});
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        const quint64 endedBefore = modUsefulFunctions::pictureDecoderFigures().ended;
+        const QList<QRgb> colours = {0xffff0000, 0xff00ff00, 0xff0000ff, 0xffffff00, 0xff00ffff, 0xffff00ff};
+        for (const QRgb colour : colours) {
+            QByteArray bytes;
+            bytes.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+            const QImage picture = modUsefulFunctions::decodePicture(bytes);
+            if (shown)
+                QCOMPARE(picture.isNull() ? 0 : picture.pixel(0, 0), colour);
+            else
+                QVERIFY(picture.isNull());
+        }
+        // Each ended (the last once its second answer came).
+        QTRY_COMPARE_WITH_TIMEOUT(modUsefulFunctions::pictureDecoderFigures().ended - endedBefore,
+                                  quint64(colours.size() * tries), 10000);
+    }
+
+    // A helper that is missing or cannot run is told on standard error, once, with what went wrong;
+    // its pictures are none.
+    void aHelperThatCannotRunIsToldOnce_data()
+    {
+        QTest::addColumn<QStringList>("decoder");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("missing") << QStringList{"/nonexistent/corvane-decoder"}
+                                 << "/nonexistent/corvane-decoder cannot be started (No such file or directory)";
+        QTest::newRow("ends as it starts")
+            << QStringList{"/bin/sh", "-c", "exit 3"} << "/bin/sh ended as it started (exit status 3)";
+    }
+    void aHelperThatCannotRunIsToldOnce()
+    {
+        QFETCH(QStringList, decoder);
+        QFETCH(QString, told);
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg && text.contains(QLatin1String("picture decoding helper")))
+                    warnings << text;
+            });
+        modUsefulFunctions::setPictureDecoderProgram(decoder.first(), decoder.mid(1));
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
+        });
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(modUsefulFunctions::decodePicture(pngBytes(4, 4)).isNull());
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains(told), qPrintable(warnings.first()));
+    }
+
+    // Only a regular file is read as a cached picture: a FIFO in its place (or a link to one) is no
+    // picture, at once, rather than holding its job for good; a link to a picture is read.
+    void onlyARegularFileIsACachedPicture_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a FIFO") << "fifo" << false;
+        QTest::newRow("a link to a FIFO") << "link to fifo" << false;
+        QTest::newRow("a link to a picture") << "link to picture" << true;
+    }
+    void onlyARegularFileIsACachedPicture()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, shown);
+        TempProgramFolder folder;
+        const QString path = feeds::getImageCacheFile(QStringLiteral("feed11"));
+        const QString target = path + QStringLiteral(".target");
+        const QString fifo = kind.startsWith(QLatin1String("link")) ? target : path;
+        if (kind.endsWith(QLatin1String("fifo")))
+            QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        else
+            QVERIFY(QFile(target).open(QIODevice::WriteOnly) && QFile(target).exists());
+        if (kind == QLatin1String("link to picture")) {
+            QFile picture(target);
+            QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(pngBytes(60, 45)) > 0);
+        }
+        if (kind.startsWith(QLatin1String("link")))
+            QVERIFY(QFile::link(target, path));
+        clsFeed feed;
+        feed.id = 11;
+        std::unique_ptr<QThread> reading(QThread::create([&feed] { feeds::loadCachedPicture(feed); }));
+        reading->start();
+        const bool returned = reading->wait(QDeadlineTimer(10000));
+        if (!returned) { // held in the FIFO's open or read: a writer that closes at once lets it go
+            const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            reading->wait();
+        }
+        QVERIFY2(returned, "the picture's reading waits on the FIFO");
+        QCOMPARE(!feed.Image.isNull(), shown);
     }
 
     void thumbnailScaling_data()
