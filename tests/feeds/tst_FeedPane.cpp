@@ -139,8 +139,19 @@ private slots:
         }
     }
 
-    void rowsArriveAsTheirPicturesDo()
+    // Rows come as the page is read and the listing ends without waiting for their pictures, on
+    // both roads (the synchronous one hands control back then): a row whose picture is on its way
+    // wears the type icon, and the picture, when it comes, goes into that row and into the item's
+    // entry of the listed source. A picture of a listing that was replaced changes nothing.
+    void rowsComeBeforeTheirPictures_data()
     {
+        QTest::addColumn<bool>("synchronous");
+        QTest::newRow("listing") << false;
+        QTest::newRow("synchronous listing") << true;
+    }
+    void rowsComeBeforeTheirPictures()
+    {
+        QFETCH(bool, synchronous);
         Fixture f;
         QImage picture(160, 120, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
@@ -148,35 +159,64 @@ private slots:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
-        // The pictures are fetched side by side: the first comes soon, the later ones a while after.
-        f.server.route(QStringLiteral("/pic.png"), FakeResponse::delayed(100, png).header("Content-Type", "image/png"));
+        f.server.route(QStringLiteral("/pic.png"), FakeResponse(200, png).header("Content-Type", "image/png"));
         f.server.route(QStringLiteral("/late.png"),
                        FakeResponse::delayed(1500, png).header("Content-Type", "image/png"));
         const QString pic = f.server.url(QStringLiteral("/pic.png"));
         const QString late = f.server.url(QStringLiteral("/late.png"));
-        f.server.route(QStringLiteral("/page"), 200,
-                       QStringLiteral("<n>A</n><n>B</n><n>C</n><u>/a</u><u>/b</u><u>/c</u><i>%1</i><i>%2</i><i>%2</i>")
-                           .arg(pic, late)
-                           .toUtf8());
-        f.selectChannel();
-        // The first row shows while the later pictures are still on their way.
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->lstCamShowsModel->rowCount() >= 1, 10000);
-        QCOMPARE(f.w->lstCamShowsModel->rowCount(), 1);
-        QVERIFY(!f.idle());
-        QCOMPARE(f.w->lstCamShowsModel->rowAt(0)->thumbnail.size(), QSize(120, 90));
-        QCOMPARE(f.w->objCurrentFeed, f.w->objCurrentCam->feedAt(0));
-        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
-        QCOMPARE(f.names(), (QStringList{"A", "B", "C"}));
-        QCOMPARE(f.w->objCurrentFeed->Images.size(), 3);
-        QCOMPARE(f.w->objCurrentFeed->Images.at(2).size(), QSize(120, 90));
+        const auto listWith = [&](const QString& first) {
+            f.server.route(
+                QStringLiteral("/page"), 200,
+                QStringLiteral("<n>A</n><n>B</n><n>C</n><u>/a</u><u>/b</u><u>/c</u><i>%1</i><i>%2</i><i>%2</i>")
+                    .arg(first, late)
+                    .toUtf8());
+            if (!synchronous) {
+                f.selectChannel();
+                QTRY_COMPARE_WITH_TIMEOUT(f.w->txtStatus->text(), QStringLiteral("Loaded 3 Videos"), 10000);
+                return;
+            }
+            auto cam = std::make_shared<clsVideo>();
+            cam->id = 7;
+            cam->Name = QStringLiteral("Chan");
+            cam->Type = QStringLiteral("Video");
+            f.w->objCurrentCam = cam;
+            QVERIFY(f.w->PopulateFeeds(cam));
+            f.w->displayFeedSources(cam);
+            f.w->mFeedi = 0;
+            f.w->loadFeedNoThread();
+            QCOMPARE(f.w->txtStatus->text(), QStringLiteral("Loaded 3 Videos"));
+        };
+        const auto thumbnail = [&](int row) { return f.w->lstCamShowsModel->rowAt(row)->thumbnail; };
+        const QImage typeIcon = f.w->typeIcon(QStringLiteral("Video"));
+        QVERIFY(!typeIcon.isNull());
 
-        // A newer listing drops whatever the older one still had to show.
-        f.selectChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->lstCamShowsModel->rowCount() >= 1, 10000);
+        listWith(pic);
+        QCOMPARE(f.names(), (QStringList{"A", "B", "C"}));
+        QVERIFY(f.w->pbLoading->isHidden());
+        QVERIFY(!f.idle()); // the late pictures are still on their way
+        QCOMPARE(thumbnail(2), typeIcon);
+        const clsFeedPtr listed = f.w->objCurrentCam->feedAt(0);
+        QCOMPARE(f.w->objCurrentFeed, listed);
+        QVERIFY(listed->Images.at(2).isNull()); // the row's stand-in is not the item's picture
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(thumbnail(row).size(), QSize(120, 90));
+            QCOMPARE(listed->Images.at(row), thumbnail(row));
+        }
+        QCOMPARE(f.w->txtStatus->text(), QStringLiteral("Loaded 3 Videos"));
+
+        // A newer listing drops whatever the older one still had to show: the other source's one
+        // row is item 0 too.
+        listWith(late);
+        const clsFeedPtr replaced = f.w->objCurrentCam->feedAt(0);
+        QCOMPARE(thumbnail(0), typeIcon);
         f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(1));
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
-        QTest::qWait(500);
+        QTest::qWait(2000); // the late pictures of the replaced listing have come and gone
         QCOMPARE(f.names(), QStringList{QStringLiteral("Chan")});
+        QCOMPARE(thumbnail(0), typeIcon);
+        // What was not shown stays to be asked again when that source is listed again.
+        QVERIFY(replaced->Images.at(0).isNull());
     }
 
     void channelWithoutSourcesEndsTheRunningLoad()
