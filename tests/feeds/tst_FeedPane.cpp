@@ -1,4 +1,5 @@
 #include "FeedPaneFixture.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 
 #include "app/modTessaly.h"
@@ -6,7 +7,6 @@
 #include "localization/modLanguages.h"
 #include "mainwindow/frmMain.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,23 +153,22 @@ private slots:
     {
         QFETCH(bool, synchronous);
         Fixture f;
-        QImage picture(160, 120, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        f.server.route(QStringLiteral("/pic.png"), FakeResponse(200, png).header("Content-Type", "image/png"));
-        f.server.route(QStringLiteral("/late.png"),
-                       FakeResponse::delayed(1500, png).header("Content-Type", "image/png"));
-        const QString pic = f.server.url(QStringLiteral("/pic.png"));
-        const QString late = f.server.url(QStringLiteral("/late.png"));
-        const auto listWith = [&](const QString& first) {
-            f.server.route(
-                QStringLiteral("/page"), 200,
-                QStringLiteral("<n>A</n><n>B</n><n>C</n><u>/a</u><u>/b</u><u>/c</u><i>%1</i><i>%2</i><i>%2</i>")
-                    .arg(first, late)
-                    .toUtf8());
+        // Item 1 has no name, so no row: rows and items stand apart. Each picture has a colour of
+        // its own; the first comes at once, the others a while after the listing's end.
+        const QList<QColor> colours = {Qt::darkCyan, Qt::magenta, Qt::blue, Qt::green};
+        for (int i = 0; i < colours.size(); ++i) {
+            const QByteArray png = testsupport::pngBytes(160, 120, colours.at(i));
+            f.server.route(QStringLiteral("/pic%1.png").arg(i),
+                           FakeResponse::delayed(i == 0 ? 0 : 1500, png).header("Content-Type", "image/png"));
+        }
+        const auto listWith = [&](const QString& firstPicture) {
+            f.server.route(QStringLiteral("/page"), 200,
+                           QStringLiteral("<n>A</n><n> </n><n>B</n><n>C</n><u>/a</u><u>/x</u><u>/b</u><u>/c</u>"
+                                          "<i>%1</i><i>%2</i><i>%3</i><i>%4</i>")
+                               .arg(f.server.url(firstPicture), f.server.url(QStringLiteral("/pic1.png")),
+                                    f.server.url(QStringLiteral("/pic2.png")),
+                                    f.server.url(QStringLiteral("/pic3.png")))
+                               .toUtf8());
             if (!synchronous) {
                 f.selectChannel();
                 QTRY_COMPARE_WITH_TIMEOUT(f.w->txtStatus->text(), QStringLiteral("Loaded 3 Videos"), 10000);
@@ -187,27 +186,34 @@ private slots:
             QCOMPARE(f.w->txtStatus->text(), QStringLiteral("Loaded 3 Videos"));
         };
         const auto thumbnail = [&](int row) { return f.w->lstCamShowsModel->rowAt(row)->thumbnail; };
+        const auto colourOf = [](const QImage& picture) { return picture.pixelColor(60, 45); };
         const QImage typeIcon = f.w->typeIcon(QStringLiteral("Video"));
         QVERIFY(!typeIcon.isNull());
 
-        listWith(pic);
+        listWith(QStringLiteral("/pic0.png"));
         QCOMPARE(f.names(), (QStringList{"A", "B", "C"}));
         QVERIFY(f.w->pbLoading->isHidden());
         QVERIFY(!f.idle()); // the late pictures are still on their way
         QCOMPARE(thumbnail(2), typeIcon);
         const clsFeedPtr listed = f.w->objCurrentCam->feedAt(0);
         QCOMPARE(f.w->objCurrentFeed, listed);
-        QVERIFY(listed->Images.at(2).isNull()); // the row's stand-in is not the item's picture
+        QVERIFY(listed->Images.at(3).isNull()); // the row's stand-in is not the item's picture
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
-        for (int row = 0; row < 3; ++row) {
-            QCOMPARE(thumbnail(row).size(), QSize(120, 90));
-            QCOMPARE(listed->Images.at(row), thumbnail(row));
+        const QList<int> items = {0, 2, 3};
+        for (int row = 0; row < items.size(); ++row) {
+            QCOMPARE(colourOf(thumbnail(row)), colours.at(items.at(row)));
+            QCOMPARE(listed->Images.at(items.at(row)), thumbnail(row));
         }
+        // The synchronous road asks every item's picture, with a row or not.
+        if (synchronous)
+            QCOMPARE(colourOf(listed->Images.at(1)), colours.at(1));
+        else
+            QVERIFY(listed->Images.at(1).isNull());
         QCOMPARE(f.w->txtStatus->text(), QStringLiteral("Loaded 3 Videos"));
 
         // A newer listing drops whatever the older one still had to show: the other source's one
         // row is item 0 too.
-        listWith(late);
+        listWith(QStringLiteral("/pic1.png"));
         const clsFeedPtr replaced = f.w->objCurrentCam->feedAt(0);
         QCOMPARE(thumbnail(0), typeIcon);
         f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(1));
