@@ -80,11 +80,8 @@ EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bo
     }
     if (stop())
         return result;
-    if (sink.listed) {
-        EpisodeResult listed = result;
-        listed.complete = true;
-        sink.listed(listed);
-    }
+    if (sink.listed)
+        sink.listed(result);
     for (QList<int> came = thumbnails.takeLate(cancelled); !came.isEmpty(); came = thumbnails.takeLate(cancelled))
         for (int i : std::as_const(came))
             if (sink.picture)

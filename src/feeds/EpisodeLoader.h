@@ -52,8 +52,9 @@ struct EpisodeSink {
     std::function<void(const clsFeed& feed, int lastIndex)> items;
     // One row, as the page is read; rows come in item order. A row never waits for its picture.
     std::function<void(const EpisodeRow& row)> row;
-    // Every row is told: the listing's end. The pictures still coming follow.
-    std::function<void(const EpisodeResult& listed)> listed;
+    // Every row is told: the listing's end, with the result so far (complete only once the
+    // pictures still coming, which follow, have come).
+    std::function<void(const EpisodeResult& soFar)> listed;
     // A picture that came after its row was told (or, for an item without a row, after the rows):
     // the item's Images entry as it now stands.
     std::function<void(int item, const QImage& thumbnail)> picture;

@@ -564,17 +564,22 @@ private slots:
         const QList<QByteArray> dearOnes = {testsupport::gifOfRepeatedStrings(1 << 20),
                                             testsupport::jpegOfManyScans(2200000)};
         const QList<QColor> colours = {Qt::blue, Qt::green};
-        FakeHttpServer server;
+        // The pictures' host is a process of its own, as real hosts are: the decodes' load never
+        // slows it.
+        testsupport::FakeRoutes routes;
+        for (int i = 0; i < dear + colours.size(); ++i)
+            routes.append({QStringLiteral("/pic?n=%1").arg(i),
+                           i < dear ? FakeResponse(200, dearOnes.at(i % 2))
+                                    : FakeResponse(200, testsupport::pngBytes(16, 16, colours.at(i - dear)))});
+        const FakeHostProcess host(routes);
+        QVERIFY2(host.started(), qPrintable(host.error()));
+        FakeHttpServer pageHost;
         QByteArray page;
-        for (int i = 0; i < dear + colours.size(); ++i) {
-            const QString target = QStringLiteral("/pic?n=%1").arg(i);
-            server.route(target, i < dear ? FakeResponse(200, dearOnes.at(i % 2))
-                                          : FakeResponse(200, testsupport::pngBytes(16, 16, colours.at(i - dear))));
-            page += listingRow(i, server.url(target));
-        }
-        server.route(QStringLiteral("/page"), 200, page);
+        for (int i = 0; i < dear + colours.size(); ++i)
+            page += listingRow(i, host.url(QStringLiteral("/pic?n=%1").arg(i)));
+        pageHost.route(QStringLiteral("/page"), 200, page);
         feeds::EpisodeRequest request;
-        request.feed = listSource(server.url(QStringLiteral("/page")));
+        request.feed = listSource(pageHost.url(QStringLiteral("/page")));
         request.everyPicture = everyPicture;
         request.thumbnails.typeIcon = redIcon();
         ShownListing listing;
