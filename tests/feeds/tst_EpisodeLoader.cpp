@@ -598,33 +598,44 @@ private slots:
     }
 
     // One channel's pictures never hold another's: a listing whose pictures cost their decoder
-    // minutes is replaced 3 s on by a listing of another channel, whose pictures are on another
-    // host. The first ends at once, its decodes with it (their helpers ended), and the second lists
-    // all its pictures within a few seconds, as if the first had never been.
+    // minutes has ended (its rows shown) and is decoding them when a listing of another channel,
+    // whose pictures are on another host, replaces it. Its decodes end at once (their helpers
+    // ended), and the second lists all its pictures within a few seconds, as if the first had
+    // never been.
     void aReplacedListingsDecodesEndAtOnce()
     {
-        FakeHttpServer dearHost, host;
-        QByteArray dearPage;
+        // The pictures' hosts are processes of their own, as real hosts are.
         const QList<QByteArray> dear = {testsupport::gifOfRepeatedStrings(4 << 20),
                                         testsupport::jpegOfManyScans(2200000)};
-        for (int i = 0; i < 6; ++i) {
-            dearHost.route(QStringLiteral("/dear%1").arg(i), 200, dear.at(i % 2));
+        testsupport::FakeRoutes dearRoutes;
+        for (int i = 0; i < 6; ++i)
+            dearRoutes.append({QStringLiteral("/dear%1").arg(i), FakeResponse(200, dear.at(i % 2))});
+        const FakeHostProcess dearHost(dearRoutes);
+        const FakeHostProcess host(
+            {{QStringLiteral("/pic"), FakeResponse(200, testsupport::pngBytes(160, 120, Qt::blue))}});
+        for (const FakeHostProcess* h : {&dearHost, &host})
+            QVERIFY2(h->started(), qPrintable(h->error()));
+        FakeHttpServer pages;
+        QByteArray dearPage, page;
+        for (int i = 0; i < 6; ++i)
             dearPage += QStringLiteral("<n>Dear %1</n><u>/%1</u><i>%2</i>")
                             .arg(i)
                             .arg(dearHost.url(QStringLiteral("/dear%1").arg(i)))
                             .toUtf8();
-        }
-        dearHost.route(QStringLiteral("/page"), 200, dearPage);
-        listWithPictures(host, 8, FakeResponse(200, testsupport::pngBytes(160, 120, Qt::blue)));
+        for (int i = 0; i < 8; ++i)
+            page += listingRow(i, host.url(QStringLiteral("/pic?n=%1").arg(i)));
+        pages.route(QStringLiteral("/dear"), 200, dearPage);
+        pages.route(QStringLiteral("/page"), 200, page);
 
         platform::Job job;
         int rows = 0, withPicture = 0;
         bool complete = false;
+        bool listed = false;
         auto list = [&](const QString& address) {
             feeds::EpisodeRequest request;
             request.feed = listSource(address);
             request.thumbnails.timeout = 3;
-            job.start([request, &rows, &withPicture, &complete](platform::JobContext& ctx) {
+            job.start([request, &rows, &withPicture, &complete, &listed](platform::JobContext& ctx) {
                 const auto blue = [](const QImage& p) {
                     return p.size() == QSize(120, 90) && p.pixelColor(60, 45) == QColor(Qt::blue);
                 };
@@ -638,20 +649,22 @@ private slots:
                 sink.picture = [&ctx, &withPicture, blue](int, const QImage& picture) {
                     ctx.post([&withPicture, shown = blue(picture)] { withPicture += shown; });
                 };
+                sink.listed = [&ctx, &listed](const feeds::EpisodeResult&) { ctx.post([&listed] { listed = true; }); };
                 const feeds::EpisodeResult r = feeds::loadEpisodes(
                     request, [&ctx] { return ctx.cancelled(); }, {}, sink);
                 ctx.post([&complete, r] { complete = r.complete; });
             });
         };
-        list(dearHost.url(QStringLiteral("/page")));
-        QTest::qWait(3000); // the dear pictures are being decoded now
+        list(pages.url(QStringLiteral("/dear")));
+        // The first listing has ended, its rows all shown, and its dear pictures are being decoded.
+        QTRY_VERIFY_WITH_TIMEOUT(listed && modUsefulFunctions::pictureDecoderFigures().busy > 0, 20000);
         const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
-        QVERIFY(before.busy > 0);
+        QCOMPARE(rows, 6);
         rows = withPicture = 0;
         complete = false;
         QElapsedTimer took;
         took.start();
-        list(host.url(QStringLiteral("/page"))); // the other channel: the first listing is killed
+        list(pages.url(QStringLiteral("/page"))); // the other channel: the first listing is killed
         // Its decodes end at once with their helpers, not when a cap ends them.
         QTRY_VERIFY_WITH_TIMEOUT(modUsefulFunctions::pictureDecoderFigures().stopped > before.stopped, 1000);
         QTRY_VERIFY_WITH_TIMEOUT(complete, 20000);
