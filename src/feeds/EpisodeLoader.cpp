@@ -46,11 +46,6 @@ EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bo
             feed.ImageURLs = QStringList{feed.imageURL};
             feed.Images.resize(1); // a picture it already had stays
         }
-        if (request.picturesFirst) {
-            getFeedImages(feed, request.thumbnails, cancelled);
-            if (stop())
-                return result;
-        }
     } else {
         feed.alignItems();
     }
@@ -59,28 +54,38 @@ EpisodeResult loadEpisodes(const EpisodeRequest& request, const std::function<bo
     result.lastIndex = int(feed.URLs.size()) - 1;
     if (sink.items)
         sink.items(feed, result.lastIndex);
-    // The rows' thumbnails are fetched side by side; each row still waits for its own.
-    QList<int> named;
-    if (!request.picturesFirst)
+    // The pictures are asked before the rows are told, side by side; no row waits for its own: what
+    // a picture costs to fetch or decode is not the listing's to wait for. The favourites view of
+    // the synchronous loader shows its items' pictures as they stand.
+    const bool pictures = !(request.favourites && request.everyPicture);
+    QList<int> wanted;
+    if (pictures)
         for (int i = 0; i < feed.URLs.size(); ++i)
-            if (!feed.nameAt(i).trimmed().isEmpty())
-                named << i;
-    ListingThumbnails thumbnails(feed, named, request.thumbnails);
+            if (request.everyPicture || !feed.nameAt(i).trimmed().isEmpty())
+                wanted << i;
+    ListingThumbnails thumbnails(feed, wanted, request.thumbnails);
     for (int i = 0; i < feed.URLs.size(); ++i) {
         if (stop())
             return result;
         if (!feed.nameAt(i).trimmed().isEmpty()) {
-            if (!request.picturesFirst && !thumbnails.fill(i, cancelled))
-                return result;
+            const bool coming = pictures && !thumbnails.take(i);
             result.rows.append({i, modNameCleaning::fixNames2(feed.nameAt(i), badChars),
                                 modNameCleaning::fixNames2(feed.descriptionAt(i), badChars), feed.Locale,
-                                feed.imageAt(i)});
+                                coming ? request.thumbnails.typeIcon : feed.imageAt(i), coming});
             if (sink.row)
                 sink.row(result.rows.constLast());
         }
         if (progress)
             progress(i, result.lastIndex);
     }
+    if (stop())
+        return result;
+    if (sink.listed)
+        sink.listed(result);
+    for (QList<int> came = thumbnails.takeLate(cancelled); !came.isEmpty(); came = thumbnails.takeLate(cancelled))
+        for (int i : std::as_const(came))
+            if (sink.picture)
+                sink.picture(i, feed.imageAt(i));
     result.complete = !stop();
     return result;
 }

@@ -188,8 +188,8 @@ struct ListingThumbnails::Downloads {
 
     QMutex mutex;
     QWaitCondition changed;
-    // item -> its thumbnail (null: none). Pictures may wait here long for their rows (behind a
-    // slow one), so only their thumbnails do: a few kilobytes each, not megabytes.
+    // item -> its thumbnail (null: none), until its owner takes it. Only thumbnails wait here: a
+    // few kilobytes each, not megabytes.
     QHash<int, QImage> ended;
     bool over = false; // the pool has stopped; what has not ended never will
     std::atomic_bool stop = false;
@@ -358,12 +358,12 @@ ListingThumbnails::ListingThumbnails(clsFeed& feed, const QList<int>& items, con
 {
     Downloads& d = *m_downloads;
     for (int i : items) {
-        if (i < 0 || m_asked.contains(i))
+        if (i < 0 || m_coming.contains(i))
             continue;
         const QString address = neededDownload(feed, i, options);
         if (!address.isEmpty()) {
             d.queue.append({i, address, hostOf(address)});
-            m_asked.insert(i);
+            m_coming.insert(i);
         }
     }
     if (d.queue.isEmpty())
@@ -386,6 +386,12 @@ ListingThumbnails::~ListingThumbnails()
     delete m_pool;
 }
 
+void ListingThumbnails::settle(int i, const QImage& downloaded)
+{
+    m_coming.remove(i);
+    setThumbnail(m_feed, i, downloaded, m_options);
+}
+
 bool ListingThumbnails::fill(int i, const std::function<bool()>& cancelled)
 {
     if (i < 0)
@@ -394,20 +400,62 @@ bool ListingThumbnails::fill(int i, const std::function<bool()>& cancelled)
         m_feed.Images.resize(i + 1);
     QImage downloaded;
     Downloads& d = *m_downloads;
-    if (m_asked.contains(i)) {
+    if (m_coming.contains(i)) {
         QMutexLocker lock(&d.mutex);
         while (!d.ended.contains(i)) {
             if ((cancelled && cancelled()) || d.over)
                 return false;
             d.changed.wait(&d.mutex, 50); // the cancel is asked in between
         }
-        downloaded = d.ended.value(i);
+        downloaded = d.ended.take(i);
     }
     // A download cut by the cancel is no answer about the picture.
     if (cancelled && cancelled())
         return false;
-    setThumbnail(m_feed, i, downloaded, m_options);
+    settle(i, downloaded);
     return true;
+}
+
+bool ListingThumbnails::take(int i)
+{
+    if (i < 0)
+        return true;
+    if (m_feed.Images.size() <= i)
+        m_feed.Images.resize(i + 1);
+    QImage downloaded;
+    if (m_coming.contains(i)) {
+        Downloads& d = *m_downloads;
+        QMutexLocker lock(&d.mutex);
+        if (!d.ended.contains(i))
+            return false;
+        downloaded = d.ended.take(i);
+    }
+    settle(i, downloaded);
+    return true;
+}
+
+QList<int> ListingThumbnails::takeLate(const std::function<bool()>& cancelled)
+{
+    if (m_coming.isEmpty())
+        return {};
+    QHash<int, QImage> came;
+    {
+        Downloads& d = *m_downloads;
+        QMutexLocker lock(&d.mutex);
+        while (d.ended.isEmpty()) {
+            if ((cancelled && cancelled()) || d.over)
+                return {};
+            d.changed.wait(&d.mutex, 50); // the cancel is asked in between
+        }
+        came.swap(d.ended);
+    }
+    if (cancelled && cancelled())
+        return {};
+    QList<int> items = came.keys();
+    std::sort(items.begin(), items.end());
+    for (int i : std::as_const(items))
+        settle(i, came.value(i));
+    return items;
 }
 
 } // namespace feeds

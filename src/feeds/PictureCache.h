@@ -70,12 +70,23 @@ public:
     // Fills Images[i] as getFeedImage does, once its download has ended; false, leaving the entry
     // as it was, when `cancelled` said so first (or the job's cancel stopped the pool).
     bool fill(int i, const std::function<bool()>& cancelled = {});
+    // Fills Images[i] as fill does when that needs no wait: true unless its picture is still on
+    // its way or being decoded (the entry then stays as it was).
+    bool take(int i);
+    // Waits for pictures still on their way or being decoded, and fills the Images entries of
+    // those that came (or ended without a picture) meanwhile; their items, in item order. Empty
+    // once none is left to come, or when `cancelled` said so first (or the job's cancel stopped
+    // the pool).
+    QList<int> takeLate(const std::function<bool()>& cancelled = {});
 
 private:
     struct Downloads;
+    // The picture of item i, which has ended, into its entry.
+    void settle(int i, const QImage& downloaded);
+
     clsFeed& m_feed;
     ThumbnailOptions m_options;
-    QSet<int> m_asked; // items whose picture the pool downloads
+    QSet<int> m_coming; // items whose picture the pool downloads and that were not filled yet
     std::shared_ptr<Downloads> m_downloads;
     QThread* m_pool = nullptr;
 };

@@ -129,13 +129,28 @@ void applyFeedItems(frmMain& w, const clsFeedPtr& target, const clsFeed& items, 
 
 void appendFeedRow(frmMain& w, const clsFeedPtr& target, const feeds::EpisodeRow& r)
 {
-    if (!r.thumbnail.isNull() && r.item < target->Images.size())
+    // The type icon a row wears while its picture comes is not the item's: a listing stopped
+    // before the picture came leaves the entry empty, to be asked again.
+    if (!r.pictureComing && !r.thumbnail.isNull() && r.item < target->Images.size())
         target->Images[r.item] = r.thumbnail;
     ItemListModel::Row row;
     row.tag = r.item;
     row.thumbnail = r.thumbnail;
     row.cells = QStringList{QString(), QString(), r.name, r.description, r.locale};
     w.lstCamShowsModel->appendRows({row});
+}
+
+// A picture that came after its row: into the record (every reader of the listed source sees it)
+// and into the row of its item, wherever that row stands now.
+void applyLatePicture(frmMain& w, const clsFeedPtr& target, int item, const QImage& picture)
+{
+    if (item >= 0 && item < target->Images.size())
+        target->Images[item] = picture;
+    for (int row = 0; row < w.lstCamShowsModel->rowCount(); ++row) {
+        const ItemListModel::Row* r = w.lstCamShowsModel->rowAt(row);
+        if (r && !r->message && !r->source && r->tag == item)
+            w.lstCamShowsModel->setThumbnail(row, picture);
+    }
 }
 
 bool isMessageRow(const frmMain& w, int row)
@@ -402,7 +417,7 @@ void startFeedListing(frmMain& w, qint32 index, bool flag, const QString& page, 
     if (synchronous) {
         run.request.fetchTimeout = 30;
         run.request.linkBaseURL = false;
-        run.request.picturesFirst = true;
+        run.request.everyPicture = true;
     }
     run.target = target;
     run.channel = w.objCurrentCam;
@@ -418,8 +433,10 @@ void frmMain::stopFeedListing()
 {
     if (!ThreadFeed.isRunning())
         return;
+    // A listing that has ended keeps its status line; only its pictures still coming stop.
+    const bool listed = feedListed == ThreadFeed.generation();
     ThreadFeed.kill();
-    if (!bLoading) {
+    if (!bLoading && !listed) {
         resetProgressBar(false);
         showStatus({});
     }
@@ -450,10 +467,19 @@ void frmMain::ThreadFeed_Run(platform::JobContext& ctx, const FeedRun& run)
             applyFeedItems(*this, target, items, lastIndex, favourites);
         });
     };
-    // Each row is shown as soon as its thumbnail is ready, not after the whole page.
+    // Rows are shown as the page is read; a picture that comes later goes into its row there.
     sink.row = [&](const feeds::EpisodeRow& row) { post([this, target, row] { appendFeedRow(*this, target, row); }); };
+    sink.listed = [&](const feeds::EpisodeResult& listed) {
+        post([this, generation, channel = run.channel, arrived = listed.pageArrived] {
+            feedListed = generation;
+            finishFeedListing(*this, channel, arrived);
+        });
+    };
+    sink.picture = [&](int item, const QImage& picture) {
+        post([this, target, item, picture] { applyLatePicture(*this, target, item, picture); });
+    };
     int refresh = 0;
-    const feeds::EpisodeResult result = feeds::loadEpisodes(
+    feeds::loadEpisodes(
         run.request, [&ctx] { return ctx.cancelled(); },
         [&](int value, int) {
             if (run.synchronous) {
@@ -466,9 +492,6 @@ void frmMain::ThreadFeed_Run(platform::JobContext& ctx, const FeedRun& run)
             post([this, value] { pbLoading->setValue(value); });
         },
         sink);
-    if (!result.complete)
-        return;
-    post([this, channel = run.channel, arrived = result.pageArrived] { finishFeedListing(*this, channel, arrived); });
 }
 
 void frmMain::loadFeedNoThread()
@@ -477,9 +500,13 @@ void frmMain::loadFeedNoThread()
     // ends it); the caller still gets control back only once the rows are shown. Meanwhile the
     // window repaints, and the user's input waits for the handler that asked, which a click would
     // otherwise enter again. Escape hands control back early: the rows still come as they are read.
+    // The pictures are no rows: those still coming after the listing's end come as in any listing,
+    // each into its row, while the caller goes on.
     startFeedListing(*this, mFeedi, mBSearch, QString(), true);
     const quint64 generation = ThreadFeed.generation();
-    const auto listing = [this, generation] { return ThreadFeed.isRunning() && ThreadFeed.generation() == generation; };
+    const auto listing = [this, generation] {
+        return ThreadFeed.isRunning() && ThreadFeed.generation() == generation && feedListed != generation;
+    };
     if (!listing())
         return;
     platform::WindowWait wait({platform::WaitInput::Held, QString(), true, this});

@@ -334,10 +334,14 @@ public:
     bool PopulateFeeds(const clsVideoPtr& channel);
     void displayFeedSources(const clsVideoPtr& channel);
     void displayFeed(qint32 index, bool flag);
-    // Ends a running episode listing (what it still posts is dropped); the status line and the
-    // progress bar are cleared unless the channel-list loader owns them.
+    // Ends a running episode listing (what it still posts is dropped) and its pictures still
+    // coming; the status line and the progress bar are cleared unless the listing had ended or the
+    // channel-list loader owns them.
     void stopFeedListing();
     bool mBSearch = false; // the second argument of the last displayFeed
+    // The ThreadFeed generation whose rows are all shown and whose end is told; its pictures may
+    // still be coming.
+    quint64 feedListed = 0;
     // What one episode listing hands its worker.
     struct FeedRun;
     void ThreadFeed_Run(platform::JobContext& ctx, const FeedRun& run); // worker

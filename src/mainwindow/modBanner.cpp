@@ -77,6 +77,9 @@ void loadBanner()
         return;
     sizeBanner();
     const QString url = bannerArray.at(bannerIndex).ImageURL;
+    // A click opens this entry's link from now on: the previous banner's picture is not shown
+    // beside it while this one's comes.
+    frmMain::instance()->imgBanner->clear();
     // Decoded at the size it is shown at (the well stretches it to its own shape).
     const QSize shown = frmMain::instance()->imgBanner->size();
     job(s_pictureJob)

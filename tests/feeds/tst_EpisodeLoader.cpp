@@ -77,6 +77,57 @@ QList<bool> silentThenAnswering(int silent, int answering)
     return QList<bool>(silent, true) + QList<bool>(answering, false);
 }
 
+// What a listing shows as it goes, told through its sink on the loader's thread: the rows in the
+// order they were told, and the picture each row shows now (its own once it came, after its row).
+struct ShownListing {
+    QList<int> rows;
+    QHash<int, QImage> shown;
+    qint64 listedAfterMs = -1; // from the start, when the listing's end was told
+    int rowsWhenListed = -1;   // the rows told by then
+    QStringList faults;        // what a listing must never do
+    QElapsedTimer clock;
+
+    ShownListing() { clock.start(); }
+    feeds::EpisodeSink sink()
+    {
+        feeds::EpisodeSink sink;
+        sink.row = [this](const feeds::EpisodeRow& row) {
+            if (shown.contains(row.item) || listedAfterMs >= 0)
+                faults << QStringLiteral("row %1 told twice or after the end").arg(row.item);
+            rows << row.item;
+            shown.insert(row.item, row.thumbnail);
+        };
+        sink.listed = [this](const feeds::EpisodeResult& listed) {
+            listedAfterMs = clock.elapsed();
+            rowsWhenListed = int(rows.size());
+            if (listed.rows.size() != rows.size())
+                faults << QStringLiteral("the end counts %1 rows").arg(listed.rows.size());
+        };
+        sink.picture = [this](int item, const QImage& picture) {
+            if (!shown.contains(item) || listedAfterMs < 0)
+                faults << QStringLiteral("picture %1 before its row or the end").arg(item);
+            shown.insert(item, picture);
+        };
+        return sink;
+    }
+    // The rows whose picture is size (and, when given, of colour at its centre).
+    int showing(const QSize& size, const QColor& colour = QColor()) const
+    {
+        int n = 0;
+        for (const QImage& picture : shown)
+            n += picture.size() == size &&
+                 (!colour.isValid() || picture.pixelColor(picture.width() / 2, picture.height() / 2) == colour);
+        return n;
+    }
+};
+
+QImage redIcon()
+{
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    return icon;
+}
+
 } // namespace
 
 class tst_EpisodeLoader : public QObject {
@@ -181,7 +232,7 @@ private slots:
         QTest::newRow("200 silent") << silentThenAnswering(200, 0) << 0 << 2 << false;
         QTest::newRow("8 silent, then 12 answering") << silentThenAnswering(8, 12) << 0 << 4 << false;
         QTest::newRow("silent and answering in turn") << alternating << 0 << 4 << false;
-        QTest::newRow("every picture first: 24 silent, then 16 answering at once")
+        QTest::newRow("every picture asked: 24 silent, then 16 answering at once")
             << silentThenAnswering(24, 16) << 0 << 2 << true;
     }
     void silentPicturesDoNotStarveAnsweringOnes()
@@ -194,26 +245,20 @@ private slots:
         listWithSomeSilentPictures(server, silent, answerAfterMs);
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
-        request.picturesFirst = picturesFirst;
+        request.everyPicture = picturesFirst;
         request.thumbnails.timeout = timeout;
-        request.thumbnails.typeIcon = QImage(16, 16, QImage::Format_ARGB32);
-        request.thumbnails.typeIcon.fill(Qt::red);
-        QList<int> items;
-        QList<bool> shownSilent; // per row: the type icon rather than a picture of its own
-        feeds::EpisodeSink sink;
-        sink.row = [&](const feeds::EpisodeRow& row) {
-            QVERIFY(!row.thumbnail.isNull());
-            items << row.item;
-            shownSilent << (row.thumbnail.pixelColor(0, 0) == QColor(Qt::red));
-        };
-        QElapsedTimer listing;
-        listing.start();
-        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
-        const qint64 tookMs = listing.elapsed();
+        request.thumbnails.typeIcon = redIcon();
+        ShownListing listing;
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, listing.sink()).complete);
+        const qint64 tookMs = listing.clock.elapsed();
+        QVERIFY2(listing.faults.isEmpty(), qPrintable(listing.faults.join(QLatin1String("; "))));
         QList<int> inOrder;
-        for (int i = 0; i < silent.size(); ++i)
+        QList<bool> shownSilent; // per row: the type icon rather than a picture of its own
+        for (int i = 0; i < silent.size(); ++i) {
             inOrder << i;
-        QCOMPARE(items, inOrder);
+            shownSilent << (listing.shown.value(i).pixelColor(0, 0) == QColor(Qt::red));
+        }
+        QCOMPARE(listing.rows, inOrder);
         QCOMPARE(shownSilent, silent); // every answering picture is shown, in its own row
         QCOMPARE(server.requestCount(QStringLiteral("/pic")), silent.size());
         // About two time-outs where a host is silent. A listing that starved would wait for its
@@ -233,18 +278,11 @@ private slots:
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
         request.thumbnails.timeout = 2;
-        request.thumbnails.typeIcon = QImage(16, 16, QImage::Format_ARGB32);
-        request.thumbnails.typeIcon.fill(Qt::red);
-        int rows = 0, withPicture = 0;
-        feeds::EpisodeSink sink;
-        sink.row = [&](const feeds::EpisodeRow& row) {
-            ++rows;
-            if (!row.thumbnail.isNull() && row.thumbnail.pixelColor(0, 0) == QColor(Qt::blue))
-                ++withPicture;
-        };
-        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
-        QCOMPARE(rows, 128);
-        QCOMPARE(withPicture, 128);
+        request.thumbnails.typeIcon = redIcon();
+        ShownListing listing;
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, listing.sink()).complete);
+        QCOMPARE(listing.rows.size(), 128);
+        QCOMPARE(listing.showing(QSize(90, 90), Qt::blue), 128);
     }
 
     // Thumbnails asked for side by side still belong to their job: its cancel abandons them all.
@@ -255,31 +293,36 @@ private slots:
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
         request.thumbnails.timeout = 60;
-        std::atomic<int> rows = 0;
+        std::atomic<int> rows = 0, pictures = 0;
+        std::atomic_bool listed = false;
         platform::Job job;
-        job.start([request, &rows](platform::JobContext& ctx) {
+        job.start([request, &rows, &pictures, &listed](platform::JobContext& ctx) {
             feeds::EpisodeSink sink;
             sink.row = [&rows](const feeds::EpisodeRow&) { ++rows; };
+            sink.listed = [&listed](const feeds::EpisodeResult&) { listed = true; };
+            sink.picture = [&pictures](int, const QImage&) { ++pictures; };
             feeds::loadEpisodes(
                 request, [&ctx] { return ctx.cancelled(); }, {}, sink);
         });
         // Several asked at once: one after another, the first would hold the rest for its minute.
         QTRY_VERIFY_WITH_TIMEOUT(server.requestCount(QStringLiteral("/pic")) >= 4, 20000);
-        QCOMPARE(rows.load(), 0); // the first row waits for its thumbnail
+        QTRY_VERIFY_WITH_TIMEOUT(listed, 20000); // the rows wait for no picture
+        QCOMPARE(rows.load(), 12);
         job.kill();
         QVERIFY(job.wait(20000));
-        QCOMPARE(rows.load(), 0);
+        QCOMPARE(pictures.load(), 0);
     }
 
-    // Pictures that came before their rows (behind a slow first one) wait as thumbnails: held whole,
-    // a listing of large pictures behind a slow one would take gigabytes. Both roads of a listing.
-    void picturesWaitingForTheirRowsTakeLittleMemory_data()
+    // Large pictures come out of their decoder as thumbnails, and only thumbnails wait to be shown
+    // (behind a slow first one): held whole, such a listing would take gigabytes. Both roads of a
+    // listing.
+    void largePicturesTakeLittleMemory_data()
     {
         QTest::addColumn<bool>("picturesFirst");
         QTest::newRow("rows") << false;
-        QTest::newRow("every picture first") << true;
+        QTest::newRow("every picture asked") << true;
     }
-    void picturesWaitingForTheirRowsTakeLittleMemory()
+    void largePicturesTakeLittleMemory()
     {
         QFETCH(bool, picturesFirst);
         if (const char* why = PeakMemory::unmeasurable())
@@ -297,17 +340,13 @@ private slots:
         server.route(QStringLiteral("/page"), 200, page);
         feeds::EpisodeRequest request;
         request.feed = listSource(server.url(QStringLiteral("/page")));
-        request.picturesFirst = picturesFirst;
-        int withPicture = 0;
-        feeds::EpisodeSink sink;
-        sink.row = [&](const feeds::EpisodeRow& row) {
-            withPicture += row.thumbnail.size() == QSize(90, 90) && row.thumbnail.pixelColor(0, 0) == QColor(Qt::blue);
-        };
+        request.everyPicture = picturesFirst;
+        ShownListing listing;
         const PeakMemory peak;
         QVERIFY(peak.started());
-        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, listing.sink()).complete);
         const qint64 grewKb = peak.grewKb();
-        QCOMPARE(withPicture, kLarge + 1);
+        QCOMPARE(listing.showing(QSize(90, 90), Qt::blue), kLarge + 1);
         // Whole, the pictures would take 24 x 16 MB; one at a time is decoded.
         QVERIFY2(grewKb < 128 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
@@ -366,6 +405,9 @@ private slots:
         sink.row = [&](const feeds::EpisodeRow& row) {
             ++rows;
             withPicture += row.thumbnail.size() == QSize(90, 90) && row.thumbnail.pixelColor(0, 0) == QColor(Qt::blue);
+        };
+        sink.picture = [&](int, const QImage& p) { // one that came after its row
+            withPicture += p.size() == QSize(90, 90) && p.pixelColor(0, 0) == QColor(Qt::blue);
         };
         const PeakMemory peak;
         QVERIFY(peak.started());
@@ -466,6 +508,7 @@ private slots:
             ++rows;
             photos += row.thumbnail.size() == QSize(120, 80);
         };
+        sink.picture = [&](int, const QImage& p) { photos += p.size() == QSize(120, 80); }; // after its row
         QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
         QCOMPARE(rows, item);
         QCOMPARE(photos, 2 * kPhotosEach);
@@ -473,19 +516,21 @@ private slots:
 
     // Bodies that wait for their decode are bounded by their listing: hosts that send many large
     // photos at once, faster than they can be decoded, make the listing wait (its pictures'
-    // clocks standing), not hold them all; and the listing ends.
+    // clocks standing), not hold them all, and lose none of them; and the listing ends.
     void bodiesWaitingForTheirDecodeAreBounded()
     {
         if (const char* why = PeakMemory::unmeasurable())
             QSKIP(why);
         const QByteArray photo = testsupport::photoJpeg(3000, 2000, 94, 2); // about 5.2 MB
         constexpr int kHosts = 10, kEach = 10;
-        std::vector<std::unique_ptr<FakeHttpServer>> hosts;
+        // Processes of their own, as real hosts are, so the listing's own load never slows them.
+        std::vector<std::unique_ptr<FakeHostProcess>> hosts;
         FakeHttpServer pageHost;
         QByteArray page;
         for (int h = 0, item = 0; h < kHosts; ++h) {
-            hosts.push_back(std::make_unique<FakeHttpServer>());
-            hosts.back()->route(QStringLiteral("/photo"), FakeResponse::streamedBody(photo));
+            hosts.push_back(std::make_unique<FakeHostProcess>(
+                testsupport::FakeRoutes{{QStringLiteral("/photo"), FakeResponse::streamedBody(photo)}}));
+            QVERIFY2(hosts.back()->started(), qPrintable(hosts.back()->error()));
             for (int i = 0; i < kEach; ++i, ++item)
                 page += listingRow(item, hosts.back()->url(QStringLiteral("/photo?n=%1").arg(i)));
         }
@@ -493,76 +538,143 @@ private slots:
         feeds::EpisodeRequest request;
         request.feed = listSource(pageHost.url(QStringLiteral("/page")));
         request.thumbnails.timeout = 3;
-        int rows = 0, photos = 0;
-        feeds::EpisodeSink sink;
-        sink.row = [&](const feeds::EpisodeRow& row) {
-            ++rows;
-            photos += row.thumbnail.size() == QSize(120, 80);
-        };
+        ShownListing listing;
         const PeakMemory peak;
         QVERIFY(peak.started());
-        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, listing.sink()).complete);
         const qint64 grewKb = peak.grewKb();
-        QCOMPARE(rows, kHosts * kEach);
-        QVERIFY(photos > 0);
+        QCOMPARE(listing.rows.size(), kHosts * kEach);
+        // A photo kept waiting by the closed gate is late, never lost: its clock stood meanwhile.
+        QCOMPARE(listing.showing(QSize(120, 80)), kHosts * kEach);
         // 48 MB waiting for their decode (and what pictures already given their room finish with
-        // as the gate closes: at most the 48 MB of the bytes pictures share), those 48 MB, 256 KB
-        // of each picture under way, and the fake hosts' own: 215-235 MB measured. Held whole, the
-        // 520 MB of photos grew it by 490-505 MB.
+        // as the gate closes: at most the 48 MB of the bytes pictures share), those 48 MB and 256 KB
+        // of each picture under way: 180-195 MB measured (215-235 MB with the hosts on threads of
+        // the test). Held whole, the 520 MB of photos grew it by 490-505 MB.
         QVERIFY2(grewKb < 300 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 
+    // A listing's rows come as its page is read, whatever its pictures cost to decode: pictures
+    // whose decode runs to a helper's cap (GIFs whose codes take minutes to follow, progressive
+    // JPEGs in very many scans) hold none of the rows after them, and the listing ends before any
+    // of them could have reached its cap, however many there are (held by them, it would end after
+    // half their number of caps). Each such row wears the type icon; the answering pictures after
+    // them come each into its own row, and the dear ones end at their caps.
+    void dearDecodesHoldNoRows_data()
+    {
+        QTest::addColumn<int>("dear");
+        QTest::addColumn<bool>("everyPicture");
+        QTest::newRow("6 dear pictures") << 6 << false;
+        QTest::newRow("24 dear pictures") << 24 << false;
+        QTest::newRow("6 dear pictures, every picture asked") << 6 << true;
+    }
+    void dearDecodesHoldNoRows()
+    {
+        QFETCH(int, dear);
+        QFETCH(bool, everyPicture);
+        const QList<QByteArray> dearOnes = {testsupport::gifOfRepeatedStrings(1 << 20),
+                                            testsupport::jpegOfManyScans(2200000)};
+        const QList<QColor> colours = {Qt::blue, Qt::green};
+        // The pictures' host is a process of its own, as real hosts are: the decodes' load never
+        // slows it.
+        testsupport::FakeRoutes routes;
+        for (int i = 0; i < dear + colours.size(); ++i)
+            routes.append({QStringLiteral("/pic?n=%1").arg(i),
+                           i < dear ? FakeResponse(200, dearOnes.at(i % 2))
+                                    : FakeResponse(200, testsupport::pngBytes(16, 16, colours.at(i - dear)))});
+        const FakeHostProcess host(routes);
+        QVERIFY2(host.started(), qPrintable(host.error()));
+        FakeHttpServer pageHost;
+        QByteArray page;
+        for (int i = 0; i < dear + colours.size(); ++i)
+            page += listingRow(i, host.url(QStringLiteral("/pic?n=%1").arg(i)));
+        pageHost.route(QStringLiteral("/page"), 200, page);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(pageHost.url(QStringLiteral("/page")));
+        request.everyPicture = everyPicture;
+        request.thumbnails.typeIcon = redIcon();
+        ShownListing listing;
+        const feeds::EpisodeResult r = feeds::loadEpisodes(request, {}, {}, listing.sink());
+        QVERIFY(r.complete);
+        QVERIFY2(listing.faults.isEmpty(), qPrintable(listing.faults.join(QLatin1String("; "))));
+        QCOMPARE(listing.rowsWhenListed, dear + colours.size());
+        const qint64 capMs = modUsefulFunctions::decoderCaps().cpuSeconds * 1000;
+        QVERIFY2(listing.listedAfterMs >= 0 && listing.listedAfterMs < capMs,
+                 qPrintable(QStringLiteral("listed after %1 ms").arg(listing.listedAfterMs)));
+        for (int i = 0; i < dear + colours.size(); ++i) {
+            const QColor own = i < dear ? QColor(Qt::red) : colours.at(i - dear);
+            QCOMPARE(listing.shown.value(i).pixelColor(8, 8), own);
+            QCOMPARE(r.feed.imageAt(i).pixelColor(8, 8), own); // the item's entry too
+        }
+    }
+
     // One channel's pictures never hold another's: a listing whose pictures cost their decoder
-    // minutes is replaced 3 s on by a listing of another channel, whose pictures are on another
-    // host. The first ends at once, its decodes with it (their helpers ended), and the second lists
-    // all its pictures within a few seconds, as if the first had never been.
+    // minutes has ended (its rows shown) and is decoding them when a listing of another channel,
+    // whose pictures are on another host, replaces it. Its decodes end at once (their helpers
+    // ended), and the second lists all its pictures within a few seconds, as if the first had
+    // never been.
     void aReplacedListingsDecodesEndAtOnce()
     {
-        FakeHttpServer dearHost, host;
-        QByteArray dearPage;
+        // The pictures' hosts are processes of their own, as real hosts are.
         const QList<QByteArray> dear = {testsupport::gifOfRepeatedStrings(4 << 20),
                                         testsupport::jpegOfManyScans(2200000)};
-        for (int i = 0; i < 6; ++i) {
-            dearHost.route(QStringLiteral("/dear%1").arg(i), 200, dear.at(i % 2));
+        testsupport::FakeRoutes dearRoutes;
+        for (int i = 0; i < 6; ++i)
+            dearRoutes.append({QStringLiteral("/dear%1").arg(i), FakeResponse(200, dear.at(i % 2))});
+        const FakeHostProcess dearHost(dearRoutes);
+        const FakeHostProcess host(
+            {{QStringLiteral("/pic"), FakeResponse(200, testsupport::pngBytes(160, 120, Qt::blue))}});
+        for (const FakeHostProcess* h : {&dearHost, &host})
+            QVERIFY2(h->started(), qPrintable(h->error()));
+        FakeHttpServer pages;
+        QByteArray dearPage, page;
+        for (int i = 0; i < 6; ++i)
             dearPage += QStringLiteral("<n>Dear %1</n><u>/%1</u><i>%2</i>")
                             .arg(i)
                             .arg(dearHost.url(QStringLiteral("/dear%1").arg(i)))
                             .toUtf8();
-        }
-        dearHost.route(QStringLiteral("/page"), 200, dearPage);
-        listWithPictures(host, 8, FakeResponse(200, testsupport::pngBytes(160, 120, Qt::blue)));
+        for (int i = 0; i < 8; ++i)
+            page += listingRow(i, host.url(QStringLiteral("/pic?n=%1").arg(i)));
+        pages.route(QStringLiteral("/dear"), 200, dearPage);
+        pages.route(QStringLiteral("/page"), 200, page);
 
         platform::Job job;
         int rows = 0, withPicture = 0;
         bool complete = false;
+        bool listed = false;
         auto list = [&](const QString& address) {
             feeds::EpisodeRequest request;
             request.feed = listSource(address);
             request.thumbnails.timeout = 3;
-            job.start([request, &rows, &withPicture, &complete](platform::JobContext& ctx) {
+            job.start([request, &rows, &withPicture, &complete, &listed](platform::JobContext& ctx) {
+                const auto blue = [](const QImage& p) {
+                    return p.size() == QSize(120, 90) && p.pixelColor(60, 45) == QColor(Qt::blue);
+                };
                 feeds::EpisodeSink sink;
-                sink.row = [&ctx, &rows, &withPicture](const feeds::EpisodeRow& row) {
-                    const bool blue =
-                        row.thumbnail.size() == QSize(120, 90) && row.thumbnail.pixelColor(60, 45) == QColor(Qt::blue);
-                    ctx.post([&rows, &withPicture, blue] {
+                sink.row = [&ctx, &rows, &withPicture, blue](const feeds::EpisodeRow& row) {
+                    ctx.post([&rows, &withPicture, shown = blue(row.thumbnail)] {
                         ++rows;
-                        withPicture += blue;
+                        withPicture += shown;
                     });
                 };
+                sink.picture = [&ctx, &withPicture, blue](int, const QImage& picture) {
+                    ctx.post([&withPicture, shown = blue(picture)] { withPicture += shown; });
+                };
+                sink.listed = [&ctx, &listed](const feeds::EpisodeResult&) { ctx.post([&listed] { listed = true; }); };
                 const feeds::EpisodeResult r = feeds::loadEpisodes(
                     request, [&ctx] { return ctx.cancelled(); }, {}, sink);
                 ctx.post([&complete, r] { complete = r.complete; });
             });
         };
-        list(dearHost.url(QStringLiteral("/page")));
-        QTest::qWait(3000); // the dear pictures are being decoded now
+        list(pages.url(QStringLiteral("/dear")));
+        // The first listing has ended, its rows all shown, and its dear pictures are being decoded.
+        QTRY_VERIFY_WITH_TIMEOUT(listed && modUsefulFunctions::pictureDecoderFigures().busy > 0, 20000);
         const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
-        QVERIFY(before.busy > 0);
+        QCOMPARE(rows, 6);
         rows = withPicture = 0;
         complete = false;
         QElapsedTimer took;
         took.start();
-        list(host.url(QStringLiteral("/page"))); // the other channel: the first listing is killed
+        list(pages.url(QStringLiteral("/page"))); // the other channel: the first listing is killed
         // Its decodes end at once with their helpers, not when a cap ends them.
         QTRY_VERIFY_WITH_TIMEOUT(modUsefulFunctions::pictureDecoderFigures().stopped > before.stopped, 1000);
         QTRY_VERIFY_WITH_TIMEOUT(complete, 20000);

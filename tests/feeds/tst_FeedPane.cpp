@@ -1,4 +1,5 @@
 #include "FeedPaneFixture.h"
+#include "TestPictures.h"
 #include "TestRegistry.h"
 
 #include "app/modTessaly.h"
@@ -6,7 +7,6 @@
 #include "localization/modLanguages.h"
 #include "mainwindow/frmMain.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,44 +139,90 @@ private slots:
         }
     }
 
-    void rowsArriveAsTheirPicturesDo()
+    // Rows come as the page is read and the listing ends without waiting for their pictures, on
+    // both roads (the synchronous one hands control back then): a row whose picture is on its way
+    // wears the type icon, and the picture, when it comes, goes into that row and into the item's
+    // entry of the listed source. A picture of a listing that was replaced changes nothing.
+    void rowsComeBeforeTheirPictures_data()
     {
+        QTest::addColumn<bool>("synchronous");
+        QTest::newRow("listing") << false;
+        QTest::newRow("synchronous listing") << true;
+    }
+    void rowsComeBeforeTheirPictures()
+    {
+        QFETCH(bool, synchronous);
         Fixture f;
-        QImage picture(160, 120, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        // The pictures are fetched side by side: the first comes soon, the later ones a while after.
-        f.server.route(QStringLiteral("/pic.png"), FakeResponse::delayed(100, png).header("Content-Type", "image/png"));
-        f.server.route(QStringLiteral("/late.png"),
-                       FakeResponse::delayed(1500, png).header("Content-Type", "image/png"));
-        const QString pic = f.server.url(QStringLiteral("/pic.png"));
-        const QString late = f.server.url(QStringLiteral("/late.png"));
-        f.server.route(QStringLiteral("/page"), 200,
-                       QStringLiteral("<n>A</n><n>B</n><n>C</n><u>/a</u><u>/b</u><u>/c</u><i>%1</i><i>%2</i><i>%2</i>")
-                           .arg(pic, late)
-                           .toUtf8());
-        f.selectChannel();
-        // The first row shows while the later pictures are still on their way.
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->lstCamShowsModel->rowCount() >= 1, 10000);
-        QCOMPARE(f.w->lstCamShowsModel->rowCount(), 1);
-        QVERIFY(!f.idle());
-        QCOMPARE(f.w->lstCamShowsModel->rowAt(0)->thumbnail.size(), QSize(120, 90));
-        QCOMPARE(f.w->objCurrentFeed, f.w->objCurrentCam->feedAt(0));
-        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
-        QCOMPARE(f.names(), (QStringList{"A", "B", "C"}));
-        QCOMPARE(f.w->objCurrentFeed->Images.size(), 3);
-        QCOMPARE(f.w->objCurrentFeed->Images.at(2).size(), QSize(120, 90));
+        // Item 1 has no name, so no row: rows and items stand apart. Each picture has a colour of
+        // its own; the first comes at once, the others a while after the listing's end.
+        const QList<QColor> colours = {Qt::darkCyan, Qt::magenta, Qt::blue, Qt::green};
+        for (int i = 0; i < colours.size(); ++i) {
+            const QByteArray png = testsupport::pngBytes(160, 120, colours.at(i));
+            f.server.route(QStringLiteral("/pic%1.png").arg(i),
+                           FakeResponse::delayed(i == 0 ? 0 : 1500, png).header("Content-Type", "image/png"));
+        }
+        const auto listWith = [&](const QString& firstPicture) {
+            f.server.route(QStringLiteral("/page"), 200,
+                           QStringLiteral("<n>A</n><n> </n><n>B</n><n>C</n><u>/a</u><u>/x</u><u>/b</u><u>/c</u>"
+                                          "<i>%1</i><i>%2</i><i>%3</i><i>%4</i>")
+                               .arg(f.server.url(firstPicture), f.server.url(QStringLiteral("/pic1.png")),
+                                    f.server.url(QStringLiteral("/pic2.png")),
+                                    f.server.url(QStringLiteral("/pic3.png")))
+                               .toUtf8());
+            if (!synchronous) {
+                f.selectChannel();
+                QTRY_COMPARE_WITH_TIMEOUT(f.w->txtStatus->text(), QStringLiteral("Loaded 3 Videos"), 10000);
+                return;
+            }
+            auto cam = std::make_shared<clsVideo>();
+            cam->id = 7;
+            cam->Name = QStringLiteral("Chan");
+            cam->Type = QStringLiteral("Video");
+            f.w->objCurrentCam = cam;
+            QVERIFY(f.w->PopulateFeeds(cam));
+            f.w->displayFeedSources(cam);
+            f.w->mFeedi = 0;
+            f.w->loadFeedNoThread();
+            QCOMPARE(f.w->txtStatus->text(), QStringLiteral("Loaded 3 Videos"));
+        };
+        const auto thumbnail = [&](int row) { return f.w->lstCamShowsModel->rowAt(row)->thumbnail; };
+        const auto colourOf = [](const QImage& picture) { return picture.pixelColor(60, 45); };
+        const QImage typeIcon = f.w->typeIcon(QStringLiteral("Video"));
+        QVERIFY(!typeIcon.isNull());
 
-        // A newer listing drops whatever the older one still had to show.
-        f.selectChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->lstCamShowsModel->rowCount() >= 1, 10000);
+        listWith(QStringLiteral("/pic0.png"));
+        QCOMPARE(f.names(), (QStringList{"A", "B", "C"}));
+        QVERIFY(f.w->pbLoading->isHidden());
+        QVERIFY(!f.idle()); // the late pictures are still on their way
+        QCOMPARE(thumbnail(2), typeIcon);
+        const clsFeedPtr listed = f.w->objCurrentCam->feedAt(0);
+        QCOMPARE(f.w->objCurrentFeed, listed);
+        QVERIFY(listed->Images.at(3).isNull()); // the row's stand-in is not the item's picture
+        QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
+        const QList<int> items = {0, 2, 3};
+        for (int row = 0; row < items.size(); ++row) {
+            QCOMPARE(colourOf(thumbnail(row)), colours.at(items.at(row)));
+            QCOMPARE(listed->Images.at(items.at(row)), thumbnail(row));
+        }
+        // The synchronous road asks every item's picture, with a row or not.
+        if (synchronous)
+            QCOMPARE(colourOf(listed->Images.at(1)), colours.at(1));
+        else
+            QVERIFY(listed->Images.at(1).isNull());
+        QCOMPARE(f.w->txtStatus->text(), QStringLiteral("Loaded 3 Videos"));
+
+        // A newer listing drops whatever the older one still had to show: the other source's one
+        // row is item 0 too.
+        listWith(QStringLiteral("/pic1.png"));
+        const clsFeedPtr replaced = f.w->objCurrentCam->feedAt(0);
+        QCOMPARE(thumbnail(0), typeIcon);
         f.w->lstSource->setCurrentItem(f.w->lstSource->topLevelItem(1));
         QTRY_VERIFY_WITH_TIMEOUT(f.idle(), 10000);
-        QTest::qWait(500);
+        QTest::qWait(2000); // the late pictures of the replaced listing have come and gone
         QCOMPARE(f.names(), QStringList{QStringLiteral("Chan")});
+        QCOMPARE(thumbnail(0), typeIcon);
+        // What was not shown stays to be asked again when that source is listed again.
+        QVERIFY(replaced->Images.at(0).isNull());
     }
 
     void channelWithoutSourcesEndsTheRunningLoad()

@@ -36,7 +36,9 @@ private slots:
         m_folder = new testsupport::TempProgramFolder;
         m_server = new FakeHttpServer;
         m_server->route("/a.png", 200, testsupport::pngBytes(4, 4, Qt::red), {{"Content-Type", "image/png"}});
-        m_server->route("/b.png", 200, testsupport::pngBytes(4, 4, Qt::blue), {{"Content-Type", "image/png"}});
+        // The second banner's picture is still on its way a while after its turn.
+        m_server->route("/b.png", testsupport::FakeResponse::delayed(1500, testsupport::pngBytes(4, 4, Qt::blue))
+                                      .header("Content-Type", "image/png"));
         m_banner = modHalvern::hvBanner;
         m_full = modHalvern::hvBannerFull;
         m_url = modHalvern::hvBannerURL;
@@ -98,6 +100,12 @@ private slots:
         QCOMPARE(modBanner::bannerIndex, 1);
         QCOMPARE(w->imgBanner->size(), QSize(478, 70));
         QCOMPARE(w->Frame1->y(), modBanner::iOrigTop + 80);
+        // Until its own picture comes the banner shows none: never the previous banner's beside
+        // this one's link.
+        QVERIFY(w->imgBanner->pixmap().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->imgBanner->pixmap().isNull(), 10000);
+        const QImage shown = w->imgBanner->pixmap().toImage();
+        QCOMPARE(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(Qt::blue));
         // A link that is not a web address is not handed to the desktop.
         modMainForm::handleBannerMousedown();
         QCOMPARE(dialogs.opened.size(), 1);
