@@ -602,6 +602,8 @@ frmPlayerWeb::frmPlayerWeb()
         m_pageStarted = false;
         m_settled = false;
         m_timeUp = false;
+        m_leftOpen = false;
+        m_lateCheck->stop();
         startPageClock();
         showWaiting(HTMLViewer1->requestedUrl());
         checkWhatShows(m_pageSerial);
@@ -610,6 +612,10 @@ frmPlayerWeb::frmPlayerWeb()
     m_pageClock = new QTimer(this);
     m_pageClock->setSingleShot(true);
     connect(m_pageClock, &QTimer::timeout, this, &frmPlayerWeb::pageTimedOut);
+    m_lateCheck = new QTimer(this);
+    m_lateCheck->setSingleShot(true);
+    m_lateCheck->setInterval(kMediaCheckMs);
+    connect(m_lateCheck, &QTimer::timeout, this, [this] { checkWhatShows(m_pageSerial); });
     // While the page's own box waits for the user, the page waits too (its scripts stand still):
     // the time the user takes to answer is not the page's.
     connect(HTMLViewer1, &HTMLViewer::PageDialogOpened, this, [this] {
@@ -681,6 +687,8 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_settled = false;
     m_failedOnce = false;
     m_timeUp = false;
+    m_leftOpen = false;
+    m_lateCheck->stop();
     m_embedHidesMedia = writesShadowRoot(html);
     forgetFrames();
     startPageClock();
@@ -835,6 +843,13 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         settle(true);
         return;
     }
+    // Left to the viewer at its bound: it counts once something of it plays, and nothing else of
+    // it is told any more.
+    if (m_leftOpen) {
+        if (!m_lateCheck->isActive())
+            m_lateCheck->start();
+        return;
+    }
     // A media element that has just been parsed shows "no source" for a moment, before it starts
     // loading its source: only a second "failed" in a row is an element that gave up.
     const bool failedBefore = m_failedOnce;
@@ -963,7 +978,7 @@ void frmPlayerWeb::pageTimedOut()
 
 void frmPlayerWeb::endOfTime()
 {
-    if (m_settled)
+    if (m_settled || m_leftOpen)
         return;
     // The play failed only on evidence: the last check saw something it asked for still with nothing
     // to show (no answer, or headers and then nothing, within its time), or given up (its own error,
@@ -973,7 +988,17 @@ void frmPlayerWeb::endOfTime()
     // HTML that writes a shadow root in its markup, whose silent video no script sees. The page is
     // the program's own, written from memory: its file's address would tell the user nothing.
     const bool failed = m_lastState == QLatin1String("wait") || m_lastState == QLatin1String("failed");
-    settle(false, failed && (m_movedOn || !m_embedHidesMedia) ? videoNotPlayed() : QString());
+    if (failed && (m_movedOn || !m_embedHidesMedia)) {
+        settle(false, videoNotPlayed());
+        return;
+    }
+    // Whatever of it plays later, while the window shows it, still counts it (once): the page stays
+    // followed, its waiting line gone and its clock stopped.
+    m_pageClock->stop();
+    m_statusLine->hide();
+    m_leftOpen = true;
+    m_lateCheck->start();
+    modTV::playLeftOpen(modTV::OpenedIn::Web, m_play);
 }
 
 void frmPlayerWeb::showWaiting(const QUrl& address)
@@ -1005,6 +1030,7 @@ void frmPlayerWeb::resizeEvent(QResizeEvent* event)
 void frmPlayerWeb::settle(bool opened, const QString& failure)
 {
     m_pageClock->stop();
+    m_lateCheck->stop();
     m_statusLine->hide();
     if (m_settled)
         return;
@@ -1041,6 +1067,7 @@ void frmPlayerWeb::closeEvent(QCloseEvent* event)
 {
     timLoad->stop();
     m_pageClock->stop();
+    m_lateCheck->stop();
     m_statusLine->hide();
     // Closed before its page came: nothing was watched.
     if (!m_settled) {

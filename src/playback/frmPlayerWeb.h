@@ -111,12 +111,17 @@ private:
     // next answer decides).
     bool m_settled = true;
     bool m_timeUp = false;
+    // The play's time is up and the program could not tell (nothing failed, nothing known to play):
+    // the window is the viewer's, nothing more is told, and the play counts once something of it
+    // plays while the window still shows it.
+    bool m_leftOpen = false;
     // The play the page shown belongs to (0: none): the one waiting when the page was handed over.
     // The window's own loads (the whole page instead of its media, the reload with escaped blanks)
     // stay with it.
     quint64 m_play = 0;
     bool m_ownLoad = false;
     QTimer* m_pageClock;  // a page (or its media) that does not come in its time
+    QTimer* m_lateCheck;  // the next look at a page left open at its bound
     int m_clockLeft = -1; // what it had left when the page's own box opened (-1: none open)
     QLabel* m_statusLine;
 };

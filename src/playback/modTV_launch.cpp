@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace modTV {
 namespace muf = modUsefulFunctions;
@@ -83,7 +84,7 @@ struct PendingPlay {
     QString feedId;
     QString feedName;
     QString userStore;           // the user's who asked for the play: a switch of user meanwhile keeps it
-    std::function<void()> ended; // told once the play has opened, failed or been called off
+    std::function<void()> ended; // told once the play has opened, failed, been called off or left open
 };
 std::optional<PendingPlay>& waitingPlay()
 {
@@ -326,6 +327,16 @@ void playFailed(OpenedIn player, quint64 play)
 {
     if (play != 0 && pendingPlay(player) == play)
         endPendingPlay(false);
+}
+
+void playLeftOpen(OpenedIn player, quint64 play)
+{
+    if (play == 0 || pendingPlay(player) != play)
+        return;
+    // The wait is over for whoever waits on it; the play itself stays pending, so its player's later
+    // word still counts it, unless a newer play or the player's close drops it first.
+    if (std::function<void()> ended = std::exchange(waitingPlay()->ended, nullptr))
+        ended();
 }
 
 QDeadlineTimer playDeadline(OpenedIn player)

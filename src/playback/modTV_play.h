@@ -34,8 +34,8 @@ void launchFeed(const clsFeedPtr& feed, QWidget* origin = nullptr);
 
 // Plays the source as Add Content's Test First tries it: like launchFeed, but reported to nobody
 // (the seen marker is still written once it opens). ended is called once the play has opened,
-// failed, or been called off (Escape, the player's close, the close of origin, a newer play), also
-// at once when nothing was opened for it.
+// failed, been called off (Escape, the player's close, the close of origin, a newer play) or been
+// left open to the viewer at its bound, also at once when nothing was opened for it.
 void testFeed(const clsFeedPtr& feed, QWidget* origin, std::function<void()> ended);
 
 // The longest a play may take, from launchFeed until its player shows it or the user is told why
@@ -57,6 +57,11 @@ void playFailed(OpenedIn player);
 quint64 pendingPlay(OpenedIn player);
 void playOpened(OpenedIn player, quint64 play);
 void playFailed(OpenedIn player, quint64 play);
+// The play's time is up and its player cannot tell whether it plays: its window stays with the
+// viewer, nothing is told, and whoever waits on the play (Test First) is told that the wait is over.
+// The play stays the player's: playOpened still counts it once something of it is known to play,
+// until playFailed (its window closed) or a newer play drops it.
+void playLeftOpen(OpenedIn player, quint64 play);
 // What is left of the play's time for the play that player was handed last and has not given its
 // word on yet; forever when there is none.
 QDeadlineTimer playDeadline(OpenedIn player);

@@ -85,7 +85,8 @@ private slots:
         QTest::addColumn<QString>("markup");
         // counted: counted once, nothing told, the window stays while it plays to its end; came:
         // counted at the bound as a page that came, nothing told; a message key: told at the bound;
-        // left: nothing counted, nothing told, the window left to the user.
+        // left: nothing counted, nothing told, the window left to the user; late: left so at the
+        // bound, then counted once when it plays (%late: a while after the bound).
         QTest::addColumn<QString>("outcome");
         const QString ended = "onended=\"document.title = 'ended'\"";
         const struct {
@@ -152,6 +153,12 @@ private slots:
             // A page the play went on to may play where the program cannot look.
             addRow(road, "navigates itself to a page without media", "<script>location.replace('%quiet');</script>",
                    "left");
+            // Left to the viewer at the bound, it still counts once it plays in its window.
+            addRow(road, "video made by script after the bound",
+                   "<p>soon</p><script>setTimeout(function () { var v = document.createElement('video'); "
+                   "v.src = '%media'; v.onended = function () { document.title = 'ended'; }; v.autoplay = true; "
+                   "document.body.appendChild(v); }, %late);</script>",
+                   "late");
             // A silent video in a shadow root written in the markup plays where no script of ours looks;
             // the standard's name of the template's attribute is taken as written that way too.
             addRow(road, "silent video in a shadow root of the markup",
@@ -198,20 +205,22 @@ private slots:
             html);
         server.route("/held.html", 200, "<html><body><p>a page</p><script src='/silent'></script></body></html>", html);
         server.route("/quiet.html", 200, "<html><body><p>a page without media</p></body></html>", html);
+        // A play that counts is never raced against its bound, however slow the machine; a play that
+        // is told or left reaches it. One that plays only after its bound asks for nothing before.
+        const bool counted = outcome == "counted";
+        const int bound = counted ? 600000 : outcome == "late" ? 6000 : 15000;
+        modTV::setPlayTimeout(bound);
+        frmPlayerWeb::setPageTimeout(bound);
         const QString page = QString(markup)
                                  .replace("%media", server.url("/clip.wav"))
                                  .replace("%player", server.url("/player.html"))
                                  .replace("%silent", server.url("/silent"))
                                  .replace("%quiet", server.url("/quiet.html"))
                                  .replace("%held", server.url("/held.html"))
-                                 .replace("%framed", server.url("/framed.html"));
+                                 .replace("%framed", server.url("/framed.html"))
+                                 .replace("%late", QString::number(bound + 2000));
         server.route("/episode", 200, "<html><head><title>Show</title></head><body>" + page.toUtf8() + "</body></html>",
                      html);
-        // A play that counts is never raced against its bound, however slow the machine; a play that
-        // is told or left reaches it.
-        const bool counted = outcome == "counted";
-        modTV::setPlayTimeout(counted ? 600000 : 15000);
-        frmPlayerWeb::setPageTimeout(counted ? 600000 : 15000);
 
         auto feed = makeFeed(false, true, page, "Chan", 5);
         feed->Embed = road == "embed" || road == "test";
@@ -257,11 +266,26 @@ private slots:
             QVERIFY(m_scene->dialogs.messages.isEmpty());
             return;
         }
-        if (outcome == "left") {
+        if (outcome == "left" || outcome == "late") {
             QVERIFY2(window, "the window closed though the program could not tell");
             QVERIFY(window->isVisible());
             QVERIFY(m_scene->dialogs.messages.isEmpty());
-        } else {
+        }
+        if (outcome == "late") {
+            // Nothing counted at the bound; once it plays in its window it counts, once, and nothing
+            // is told while it plays to its end.
+            QVERIFY(host.reports.isEmpty() && host.markers.isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Chan=1"}, 60000);
+            QCOMPARE(host.reports, road == "test" ? QStringList() : QStringList{reported});
+            QTRY_VERIFY_WITH_TIMEOUT(!window || playedToItsEnd(window->HTMLViewer1->page()), 60000);
+            QVERIFY2(window, "the window closed while its media played");
+            QVERIFY(m_scene->dialogs.messages.isEmpty());
+            QCOMPARE(host.markers, QStringList{"Chan=1"});
+            QCOMPARE(host.reports, road == "test" ? QStringList() : QStringList{reported});
+            QCOMPARE(ended, road == "test" ? 1 : 0);
+            return;
+        }
+        if (outcome != "left") {
             QTRY_COMPARE_WITH_TIMEOUT(m_scene->dialogs.messages.size(), 1, 20000);
             QVERIFY2(m_scene->dialogs.messages.first().text.startsWith(modLanguages::getCaption(outcome)),
                      qPrintable(m_scene->dialogs.messages.first().text));
