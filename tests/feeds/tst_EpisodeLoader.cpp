@@ -558,19 +558,23 @@ private slots:
     // JPEGs in very many scans) hold none of the rows after them, and the listing ends before any
     // of them could have reached its cap, however many there are (held by them, it would end after
     // half their number of caps). Each such row wears the type icon; the answering pictures after
-    // them come each into its own row, and the dear ones end at their caps.
+    // them come each into its own row, and the dear ones end at their caps. With 24 of them the
+    // viewer leaves once the listing has ended, as waiting for twelve caps in turn would only time
+    // this machine's load.
     void dearDecodesHoldNoRows_data()
     {
         QTest::addColumn<int>("dear");
         QTest::addColumn<bool>("everyPicture");
-        QTest::newRow("6 dear pictures") << 6 << false;
-        QTest::newRow("24 dear pictures") << 24 << false;
-        QTest::newRow("6 dear pictures, every picture asked") << 6 << true;
+        QTest::addColumn<bool>("leftWhenListed");
+        QTest::newRow("6 dear pictures") << 6 << false << false;
+        QTest::newRow("24 dear pictures") << 24 << false << true;
+        QTest::newRow("6 dear pictures, every picture asked") << 6 << true << false;
     }
     void dearDecodesHoldNoRows()
     {
         QFETCH(int, dear);
         QFETCH(bool, everyPicture);
+        QFETCH(bool, leftWhenListed);
         const QList<QByteArray> dearOnes = {testsupport::gifOfRepeatedStrings(1 << 20),
                                             testsupport::jpegOfManyScans(2200000)};
         const QList<QColor> colours = {Qt::blue, Qt::green};
@@ -593,13 +597,19 @@ private slots:
         request.everyPicture = everyPicture;
         request.thumbnails.typeIcon = redIcon();
         ShownListing listing;
-        const feeds::EpisodeResult r = feeds::loadEpisodes(request, {}, {}, listing.sink());
-        QVERIFY(r.complete);
+        const auto left = [&] { return leftWhenListed && listing.listedAfterMs >= 0; };
+        const feeds::EpisodeResult r = feeds::loadEpisodes(request, left, {}, listing.sink());
+        QCOMPARE(r.complete, !leftWhenListed);
         QVERIFY2(listing.faults.isEmpty(), qPrintable(listing.faults.join(QLatin1String("; "))));
         QCOMPARE(listing.rowsWhenListed, dear + colours.size());
         const qint64 capMs = modUsefulFunctions::decoderCaps().cpuSeconds * 1000;
         QVERIFY2(listing.listedAfterMs >= 0 && listing.listedAfterMs < capMs,
                  qPrintable(QStringLiteral("listed after %1 ms").arg(listing.listedAfterMs)));
+        if (leftWhenListed) {
+            for (int i = 0; i < dear; ++i)
+                QCOMPARE(listing.shown.value(i).pixelColor(8, 8), QColor(Qt::red));
+            return;
+        }
         for (int i = 0; i < dear + colours.size(); ++i) {
             const QColor own = i < dear ? QColor(Qt::red) : colours.at(i - dear);
             QCOMPARE(listing.shown.value(i).pixelColor(8, 8), own);

@@ -557,8 +557,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window || !status->isVisible(), 60000);
         QVERIFY2(window, closed);
         QVERIFY(m_scene->dialogs.messages.isEmpty());
+        // On a page by address the line goes as soon as its picture shows; the judgement that it
+        // moves may come a look later.
         if (outcome == "counted")
-            QCOMPARE(host.markers, QStringList{"Cam=1"});
+            QTRY_COMPARE_WITH_TIMEOUT(host.markers, QStringList{"Cam=1"}, 60000);
         else if (outcome == "came")
             QVERIFY2(host.markers.isEmpty(), "the waiting line stood until the bound");
         else if (outcome == "left")
