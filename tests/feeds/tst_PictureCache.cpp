@@ -671,7 +671,8 @@ private slots:
     }
 
     // The helpers run under their caps: no core file, their memory capped beyond what they hold
-    // once ready, their processor time capped beyond what they have used; and with nothing more
+    // once ready, their processor time capped beyond what they have used, and that cap's signal
+    // neither ignored nor blocked even where the program was started so; and with nothing more
     // than decoding needs: none of the program's environment but where its libraries are and how
     // its memory is kept, no new process, file descriptor or written byte of a file, no new
     // privileges, and the system-call filter.
@@ -679,7 +680,9 @@ private slots:
     {
         const QByteArray proxy = qgetenv("http_proxy");
         qputenv("http_proxy", "http://someone:secret@proxy.example:3128");
+        const auto xcpu = std::signal(SIGXCPU, SIG_IGN);
         const auto restore = qScopeGuard([&] {
+            std::signal(SIGXCPU, xcpu);
             if (proxy.isNull())
                 qunsetenv("http_proxy");
             else
@@ -724,6 +727,9 @@ private slots:
             QVERIFY2(
                 cpu >= caps.cpuSeconds && cpu <= used + caps.cpuSeconds + 1,
                 qPrintable(QStringLiteral("%1 s after %2 s").arg(QString::fromLatin1(soft("Max cpu time"))).arg(used)));
+            const quint64 xcpuBit = 1ULL << (SIGXCPU - 1);
+            for (const char* mask : {"SigIgn", "SigBlk"})
+                QVERIFY2(!(status(mask).toULongLong(nullptr, 16) & xcpuBit), mask);
             QCOMPARE(soft("Max processes"), QByteArray("0"));
 #ifndef __SANITIZE_ADDRESS__ // (the sanitizers' own reports and checks need these there)
             QCOMPARE(soft("Max file size"), QByteArray("0"));
