@@ -28,6 +28,7 @@
 #include <QtEndian>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using modUsefulFunctions::getPictureSource;
@@ -1194,7 +1195,8 @@ private slots:
     // pictures that each hold a part while they wait for more never wait on each other for good;
     // what comes back goes first to the host that holds least (not to whoever asked first); and
     // what stalled pictures hold gives way to one that waits, the one stalled longest first and no
-    // more of them than it needs, while one that resumed keeps what it holds.
+    // more of them than it needs, while one that resumed keeps what it holds. A picture's wait for
+    // them is never its host's time.
     void picturesWaitForTheBytesTheyShare()
     {
         using modUsefulFunctions::PictureShare;
@@ -1290,6 +1292,32 @@ private slots:
             QCOMPARE(released, QList<int>{2});
             aHeld[0].reset();
             QCOMPARE(photoWoken, 2);
+        }
+        QCOMPARE(PictureShare::heldInAll(), 0);
+
+        // A picture waiting for them, its host's bytes all sent and waiting with us (none left in
+        // the socket), waits three times its own time and still comes: the wait is ours, not the
+        // host's. The pictures holding them receive all along, so none gives way.
+        {
+            std::vector<std::unique_ptr<PictureShare>> receiving;
+            for (int i = 0; i < 3; ++i) {
+                receiving.push_back(share(QStringLiteral("a:80")));
+                QCOMPARE(receiving.back()->ask(PictureShare::kMost, [] {}), PictureShare::Asked::Granted);
+            }
+            const QByteArray picture(200 * 1024, 'p'); // its room grows past its first 256 KB with its last piece
+            FakeResponse untilClose;
+            untilClose.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + picture;
+            m_server->route(QStringLiteral("/waits"), untilClose);
+            modUsefulFunctions::FetchGroup group;
+            std::optional<modUsefulFunctions::FetchResult> got;
+            group.start(m_server->url(QStringLiteral("/waits")), 1,
+                        [&](const modUsefulFunctions::FetchResult& r) { got = r; });
+            QTest::qWait(3000);
+            QVERIFY2(!got, "it ended while it waited");
+            receiving.clear();
+            QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
+            QVERIFY(!got->timedOut);
+            QCOMPARE(got->body, picture);
         }
         QCOMPARE(PictureShare::heldInAll(), 0);
     }
