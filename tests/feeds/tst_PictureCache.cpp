@@ -542,10 +542,8 @@ private slots:
             for (int y = picture.height() / 4; y < picture.height() * 3 / 4; y += 3)
                 for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 3) {
                     const QColor shown = picture.pixelColor(x, y);
-                    QVERIFY2(qAbs(shown.red() - 128) < 40, qPrintable(QStringLiteral("%1 at %2, %3")
-                                                                          .arg(shown.name())
-                                                                          .arg(x)
-                                                                          .arg(y)));
+                    QVERIFY2(qAbs(shown.red() - 128) < 40,
+                             qPrintable(QStringLiteral("%1 at %2, %3").arg(shown.name()).arg(x).arg(y)));
                 }
             return;
         }
@@ -789,7 +787,8 @@ private slots:
     }
 
     // A helper cannot start a process or a program, open a file, make or write one, reach a
-    // socket or its program, lift its caps or outlive its program: each is refused.
+    // socket, the system's shared memory or its program, lift its caps or outlive its program: each
+    // is refused.
     void aHelperCanDoNothingButDecode()
     {
         QTemporaryDir folder;
@@ -805,8 +804,8 @@ private slots:
             tried << QString::fromUtf8(line.left(line.indexOf(':')));
         }
         QCOMPARE(tried, QStringList({"open a file", "make a file", "open a socket", "signal its program",
-                                     "lift its memory cap", "outlive its program", "start a process", "spawn a program",
-                                     "run a program"}));
+                                     "make shared memory", "change its program's priority", "lift its memory cap",
+                                     "outlive its program", "start a process", "spawn a program", "run a program"}));
         QVERIFY(QDir(folder.path()).isEmpty());
     }
 
