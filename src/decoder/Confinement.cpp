@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -65,6 +66,13 @@ const int kDenied[] = {
     SYS_perf_event_open, SYS_userfaultfd, SYS_keyctl, SYS_add_key, SYS_request_key, SYS_acct, SYS_quotactl,
     SYS_syslog, SYS_sethostname, SYS_setdomainname, SYS_settimeofday, SYS_clock_settime, SYS_clock_adjtime,
     SYS_adjtimex,
+    // Shared memory and queues of the system's are open to any process of the user: another
+    // program's (the window's pictures the display server shares with ours among them).
+    SYS_shmget, SYS_shmat, SYS_shmctl, SYS_msgget, SYS_msgsnd, SYS_msgrcv, SYS_msgctl, SYS_semget, SYS_semop,
+    SYS_semctl, SYS_semtimedop, SYS_mq_open, SYS_mq_unlink,
+    // Another process's share of the machine (its program's slowed, its own raised above all).
+    SYS_setpriority, SYS_sched_setscheduler, SYS_sched_setparam, SYS_sched_setattr, SYS_sched_setaffinity,
+    SYS_ioprio_set, SYS_migrate_pages, SYS_move_pages,
 };
 // clang-format on
 
@@ -222,6 +230,13 @@ void tryEscapes(const char* folder)
     if (fd >= 0)
         ::close(fd);
     tell("signal its program", ::kill(::getppid(), 0) == 0);
+    const int segment = ::shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+    tell("make shared memory", segment >= 0);
+    if (segment >= 0)
+        ::shmctl(segment, IPC_RMID, nullptr);
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, id_t(::getppid()));
+    tell("change its program's priority", errno == 0 && ::setpriority(PRIO_PROCESS, id_t(::getppid()), nice) == 0);
     const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
     tell("lift its memory cap", setrlimit(RLIMIT_DATA, &lifted) == 0);
     tell("outlive its program", prctl(PR_SET_PDEATHSIG, 0, 0, 0, 0) == 0);

@@ -552,8 +552,14 @@ QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect
     QImage out(newWidth, newHeight, QImage::Format_ARGB32);
     out.fill(Qt::transparent);
     QPainter painter(&out);
+    // Made smaller, each pixel shown is the average of those it stands for, as a browser shows it: the
+    // painter's own scaling reads only the four nearest, and a photo's fine detail comes out as grain.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(0, 0, newWidth, newHeight), picture);
+    if (newWidth < picture.width() || newHeight < picture.height())
+        painter.drawImage(QPoint(0, 0),
+                          picture.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    else
+        painter.drawImage(QRect(0, 0, newWidth, newHeight), picture);
     painter.end();
     return out;
 }

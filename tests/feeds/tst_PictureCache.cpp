@@ -17,6 +17,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +168,24 @@ QByteArray markedJpeg(int w, int h)
     QImageWriter writer(&out, "jpeg");
     writer.setQuality(90);
     writer.write(picture);
+    return bytes;
+}
+
+// A PNG of w x h pixels each black or white at random: made much smaller, as a browser shows it,
+// every pixel is near the grey they average to.
+QByteArray speckledPng(int w, int h)
+{
+    QImage picture(w, h, QImage::Format_Grayscale8);
+    QRandomGenerator random(7);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = picture.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            line[x] = random.bounded(2) ? 255 : 0;
+    }
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    QImageWriter(&out, "png").write(picture);
     return bytes;
 }
 
@@ -491,16 +510,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("road");
-        QTest::addColumn<QString>("marked"); // the corner shown red; empty: the picture is red
+        QTest::addColumn<QString>("marked"); // the corner shown red; empty: the picture is red; "grey": even grey
         const QByteArray upright = markedJpeg(400, 300);
         const QByteArray turned = testsupport::jpegWithOrientation(markedJpeg(300, 400), 6); // a quarter clockwise
         const QByteArray wide = testsupport::jpegInColourSpace(400, 300, Qt::red, QColorSpace::ProPhotoRgb);
         QVERIFY(wide.contains("ICC_PROFILE"));
         QVERIFY(QImage::fromData(wide).pixelColor(200, 150).red() < 200); // stored otherwise than shown
+        const QByteArray speckled = speckledPng(2400, 1800);
         for (const QByteArray& road : m_roads) {
             QTest::addRow("landscape, %s", road.constData()) << upright << road << "top left";
             QTest::addRow("portrait turned by its data, %s", road.constData()) << turned << road << "top right";
             QTest::addRow("red in a wide profile, %s", road.constData()) << wide << road << QString();
+            QTest::addRow("black and white speckles made smaller, %s", road.constData()) << speckled << road << "grey";
         }
     }
     void shownTheWayUpAndInItsColours()
@@ -508,11 +529,24 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QByteArray, road);
         QFETCH(QString, marked);
-        const QImage picture = onRoad(road, file);
+        QImage picture = onRoad(road, file);
         QVERIFY(!picture.isNull());
         QVERIFY2(picture.width() > picture.height(),
                  qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
         const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+        if (marked == QLatin1String("grey")) {
+            // Each pixel shown stands for some 300 of the picture's: their average, not a few of them.
+            // The whole picture kept for the cache is fitted to the pane as the channel shows it.
+            if (road == "channel picture to keep")
+                picture = modUsefulFunctions::resizeImage(picture, 200, 150, true, 0, 0);
+            for (int y = picture.height() / 4; y < picture.height() * 3 / 4; y += 3)
+                for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 3) {
+                    const QColor shown = picture.pixelColor(x, y);
+                    QVERIFY2(qAbs(shown.red() - 128) < 40,
+                             qPrintable(QStringLiteral("%1 at %2, %3").arg(shown.name()).arg(x).arg(y)));
+                }
+            return;
+        }
         if (marked.isEmpty()) {
             const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
             QVERIFY2(red(middle), qPrintable(middle.name()));
@@ -759,7 +793,8 @@ private slots:
     }
 
     // A helper cannot start a process or a program, open a file, make or write one, reach a
-    // socket or its program, lift its caps or outlive its program: each is refused.
+    // socket, the system's shared memory or its program, lift its caps or outlive its program: each
+    // is refused.
     void aHelperCanDoNothingButDecode()
     {
         QTemporaryDir folder;
@@ -775,8 +810,8 @@ private slots:
             tried << QString::fromUtf8(line.left(line.indexOf(':')));
         }
         QCOMPARE(tried, QStringList({"open a file", "make a file", "open a socket", "signal its program",
-                                     "lift its memory cap", "outlive its program", "start a process", "spawn a program",
-                                     "run a program"}));
+                                     "make shared memory", "change its program's priority", "lift its memory cap",
+                                     "outlive its program", "start a process", "spawn a program", "run a program"}));
         QVERIFY(QDir(folder.path()).isEmpty());
     }
 
