@@ -85,6 +85,10 @@ bool onWindowThread()
 struct Use {
     qint64 cpuMs = -1; // processor time of all its threads, those ended included; -1: gone
     qint64 ranNs = 0;  // time its threads ran or waited for a processor to run on
+    // A thread of it runs or waits for a processor now. The system adds a thread's wait to ranNs
+    // only once it runs again, so a helper kept from the processor for seconds on a crowded one
+    // would otherwise look as if it did nothing.
+    bool runnable = false;
 };
 
 // The first line of a small file of /proc, or nothing.
@@ -121,6 +125,10 @@ Use useOf(pid_t pid)
                     .split(' ');
             if (times.size() >= 2)
                 use.ranNs += times.at(0).toLongLong() + times.at(1).toLongLong();
+            const QByteArray state =
+                procLine(qPrintable(tasks + QLatin1Char('/') + QLatin1String(entry->d_name) + QLatin1String("/stat")));
+            const qsizetype named = state.lastIndexOf(')');
+            use.runnable = use.runnable || (named >= 0 && state.mid(named + 2, 1) == "R");
         }
         ::closedir(dir);
     }
@@ -222,7 +230,8 @@ public:
         const Use use = useOf(m_pid);
         if (m_startCpuMs >= 0 && use.cpuMs - m_startCpuMs > kCpuCapMs)
             return Step::OverCap;
-        const bool worked = m_moved || (use.cpuMs >= 0 && (use.cpuMs > m_last.cpuMs || use.ranNs > m_last.ranNs));
+        const bool worked =
+            m_moved || (use.cpuMs >= 0 && (use.runnable || use.cpuMs > m_last.cpuMs || use.ranNs > m_last.ranNs));
         m_moved = false;
         m_last = use;
         m_quietMs = worked ? 0 : m_quietMs + quiet;

@@ -419,9 +419,11 @@ private slots:
         } else if (ends == "processor cap") {
             QVERIFY2(picture.isNull(), qPrintable(figures));
             QVERIFY2(after.capped == before.capped + 1, qPrintable(figures));
-            // Its cap's processor time, give or take what the program reads it by.
+            // Its cap's processor time, give or take what the program reads it by. The system ends
+            // it by the ticks it was charged, which on a crowded processor may run a few hundred ms
+            // ahead of the time it really ran (what the program reads).
             const int cap = modUsefulFunctions::decoderCaps().cpuSeconds * 1000;
-            QVERIFY2(after.lastEndedCpuMs >= cap - 100 && after.lastEndedCpuMs <= cap + 2000, qPrintable(figures));
+            QVERIFY2(after.lastEndedCpuMs >= cap - 500 && after.lastEndedCpuMs <= cap + 2000, qPrintable(figures));
         } else if (ends == "stall") {
             QVERIFY2(picture.isNull(), qPrintable(figures));
             QVERIFY2(after.stalled == before.stalled + 1 && after.capped == before.capped, qPrintable(figures));
