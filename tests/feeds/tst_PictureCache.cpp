@@ -162,13 +162,7 @@ QByteArray markedJpeg(int w, int h)
     QImage picture(w, h, QImage::Format_RGB32);
     picture.fill(Qt::darkGray);
     QPainter(&picture).fillRect(0, 0, w / 5, h / 5, Qt::red);
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    QImageWriter writer(&out, "jpeg");
-    writer.setQuality(90);
-    writer.write(picture);
-    return bytes;
+    return testsupport::encodedPicture(picture, "jpeg", 90);
 }
 
 // A PNG of w x h pixels each black or white at random: made much smaller, as a browser shows it,
@@ -182,11 +176,7 @@ QByteArray speckledPng(int w, int h)
         for (int x = 0; x < w; ++x)
             line[x] = random.bounded(2) ? 255 : 0;
     }
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    QImageWriter(&out, "png").write(picture);
-    return bytes;
+    return testsupport::encodedPicture(picture, "png");
 }
 
 // Busy loops on one processor, which every thread of the given processes shares with them, as

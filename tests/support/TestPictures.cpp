@@ -14,15 +14,23 @@
 
 namespace testsupport {
 
+QByteArray encodedPicture(const QImage& picture, const char* format, int quality, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(picture);
+    return bytes;
+}
+
 QByteArray pngBytes(int w, int h, const QColor& colour)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return encodedPicture(image, "png");
 }
 
 namespace {
@@ -46,15 +54,7 @@ QImage photoImage(int w, int h, quint32 seed)
 
 QByteArray photoJpeg(int w, int h, int quality, quint32 seed, bool progressive)
 {
-    const QImage image = photoImage(w, h, seed);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.setProgressiveScanWrite(progressive);
-    writer.write(image);
-    return bytes;
+    return encodedPicture(photoImage(w, h, seed), "jpeg", quality, progressive);
 }
 
 QByteArray withJpegSize(QByteArray jpeg, const QSize& size)
@@ -455,13 +455,7 @@ QByteArray jpegInColourSpace(int w, int h, const QColor& colour, const QColorSpa
     picture.fill(colour);
     picture.setColorSpace(QColorSpace::SRgb);
     picture.convertToColorSpace(profile);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(95);
-    writer.write(picture);
-    return bytes;
+    return encodedPicture(picture, "jpeg", 95);
 }
 
 } // namespace testsupport

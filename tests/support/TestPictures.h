@@ -3,9 +3,14 @@
 #include <QByteArray>
 #include <QColor>
 #include <QColorSpace>
+#include <QImage>
 #include <QSize>
 
 namespace testsupport {
+
+// picture written in format ("png", "jpeg", ...), at quality where given (-1: the writer's own), and
+// progressively where asked (JPEG).
+QByteArray encodedPicture(const QImage& picture, const char* format, int quality = -1, bool progressive = false);
 
 // A PNG file of w x h pixels in one colour, for fake servers that hand out pictures.
 QByteArray pngBytes(int w, int h, const QColor& colour = Qt::blue);
