@@ -52,7 +52,8 @@ struct ApplyingUpdate {
     bool finish()
     {
         reply->release();
-        return channeldb::UpdateRunner::instance().waitForFinished(30000);
+        // What came is written in this machine's time; the run bounds its own waits for the service.
+        return channeldb::UpdateRunner::instance().waitForFinished(-1);
     }
 
     bool started = false;

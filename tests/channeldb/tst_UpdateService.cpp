@@ -91,7 +91,9 @@ class tst_UpdateService : public QObject {
         hooks.finished = [&result](const UpdateResult& r) { result = r; };
         if (!start(hooks))
             qFatal("update did not start");
-        if (!UpdateRunner::instance().waitForFinished(20000))
+        // The run bounds its own waits for the service; how long it takes to write what came is this
+        // machine's (a large reply under the sanitizers on a loaded machine takes tens of seconds).
+        if (!UpdateRunner::instance().waitForFinished(-1))
             qFatal("update did not finish");
         return result;
     }
