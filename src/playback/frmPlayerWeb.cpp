@@ -936,12 +936,13 @@ void frmPlayerWeb::pageTimedOut()
     }
     if (HTMLViewer1->showsLocalPage()) {
         // The last check may be half a second old: the page is asked once more, and its answer
-        // decides (or the last one, should it not answer within a check's time).
+        // decides (or the last one, should it not answer within a check's time). A page that has
+        // not answered yet at all (a busy machine) is judged by its first answer, however late.
         const quint64 serial = m_pageSerial;
         m_timeUp = true;
         checkWhatShows(serial);
         QTimer::singleShot(kMediaCheckMs, this, [this, serial] {
-            if (serial == m_pageSerial)
+            if (serial == m_pageSerial && !m_lastState.isEmpty())
                 endOfTime();
         });
         return;
