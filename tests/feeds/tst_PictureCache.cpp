@@ -298,7 +298,8 @@ QImage onRoadWithinBounds(const QByteArray& road, const QByteArray& file)
 } // namespace
 
 // The pictures of each road as a class of their own, so each stays well within its time on a
-// loaded machine: decodes that run to their caps take seconds each.
+// loaded machine: decodes that run to their caps take seconds each, and a class of two roads ran
+// past its time beside two other rounds of the suite.
 class PicturesOnRoads : public QObject {
     Q_OBJECT
     const QList<QByteArray> m_roads;
@@ -565,7 +566,13 @@ public:
 class tst_PicturesOfChannels : public PicturesOnRoads {
     Q_OBJECT
 public:
-    tst_PicturesOfChannels() : PicturesOnRoads({"channel picture", "channel picture to keep"}) {}
+    tst_PicturesOfChannels() : PicturesOnRoads({"channel picture"}) {}
+};
+
+class tst_PicturesOfChannelsToKeep : public PicturesOnRoads {
+    Q_OBJECT
+public:
+    tst_PicturesOfChannelsToKeep() : PicturesOnRoads({"channel picture to keep"}) {}
 };
 
 class tst_PicturesFromTheCache : public PicturesOnRoads {
@@ -1055,5 +1062,6 @@ private slots:
 CORVANE_TEST(tst_PictureCache)
 CORVANE_TEST(tst_PicturesOfListings)
 CORVANE_TEST(tst_PicturesOfChannels)
+CORVANE_TEST(tst_PicturesOfChannelsToKeep)
 CORVANE_TEST(tst_PicturesFromTheCache)
 #include "tst_PictureCache.moc"
