@@ -1304,16 +1304,32 @@ private slots:
                 receiving.push_back(share(QStringLiteral("a:80")));
                 QCOMPARE(receiving.back()->ask(PictureShare::kMost, [] {}), PictureShare::Asked::Granted);
             }
-            const QByteArray picture(200 * 1024, 'p'); // its room grows past its first 256 KB with its last piece
+            // Read in whole pieces, its room grows past its first 256 KB with its last piece. Read
+            // in smaller ones (its host, in this process, slowed by a busy machine) its room may
+            // hold it all before that, and it comes without waiting, whole and in its time: such a
+            // try shows nothing, and is made again.
+            const QByteArray picture(200 * 1024, 'p');
             FakeResponse untilClose;
             untilClose.raw = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + picture;
             m_server->route(QStringLiteral("/waits"), untilClose);
-            modUsefulFunctions::FetchGroup group;
+            std::unique_ptr<modUsefulFunctions::FetchGroup> group;
             std::optional<modUsefulFunctions::FetchResult> got;
-            group.start(m_server->url(QStringLiteral("/waits")), 1,
-                        [&](const modUsefulFunctions::FetchResult& r) { got = r; });
-            QTest::qWait(3000);
-            QVERIFY2(!got, "it ended while it waited");
+            bool waited = false;
+            for (int tries = 0; tries < 20 && !waited; ++tries) {
+                got.reset();
+                group = std::make_unique<modUsefulFunctions::FetchGroup>();
+                group->start(m_server->url(QStringLiteral("/waits")), 1,
+                             [&](const modUsefulFunctions::FetchResult& r) { got = r; });
+                waited = !QTest::qWaitFor([&] { return got.has_value(); }, 3000);
+                if (!waited)
+                    QVERIFY2(!got->timedOut && got->kind == modUsefulFunctions::FetchResult::Body &&
+                                 got->body == picture,
+                             qPrintable(QStringLiteral("it ended while it waited (%1, %2 of %3 bytes)")
+                                            .arg(got->timedOut ? "timed out" : "not timed out")
+                                            .arg(got->received)
+                                            .arg(picture.size())));
+            }
+            QVERIFY2(waited, "in twenty tries its last piece never needed the shared bytes");
             receiving.clear();
             QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 10000);
             QVERIFY(!got->timedOut);
