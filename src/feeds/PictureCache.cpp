@@ -108,11 +108,14 @@ void setThumbnail(clsFeed& feed, int i, const QImage& downloadedThumbnail, const
 // of that host back since it was asked, the host is silent: the rest of its pictures are asked at
 // once, each with its own time, so an answering one among them still shows and a silent host costs
 // about one more time-out however many pictures it holds. No picture is ever written off. A
-// listing holds at most kMostAtOnce connections in all, a quarter of the 1024 open files a process
-// usually may have, so a long silent listing never starves the program's files and sockets.
+// listing holds at most ThumbnailOptions::connections at once, shared between its hosts as the
+// bytes of pictures are: while another host has pictures to ask, a host holds at most its even
+// part of them (the connections by the hosts with pictures left), so a host that stalls, however
+// many pictures it has and however early in the listing, never keeps a free connection from one
+// that answers. The part never shrinks (hosts only ever finish), so the hosts below theirs always
+// find one free; only the last host with pictures to ask takes what the others leave.
 constexpr int kAtATime = 6;
 constexpr int kMostUnderWay = 24;
-constexpr int kMostAtOnce = 256;
 constexpr qint64 kQuietAfterMs = 500;
 // How often the pool looks at its clock: downloads grown quiet, a cancel, its owner's stop.
 constexpr int kLookEveryMs = 50;
@@ -179,10 +182,13 @@ struct ListingThumbnails::Downloads {
         QList<UnderWay> asked;    // its downloads under way
         qint64 lastAnswer = -1;   // when one of its downloads last came back within its time
         bool silent = false;      // one used its whole time with nothing of the host back meanwhile
+        bool toAsk() const { return next < waiting.size(); }
+        bool done() const { return !toAsk() && asked.isEmpty(); }
     };
 
     QList<Item> queue; // in item order
     int timeout = 3;
+    int connections = 256;
     qint64 quietAfterMs = kQuietAfterMs;
     const platform::JobContext* job = nullptr;
 
@@ -240,14 +246,24 @@ void ListingThumbnails::Downloads::decode()
 void ListingThumbnails::Downloads::run()
 {
     const platform::JobScope working(job); // a wait for the proxy password heeds the job's cancel
-    QHash<QString, Host> hosts;
-    QStringList order; // the hosts by their first item
-    for (qsizetype k = 0; k < queue.size(); ++k) {
-        const QString& name = queue.at(k).host;
-        if (!hosts.contains(name))
-            order << name;
-        hosts[name].waiting << k;
+    std::vector<Host> hosts;               // by their first item
+    std::vector<size_t> hostOfItem;        // item in queue -> its host
+    {
+        QHash<QString, size_t> byName;
+        for (qsizetype k = 0; k < queue.size(); ++k) {
+            const size_t h = byName.value(queue.at(k).host, hosts.size());
+            if (h == hosts.size()) {
+                byName.insert(queue.at(k).host, h);
+                hosts.emplace_back();
+            }
+            hosts[h].waiting << k;
+            hostOfItem.push_back(h);
+        }
     }
+    std::vector<size_t> toAsk(hosts.size()); // the hosts with pictures to ask, by their first item
+    for (size_t h = 0; h < hosts.size(); ++h)
+        toAsk[h] = h;
+    size_t hostsLeft = hosts.size(); // with pictures to ask or under way
     qsizetype left = queue.size();
     int underWay = 0;
     QElapsedTimer clock;
@@ -262,10 +278,12 @@ void ListingThumbnails::Downloads::run()
     std::function<void()> askWhatMayGo;
     auto onEnd = [&](qsizetype k, qint64 askedAt, const modUsefulFunctions::FetchResult& r) {
         const Item& item = queue.at(k);
-        Host& host = hosts[item.host];
+        Host& host = hosts[hostOfItem[size_t(k)]];
         const quint64 id = ids.take(k);
         host.asked.removeIf([id](const UnderWay& u) { return u.id == id; });
         --underWay;
+        if (host.done())
+            --hostsLeft;
         if (!r.timedOut)
             host.lastAnswer = clock.elapsed();
         else if (host.lastAnswer < askedAt)
@@ -291,6 +309,23 @@ void ListingThumbnails::Downloads::run()
         else
             askWhatMayGo();
     };
+    // Whether host may ask another picture now: its even part of the connections while another host
+    // has pictures to ask, and its pace unless it is silent.
+    auto mayAsk = [&](const Host& host, qint64 now) {
+        if (!host.toAsk() || underWay >= connections)
+            return false;
+        const qsizetype even = qMax<qsizetype>(1, connections / qsizetype(qMax<size_t>(1, hostsLeft)));
+        if (host.asked.size() >= even && toAsk.size() > 1)
+            return false;
+        if (host.silent)
+            return true;
+        // A download counts while it is new or its host is sending it: one whose host has sent
+        // nothing for a moment lets another go beside it.
+        const auto busy = std::count_if(host.asked.cbegin(), host.asked.cend(), [&](const UnderWay& u) {
+            return now - u.asked < quietAfterMs || (u.heardAt >= 0 && now - u.heardAt < quietAfterMs);
+        });
+        return busy < kAtATime && host.asked.size() < kMostUnderWay;
+    };
     askWhatMayGo = [&] {
         {
             QMutexLocker lock(&mutex);
@@ -298,33 +333,34 @@ void ListingThumbnails::Downloads::run()
                 return; // asked again by the clock once the decodes caught up
         }
         const qint64 now = clock.elapsed();
-        for (const QString& name : std::as_const(order)) {
-            Host& host = hosts[name];
-            // A download counts while it is new or its host is sending it: one whose host has sent
-            // nothing for a moment lets another go beside it.
-            for (UnderWay& u : host.asked) {
+        for (const size_t h : toAsk) {
+            for (UnderWay& u : hosts[h].asked) {
                 const qint64 heard = group.heard(u.id);
                 if (heard != u.heard) {
                     u.heard = heard;
                     u.heardAt = now;
                 }
             }
-            while (host.next < host.waiting.size() && underWay < kMostAtOnce) {
-                if (!host.silent) {
-                    const auto busy = std::count_if(host.asked.cbegin(), host.asked.cend(), [&](const UnderWay& u) {
-                        return now - u.asked < quietAfterMs || (u.heardAt >= 0 && now - u.heardAt < quietAfterMs);
-                    });
-                    if (busy >= kAtATime || host.asked.size() >= kMostUnderWay)
-                        break;
+        }
+        // The hosts that make progress are served before the silent ones, for when there are more
+        // hosts than connections.
+        for (const bool silent : {false, true}) {
+            for (const size_t h : toAsk) {
+                Host& host = hosts[h];
+                if (host.silent != silent)
+                    continue;
+                while (mayAsk(host, now)) {
+                    const qsizetype k = host.waiting.at(host.next++);
+                    ++underWay;
+                    const quint64 id =
+                        group.start(queue.at(k).address, timeout,
+                                    [&onEnd, k, now](const modUsefulFunctions::FetchResult& r) { onEnd(k, now, r); });
+                    ids.insert(k, id);
+                    host.asked << UnderWay{now, id, 0, -1};
                 }
-                const qsizetype k = host.waiting.at(host.next++);
-                ++underWay;
-                const quint64 id =
-                    group.start(queue.at(k).address, timeout,
-                                [&onEnd, k, now](const modUsefulFunctions::FetchResult& r) { onEnd(k, now, r); });
-                ids.insert(k, id);
-                host.asked << UnderWay{now, id, 0, -1};
             }
+            // A host with nothing left to ask no longer holds the others to their parts.
+            std::erase_if(toAsk, [&](size_t h) { return !hosts[h].toAsk(); });
         }
     };
 
@@ -369,6 +405,7 @@ ListingThumbnails::ListingThumbnails(clsFeed& feed, const QList<int>& items, con
     if (d.queue.isEmpty())
         return;
     d.timeout = qMax(1, options.timeout);
+    d.connections = qMax(1, options.connections);
     d.quietAfterMs = qMin<qint64>(kQuietAfterMs, qint64(d.timeout) * 1000 / 4);
     d.job = platform::currentJob();
     m_pool = QThread::create([downloads = m_downloads] { downloads->run(); });

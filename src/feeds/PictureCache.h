@@ -37,6 +37,10 @@ struct ThumbnailOptions {
     QImage typeIcon;       // the current channel type's toolbar icon; null for none
     // Seconds each picture download may take.
     int timeout = 3;
+    // The most connections a listing's downloads hold at once: a quarter of the 1024 open files a
+    // process usually may have, so a long silent listing never starves the program's files and
+    // sockets.
+    int connections = 256;
 };
 
 // The box a thumbnail is fitted into, keeping its proportions: a landscape picture 120 wide, any
@@ -56,9 +60,11 @@ void getFeedImages(clsFeed& feed, const ThumbnailOptions& options, const std::fu
 // its own time (options.timeout). A host has a few asked at a time, and one that has heard nothing
 // for a moment lets another start beside it; once a download of a host has used its whole time
 // with nothing of that host back meanwhile, the rest of the host's pictures are asked at once, each
-// with its own time. So every picture that its host answers within its time is shown, whatever
-// came before it, and a host that answers nothing costs a listing about two time-outs, not one per
-// item. Made and used on one thread; its end stops the pool and waits for it.
+// with its own time. The listing's connections are shared between its hosts: while another host
+// has pictures to ask, a host holds at most its even part of them. So every picture that its host
+// answers within its time is shown, whatever came before it and whatever other hosts hold back, and
+// a host that answers nothing costs a listing about two time-outs, not one per item. Made and used
+// on one thread; its end stops the pool and waits for it.
 class ListingThumbnails {
 public:
     // Starts the downloads that the empty Images entries of items need. feed must outlive this.

@@ -285,6 +285,94 @@ private slots:
         QCOMPARE(listing.showing(QSize(90, 90), Qt::blue), 128);
     }
 
+    // Hosts whose pictures stall, first in the listing and many times the listing's connections,
+    // hold no connection that a host which answers needs: its photos come while the stalling
+    // pictures are in their first time (taking every connection they could, the stalling hosts held
+    // the photos back until every stalling picture had ended). And no picture is lost: every
+    // stalling one ends in its own time, each asked once. The listing's connections are made few,
+    // so a few dozen pictures stand for thousands.
+    void stallingHostsHoldNoConnectionAnotherNeeds_data()
+    {
+        QTest::addColumn<FakeResponse>("stalling");
+        QTest::addColumn<int>("stallingHosts");
+        FakeResponse inBody;
+        inBody.raw =
+            "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: 100000\r\n\r\n" + QByteArray(2000, 'x');
+        inBody.holdAfterRaw = true;
+        QTest::newRow("a silent host") << FakeResponse::silent() << 1;
+        QTest::newRow("a host that stalls in its bodies") << inBody << 1;
+        QTest::newRow("three silent hosts") << FakeResponse::silent() << 3;
+    }
+    void stallingHostsHoldNoConnectionAnotherNeeds()
+    {
+        QFETCH(FakeResponse, stalling);
+        QFETCH(int, stallingHosts);
+        // Six connections for each host, and three times the connections' worth of stalling pictures.
+        const int connections = 6 * (stallingHosts + 1), stallingPictures = 3 * connections;
+        constexpr int kPhotos = 18;
+        std::vector<std::unique_ptr<FakeHttpServer>> stallers;
+        FakeHttpServer answering;
+        // Each photo keeps its connection a while, so the photos are still being asked once the
+        // stalling pictures have grown quiet, and after the first of them ended.
+        answering.route(QStringLiteral("/photo"), FakeResponse::delayed(700, testsupport::pngBytes(16, 16, Qt::blue)));
+        QByteArray page;
+        int item = 0;
+        for (int h = 0; h < stallingHosts; ++h) {
+            stallers.push_back(std::make_unique<FakeHttpServer>());
+            stallers.back()->route(QStringLiteral("/stall"), stalling);
+            for (int i = 0; i < stallingPictures / stallingHosts; ++i, ++item)
+                page += listingRow(item, stallers.back()->url(QStringLiteral("/stall?n=%1").arg(i)));
+        }
+        for (int i = 0; i < kPhotos; ++i, ++item)
+            page += listingRow(item, answering.url(QStringLiteral("/photo?n=%1").arg(i)));
+        FakeHttpServer pageHost;
+        pageHost.route(QStringLiteral("/page"), 200, page);
+        feeds::EpisodeRequest request;
+        request.feed = listSource(pageHost.url(QStringLiteral("/page")));
+        request.thumbnails.timeout = 2;
+        request.thumbnails.connections = connections;
+        request.thumbnails.typeIcon = redIcon();
+
+        // An item's picture is settled once its row shows it, or once it comes after its row.
+        QHash<int, QImage> settled;
+        int stallingBeforePhotos = -1; // the stalling pictures settled by the time the last photo was
+        auto settle = [&](int i, const QImage& picture) {
+            settled.insert(i, picture);
+            int stalled = 0, photos = 0;
+            for (auto it = settled.cbegin(); it != settled.cend(); ++it)
+                ++(it.key() < stallingPictures ? stalled : photos);
+            if (photos == kPhotos && stallingBeforePhotos < 0)
+                stallingBeforePhotos = stalled;
+        };
+        feeds::EpisodeSink sink;
+        sink.row = [&](const feeds::EpisodeRow& row) {
+            if (!row.pictureComing)
+                settle(row.item, row.thumbnail);
+        };
+        sink.picture = settle;
+        QVERIFY(feeds::loadEpisodes(request, {}, {}, sink).complete);
+
+        QCOMPARE(settled.size(), stallingPictures + kPhotos);
+        int icons = 0, photos = 0;
+        for (auto it = settled.cbegin(); it != settled.cend(); ++it) {
+            const bool icon = it.value().pixelColor(0, 0) == QColor(Qt::red);
+            const bool photo = it.value().size() == QSize(90, 90) && it.value().pixelColor(45, 45) == QColor(Qt::blue);
+            icons += it.key() < stallingPictures && icon;
+            photos += it.key() >= stallingPictures && photo;
+        }
+        QCOMPARE(icons, stallingPictures);
+        QCOMPARE(photos, kPhotos);
+        int asked = 0;
+        for (const auto& staller : stallers)
+            asked += staller->requestCount(QStringLiteral("/stall"));
+        QCOMPARE(asked, stallingPictures);
+        QCOMPARE(answering.requestCount(QStringLiteral("/photo")), kPhotos);
+        // The first of the stalling pictures, fewer than the connections, may have ended by then.
+        QVERIFY2(
+            stallingBeforePhotos < connections,
+            qPrintable(QStringLiteral("%1 stalling pictures ended before the photos came").arg(stallingBeforePhotos)));
+    }
+
     // Thumbnails asked for side by side still belong to their job: its cancel abandons them all.
     void killedLoadLetsGoOfItsThumbnails()
     {
