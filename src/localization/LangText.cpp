@@ -2,6 +2,7 @@
 
 #include "app/Resources.h"
 #include "app/modTessaly.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -126,10 +127,7 @@ QString languageFilePath(const QString& fileName)
 
 QString readUtf8File(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
+    return QString::fromUtf8(platform::readRegularFile(path).bytes);
 }
 
 platform::SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes)

@@ -44,7 +44,8 @@ QStringList splitLines(const QString& text);
 
 // The file name inside the program folder (created when missing); empty without one.
 QString languageFilePath(const QString& fileName);
-// Whole file decoded as UTF-8; empty when it cannot be read.
+// Whole file decoded as UTF-8; empty when it cannot be read (a FIFO or another special file in its
+// place is not opened).
 QString readUtf8File(const QString& path);
 // Writes bytes as the whole new content (written aside, then renamed into place); a failure keeps
 // the old file.
