@@ -6,10 +6,13 @@
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
 #include "channeldb/TVDatabases.h"
+#include "platform/Job.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QTest>
+#include <QThread>
 #include <memory>
 
 namespace {
@@ -112,6 +115,28 @@ private slots:
             QVERIFY2(texts.first().contains(QLatin1Char('/') + told + QLatin1Char('"')), qPrintable(texts.first()));
         QCOMPARE(quits.count, 0);
         road::closeAll(); // before the watch goes: the main window's loaders are over
+    }
+
+    // A test's program folder is removed only once no work runs in it any more (the main window's
+    // loaders when a test ends with the window open): a loader left running would make its stores
+    // again in a folder nobody removes.
+    void aTestsFolderOutlivesTheWorkInIt()
+    {
+        platform::Job job;
+        {
+            testsupport::TempProgramFolder folder;
+            const QString program = folder.programFolder();
+            job.start([program](platform::JobContext& ctx) {
+                while (!ctx.cancelled()) {
+                    QDir().mkpath(program);
+                    QThread::msleep(1);
+                }
+            });
+        }
+        const bool over = job.wait(0);
+        job.kill();
+        job.wait();
+        QVERIFY(over);
     }
 };
 
