@@ -67,6 +67,9 @@ std::optional<std::pair<int, int>> fileVersion(const QString& fileText);
 // A whole language file: starts with "<?xml" after trimming, holds at least one group, closes
 // every group before the next opens and ends with the last group's closing tag.
 bool isCompleteLanguageFile(const QString& text);
+// A language file's text (current) is kept over the bundle copy: it is a complete language file
+// whose version is the same as the bundle's or newer.
+bool keepsOverBundle(const QString& current, const QByteArray& bundle);
 // Seeds a language file from a bundle text: written when the file is missing, is not a complete
 // language file, or has a lower file version than the bundle copy. A file downloaded with the
 // same or a newer version is kept. Fails when a needed write failed.
