@@ -1,8 +1,9 @@
 #include "Resources.h"
 
+#include "platform/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <memory>
@@ -91,7 +92,8 @@ const QPixmap& KeptPicture::get()
     if (m_picture.isNull()) {
         QPixmap loaded;
         for (const QString& path : candidatesOf(m_fileName)) {
-            if (QFile::exists(path) && loaded.load(path))
+            const platform::FileRead file = platform::readRegularFile(path);
+            if (file && loaded.loadFromData(file.bytes))
                 break;
         }
         if (!loaded.isNull() && m_mask)
@@ -110,9 +112,8 @@ QByteArray KeptText::get()
         // Marked first: a read that fails is not tried again in this run.
         m_read = true;
         for (const QString& path : candidatesOf(m_fileName)) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly)) {
-                m_text = file.readAll();
+            if (platform::FileRead file = platform::readRegularFile(path)) {
+                m_text = std::move(file.bytes);
                 break;
             }
         }

@@ -2,6 +2,7 @@
 
 #include "app/Resources.h"
 #include "app/modTessaly.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -126,10 +127,7 @@ QString languageFilePath(const QString& fileName)
 
 QString readUtf8File(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
+    return QString::fromUtf8(platform::readRegularFile(path).bytes);
 }
 
 platform::SaveResult writeFileAtomically(const QString& path, const QByteArray& bytes)
@@ -201,19 +199,21 @@ bool isCompleteLanguageFile(const QString& text)
     return t.endsWith(kGroupClose, Qt::CaseInsensitive);
 }
 
+bool keepsOverBundle(const QString& current, const QByteArray& bundle)
+{
+    if (!isCompleteLanguageFile(current))
+        return false;
+    const auto have = fileVersion(current);
+    const auto offered = fileVersion(QString::fromUtf8(bundle));
+    return have && (!offered || *offered <= *have);
+}
+
 platform::SaveResult seedFromBundle(const QString& path, const QByteArray& bundle)
 {
-    if (QFile::exists(path)) {
-        const QString current = readUtf8File(path);
-        if (isCompleteLanguageFile(current)) {
-            const auto have = fileVersion(current);
-            const auto offered = fileVersion(QString::fromUtf8(bundle));
-            if (have && (!offered || *offered <= *have)) {
-                platform::SaveResult kept;
-                kept.ok = true;
-                return kept;
-            }
-        }
+    if (QFile::exists(path) && keepsOverBundle(readUtf8File(path), bundle)) {
+        platform::SaveResult kept;
+        kept.ok = true;
+        return kept;
     }
     return writeFileAtomically(path, bundle);
 }

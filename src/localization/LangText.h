@@ -44,7 +44,8 @@ QStringList splitLines(const QString& text);
 
 // The file name inside the program folder (created when missing); empty without one.
 QString languageFilePath(const QString& fileName);
-// Whole file decoded as UTF-8; empty when it cannot be read.
+// Whole file decoded as UTF-8; empty when it cannot be read (a FIFO or another special file in its
+// place is not opened).
 QString readUtf8File(const QString& path);
 // Writes bytes as the whole new content (written aside, then renamed into place); a failure keeps
 // the old file.
@@ -66,6 +67,9 @@ std::optional<std::pair<int, int>> fileVersion(const QString& fileText);
 // A whole language file: starts with "<?xml" after trimming, holds at least one group, closes
 // every group before the next opens and ends with the last group's closing tag.
 bool isCompleteLanguageFile(const QString& text);
+// A language file's text (current) is kept over the bundle copy: it is a complete language file
+// whose version is the same as the bundle's or newer.
+bool keepsOverBundle(const QString& current, const QByteArray& bundle);
 // Seeds a language file from a bundle text: written when the file is missing, is not a complete
 // language file, or has a lower file version than the bundle copy. A file downloaded with the
 // same or a newer version is kept. Fails when a needed write failed.

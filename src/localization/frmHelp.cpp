@@ -47,7 +47,7 @@ frmHelp::frmHelp()
 void frmHelp::Event_Open()
 {
     using namespace modLanguages;
-    switch (loadHelpPage(strLang)) {
+    switch (loadHelpPage(strLang, HelpSeeding::SeedLanguageFile)) {
     case HelpSource::BuiltIn:
         // The built-in English help is shown as it stands, the window untranslated.
         openHelpFile();

@@ -113,8 +113,11 @@ void LoadHelpLocalNew(const QString& language);
 // The help page of a language from the source the help window reads: the help item of the
 // bundle's localization text, else a downloaded Help.xml, else for English the built-in help.
 // None when there is no source (the help must be downloaded first): strHelpFile stays as it is.
+// Only the help window's opening seeds Localization.xml from the bundle first (LoadHelpLocalNew);
+// otherwise (a language pick) nothing is written, and the page is the one the seeding would give.
 enum class HelpSource { None, LanguageFile, BuiltIn };
-HelpSource loadHelpPage(const QString& language);
+enum class HelpSeeding { None, SeedLanguageFile };
+HelpSource loadHelpPage(const QString& language, HelpSeeding seeding = HelpSeeding::None);
 
 // Language-file download from the translation-file service. Each is true when its file was
 // replaced by a complete language file; a broken reply leaves the old file in place.

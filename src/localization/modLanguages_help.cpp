@@ -115,16 +115,11 @@ void LoadHelp(const QString& language)
     strHelpFile = buildPage(help, Contents::FontFrame, company);
 }
 
-void LoadHelpLocalNew(const QString& language)
+namespace {
+// The page of the help item of a localization file's text.
+void helpFromLocalText(const QString& text, const QString& language)
 {
     const QString name = withoutFirstStar(language);
-    const QString path = languageFilePath(QStringLiteral("Localization.xml"));
-    if (path.isEmpty())
-        return;
-    const QByteArray bundle = bundleText(QStringLiteral("Localization1.txt"));
-    if (!bundle.isEmpty())
-        seedFromBundle(path, bundle);
-    const QString text = readUtf8File(path);
     if (text.isEmpty())
         return;
     takeHelpVersion(text);
@@ -149,6 +144,18 @@ void LoadHelpLocalNew(const QString& language)
     }
     strHelpFile = buildPage(fillPlaceholders(*help, modHalvern::hvCompany), Contents::Plain, modHalvern::hvCompany);
 }
+} // namespace
+
+void LoadHelpLocalNew(const QString& language)
+{
+    const QString path = languageFilePath(QStringLiteral("Localization.xml"));
+    if (path.isEmpty())
+        return;
+    const QByteArray bundle = bundleText(QStringLiteral("Localization1.txt"));
+    if (!bundle.isEmpty())
+        seedFromBundle(path, bundle);
+    helpFromLocalText(readUtf8File(path), language);
+}
 
 void LoadHelpLocal()
 {
@@ -171,10 +178,17 @@ void LoadHelpLocal()
     strHelpFile = buildPage(help, Contents::Plain, modHalvern::hvCompany);
 }
 
-HelpSource loadHelpPage(const QString& language)
+HelpSource loadHelpPage(const QString& language, HelpSeeding seeding)
 {
-    if (!bundleText(QStringLiteral("Localization1.txt")).isEmpty()) {
-        LoadHelpLocalNew(language);
+    if (const QByteArray bundle = bundleText(QStringLiteral("Localization1.txt")); !bundle.isEmpty()) {
+        if (seeding == HelpSeeding::SeedLanguageFile) {
+            LoadHelpLocalNew(language);
+        } else {
+            // The page the seeding would give, the file left as it is: the file where the seeding
+            // keeps it, else the bundle's copy that would have replaced it.
+            const QString current = readUtf8File(languageFilePath(QStringLiteral("Localization.xml")));
+            helpFromLocalText(keepsOverBundle(current, bundle) ? current : QString::fromUtf8(bundle), language);
+        }
         return HelpSource::LanguageFile;
     }
     if (QFile::exists(languageFilePath(QStringLiteral("Help.xml")))) {

@@ -15,6 +15,7 @@
 #include "mainwindow/modMainForm.h"
 #include "mainwindow/modProgramSpecific_main.h"
 #include "platform/OutsideText.h"
+#include "platform/RegularFile.h"
 #include "platform/SpellChecker.h"
 #include "settings/frmAdd.h"
 #include "settings/frmLocation.h"
@@ -624,8 +625,9 @@ void frmMain::setAdminMarkerPath(const QString& path)
 
 void frmMain::Event_Open()
 {
-    QFile marker(adminMarkerPath());
-    if (marker.exists() && marker.open(QIODevice::ReadOnly)) {
+    // A marker that cannot be read (a FIFO in its place among them) counts as none.
+    QFile marker;
+    if (platform::openRegularFile(marker, adminMarkerPath())) {
         adminPanel->show();
         makeRoomForAdminPanel();
         lstCams->resize(lstCams->width(), lstCams->height() - adminPanel->height());

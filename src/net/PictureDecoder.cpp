@@ -3,6 +3,7 @@
 #include "decoder/DecoderProtocol.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
+#include "platform/RegularFile.h"
 #include "platform/Wait.h"
 
 #include <QCoreApplication>
@@ -897,40 +898,9 @@ QImage decodePicture(const QByteArray& bytes, const QSize& fit, const std::funct
 QImage decodePictureFile(const QString& path, const QSize& fit, const std::function<bool()>& stop, bool enlarge)
 {
     // Only a regular file is a picture: a FIFO in its place would hold its open or its read for
-    // good, and a device's open may do anything. The name is looked up once, without opening what
-    // it names; what is read is that very file, opened anew through its descriptor.
-    const int found = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
-    if (found < 0)
-        return QImage();
-    struct stat st {};
-    int fd = -1;
-    if (::fstat(found, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= pictureLimit()) {
-        fd = ::open(qPrintable(QStringLiteral("/proc/self/fd/%1").arg(found)), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT) // no /proc: by its name again, still never waiting on it
-            fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    }
-    ::close(found);
-    if (fd < 0)
-        return QImage();
-    QByteArray bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const qsizetype most = pictureLimit() + 1;
-        bytes.resize(qMin<qint64>(st.st_size + 1, most));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-            if (got == bytes.size() && got < most)
-                bytes.resize(most); // it grew since: read on, up to a picture's limit
-        }
-        bytes.resize(got);
-    }
-    ::close(fd);
-    return decodePicture(bytes, fit, stop, enlarge);
+    // good, and a device's open may do anything.
+    const platform::FileRead file = platform::readRegularFile(path, pictureLimit());
+    return file ? decodePicture(file.bytes, fit, stop, enlarge) : QImage();
 }
 
 void startPictureDecoders()

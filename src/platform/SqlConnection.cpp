@@ -1,5 +1,6 @@
 #include "SqlConnection.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QAtomicInteger>
@@ -366,6 +367,19 @@ const QStringList& sqliteCompanionSuffixes()
     return suffixes;
 }
 
+namespace {
+// Something that is not a regular file lies at the store's name or at one of its companions'.
+bool holdsSpecialFile(const QString& path)
+{
+    if (isSpecialFile(path))
+        return true;
+    for (const QString& suffix : sqliteCompanionSuffixes())
+        if (isSpecialFile(path + suffix))
+            return true;
+    return false;
+}
+} // namespace
+
 bool removeSqliteCompanions(const QString& path)
 {
     bool removed = true;
@@ -380,6 +394,13 @@ bool removeSqliteCompanions(const QString& path)
 SqlConnection::SqlConnection(const QString& path, Mode mode, int busyTimeoutMs)
     : m_name(QStringLiteral("corvane-%1").arg(g_counter.fetchAndAddRelaxed(1)))
 {
+    // SQLite opens whatever it finds: a FIFO at the store's name or its journal's holds the open (or
+    // the look into a journal left behind) for good. Such a store cannot be opened.
+    if (holdsSpecialFile(path)) {
+        m_error = QSqlError(QStringLiteral("not a regular file"), QString(), QSqlError::ConnectionError,
+                            QString::number(kSqliteCantOpen));
+        return;
+    }
     if (mode == OpenExisting && !QFile::exists(path)) {
         m_error = QSqlError(QStringLiteral("no such file"), QString(), QSqlError::ConnectionError,
                             QString::number(kSqliteCantOpen));

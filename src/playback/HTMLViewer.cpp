@@ -1,8 +1,8 @@
 #include "HTMLViewer.h"
 #include "platform/Dialogs.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QWebEnginePage>
@@ -94,9 +94,7 @@ bool HTMLViewer::LoadURL(const QString& address)
 
 void HTMLViewer::LoadPage(const QString& file, const QUrl& base)
 {
-    QFile page(file);
-    const QByteArray bytes = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
-    LoadPage(file, base, QString::fromUtf8(bytes));
+    LoadPage(file, base, QString::fromUtf8(platform::readRegularFile(file).bytes));
 }
 
 namespace {

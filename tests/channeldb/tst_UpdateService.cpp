@@ -531,8 +531,8 @@ private slots:
         const QString path = QStringLiteral("/asp/getupdate2.asp");
         const QByteArray normal = canned(QStringLiteral("channeldb_normal.txt"));
         std::unique_ptr<testsupport::StoreLock> held;
+        QTemporaryDir diskDir; // removed after the disk mounted in it is gone
         std::unique_ptr<testsupport::FullDisk> disk;
-        QTemporaryDir diskDir;
         const QByteArray oldTmp = qgetenv("TMPDIR");
         const auto tmp = qScopeGuard([&oldTmp] {
             if (oldTmp.isNull())

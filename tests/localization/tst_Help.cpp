@@ -4,9 +4,12 @@
 #include "TestRegistry.h"
 #include "app/modHalvern.h"
 #include "localization/frmHelp.h"
+#include "localization/frmLangs.h"
 #include "platform/OutsideText.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -256,6 +259,48 @@ private slots:
         QVERIFY(qAbs(w->geometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(w->geometry().center().y() - screen.center().y()) <= 1);
         closeAndFlush(w);
+    }
+
+    // A language pick shows the page the help window opens with, and writes nothing: the language
+    // file stays as it was, also where the window's opening would seed it from the bundle again.
+    void aPickBuildsTheHelpPageAndWritesNothing_data()
+    {
+        QTest::addColumn<QString>("file"); // Localization.xml before the pick; empty: none
+        QTest::addColumn<QString>("heading");
+        const QStringList own{"<MSG_YES>Yes</MSG_YES>", "<APP_HELP_HTML>", "<h1>Own</h1>", "</APP_HELP_HTML>"};
+        const QString older = langFile("1.0", {{"en", "English - English", own}});
+        QTest::newRow("older than the bundle's") << older << "Getting started";
+        QTest::newRow("broken off") << older.left(older.indexOf("</TRANSLATION_ITEMS>")) << "Getting started";
+        QTest::newRow("none") << ""
+                              << "Getting started";
+        QTest::newRow("newer than the bundle's") << langFile("9.0", {{"en", "English - English", own}}) << "Own";
+    }
+    void aPickBuildsTheHelpPageAndWritesNothing()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, heading);
+        LangFolder f;
+        testsupport::DialogRecorder rec;
+        const QString path = f.path("Localization.xml");
+        if (!file.isEmpty())
+            writeFile(path, file);
+        modLanguages::frmCallingName.clear();
+        frmLangs* w = frmLangs::instance();
+        w->show();
+        QLineEdit* edit = w->cmbLang->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, "English - English");
+        QTest::keyClick(edit, Qt::Key_Return);
+        const QString picked = modLanguages::strHelpFile;
+        closeAndFlush(w);
+
+        QVERIFY2(picked.contains("<a href='#" + heading + "'>"), qPrintable(picked.left(300)));
+        QCOMPARE(QFile::exists(path), !file.isEmpty());
+        QCOMPARE(readFile(path), file);
+        QVERIFY(rec.messages.isEmpty());
+        // The page of the help window's opening, which seeds the file first.
+        modLanguages::loadHelpPage("English - English", modLanguages::HelpSeeding::SeedLanguageFile);
+        QCOMPARE(modLanguages::strHelpFile, picked);
     }
 };
 

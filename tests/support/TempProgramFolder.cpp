@@ -2,6 +2,7 @@
 
 #include "app/modHalvern.h"
 #include "app/modTessaly.h"
+#include "platform/Job.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -23,6 +24,9 @@ TempProgramFolder::TempProgramFolder(const QString& nameTemplate)
 
 TempProgramFolder::~TempProgramFolder()
 {
+    // Work still running in the folder (a main window's loaders, left open until the test's
+    // cleanup) would make its files again once the folder is gone: it is ended first.
+    platform::Job::waitForAll();
     if (m_hadXdg)
         qputenv("XDG_DATA_HOME", m_oldXdg);
     else
