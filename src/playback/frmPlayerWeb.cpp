@@ -53,8 +53,16 @@ const char kLoadRecorder[] = R"((function (token, events) {
     // document of one img.
     var isPicture = function (doc) { return /^(image\/|multipart\/x-mixed-replace)/i.test(doc.contentType); };
     var isStream = function (doc) { return /^multipart\/x-mixed-replace/i.test(doc.contentType); };
-    // Laid out larger than a counter's pixel: something a viewer sees.
-    var seen = function (e) { return e.isConnected && e.offsetWidth > 1 && e.offsetHeight > 1; };
+    // Something a viewer sees: laid out where the page can be scrolled to, not hidden by its style,
+    // and more than a few pixels each way (a counter's pixel, a spacer, a beacon are not).
+    var seen = function (e) {
+        if (!e.isConnected) return false;
+        var box = e.getBoundingClientRect(), view = e.ownerDocument.defaultView;
+        if (box.width < 8 || box.height < 8) return false;
+        if (view && (box.right + view.scrollX <= 0 || box.bottom + view.scrollY <= 0)) return false;
+        var style = getComputedStyle(e);
+        return style.visibility === 'visible' && style.opacity !== '0';
+    };
     // Laid out at all: a picture hidden by its page shows nothing, whether it came or not.
     var shown = function (e) { return e.isConnected && e.getClientRects().length > 0; };
     // A video or sound plays once it has data (a frame at hand, or one played); it has given up on
@@ -75,7 +83,7 @@ const char kLoadRecorder[] = R"((function (token, events) {
             [e.getAttribute('type'), e.getAttribute('src'), e.getAttribute('data'), e.getAttribute('classid')].join(' '));
     };
     var loads = window.corvaneLoads = {
-        loaded: new WeakSet(), failed: new WeakSet(), moved: [], unseen: 'none', timed: Object.create(null),
+        loaded: new WeakSet(), failed: new WeakSet(), moved: [], unseen: 'none', timed: new Map(),
         broken: Object.create(null), streams: false, isMedia: isMedia, isPicture: isPicture,
         // What an element shows: "ok" once it plays, "failed" once it has given up, "wait" while it
         // still tries, "none" for one that came without playing (a still, media waiting for the
@@ -106,15 +114,20 @@ const char kLoadRecorder[] = R"((function (token, events) {
             }
             return null;
         },
-        // Whether a picture of the document moves: one of a stream came, a still was asked for
-        // again (and no asking for it failed where the recorder sees it: a broken picture that a
-        // script keeps asking for is no picture that moves), or a script of the page draws a canvas
-        // (or the shadow host of one) again and again.
+        // Whether a picture of the document moves: one of a stream came; a still the viewer sees
+        // (shown, more than a few pixels) was asked for again and again over time, as a camera's
+        // still that its page refreshes every second or so, and no asking for it failed where the
+        // recorder sees it (a broken picture that a script keeps asking for is no picture that
+        // moves); or a picture the viewer sees, or a canvas a script of the page draws on (or the
+        // shadow host of either), moves.
         moves: function () {
             loads.timings();
             if (loads.streams) return true;
-            for (var key in loads.timed)
-                if (loads.timed[key] > 1 && !loads.broken[key]) return true;
+            var again = [];
+            loads.timed.forEach(function (times, key) {
+                if (times.count >= 3 && times.last - times.first >= 1000 && !loads.broken[key]) again.push(key);
+            });
+            if (again.length && showsAny(again)) return true;
             for (var i = 0; i < loads.moved.length; ++i)
                 if (seen(loads.moved[i])) return true;
             return false;
@@ -196,14 +209,60 @@ const char kLoadRecorder[] = R"((function (token, events) {
     ['wait', 'failed', 'none'].forEach(function (state) {
         document.addEventListener(events + 'unseen-' + state, function () { loads.unseen = state; }, true);
     });
+    // Whether the document shows the viewer one of the pictures at these addresses (but for their
+    // query): a picture, an image input, an embed or object, an SVG image, or, for a picture a style
+    // asked for, an element's background, in the document or an open shadow root. A picture
+    // nothing shows (a beacon of no element, a hidden or one-pixel one) moves nothing.
+    var showsAny = function (keys) {
+        var wanted = function (address) {
+            return typeof address === 'string' && address !== '' && keys.indexOf(addressOf(address)) >= 0;
+        };
+        var styled = keys.some(function (key) { return loads.timed.get(key).css; });
+        var backgrounds = function (e) {
+            var value = getComputedStyle(e).backgroundImage, found = /url\(\x22([^\x22]*)\x22\)/g, match;
+            while (value && value !== 'none' && (match = found.exec(value)))
+                if (wanted(match[1])) return true;
+            return false;
+        };
+        var resolved = function (address) {
+            try { return new URL(address, document.baseURI).href; } catch (x) { return ''; }
+        };
+        var showing = function (e) {
+            switch (e.localName) {
+            case 'img': return wanted(e.currentSrc || e.src);
+            case 'input': return e.type === 'image' && wanted(e.src);
+            case 'embed': return wanted(e.src);
+            case 'object': return wanted(e.data);
+            case 'image':
+                return e.namespaceURI === 'http://www.w3.org/2000/svg' &&
+                       wanted(resolved(e.getAttribute('href') || e.getAttribute('xlink:href') || ''));
+            }
+            return false;
+        };
+        // Pages are small, and only a picture asked for again and again is looked for at all; a
+        // page of many thousands of elements is looked at in its first ones.
+        var left = 20000;
+        var look = function (root) {
+            var all = root.querySelectorAll('*');
+            for (var i = 0; i < all.length && left > 0; ++i, --left) {
+                var e = all[i];
+                if ((showing(e) || (styled && backgrounds(e))) && seen(e)) return true;
+                if (e.shadowRoot && look(e.shadowRoot)) return true;
+            }
+            return false;
+        };
+        return look(document);
+    };
     var tell = function (word) { console.log(token + ' ' + word); };
     var update = function () {};
     // What the document fetched, as the engine timed it, whoever asked for it (an element of any
     // kind, a style, a shadow root): the pictures of a stream keep coming, so it is timed at its
     // first one, without an end; a still asked for again (its address but for the query) is timed
-    // twice. Timed once is a still that came, which plays nothing. The observer sees every timing,
-    // whatever the page does to the engine's list of them; the list itself is read as well at every
-    // judgement, as the observer hears of a timing a moment after it is listed.
+    // at each asking, when it was asked for. Timed once is a still that came, which plays nothing;
+    // so is one timed twice or thrice at once (a logo in two sizes, a counter's two pixels, a
+    // preload for a sharper screen). The observer sees every timing, whatever the page does to the
+    // engine's list of them; the list itself is read as well at every judgement, as the observer
+    // hears of a timing a moment after it is listed.
     var noted = Object.create(null);
     var note = function (entries) {
         var more = false;
@@ -212,8 +271,15 @@ const char kLoadRecorder[] = R"((function (token, events) {
             if (noted[seenAs] || !/^(img|css|image|embed|object|input)$/.test(entry.initiatorType)) continue;
             noted[seenAs] = more = true;
             if (entry.responseEnd === 0) loads.streams = true;
-            var key = addressOf(entry.name);
-            loads.timed[key] = (loads.timed[key] || 0) + 1;
+            var key = addressOf(entry.name), times = loads.timed.get(key);
+            if (!times) {
+                times = {count: 0, first: entry.startTime, last: entry.startTime, css: false};
+                loads.timed.set(key, times);
+            }
+            ++times.count;
+            times.first = Math.min(times.first, entry.startTime);
+            times.last = Math.max(times.last, entry.startTime);
+            if (entry.initiatorType === 'css') times.css = true;
         }
         return more;
     };
@@ -338,10 +404,12 @@ const char kPlaysRecorder[] = R"((function (token) {
             if (apply(listed, unseen, [m]) < 0 && unseen.length < 64) apply(list, unseen, [m]);
             judgeUnseen();
         };
-        // The first moving picture seen, told once: a canvas drawn again, or a picture that loaded
-        // another picture of the same address but for its query, or of an address made in the page
-        // (a script that makes each picture of a stream an address of its own, which the engine's
-        // timing does not see). A placeholder that makes way for the picture is no stream.
+        // The first moving picture seen, told once: a canvas drawn again, or a picture that went on
+        // loading other pictures of the same address but for its query, or of addresses made in the
+        // page (a script that makes each picture of a stream an address of its own, which the
+        // engine's timing does not see), again and again over time: three in all, the last a second
+        // or more after the first. A placeholder that makes way for the picture is no stream, nor
+        // is a picture whose address a script changed once (a logo swapped for a sharper one).
         var indexOf = String.prototype.indexOf, slice = String.prototype.slice;
         var made = function (a) { return apply(indexOf, a, ['blob:']) === 0 || apply(indexOf, a, ['data:']) === 0; };
         var bare = function (a) {
@@ -364,11 +432,17 @@ const char kPlaysRecorder[] = R"((function (token) {
             } catch (x) {
                 return; // no picture's
             }
-            var before = apply(mapGet, shownAddress, [picture]);
-            apply(mapSet, shownAddress, [picture, address]);
-            if (before !== undefined && before !== address && sameStream(before, address) &&
-                apply(connected, picture, []))
-                moves(picture);
+            var at = apply(now, clock, []), shown = apply(mapGet, shownAddress, [picture]);
+            if (shown !== undefined && shown.address === address) return;
+            if (shown === undefined || !sameStream(shown.address, address)) {
+                shown = make(null);
+                shown.count = 0;
+                shown.first = at;
+                apply(mapSet, shownAddress, [picture, shown]);
+            }
+            shown.address = address;
+            ++shown.count;
+            if (shown.count >= 3 && at - shown.first >= 1000 && apply(connected, picture, [])) moves(picture);
         };
         var takeFrame;
         var watch = function (node, capture) {
