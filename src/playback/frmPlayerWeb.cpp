@@ -20,6 +20,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int kMediaCheckMs = 500;
 
 int s_pageTimeoutMs = 30000;
+bool s_holdWords = false;
 
 // Run in the program's own script world at the creation of every document the viewer shows, frames
 // included, before any of its markup; no script of the page can see or change it. In every document
@@ -157,8 +159,10 @@ const char kLoadRecorder[] = R"((function (token, events) {
         // yet), or the page itself is still being parsed; "failed" when something gave up and
         // nothing tries or plays, and the page holds no script that could still make something that
         // plays; "none" otherwise: nothing the program knows of failed or plays, and what else it
-        // shows (a still, a style, a kind of element of its own) the program cannot tell.
-        judge: function (doc, frame) {
+        // shows (a still, a style, a kind of element of its own) the program cannot tell. Once the
+        // page was left to the viewer at its bound (late), its scripts have had their time: what
+        // failed is failed.
+        judge: function (doc, frame, late) {
             if (loads.moves()) return 'ok';
             var trying = loads.unseen === 'wait', failed = loads.unseen === 'failed';
             var items = doc.querySelectorAll('video, audio, img, iframe, frame, object, embed');
@@ -190,6 +194,7 @@ const char kLoadRecorder[] = R"((function (token, events) {
             if (!failed) return 'none';
             // A page with scripts of its own (elements, or handlers in attributes) may still make media
             // that plays: what failed so far is no verdict before its time.
+            if (late) return 'failed';
             var scripted = doc.querySelector('script') ||
                 doc.evaluate('count(//@*[starts-with(name(), "on")])', doc, null, XPathResult.NUMBER_TYPE,
                              null).numberValue > 0;
@@ -535,7 +540,8 @@ const char kPlaysRecorder[] = R"((function (token) {
 // once something plays, "wait" while something still tries, "failed" once something gave up and
 // nothing else tries or plays, "none" when nothing the program knows of did either. A frame, object
 // or embed is judged by its document: read here when it is of this page's origin, else taken from
-// what that frame said (handed in as said).
+// what that frame said (handed in as said). said.late: the page's time is up, and it was left to
+// the viewer then.
 const char kMediaState[] = R"((function (said) {
     var loads = window.corvaneLoads;
     if (!loads || !said.of || said.of !== loads.id) return 'elsewhere';
@@ -557,7 +563,7 @@ const char kMediaState[] = R"((function (said) {
         var state = loads.state(doc);
         return state !== 'ok' && words(win) === 'ok' ? 'ok' : state;
     };
-    return loads.judge(document, frame);
+    return loads.judge(document, frame, said.late === true);
 })(%1))";
 
 // A web page's document, asked in the recorder's world once its load stopped or its time ran out,
@@ -613,6 +619,11 @@ int frmPlayerWeb::pageTimeout()
 void frmPlayerWeb::setPageTimeout(int ms)
 {
     s_pageTimeoutMs = ms;
+}
+
+void frmPlayerWeb::holdPageWordsUntilTimeUp(bool hold)
+{
+    s_holdWords = hold;
 }
 
 frmPlayerWeb::frmPlayerWeb()
@@ -676,7 +687,10 @@ frmPlayerWeb::frmPlayerWeb()
         m_pageStarted = false;
         m_settled = false;
         m_timeUp = false;
+        m_madeLate = false;
         m_leftOpen = false;
+        m_holdingWords = s_holdWords;
+        m_heldWords.clear();
         m_lateCheck->stop();
         startPageClock();
         showWaiting(HTMLViewer1->requestedUrl());
@@ -686,6 +700,12 @@ frmPlayerWeb::frmPlayerWeb()
     m_pageClock = new QTimer(this);
     m_pageClock->setSingleShot(true);
     connect(m_pageClock, &QTimer::timeout, this, &frmPlayerWeb::pageTimedOut);
+    // After the page's own handling of its time, whatever was held of its words is said.
+    connect(m_pageClock, &QTimer::timeout, this, [this] {
+        m_holdingWords = false;
+        for (const QString& message : std::exchange(m_heldWords, {}))
+            consoleMessage(message);
+    });
     m_lateCheck = new QTimer(this);
     m_lateCheck->setSingleShot(true);
     m_lateCheck->setInterval(kMediaCheckMs);
@@ -761,7 +781,10 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_settled = false;
     m_failedOnce = false;
     m_timeUp = false;
+    m_madeLate = false;
     m_leftOpen = false;
+    m_holdingWords = s_holdWords;
+    m_heldWords.clear();
     m_lateCheck->stop();
     m_embedHidesMedia = writesShadowRoot(html);
     forgetFrames();
@@ -783,7 +806,8 @@ void frmPlayerWeb::checkWhatShows(quint64 serial)
     QJsonObject frames;
     for (auto it = m_frameWords.cbegin(); it != m_frameWords.cend(); ++it)
         frames.insert(QString::number(it.key()), it.value());
-    const QJsonObject said{{QStringLiteral("of"), m_framesOf}, {QStringLiteral("frames"), frames}};
+    const QJsonObject said{
+        {QStringLiteral("of"), m_framesOf}, {QStringLiteral("frames"), frames}, {QStringLiteral("late"), m_leftOpen}};
     const QString check =
         QString::fromLatin1(kMediaState).arg(QString::fromUtf8(QJsonDocument(said).toJson(QJsonDocument::Compact)));
     HTMLViewer1->page()->runJavaScript(check, QWebEngineScript::ApplicationWorld, answered);
@@ -791,6 +815,10 @@ void frmPlayerWeb::checkWhatShows(quint64 serial)
 
 void frmPlayerWeb::consoleMessage(const QString& message)
 {
+    if (m_holdingWords) {
+        m_heldWords.append(message);
+        return;
+    }
     if (message.size() == m_playsToken.size() + 6 && message.startsWith(m_playsToken) &&
         message.endsWith(QLatin1String(" plays"))) {
         mediaPlays();
@@ -816,7 +844,11 @@ void frmPlayerWeb::consoleMessage(const QString& message)
         m_framesOf = words[1];
         m_frameWords.clear();
         m_lastState.clear();
+        m_answered = false;
         m_failedOnce = false;
+        // Made only after its time was up: its time starts now.
+        if (first && m_madeLate && !m_timeUp && !m_settled)
+            m_pageClock->start(lateStartTime());
         return;
     }
     if (words.size() == 1 && words[0] == QLatin1String("shows")) {
@@ -858,6 +890,7 @@ void frmPlayerWeb::forgetFrames()
     m_playDocs = false;
     m_movedOn = false;
     m_lastState.clear();
+    m_answered = false;
 }
 
 void frmPlayerWeb::checkStoppedPage(quint64 serial, const QUrl& address)
@@ -909,25 +942,31 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         });
         return;
     }
-    // A document that is not the play's (the next one the page went on to, before it said so) says
-    // nothing of the play.
-    if (state != QLatin1String("elsewhere"))
+    // A document that is not the play's (the page shown before it, the next one the page went on
+    // to before it said so) says nothing of the play: it is no answer.
+    const bool answered = state != QLatin1String("elsewhere");
+    if (answered) {
         m_lastState = state;
+        m_answered = true;
+    }
     if (state == QLatin1String("ok")) {
         settle(true);
-        return;
-    }
-    // Left to the viewer at its bound: it counts once something of it plays, and nothing else of
-    // it is told any more.
-    if (m_leftOpen) {
-        if (!m_lateCheck->isActive())
-            m_lateCheck->start();
         return;
     }
     // A media element that has just been parsed shows "no source" for a moment, before it starts
     // loading its source: only a second "failed" in a row is an element that gave up.
     const bool failedBefore = m_failedOnce;
     m_failedOnce = state == QLatin1String("failed");
+    // Left to the viewer at its bound: it counts once something of it plays, and a failure it then
+    // shows (scripts of its own no longer defer it: their time is up) is told, as it would have been
+    // at the bound; something that still tries is no news.
+    if (m_leftOpen) {
+        if (m_failedOnce && failedBefore && failureIsEvidence())
+            settle(false, videoNotPlayed());
+        else if (!m_lateCheck->isActive())
+            m_lateCheck->start();
+        return;
+    }
     if (m_failedOnce && failedBefore) {
         if (!m_fallback.isEmpty()) {
             // The page the media came from is shown whole instead; its own load decides the play.
@@ -942,7 +981,9 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         }
         return;
     }
-    if (m_timeUp) {
+    // At the bound the first answer decides; until the play's document answers, it is asked again
+    // (no answer can come while no document of the play has said its name: nothing is known).
+    if (m_timeUp && (answered || !m_playDocs)) {
         endOfTime();
         return;
     }
@@ -1009,6 +1050,20 @@ void frmPlayerWeb::pageTimedOut()
         return;
     }
     if (HTMLViewer1->showsLocalPage()) {
+        // After the bound no document of the play answered within the page's time again (the view
+        // holds one that never says its name): what the last answer said decides.
+        if (m_timeUp) {
+            endOfTime();
+            return;
+        }
+        if (!m_playDocs && !m_madeLate) {
+            // The engine has not made the play's page yet (a machine too busy for it): what the
+            // page asks for has had none of its time, which starts once the page is made. Should
+            // it not be made within that time either, nothing of it is known.
+            m_madeLate = true;
+            m_pageClock->start(lateStartTime());
+            return;
+        }
         // The last check may be half a second old: the page is asked once more, and its answer
         // decides (or the last one, should it not answer within a check's time). A page that has
         // not answered yet at all (a busy machine) is judged by its first answer, however late.
@@ -1016,9 +1071,10 @@ void frmPlayerWeb::pageTimedOut()
         m_timeUp = true;
         checkWhatShows(serial);
         QTimer::singleShot(kMediaCheckMs, this, [this, serial] {
-            if (serial == m_pageSerial && !m_lastState.isEmpty())
+            if (serial == m_pageSerial && m_answered)
                 endOfTime();
         });
+        m_pageClock->start(lateStartTime());
         return;
     }
     const QUrl address = HTMLViewer1->requestedUrl();
@@ -1063,17 +1119,28 @@ void frmPlayerWeb::endOfTime()
     // HTML that writes a shadow root in its markup, whose silent video no script sees. The page is
     // the program's own, written from memory: its file's address would tell the user nothing.
     const bool failed = m_lastState == QLatin1String("wait") || m_lastState == QLatin1String("failed");
-    if (failed && (m_movedOn || !m_embedHidesMedia)) {
+    if (failed && failureIsEvidence()) {
         settle(false, videoNotPlayed());
         return;
     }
-    // Whatever of it plays later, while the window shows it, still counts it (once): the page stays
-    // followed, its waiting line gone and its clock stopped.
+    // Whatever of it plays later, while the window shows it, still counts it (once), and a failure
+    // it shows later, with nothing of it playing, is still told: the page stays followed, its
+    // waiting line gone and its clock stopped.
     m_pageClock->stop();
     m_statusLine->hide();
     m_leftOpen = true;
     m_lateCheck->start();
     modTV::playLeftOpen(modTV::OpenedIn::Web, m_play);
+}
+
+bool frmPlayerWeb::failureIsEvidence() const
+{
+    return m_movedOn || !m_embedHidesMedia;
+}
+
+int frmPlayerWeb::lateStartTime()
+{
+    return qMin(s_pageTimeoutMs, modTV::playTimeout());
 }
 
 void frmPlayerWeb::showWaiting(const QUrl& address)

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -84,9 +85,10 @@ private slots:
         // the server for /ended.
         QTest::addColumn<QString>("markup");
         // counted: counted once, nothing told, the window stays while it plays to its end; came:
-        // counted at the bound as a page that came, nothing told; a message key: told at the bound;
-        // left: nothing counted, nothing told, the window left to the user; late: left so at the
-        // bound, then counted once when it plays (%late: a while after the bound).
+        // counted at the bound as a page that came, nothing told; a message key: told at the bound,
+        // or once it fails after it; left: nothing counted, nothing told, the window left to the
+        // user; late: left so at the bound, then counted once when it plays (%late: a while after
+        // the bound; %dead a video whose address answers 404).
         QTest::addColumn<QString>("outcome");
         const QString ended = "onended=\"document.title = 'ended'\"";
         const struct {
@@ -159,6 +161,11 @@ private slots:
                    "v.src = '%media'; v.onended = function () { document.title = 'ended'; }; v.autoplay = true; "
                    "document.body.appendChild(v); }, %late);</script>",
                    "late");
+            // Left to the viewer at the bound, a failure it shows later is still told.
+            addRow(road, "video that cannot play made by script after the bound",
+                   "<p>soon</p><script>setTimeout(function () { var v = document.createElement('video'); "
+                   "v.src = '%dead'; v.autoplay = true; document.body.appendChild(v); }, %late);</script>",
+                   "MSG_PLAY01");
             // A silent video in a shadow root written in the markup plays where no script of ours looks;
             // the standard's name of the template's attribute is taken as written that way too.
             addRow(road, "silent video in a shadow root of the markup",
@@ -218,6 +225,7 @@ private slots:
                                  .replace("%quiet", server.url("/quiet.html"))
                                  .replace("%held", server.url("/held.html"))
                                  .replace("%framed", server.url("/framed.html"))
+                                 .replace("%dead", server.url("/gone.wav"))
                                  .replace("%late", QString::number(bound + 2000));
         server.route("/episode", 200, "<html><head><title>Show</title></head><body>" + page.toUtf8() + "</body></html>",
                      html);
@@ -328,12 +336,12 @@ private:
     std::unique_ptr<PlayerScene> m_scene;
     bool m_addingStillsAskedAgain = false;
 
-    void addRow(const char* road, const char* name, const QString& markup, const char* outcome)
+    void addRow(const char* road, const char* name, const QString& markup, const char* outcome, bool madeLate = false)
     {
         const bool moving = !QByteArray(outcome).startsWith("MSG_") && qstrcmp(outcome, "left") != 0;
         const Rows group = m_addingStillsAskedAgain ? Rows::StillsAskedAgain : moving ? Rows::Moving : Rows::NotMoving;
         if (m_roads.contains(road) && (m_rows == Rows::All || m_rows == group))
-            QTest::addRow("%s, %s", road, name) << QString(road) << markup << QString(outcome);
+            QTest::addRow("%s, %s", road, name) << QString(road) << markup << QString(outcome) << madeLate;
     }
 
 private slots:
@@ -371,6 +379,9 @@ private slots:
         // engine ends the page's load or not; left: nothing counted or told, the window left to the
         // viewer past the bound; a message key: told.
         QTest::addColumn<QString>("outcome");
+        // Whether the engine makes the page only after its time ran out, as a busy machine does (the
+        // window hears what the page says only then).
+        QTest::addColumn<bool>("madeLate");
         // A camera's web component: its picture or its frame in a closed shadow root.
         const QString component =
             "<cam-view src='%cam'></cam-view><script>customElements.define('cam-view', class extends HTMLElement { "
@@ -516,6 +527,13 @@ private slots:
                    "document.getElementById('b').src = '%still?' + Date.now(); }, 300);</script>",
                    "left");
             m_addingStillsAskedAgain = false;
+            // The engine made the page only after its time ran out: its failure is still told.
+            addRow(road, "a video whose address answers 404, its page made late",
+                   "<video src='%dead' width='320' height='240'></video>", "MSG_PLAY01", true);
+            addRow(road, "a video of a silent host, its page made late",
+                   "<video src='%silent' autoplay width='320' height='240'></video>", "MSG_PLAY01", true);
+            addRow(road, "an img whose host sends headers, then nothing, its page made late", "<img src='%headers'>",
+                   "MSG_PLAY01", true);
         }
         addRow("finder", "an embed of a silent host", "<embed src='%silent'>", "MSG_PLAY01");
         addRow("camera", "a silent host", "%silent", "MSG_PLAY04");
@@ -526,12 +544,15 @@ private slots:
         QFETCH(QString, road);
         QFETCH(QString, markup);
         QFETCH(QString, outcome);
+        QFETCH(bool, madeLate);
         HostRecorder host;
         host.cam = std::make_shared<clsVideo>();
         host.cam->id = 7;
         testsupport::FakeHttpServer server;
         const testsupport::RawHeaders html{{"Content-Type", "text/html"}};
         const testsupport::RawHeaders jpeg{{"Content-Type", "image/jpeg"}};
+        frmPlayerWeb::holdPageWordsUntilTimeUp(madeLate);
+        const auto released = qScopeGuard([] { frmPlayerWeb::holdPageWordsUntilTimeUp(false); });
         const QList<QByteArray> frames{testsupport::photoJpeg(320, 240, 70, 1),
                                        testsupport::photoJpeg(320, 240, 70, 2)};
         // Ten pictures a second for ten minutes: it moves well past every wait of this test.
