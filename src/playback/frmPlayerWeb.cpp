@@ -20,6 +20,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int kMediaCheckMs = 500;
 
 int s_pageTimeoutMs = 30000;
+bool s_holdWords = false;
 
 // Run in the program's own script world at the creation of every document the viewer shows, frames
 // included, before any of its markup; no script of the page can see or change it. In every document
@@ -53,8 +55,16 @@ const char kLoadRecorder[] = R"((function (token, events) {
     // document of one img.
     var isPicture = function (doc) { return /^(image\/|multipart\/x-mixed-replace)/i.test(doc.contentType); };
     var isStream = function (doc) { return /^multipart\/x-mixed-replace/i.test(doc.contentType); };
-    // Laid out larger than a counter's pixel: something a viewer sees.
-    var seen = function (e) { return e.isConnected && e.offsetWidth > 1 && e.offsetHeight > 1; };
+    // Something a viewer sees: laid out where the page can be scrolled to, not hidden by its style,
+    // and more than a few pixels each way (a counter's pixel, a spacer, a beacon are not).
+    var seen = function (e) {
+        if (!e.isConnected) return false;
+        var box = e.getBoundingClientRect(), view = e.ownerDocument.defaultView;
+        if (box.width < 8 || box.height < 8) return false;
+        if (view && (box.right + view.scrollX <= 0 || box.bottom + view.scrollY <= 0)) return false;
+        var style = getComputedStyle(e);
+        return style.visibility === 'visible' && style.opacity !== '0';
+    };
     // Laid out at all: a picture hidden by its page shows nothing, whether it came or not.
     var shown = function (e) { return e.isConnected && e.getClientRects().length > 0; };
     // A video or sound plays once it has data (a frame at hand, or one played); it has given up on
@@ -75,7 +85,7 @@ const char kLoadRecorder[] = R"((function (token, events) {
             [e.getAttribute('type'), e.getAttribute('src'), e.getAttribute('data'), e.getAttribute('classid')].join(' '));
     };
     var loads = window.corvaneLoads = {
-        loaded: new WeakSet(), failed: new WeakSet(), moved: [], unseen: 'none', timed: Object.create(null),
+        loaded: new WeakSet(), failed: new WeakSet(), moved: [], unseen: 'none', timed: new Map(),
         broken: Object.create(null), streams: false, isMedia: isMedia, isPicture: isPicture,
         // What an element shows: "ok" once it plays, "failed" once it has given up, "wait" while it
         // still tries, "none" for one that came without playing (a still, media waiting for the
@@ -106,15 +116,20 @@ const char kLoadRecorder[] = R"((function (token, events) {
             }
             return null;
         },
-        // Whether a picture of the document moves: one of a stream came, a still was asked for
-        // again (and no asking for it failed where the recorder sees it: a broken picture that a
-        // script keeps asking for is no picture that moves), or a script of the page draws a canvas
-        // (or the shadow host of one) again and again.
+        // Whether a picture of the document moves: one of a stream came; a still the viewer sees
+        // (shown, more than a few pixels) was asked for again and again over time, as a camera's
+        // still that its page refreshes every second or so, and no asking for it failed where the
+        // recorder sees it (a broken picture that a script keeps asking for is no picture that
+        // moves); or a picture the viewer sees, or a canvas a script of the page draws on (or the
+        // shadow host of either), moves.
         moves: function () {
             loads.timings();
             if (loads.streams) return true;
-            for (var key in loads.timed)
-                if (loads.timed[key] > 1 && !loads.broken[key]) return true;
+            var again = [];
+            loads.timed.forEach(function (times, key) {
+                if (times.count >= 3 && times.last - times.first >= 1000 && !loads.broken[key]) again.push(key);
+            });
+            if (again.length && showsAny(again)) return true;
             for (var i = 0; i < loads.moved.length; ++i)
                 if (seen(loads.moved[i])) return true;
             return false;
@@ -144,8 +159,10 @@ const char kLoadRecorder[] = R"((function (token, events) {
         // yet), or the page itself is still being parsed; "failed" when something gave up and
         // nothing tries or plays, and the page holds no script that could still make something that
         // plays; "none" otherwise: nothing the program knows of failed or plays, and what else it
-        // shows (a still, a style, a kind of element of its own) the program cannot tell.
-        judge: function (doc, frame) {
+        // shows (a still, a style, a kind of element of its own) the program cannot tell. Once the
+        // page was left to the viewer at its bound (late), its scripts have had their time: what
+        // failed is failed.
+        judge: function (doc, frame, late) {
             if (loads.moves()) return 'ok';
             var trying = loads.unseen === 'wait', failed = loads.unseen === 'failed';
             var items = doc.querySelectorAll('video, audio, img, iframe, frame, object, embed');
@@ -177,6 +194,7 @@ const char kLoadRecorder[] = R"((function (token, events) {
             if (!failed) return 'none';
             // A page with scripts of its own (elements, or handlers in attributes) may still make media
             // that plays: what failed so far is no verdict before its time.
+            if (late) return 'failed';
             var scripted = doc.querySelector('script') ||
                 doc.evaluate('count(//@*[starts-with(name(), "on")])', doc, null, XPathResult.NUMBER_TYPE,
                              null).numberValue > 0;
@@ -196,14 +214,60 @@ const char kLoadRecorder[] = R"((function (token, events) {
     ['wait', 'failed', 'none'].forEach(function (state) {
         document.addEventListener(events + 'unseen-' + state, function () { loads.unseen = state; }, true);
     });
+    // Whether the document shows the viewer one of the pictures at these addresses (but for their
+    // query): a picture, an image input, an embed or object, an SVG image, or, for a picture a style
+    // asked for, an element's background, in the document or an open shadow root. A picture
+    // nothing shows (a beacon of no element, a hidden or one-pixel one) moves nothing.
+    var showsAny = function (keys) {
+        var wanted = function (address) {
+            return typeof address === 'string' && address !== '' && keys.indexOf(addressOf(address)) >= 0;
+        };
+        var styled = keys.some(function (key) { return loads.timed.get(key).css; });
+        var backgrounds = function (e) {
+            var value = getComputedStyle(e).backgroundImage, found = /url\(\x22([^\x22]*)\x22\)/g, match;
+            while (value && value !== 'none' && (match = found.exec(value)))
+                if (wanted(match[1])) return true;
+            return false;
+        };
+        var resolved = function (address) {
+            try { return new URL(address, document.baseURI).href; } catch (x) { return ''; }
+        };
+        var showing = function (e) {
+            switch (e.localName) {
+            case 'img': return wanted(e.currentSrc || e.src);
+            case 'input': return e.type === 'image' && wanted(e.src);
+            case 'embed': return wanted(e.src);
+            case 'object': return wanted(e.data);
+            case 'image':
+                return e.namespaceURI === 'http://www.w3.org/2000/svg' &&
+                       wanted(resolved(e.getAttribute('href') || e.getAttribute('xlink:href') || ''));
+            }
+            return false;
+        };
+        // Pages are small, and only a picture asked for again and again is looked for at all; a
+        // page of many thousands of elements is looked at in its first ones.
+        var left = 20000;
+        var look = function (root) {
+            var all = root.querySelectorAll('*');
+            for (var i = 0; i < all.length && left > 0; ++i, --left) {
+                var e = all[i];
+                if ((showing(e) || (styled && backgrounds(e))) && seen(e)) return true;
+                if (e.shadowRoot && look(e.shadowRoot)) return true;
+            }
+            return false;
+        };
+        return look(document);
+    };
     var tell = function (word) { console.log(token + ' ' + word); };
     var update = function () {};
     // What the document fetched, as the engine timed it, whoever asked for it (an element of any
     // kind, a style, a shadow root): the pictures of a stream keep coming, so it is timed at its
     // first one, without an end; a still asked for again (its address but for the query) is timed
-    // twice. Timed once is a still that came, which plays nothing. The observer sees every timing,
-    // whatever the page does to the engine's list of them; the list itself is read as well at every
-    // judgement, as the observer hears of a timing a moment after it is listed.
+    // at each asking, when it was asked for. Timed once is a still that came, which plays nothing;
+    // so is one timed twice or thrice at once (a logo in two sizes, a counter's two pixels, a
+    // preload for a sharper screen). The observer sees every timing, whatever the page does to the
+    // engine's list of them; the list itself is read as well at every judgement, as the observer
+    // hears of a timing a moment after it is listed.
     var noted = Object.create(null);
     var note = function (entries) {
         var more = false;
@@ -212,8 +276,15 @@ const char kLoadRecorder[] = R"((function (token, events) {
             if (noted[seenAs] || !/^(img|css|image|embed|object|input)$/.test(entry.initiatorType)) continue;
             noted[seenAs] = more = true;
             if (entry.responseEnd === 0) loads.streams = true;
-            var key = addressOf(entry.name);
-            loads.timed[key] = (loads.timed[key] || 0) + 1;
+            var key = addressOf(entry.name), times = loads.timed.get(key);
+            if (!times) {
+                times = {count: 0, first: entry.startTime, last: entry.startTime, css: false};
+                loads.timed.set(key, times);
+            }
+            ++times.count;
+            times.first = Math.min(times.first, entry.startTime);
+            times.last = Math.max(times.last, entry.startTime);
+            if (entry.initiatorType === 'css') times.css = true;
         }
         return more;
     };
@@ -338,10 +409,12 @@ const char kPlaysRecorder[] = R"((function (token) {
             if (apply(listed, unseen, [m]) < 0 && unseen.length < 64) apply(list, unseen, [m]);
             judgeUnseen();
         };
-        // The first moving picture seen, told once: a canvas drawn again, or a picture that loaded
-        // another picture of the same address but for its query, or of an address made in the page
-        // (a script that makes each picture of a stream an address of its own, which the engine's
-        // timing does not see). A placeholder that makes way for the picture is no stream.
+        // The first moving picture seen, told once: a canvas drawn again, or a picture that went on
+        // loading other pictures of the same address but for its query, or of addresses made in the
+        // page (a script that makes each picture of a stream an address of its own, which the
+        // engine's timing does not see), again and again over time: three in all, the last a second
+        // or more after the first. A placeholder that makes way for the picture is no stream, nor
+        // is a picture whose address a script changed once (a logo swapped for a sharper one).
         var indexOf = String.prototype.indexOf, slice = String.prototype.slice;
         var made = function (a) { return apply(indexOf, a, ['blob:']) === 0 || apply(indexOf, a, ['data:']) === 0; };
         var bare = function (a) {
@@ -364,11 +437,17 @@ const char kPlaysRecorder[] = R"((function (token) {
             } catch (x) {
                 return; // no picture's
             }
-            var before = apply(mapGet, shownAddress, [picture]);
-            apply(mapSet, shownAddress, [picture, address]);
-            if (before !== undefined && before !== address && sameStream(before, address) &&
-                apply(connected, picture, []))
-                moves(picture);
+            var at = apply(now, clock, []), shown = apply(mapGet, shownAddress, [picture]);
+            if (shown !== undefined && shown.address === address) return;
+            if (shown === undefined || !sameStream(shown.address, address)) {
+                shown = make(null);
+                shown.count = 0;
+                shown.first = at;
+                apply(mapSet, shownAddress, [picture, shown]);
+            }
+            shown.address = address;
+            ++shown.count;
+            if (shown.count >= 3 && at - shown.first >= 1000 && apply(connected, picture, [])) moves(picture);
         };
         var takeFrame;
         var watch = function (node, capture) {
@@ -461,7 +540,8 @@ const char kPlaysRecorder[] = R"((function (token) {
 // once something plays, "wait" while something still tries, "failed" once something gave up and
 // nothing else tries or plays, "none" when nothing the program knows of did either. A frame, object
 // or embed is judged by its document: read here when it is of this page's origin, else taken from
-// what that frame said (handed in as said).
+// what that frame said (handed in as said). said.late: the page's time is up, and it was left to
+// the viewer then.
 const char kMediaState[] = R"((function (said) {
     var loads = window.corvaneLoads;
     if (!loads || !said.of || said.of !== loads.id) return 'elsewhere';
@@ -483,7 +563,7 @@ const char kMediaState[] = R"((function (said) {
         var state = loads.state(doc);
         return state !== 'ok' && words(win) === 'ok' ? 'ok' : state;
     };
-    return loads.judge(document, frame);
+    return loads.judge(document, frame, said.late === true);
 })(%1))";
 
 // A web page's document, asked in the recorder's world once its load stopped or its time ran out,
@@ -539,6 +619,11 @@ int frmPlayerWeb::pageTimeout()
 void frmPlayerWeb::setPageTimeout(int ms)
 {
     s_pageTimeoutMs = ms;
+}
+
+void frmPlayerWeb::holdPageWordsUntilTimeUp(bool hold)
+{
+    s_holdWords = hold;
 }
 
 frmPlayerWeb::frmPlayerWeb()
@@ -602,7 +687,10 @@ frmPlayerWeb::frmPlayerWeb()
         m_pageStarted = false;
         m_settled = false;
         m_timeUp = false;
+        m_madeLate = false;
         m_leftOpen = false;
+        m_holdingWords = s_holdWords;
+        m_heldWords.clear();
         m_lateCheck->stop();
         startPageClock();
         showWaiting(HTMLViewer1->requestedUrl());
@@ -612,6 +700,12 @@ frmPlayerWeb::frmPlayerWeb()
     m_pageClock = new QTimer(this);
     m_pageClock->setSingleShot(true);
     connect(m_pageClock, &QTimer::timeout, this, &frmPlayerWeb::pageTimedOut);
+    // After the page's own handling of its time, whatever was held of its words is said.
+    connect(m_pageClock, &QTimer::timeout, this, [this] {
+        m_holdingWords = false;
+        for (const QString& message : std::exchange(m_heldWords, {}))
+            consoleMessage(message);
+    });
     m_lateCheck = new QTimer(this);
     m_lateCheck->setSingleShot(true);
     m_lateCheck->setInterval(kMediaCheckMs);
@@ -687,7 +781,10 @@ void frmPlayerWeb::showEmbedPage(const QString& file, const QString& html, const
     m_settled = false;
     m_failedOnce = false;
     m_timeUp = false;
+    m_madeLate = false;
     m_leftOpen = false;
+    m_holdingWords = s_holdWords;
+    m_heldWords.clear();
     m_lateCheck->stop();
     m_embedHidesMedia = writesShadowRoot(html);
     forgetFrames();
@@ -709,7 +806,8 @@ void frmPlayerWeb::checkWhatShows(quint64 serial)
     QJsonObject frames;
     for (auto it = m_frameWords.cbegin(); it != m_frameWords.cend(); ++it)
         frames.insert(QString::number(it.key()), it.value());
-    const QJsonObject said{{QStringLiteral("of"), m_framesOf}, {QStringLiteral("frames"), frames}};
+    const QJsonObject said{
+        {QStringLiteral("of"), m_framesOf}, {QStringLiteral("frames"), frames}, {QStringLiteral("late"), m_leftOpen}};
     const QString check =
         QString::fromLatin1(kMediaState).arg(QString::fromUtf8(QJsonDocument(said).toJson(QJsonDocument::Compact)));
     HTMLViewer1->page()->runJavaScript(check, QWebEngineScript::ApplicationWorld, answered);
@@ -717,6 +815,10 @@ void frmPlayerWeb::checkWhatShows(quint64 serial)
 
 void frmPlayerWeb::consoleMessage(const QString& message)
 {
+    if (m_holdingWords) {
+        m_heldWords.append(message);
+        return;
+    }
     if (message.size() == m_playsToken.size() + 6 && message.startsWith(m_playsToken) &&
         message.endsWith(QLatin1String(" plays"))) {
         mediaPlays();
@@ -742,7 +844,11 @@ void frmPlayerWeb::consoleMessage(const QString& message)
         m_framesOf = words[1];
         m_frameWords.clear();
         m_lastState.clear();
+        m_answered = false;
         m_failedOnce = false;
+        // Made only after its time was up: its time starts now.
+        if (first && m_madeLate && !m_timeUp && !m_settled)
+            m_pageClock->start(lateStartTime());
         return;
     }
     if (words.size() == 1 && words[0] == QLatin1String("shows")) {
@@ -784,6 +890,7 @@ void frmPlayerWeb::forgetFrames()
     m_playDocs = false;
     m_movedOn = false;
     m_lastState.clear();
+    m_answered = false;
 }
 
 void frmPlayerWeb::checkStoppedPage(quint64 serial, const QUrl& address)
@@ -835,25 +942,31 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         });
         return;
     }
-    // A document that is not the play's (the next one the page went on to, before it said so) says
-    // nothing of the play.
-    if (state != QLatin1String("elsewhere"))
+    // A document that is not the play's (the page shown before it, the next one the page went on
+    // to before it said so) says nothing of the play: it is no answer.
+    const bool answered = state != QLatin1String("elsewhere");
+    if (answered) {
         m_lastState = state;
+        m_answered = true;
+    }
     if (state == QLatin1String("ok")) {
         settle(true);
-        return;
-    }
-    // Left to the viewer at its bound: it counts once something of it plays, and nothing else of
-    // it is told any more.
-    if (m_leftOpen) {
-        if (!m_lateCheck->isActive())
-            m_lateCheck->start();
         return;
     }
     // A media element that has just been parsed shows "no source" for a moment, before it starts
     // loading its source: only a second "failed" in a row is an element that gave up.
     const bool failedBefore = m_failedOnce;
     m_failedOnce = state == QLatin1String("failed");
+    // Left to the viewer at its bound: it counts once something of it plays, and a failure it then
+    // shows (scripts of its own no longer defer it: their time is up) is told, as it would have been
+    // at the bound; something that still tries is no news.
+    if (m_leftOpen) {
+        if (m_failedOnce && failedBefore && failureIsEvidence())
+            settle(false, videoNotPlayed());
+        else if (!m_lateCheck->isActive())
+            m_lateCheck->start();
+        return;
+    }
     if (m_failedOnce && failedBefore) {
         if (!m_fallback.isEmpty()) {
             // The page the media came from is shown whole instead; its own load decides the play.
@@ -868,7 +981,9 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         }
         return;
     }
-    if (m_timeUp) {
+    // At the bound the first answer decides; until the play's document answers, it is asked again
+    // (no answer can come while no document of the play has said its name: nothing is known).
+    if (m_timeUp && (answered || !m_playDocs)) {
         endOfTime();
         return;
     }
@@ -935,6 +1050,20 @@ void frmPlayerWeb::pageTimedOut()
         return;
     }
     if (HTMLViewer1->showsLocalPage()) {
+        // After the bound no document of the play answered within the page's time again (the view
+        // holds one that never says its name): what the last answer said decides.
+        if (m_timeUp) {
+            endOfTime();
+            return;
+        }
+        if (!m_playDocs && !m_madeLate) {
+            // The engine has not made the play's page yet (a machine too busy for it): what the
+            // page asks for has had none of its time, which starts once the page is made. Should
+            // it not be made within that time either, nothing of it is known.
+            m_madeLate = true;
+            m_pageClock->start(lateStartTime());
+            return;
+        }
         // The last check may be half a second old: the page is asked once more, and its answer
         // decides (or the last one, should it not answer within a check's time). A page that has
         // not answered yet at all (a busy machine) is judged by its first answer, however late.
@@ -942,9 +1071,10 @@ void frmPlayerWeb::pageTimedOut()
         m_timeUp = true;
         checkWhatShows(serial);
         QTimer::singleShot(kMediaCheckMs, this, [this, serial] {
-            if (serial == m_pageSerial && !m_lastState.isEmpty())
+            if (serial == m_pageSerial && m_answered)
                 endOfTime();
         });
+        m_pageClock->start(lateStartTime());
         return;
     }
     const QUrl address = HTMLViewer1->requestedUrl();
@@ -989,17 +1119,28 @@ void frmPlayerWeb::endOfTime()
     // HTML that writes a shadow root in its markup, whose silent video no script sees. The page is
     // the program's own, written from memory: its file's address would tell the user nothing.
     const bool failed = m_lastState == QLatin1String("wait") || m_lastState == QLatin1String("failed");
-    if (failed && (m_movedOn || !m_embedHidesMedia)) {
+    if (failed && failureIsEvidence()) {
         settle(false, videoNotPlayed());
         return;
     }
-    // Whatever of it plays later, while the window shows it, still counts it (once): the page stays
-    // followed, its waiting line gone and its clock stopped.
+    // Whatever of it plays later, while the window shows it, still counts it (once), and a failure
+    // it shows later, with nothing of it playing, is still told: the page stays followed, its
+    // waiting line gone and its clock stopped.
     m_pageClock->stop();
     m_statusLine->hide();
     m_leftOpen = true;
     m_lateCheck->start();
     modTV::playLeftOpen(modTV::OpenedIn::Web, m_play);
+}
+
+bool frmPlayerWeb::failureIsEvidence() const
+{
+    return m_movedOn || !m_embedHidesMedia;
+}
+
+int frmPlayerWeb::lateStartTime()
+{
+    return qMin(s_pageTimeoutMs, modTV::playTimeout());
 }
 
 void frmPlayerWeb::showWaiting(const QUrl& address)

@@ -33,6 +33,10 @@ public:
     // says it could not be opened (or played) and closes; a play's own time cuts it shorter.
     static int pageTimeout();
     static void setPageTimeout(int ms);
+    // Test seam: while set, what the scripts of each page shown say to the window is held until the
+    // page's time has first run out, as on a machine too busy for the engine to make the page
+    // within it.
+    static void holdPageWordsUntilTimeUp(bool hold);
     // Shows the Embedded Media page html, the text of file. With the address of the page its
     // media was cut from, the page is shown as part of that page, and the page itself is shown
     // instead when the media turns out not to play.
@@ -71,6 +75,11 @@ private:
     void pageTimedOut();
     // The Embedded Media page's time is up: what the last check saw decides.
     void endOfTime();
+    // Whether what the page shows failing tells that the play failed: not where the embed HTML
+    // hides media from every script of ours, unless the page has since gone on to another.
+    bool failureIsEvidence() const;
+    // The time a page made only after its own time had run out gets from its making.
+    static int lateStartTime();
     // Starts the clock of the page just asked for: pageTimeout(), cut to what is left of the play's
     // own time.
     void startPageClock();
@@ -111,6 +120,13 @@ private:
     // next answer decides).
     bool m_settled = true;
     bool m_timeUp = false;
+    // The Embedded Media page's time ran out before the engine made it: its time starts once made.
+    bool m_madeLate = false;
+    // A document of the play has answered since the newest one said its name (m_lastState holds it).
+    bool m_answered = false;
+    // What the page's scripts said while holdPageWordsUntilTimeUp holds it.
+    bool m_holdingWords = false;
+    QStringList m_heldWords;
     // The play's time is up and the program could not tell (nothing failed, nothing known to play):
     // the window is the viewer's, nothing more is told, and the play counts once something of it
     // plays while the window still shows it.

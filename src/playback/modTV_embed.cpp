@@ -75,7 +75,8 @@ QString embeddedMediaPage(const QString& content)
         QStringLiteral("<title>Embedded Media</title>"),
         QStringLiteral("</head>"),
         QStringLiteral("<html>"),
-        QStringLiteral("<body bgcolor='black'>"),
+        // Light text and links of their own: embed HTML of text alone would be black on black.
+        QStringLiteral("<body bgcolor='black' text='white' link='#9cf' vlink='#c9f'>"),
         QStringLiteral("<center>"),
         content,
         QStringLiteral("</center>"),

@@ -103,7 +103,7 @@ private slots:
         QVERIFY(lines[0].startsWith("<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Transitional//EN\""));
         QCOMPARE(lines[1], QString("<html>"));
         QCOMPARE(lines[5], QString("<html>"));
-        QCOMPARE(lines[6], QString("<body bgcolor='black'>"));
+        QVERIFY(lines[6].startsWith("<body bgcolor='black' "));
         QCOMPARE(lines[8], QString("<embed src='x'>"));
         QCOMPARE(page.count("</html>"), 1);
         QVERIFY(page.endsWith("</html>"));

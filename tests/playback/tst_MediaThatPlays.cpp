@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -84,9 +85,10 @@ private slots:
         // the server for /ended.
         QTest::addColumn<QString>("markup");
         // counted: counted once, nothing told, the window stays while it plays to its end; came:
-        // counted at the bound as a page that came, nothing told; a message key: told at the bound;
-        // left: nothing counted, nothing told, the window left to the user; late: left so at the
-        // bound, then counted once when it plays (%late: a while after the bound).
+        // counted at the bound as a page that came, nothing told; a message key: told at the bound,
+        // or once it fails after it; left: nothing counted, nothing told, the window left to the
+        // user; late: left so at the bound, then counted once when it plays (%late: a while after
+        // the bound; %dead a video whose address answers 404).
         QTest::addColumn<QString>("outcome");
         const QString ended = "onended=\"document.title = 'ended'\"";
         const struct {
@@ -159,6 +161,11 @@ private slots:
                    "v.src = '%media'; v.onended = function () { document.title = 'ended'; }; v.autoplay = true; "
                    "document.body.appendChild(v); }, %late);</script>",
                    "late");
+            // Left to the viewer at the bound, a failure it shows later is still told.
+            addRow(road, "video that cannot play made by script after the bound",
+                   "<p>soon</p><script>setTimeout(function () { var v = document.createElement('video'); "
+                   "v.src = '%dead'; v.autoplay = true; document.body.appendChild(v); }, %late);</script>",
+                   "MSG_PLAY01");
             // A silent video in a shadow root written in the markup plays where no script of ours looks;
             // the standard's name of the template's attribute is taken as written that way too.
             addRow(road, "silent video in a shadow root of the markup",
@@ -218,6 +225,7 @@ private slots:
                                  .replace("%quiet", server.url("/quiet.html"))
                                  .replace("%held", server.url("/held.html"))
                                  .replace("%framed", server.url("/framed.html"))
+                                 .replace("%dead", server.url("/gone.wav"))
                                  .replace("%late", QString::number(bound + 2000));
         server.route("/episode", 200, "<html><head><title>Show</title></head><body>" + page.toUtf8() + "</body></html>",
                      html);
@@ -309,26 +317,31 @@ private slots:
 // object only a plug-in could show) and nothing else of the page is known to play. A still picture
 // that came once (a logo, an image-type embed, animated or not) is no play, and what the program
 // cannot look into (a canvas a worker draws, a background whose host never answers) may be what the
-// viewer watches: the window is left to the user, nothing is told, nothing counts.
+// viewer watches: the window is left to the user, nothing is told, nothing counts. A still that a
+// page asks for more than once moves only when the viewer sees it asked for again and again over
+// time: one picture in two sizes, a counter's pixels, a copy for a sharper screen, two backgrounds,
+// a picture swapped once, a beacon nobody sees are stills, also beside a video that cannot play.
 class MovingPictures : public QObject {
     Q_OBJECT
 
 public:
     // The rows a class runs: those whose picture moves, those whose does not (a still, what the
-    // program cannot tell, what is told), or all.
-    enum class Rows { Moving, NotMoving, All };
+    // program cannot tell, what is told), the stills a page asks for more than once, or all.
+    enum class Rows { Moving, NotMoving, StillsAskedAgain, All };
     explicit MovingPictures(const QStringList& roads, Rows rows = Rows::All) : m_roads(roads), m_rows(rows) {}
 
 private:
     const QStringList m_roads;
     const Rows m_rows;
     std::unique_ptr<PlayerScene> m_scene;
+    bool m_addingStillsAskedAgain = false;
 
-    void addRow(const char* road, const char* name, const QString& markup, const char* outcome)
+    void addRow(const char* road, const char* name, const QString& markup, const char* outcome, bool madeLate = false)
     {
         const bool moving = !QByteArray(outcome).startsWith("MSG_") && qstrcmp(outcome, "left") != 0;
-        if (m_roads.contains(road) && (m_rows == Rows::All || moving == (m_rows == Rows::Moving)))
-            QTest::addRow("%s, %s", road, name) << QString(road) << markup << QString(outcome);
+        const Rows group = m_addingStillsAskedAgain ? Rows::StillsAskedAgain : moving ? Rows::Moving : Rows::NotMoving;
+        if (m_roads.contains(road) && (m_rows == Rows::All || m_rows == group))
+            QTest::addRow("%s, %s", road, name) << QString(road) << markup << QString(outcome) << madeLate;
     }
 
 private slots:
@@ -366,6 +379,9 @@ private slots:
         // engine ends the page's load or not; left: nothing counted or told, the window left to the
         // viewer past the bound; a message key: told.
         QTest::addColumn<QString>("outcome");
+        // Whether the engine makes the page only after its time ran out, as a busy machine does (the
+        // window hears what the page says only then).
+        QTest::addColumn<bool>("madeLate");
         // A camera's web component: its picture or its frame in a closed shadow root.
         const QString component =
             "<cam-view src='%cam'></cam-view><script>customElements.define('cam-view', class extends HTMLElement { "
@@ -404,6 +420,16 @@ private slots:
              "<img id='cam' src='%still' width='320' height='240'><script>setInterval(function () { "
              "document.getElementById('cam').src = '%still?' + Date.now(); }, 1000);</script>",
              "counted", "counted"},
+            {"a still refreshed every second as a CSS background",
+             "<div id='cam' style=\"width: 320px; height: 240px; background-image: url('%still')\"></div><script>"
+             "setInterval(function () { document.getElementById('cam').style.backgroundImage = 'url(%still?' + "
+             "Date.now() + ')'; }, 1000);</script>",
+             nullptr, nullptr},
+            {"a still refreshed every second in an SVG image",
+             "<svg width='320' height='240'><image id='cam' href='%still' width='320' height='240'/></svg><script>"
+             "setInterval(function () { document.getElementById('cam').setAttribute('href', '%still?' + Date.now()); "
+             "}, 1000);</script>",
+             nullptr, nullptr},
             {"a canvas drawn by script",
              "<canvas id='c' width='320' height='240'></canvas><script>var n = 0; setInterval(function () { "
              "var g = document.getElementById('c').getContext('2d'); g.fillStyle = n++ % 2 ? 'red' : 'blue'; "
@@ -456,15 +482,58 @@ private slots:
                    "MSG_PLAY01");
             addRow(road, "an image-type embed of a silent host",
                    "<embed type='image/jpeg' src='%silent' width='320' height='240'>", "MSG_PLAY01");
-            // A still beside media that failed is no play.
-            addRow(road, "a video that cannot play beside a site's logo",
-                   "<img src='%logo' width='88' height='31'><video src='%broken' width='320' height='240'></video>",
+            // A still beside media that failed is no play, however often the page asks for it, unless
+            // it asks again and again over time for one the viewer sees.
+            m_addingStillsAskedAgain = true;
+            const struct {
+                const char* name;
+                const char* markup;
+            } stills[] = {
+                {"a site's logo in two sizes",
+                 "<img src='%logo?s=1' width='88' height='31'><img src='%logo?s=2' width='176' height='62'>"},
+                {"a counter's two pixels",
+                 "<img src='%pixel?e=load' width='1' height='1'><img src='%pixel?e=view' width='1' height='1'>"},
+                {"a logo and its copy for a sharper screen",
+                 "<img src='%logo' width='88' height='31'><script>new Image().src = '%logo?retina=1';</script>"},
+                {"two backgrounds of one picture",
+                 "<div style=\"width: 88px; height: 31px; background-image: url('%logo?a=1')\"></div>"
+                 "<div style=\"width: 88px; height: 31px; background-image: url('%logo?a=2')\"></div>"},
+                {"a beacon of no element asked for every second",
+                 "<script>setInterval(function () { new Image().src = '%pixel?' + Date.now(); }, 1000);</script>"},
+                {"a hidden picture asked for every second",
+                 "<img id='b' src='%logo' style='display: none'><script>setInterval(function () { "
+                 "document.getElementById('b').src = '%logo?' + Date.now(); }, 1000);</script>"},
+                {"a one-pixel picture asked for every second",
+                 "<img id='b' src='%pixel' width='1' height='1'><script>setInterval(function () { "
+                 "document.getElementById('b').src = '%pixel?' + Date.now(); }, 1000);</script>"},
+            };
+            // The media first, as embed HTML has it: the window's size goes to the sizes written as
+            // its own are, and the stills keep theirs.
+            for (const auto& still : stills)
+                addRow(road, qPrintable(QString("a video that cannot play beside %1").arg(still.name)),
+                       "<video src='%dead' width='320' height='240'></video>" + QString(still.markup), "MSG_PLAY01");
+            addRow(road, "an object for a plug-in, its badge shown instead beside the site's logo",
+                   "<object type='application/x-shockwave-flash' data='%dead' width='320' height='240'>"
+                   "<param name='movie' value='%dead'><a href='#'><img src='%logo?badge' width='88' height='31' "
+                   "alt='Get the plug-in'></a></object><img src='%logo' width='88' height='31'>",
                    "MSG_PLAY01");
-            addRow(road, "an object for a plug-in, its badge shown instead",
-                   "<object type='application/x-shockwave-flash' data='%flash' width='320' height='240'>"
-                   "<param name='movie' value='%flash'><a href='#'><img src='%logo' width='88' height='31' "
-                   "alt='Get the plug-in'></a></object>",
-                   "MSG_PLAY01");
+            // A picture a script changes once, or one nobody sees, plays nothing, and nothing failed.
+            addRow(road, "a site's logo swapped once for a sharper one",
+                   "<img id='l' src='%logo' width='88' height='31'><script>setTimeout(function () { "
+                   "document.getElementById('l').src = '%logo?v=2'; }, 500);</script>",
+                   "left");
+            addRow(road, "a hidden picture asked for every 300 ms",
+                   "<img id='b' src='%still' style='display: none'><script>setInterval(function () { "
+                   "document.getElementById('b').src = '%still?' + Date.now(); }, 300);</script>",
+                   "left");
+            m_addingStillsAskedAgain = false;
+            // The engine made the page only after its time ran out: its failure is still told.
+            addRow(road, "a video whose address answers 404, its page made late",
+                   "<video src='%dead' width='320' height='240'></video>", "MSG_PLAY01", true);
+            addRow(road, "a video of a silent host, its page made late",
+                   "<video src='%silent' autoplay width='320' height='240'></video>", "MSG_PLAY01", true);
+            addRow(road, "an img whose host sends headers, then nothing, its page made late", "<img src='%headers'>",
+                   "MSG_PLAY01", true);
         }
         addRow("finder", "an embed of a silent host", "<embed src='%silent'>", "MSG_PLAY01");
         addRow("camera", "a silent host", "%silent", "MSG_PLAY04");
@@ -475,12 +544,15 @@ private slots:
         QFETCH(QString, road);
         QFETCH(QString, markup);
         QFETCH(QString, outcome);
+        QFETCH(bool, madeLate);
         HostRecorder host;
         host.cam = std::make_shared<clsVideo>();
         host.cam->id = 7;
         testsupport::FakeHttpServer server;
         const testsupport::RawHeaders html{{"Content-Type", "text/html"}};
         const testsupport::RawHeaders jpeg{{"Content-Type", "image/jpeg"}};
+        frmPlayerWeb::holdPageWordsUntilTimeUp(madeLate);
+        const auto released = qScopeGuard([] { frmPlayerWeb::holdPageWordsUntilTimeUp(false); });
         const QList<QByteArray> frames{testsupport::photoJpeg(320, 240, 70, 1),
                                        testsupport::photoJpeg(320, 240, 70, 2)};
         // Ten pictures a second for ten minutes: it moves well past every wait of this test.
@@ -492,6 +564,7 @@ private slots:
         });
         server.route("/moving.webp", 200, testsupport::animatedWebp(320, 240, 4), {{"Content-Type", "image/webp"}});
         server.route("/logo.png", 200, testsupport::pngBytes(88, 31), {{"Content-Type", "image/png"}});
+        server.route("/pixel.png", 200, testsupport::pngBytes(1, 1), {{"Content-Type", "image/png"}});
         server.route("/broken.jpg", 200, QByteArray(4000, 'x'), jpeg);
         server.route("/movie.swf", 200, QByteArray(4000, 'F'), {{"Content-Type", "application/x-shockwave-flash"}});
         server.route("/silent", testsupport::FakeResponse::silent());
@@ -507,6 +580,8 @@ private slots:
                                  .replace("%still", server.url("/still.jpg"))
                                  .replace("%moving", server.url("/moving.webp"))
                                  .replace("%logo", server.url("/logo.png"))
+                                 .replace("%pixel", server.url("/pixel.png"))
+                                 .replace("%dead", server.url("/gone.mp4"))
                                  .replace("%broken", server.url("/broken.jpg"))
                                  .replace("%flash", server.url("/movie.swf"))
                                  .replace("%silent", server.url("/silent"))
@@ -632,6 +707,18 @@ public:
     tst_PicturesThatDoNotMoveOnTestFirst() : MovingPictures({"test"}, Rows::NotMoving) {}
 };
 
+class tst_StillsAskedForAgain : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_StillsAskedForAgain() : MovingPictures({"embed"}, Rows::StillsAskedAgain) {}
+};
+
+class tst_StillsAskedForAgainOnTestFirst : public MovingPictures {
+    Q_OBJECT
+public:
+    tst_StillsAskedForAgainOnTestFirst() : MovingPictures({"test"}, Rows::StillsAskedAgain) {}
+};
+
 class tst_MovingPicturesInPages : public MovingPictures {
     Q_OBJECT
 public:
@@ -652,6 +739,8 @@ CORVANE_TEST(tst_MovingPictures)
 CORVANE_TEST(tst_MovingPicturesOnTestFirst)
 CORVANE_TEST(tst_PicturesThatDoNotMove)
 CORVANE_TEST(tst_PicturesThatDoNotMoveOnTestFirst)
+CORVANE_TEST(tst_StillsAskedForAgain)
+CORVANE_TEST(tst_StillsAskedForAgainOnTestFirst)
 CORVANE_TEST(tst_MovingPicturesInPages)
 CORVANE_TEST(tst_MovingPicturesFound)
 #include "tst_MediaThatPlays.moc"

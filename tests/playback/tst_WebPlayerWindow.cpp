@@ -17,10 +17,15 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWindow>
+#include <cmath>
+#include <memory>
 
 namespace {
 
@@ -307,6 +312,51 @@ private slots:
             return shot.isNull() ? QColor() : shot.pixelColor(shot.width() - 5, shot.height() - 5);
         };
         QTRY_COMPARE_WITH_TIMEOUT(corner(), background, 20000);
+    }
+
+    // Embed HTML of text (a note that the show is off the air, a link to it) reads on the Embedded
+    // Media page's black: its text and links have light colours of their own.
+    void embeddedMediaPageTextReadsOnBlack_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::newRow("text") << "p";
+        QTest::newRow("a link") << "a";
+    }
+    void embeddedMediaPageTextReadsOnBlack()
+    {
+        QFETCH(QString, element);
+        const AmplePlayTime time;
+        HostRecorder host;
+        auto feed = webFeed("<p>Off the air until Monday.</p><a href='#'>The schedule</a>");
+        feed->Embed = true;
+        modTV::launchFeed(feed);
+        const QPointer<frmPlayerWeb> window = loadedWebPlayer();
+        QVERIFY(window);
+        // Contrast with black as the web's accessibility guidelines reckon it: 1 for black itself, 21
+        // for white; 7 reads as body text.
+        auto contrast = [window, element] {
+            auto answer = std::make_shared<QString>();
+            if (!window)
+                return 0.0;
+            window->HTMLViewer1->page()->runJavaScript(
+                QString("(function () { var e = document.querySelector('%1'); return e ? getComputedStyle(e).color "
+                        ": ''; })()")
+                    .arg(element),
+                QWebEngineScript::ApplicationWorld, [answer](const QVariant& v) { *answer = v.toString(); });
+            if (!QTest::qWaitFor([answer] { return !answer->isEmpty(); }, 2000))
+                return 0.0;
+            const QRegularExpressionMatch rgb = QRegularExpression(R"(rgba?\((\d+), (\d+), (\d+))").match(*answer);
+            if (!rgb.hasMatch())
+                return 0.0;
+            double luminance = 0;
+            const double weights[] = {0.2126, 0.7152, 0.0722};
+            for (int i = 0; i < 3; ++i) {
+                const double c = rgb.captured(i + 1).toInt() / 255.0;
+                luminance += weights[i] * (c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+            }
+            return (luminance + 0.05) / 0.05;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(contrast() >= 7, 20000);
     }
 
     // Every page the program holds asks its own questions (alert, confirm, prompt) through the
