@@ -56,14 +56,25 @@ const char kLoadRecorder[] = R"((function (token, events) {
     var isPicture = function (doc) { return /^(image\/|multipart\/x-mixed-replace)/i.test(doc.contentType); };
     var isStream = function (doc) { return /^multipart\/x-mixed-replace/i.test(doc.contentType); };
     // Something a viewer sees: laid out where the page can be scrolled to, not hidden by its style,
-    // and more than a few pixels each way (a counter's pixel, a spacer, a beacon are not).
+    // and more than a few pixels each way (a counter's pixel, a spacer, a beacon are not). A box
+    // around it that is see-through hides it as well (also the host of the shadow root it is in),
+    // and so does an SVG around it where it lies outside the SVG's box (one of no size).
     var seen = function (e) {
         if (!e.isConnected) return false;
         var box = e.getBoundingClientRect(), view = e.ownerDocument.defaultView;
         if (box.width < 8 || box.height < 8) return false;
         if (view && (box.right + view.scrollX <= 0 || box.bottom + view.scrollY <= 0)) return false;
-        var style = getComputedStyle(e);
-        return style.visibility === 'visible' && style.opacity !== '0';
+        if (getComputedStyle(e).visibility !== 'visible') return false;
+        for (var around = e; around; around = around.parentElement || (around.parentNode && around.parentNode.host))
+            if (getComputedStyle(around).opacity === '0') return false;
+        for (var svg = e.ownerSVGElement; svg; svg = svg.ownerSVGElement) {
+            var within = svg.getBoundingClientRect(), clips = getComputedStyle(svg);
+            if (clips.overflowX !== 'visible' &&
+                Math.min(box.right, within.right) - Math.max(box.left, within.left) < 8) return false;
+            if (clips.overflowY !== 'visible' &&
+                Math.min(box.bottom, within.bottom) - Math.max(box.top, within.top) < 8) return false;
+        }
+        return true;
     };
     // Laid out at all: a picture hidden by its page shows nothing, whether it came or not.
     var shown = function (e) { return e.isConnected && e.getClientRects().length > 0; };

@@ -506,6 +506,19 @@ private slots:
                 {"a one-pixel picture asked for every second",
                  "<img id='b' src='%pixel' width='1' height='1'><script>setInterval(function () { "
                  "document.getElementById('b').src = '%pixel?' + Date.now(); }, 1000);</script>"},
+                // Hidden by what holds it: a see-through box, an SVG of no size.
+                {"a picture asked for every second in a see-through box",
+                 "<div style='opacity: 0'><img id='b' src='%still' width='320' height='240'></div><script>"
+                 "setInterval(function () { document.getElementById('b').src = '%still?' + Date.now(); }, 1000);"
+                 "</script>"},
+                {"a picture asked for every second in an SVG of no size",
+                 "<svg width='0' height='0'><image id='b' href='%still' width='320' height='240'/></svg><script>"
+                 "setInterval(function () { document.getElementById('b').setAttribute('href', '%still?' + "
+                 "Date.now()); }, 1000);</script>"},
+                {"a canvas drawn again and again in a see-through box",
+                 "<div style='opacity: 0'><canvas id='c' width='320' height='240'></canvas></div><script>var n = 0; "
+                 "setInterval(function () { var g = document.getElementById('c').getContext('2d'); "
+                 "g.fillStyle = n++ % 2 ? 'red' : 'blue'; g.fillRect(0, 0, 320, 240); }, 200);</script>"},
             };
             // The media first, as embed HTML has it: the window's size goes to the sizes written as
             // its own are, and the stills keep theirs.
