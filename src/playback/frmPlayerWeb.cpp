@@ -979,8 +979,10 @@ void frmPlayerWeb::whatShows(quint64 serial, const QString& state)
         return;
     }
     if (m_failedOnce && failedBefore) {
-        if (!m_fallback.isEmpty()) {
-            // The page the media came from is shown whole instead; its own load decides the play.
+        // The page the media came from is shown whole instead, and its own load decides the play,
+        // while the play has time left for that load: past it (a page the engine made only after
+        // the play's time) the page would be said not to open at once, and what failed is told.
+        if (!m_fallback.isEmpty() && !modTV::playDeadline(modTV::OpenedIn::Web).hasExpired()) {
             const QString page = m_fallback;
             m_fallback.clear();
             m_ownLoad = true;

@@ -5,6 +5,7 @@
 #include "TempProgramFolder.h"
 #include "app/modTessaly.h"
 #include "channeldb/clsFeed.h"
+#include "localization/modLanguages.h"
 #include "playback/MoviePlayer.h"
 #include "playback/frmPlayerVideoQT.h"
 #include "playback/frmPlayerWeb.h"
@@ -59,6 +60,9 @@ struct PlayerScene {
     {
         modTessaly::setDBPaths();
         modTessaly::createDatabase();
+        // The program's own messages, as at its start: without them every caption is empty, and a
+        // test could not tell one message told from another.
+        modLanguages::setMessages();
     }
     ~PlayerScene()
     {

@@ -549,6 +549,10 @@ private slots:
                    "MSG_PLAY01", true);
         }
         addRow("finder", "an embed of a silent host", "<embed src='%silent'>", "MSG_PLAY01");
+        // The video found fails once its page is made, after the play's time: what failed is told;
+        // the page it came from, shown whole now, would have no time left for its load.
+        addRow("finder", "a video whose address answers 404, its page made late",
+               "<video src='%dead' width='320' height='240'></video>", "MSG_PLAY01", true);
         addRow("camera", "a silent host", "%silent", "MSG_PLAY04");
         addRow("camera", "headers, then nothing", "%headers", "MSG_PLAY01");
     }
