@@ -48,6 +48,44 @@ private slots:
         QCOMPARE(f.server.requestCount(QStringLiteral("/wide.png")), 1);
     }
 
+    // A picture larger than a decoder's whole picture and a converted copy of it could be held
+    // together is kept and shown in its own colours: the cache keeps it whole (within the pixel
+    // bound), the pane shows it fitted, neither transparent nor black.
+    void aLargePictureIsKeptAndShownInItsColours()
+    {
+        Fixture f;
+        f.w->imgShow->resize(200, 150);
+        const QSize whole(6000, 6000);
+        f.server.route(QStringLiteral("/large.png"), 200, testsupport::gradientRgbaPng(whole.width(), whole.height()),
+                       {{"Content-Type", "image/png"}});
+        modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True"));
+        const clsVideoPtr cam = channel(43, QStringLiteral("TV"), f.server.url(QStringLiteral("/large.png")));
+        f.w->getCamImage(cam);
+        QTRY_COMPARE_WITH_TIMEOUT(cam->Image.size(), QSize(150, 150), 30000);
+        const QImage kept(f.w->getImageCacheFile(QStringLiteral("chan43")));
+        QVERIFY(!kept.isNull());
+        // Each a few pixels in from its corners, and its middle: the colour of the part it stands for
+        // (the kept one through JPEG's loss).
+        for (const auto& [picture, off] : {std::pair(kept, 10), std::pair(cam->Image, 4)}) {
+            const int w = picture.width(), h = picture.height();
+            for (const QPoint& at :
+                 {QPoint(w / 10, h / 10), QPoint(w - 1 - w / 10, h / 10), QPoint(w / 10, h - 1 - h / 10),
+                  QPoint(w - 1 - w / 10, h - 1 - h / 10), QPoint(w / 2, h / 2)}) {
+                const QColor expected = testsupport::gradientAt(whole, (at.x() + 0.5) * whole.width() / w - 0.5,
+                                                                (at.y() + 0.5) * whole.height() / h - 0.5);
+                const QColor shown = picture.pixelColor(at);
+                QVERIFY2(qAbs(shown.red() - expected.red()) <= off && qAbs(shown.green() - expected.green()) <= off &&
+                             qAbs(shown.blue() - expected.blue()) <= off && shown.alpha() == 255,
+                         qPrintable(QStringLiteral("%1 x %2 at %3, %4: %5, not %6")
+                                        .arg(w)
+                                        .arg(h)
+                                        .arg(at.x())
+                                        .arg(at.y())
+                                        .arg(shown.name(QColor::HexArgb), expected.name(QColor::HexArgb))));
+            }
+        }
+    }
+
     void cacheOffAndFailedDownloads()
     {
         Fixture f;
