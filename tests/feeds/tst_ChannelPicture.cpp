@@ -3,10 +3,14 @@
 #include "TestRegistry.h"
 #include "mainwindow/Toolbar1.h"
 
+#include "decoder/DecoderProtocol.h"
 #include "feeds/PictureCache.h"
+#include "net/modUsefulFunctions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace feedstest;
@@ -159,6 +163,36 @@ private slots:
         feed->ImageIdent = f.server.url(QStringLiteral("/f.png"));
         f.w->downloadFeedPicture(feed);
         QCOMPARE(feed->Image.size(), QSize(45, 90));
+    }
+
+    // The window's own thumbnails of a source, with "cache all" on: a cached picture of the source
+    // that is no picture is read once for all its items, not once for each.
+    void aSourcesOwnCachedPictureIsReadOnceForItsItems()
+    {
+        Fixture f;
+        const QByteArray own = pngBytes(40, 30);
+        QFile cached(f.w->getImageCacheFile(QStringLiteral("feed32")));
+        QVERIFY(cached.open(QIODevice::WriteOnly) && cached.write(own) == own.size());
+        cached.close();
+        // A stand-in for the helper that reads a picture's whole request and crashes: no picture,
+        // and each read of the file counts one helper ended.
+        modUsefulFunctions::setPictureDecoderProgram(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("printf CVDr; head -c %1 >/dev/null; kill -ABRT $$")
+                                       .arg(qsizetype(sizeof(pictures::protocol::RequestHead)) + own.size())});
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True"));
+        f.w->objCurrentCam = channel(12, QStringLiteral("Radio"), QString());
+        auto source = std::make_shared<clsFeed>();
+        source->id = 32;
+        source->ImageURLs = QStringList(8, QString());
+        const quint64 before = modUsefulFunctions::pictureDecoderFigures().ended;
+        f.w->getFeedImages(source);
+        QCOMPARE(modUsefulFunctions::pictureDecoderFigures().ended - before, quint64(1));
+        QCOMPARE(source->Images.size(), 8);
+        for (const QImage& thumbnail : std::as_const(source->Images))
+            QCOMPARE(thumbnail, f.w->typeIcon(QStringLiteral("Radio")));
     }
 
     void synchronousLoadAndAllVideoList()
