@@ -179,6 +179,25 @@ QByteArray speckledPng(int w, int h)
     return testsupport::encodedPicture(picture, "png");
 }
 
+// A two-colour logo as optimisers save one, 1 bit a pixel through a palette of two: a white disc
+// on blue, in format ("png", "bmp").
+QByteArray twoColourLogo(const char* format)
+{
+    QImage logo(800, 600, QImage::Format_Mono);
+    logo.setColorTable({qRgb(0, 0, 255), qRgb(255, 255, 255)});
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x)
+            logo.setPixel(x, y, (x - 400) * (x - 400) + (y - 300) * (y - 300) < 200 * 200 ? 1 : 0);
+    return testsupport::encodedPicture(logo, format);
+}
+
+// Whether a colour shown is the one expected, but for what 8-bit samples round away.
+bool near(const QColor& shown, const QColor& expected, int off = 4)
+{
+    return qAbs(shown.red() - expected.red()) <= off && qAbs(shown.green() - expected.green()) <= off &&
+           qAbs(shown.blue() - expected.blue()) <= off && qAbs(shown.alpha() - expected.alpha()) <= off;
+}
+
 // Busy loops on one processor, which every thread of the given processes shares with them, as
 // long as it lasts.
 class Crowd {
@@ -503,18 +522,30 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("road");
-        QTest::addColumn<QString>("marked"); // the corner shown red; empty: the picture is red; "grey": even grey
+        // The corner shown red; empty: the picture is red; "grey": even grey; "logo": a white disc on
+        // blue; "gradient": gradientAt of the whole picture.
+        QTest::addColumn<QString>("marked");
         const QByteArray upright = markedJpeg(400, 300);
         const QByteArray turned = testsupport::jpegWithOrientation(markedJpeg(300, 400), 6); // a quarter clockwise
         const QByteArray wide = testsupport::jpegInColourSpace(400, 300, Qt::red, QColorSpace::ProPhotoRgb);
         QVERIFY(wide.contains("ICC_PROFILE"));
         QVERIFY(QImage::fromData(wide).pixelColor(200, 150).red() < 200); // stored otherwise than shown
         const QByteArray speckled = speckledPng(2400, 1800);
+        const QByteArray logoPng = twoColourLogo("png");
+        QVERIFY(logoPng.at(24) == 1 && logoPng.at(25) == 3); // 1 bit a pixel, through a palette
+        const QByteArray logoBmp = twoColourLogo("bmp");
+        QVERIFY(QImage::fromData(logoBmp).depth() == 1);
+        // 144 MB as its decoder gives it, within a helper's cap; a converted copy of the whole
+        // beside it is not.
+        const QByteArray gradient = testsupport::gradientRgbaPng(6000, 6000);
         for (const QByteArray& road : m_roads) {
             QTest::addRow("landscape, %s", road.constData()) << upright << road << "top left";
             QTest::addRow("portrait turned by its data, %s", road.constData()) << turned << road << "top right";
             QTest::addRow("red in a wide profile, %s", road.constData()) << wide << road << QString();
             QTest::addRow("black and white speckles made smaller, %s", road.constData()) << speckled << road << "grey";
+            QTest::addRow("two-colour logo, 1-bit PNG, %s", road.constData()) << logoPng << road << "logo";
+            QTest::addRow("two-colour logo, 1-bit BMP, %s", road.constData()) << logoBmp << road << "logo";
+            QTest::addRow("RGBA gradient of 6000 x 6000, %s", road.constData()) << gradient << road << "gradient";
         }
     }
     void shownTheWayUpAndInItsColours()
@@ -524,14 +555,45 @@ private slots:
         QFETCH(QString, marked);
         QImage picture = onRoad(road, file);
         QVERIFY(!picture.isNull());
-        QVERIFY2(picture.width() > picture.height(),
-                 qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
+        const int w = picture.width(), h = picture.height();
+        const QList<std::pair<QString, QPoint>> corners = {{"top left", {w / 10, h / 10}},
+                                                           {"top right", {w - 1 - w / 10, h / 10}},
+                                                           {"bottom left", {w / 10, h - 1 - h / 10}},
+                                                           {"bottom right", {w - 1 - w / 10, h - 1 - h / 10}}};
+        if (marked == QLatin1String("gradient")) {
+            // Each pixel shown is the colour at the middle of the part of the picture it stands
+            // for, at the middle and the corners alike: no pixel lost, none transparent.
+            const QSize whole(6000, 6000);
+            QVERIFY2(w == h && w <= 2896, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+            for (const auto& [where, at] : corners + QList<std::pair<QString, QPoint>>{{"middle", {w / 2, h / 2}}}) {
+                const QColor expected = testsupport::gradientAt(whole, (at.x() + 0.5) * whole.width() / w - 0.5,
+                                                                (at.y() + 0.5) * whole.height() / h - 0.5);
+                const QColor shown = picture.pixelColor(at);
+                QVERIFY2(near(shown, expected), qPrintable(where + QStringLiteral(": ") + shown.name(QColor::HexArgb) +
+                                                           QStringLiteral(", not ") + expected.name(QColor::HexArgb)));
+            }
+            return;
+        }
+        QVERIFY2(w > h, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+        // The whole picture kept for the cache is fitted to the pane as the channel shows it.
+        if (road == "channel picture to keep" && (marked == QLatin1String("grey") || marked == QLatin1String("logo")))
+            picture = modUsefulFunctions::resizeImage(picture, 200, 150, true, 0, 0);
+        if (marked == QLatin1String("logo")) {
+            // Its own colours, at every corner and in the middle: no black and white of its bits.
+            const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            QVERIFY2(near(middle, Qt::white), qPrintable(QStringLiteral("middle: ") + middle.name(QColor::HexArgb)));
+            const int pw = picture.width(), ph = picture.height();
+            for (const QPoint& at : {QPoint(0, 0), QPoint(pw - 1, 0), QPoint(0, ph - 1), QPoint(pw - 1, ph - 1)}) {
+                const QColor shown = picture.pixelColor(at);
+                QVERIFY2(
+                    near(shown, Qt::blue),
+                    qPrintable(QStringLiteral("%1, %2: %3").arg(at.x()).arg(at.y()).arg(shown.name(QColor::HexArgb))));
+            }
+            return;
+        }
         const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
         if (marked == QLatin1String("grey")) {
             // Each pixel shown stands for some 300 of the picture's: their average, not a few of them.
-            // The whole picture kept for the cache is fitted to the pane as the channel shows it.
-            if (road == "channel picture to keep")
-                picture = modUsefulFunctions::resizeImage(picture, 200, 150, true, 0, 0);
             for (int y = picture.height() / 4; y < picture.height() * 3 / 4; y += 3)
                 for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 3) {
                     const QColor shown = picture.pixelColor(x, y);
@@ -545,11 +607,6 @@ private slots:
             QVERIFY2(red(middle), qPrintable(middle.name()));
             return;
         }
-        const int w = picture.width(), h = picture.height();
-        const QList<std::pair<QString, QPoint>> corners = {{"top left", {w / 10, h / 10}},
-                                                           {"top right", {w - 1 - w / 10, h / 10}},
-                                                           {"bottom left", {w / 10, h - 1 - h / 10}},
-                                                           {"bottom right", {w - 1 - w / 10, h - 1 - h / 10}}};
         for (const auto& [corner, at] : corners) {
             const QColor shown = picture.pixelColor(at);
             QVERIFY2(red(shown) == (corner == marked), qPrintable(corner + QStringLiteral(": ") + shown.name()));
