@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QToolButton>
@@ -287,6 +288,61 @@ bool FittingButton::event(QEvent* event)
     if (event->type() == QEvent::ToolTip)
         fitCaption();
     return QPushButton::event(event);
+}
+
+// --- OneLineLabel
+
+QRect OneLineLabel::textRoom() const
+{
+    const int m = margin();
+    return contentsRect().adjusted(m, m, -m, -m);
+}
+
+bool OneLineLabel::elided() const
+{
+    return fontMetrics().horizontalAdvance(text()) > textRoom().width();
+}
+
+QSize OneLineLabel::sizeHint() const
+{
+    const QSize whole = QLabel::sizeHint();
+    const QScreen* shownOn = screen();
+    const int widest = shownOn ? shownOn->availableGeometry().width() * 3 / 4 : whole.width();
+    return QSize(std::min(whole.width(), widest), minimumSizeHint().height());
+}
+
+QSize OneLineLabel::minimumSizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QMargins around = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
+    return QSize(metrics.horizontalAdvance(QChar(0x2026)), metrics.height()).grownBy(around);
+}
+
+void OneLineLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    drawFrame(&p);
+    const QRect room = textRoom();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width(), Qt::TextSingleLine);
+    style()->drawItemText(&p, room, int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine,
+                          palette(), isEnabled(), shown, foregroundRole());
+}
+
+bool OneLineLabel::event(QEvent* event)
+{
+    // A tooltip of its own (none is set on the channel pane's lines) stands; otherwise a cut text
+    // shows whole in one.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (elided()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), platform::plainToolTip(text()), this,
+                               rect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 // --- ElidedTipDelegate

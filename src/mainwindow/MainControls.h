@@ -206,6 +206,27 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 
+// A label of outside text kept to one line in any font and at any width: a text wider than the
+// label is drawn cut with an ellipsis and shows whole (as text) in its tooltip. text() keeps the
+// whole text; what is drawn is made from it, its width and its font at each paint. It asks for no
+// more than three quarters of its screen's width.
+class OneLineLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit OneLineLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The text does not fit the label's width: it is drawn cut.
+    bool elided() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QRect textRoom() const;
+};
+
 // The picture well of the banner: a label that reports a mouse press.
 class ImageWell : public QLabel {
     Q_OBJECT

@@ -448,6 +448,14 @@ QString shownTitle(const QString& text)
     return shownName(cut ? part + QChar(0x2026) : part);
 }
 
+QString shownCutLine(const QString& text)
+{
+    bool cut = false;
+    // With the ellipsis and an isolate's two marks it is no longer than the tooltip shows uncut.
+    const QString part = leftPart(text, kToolTipChars - 3, cut);
+    return shownName(cut ? part + QChar(0x2026) : part);
+}
+
 QString shownLine(const QString& text)
 {
     bool cut = false;

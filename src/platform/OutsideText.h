@@ -87,10 +87,15 @@ QString shownInLabel(const QString& text);
 inline constexpr int kTitleChars = 120;
 QString shownTitle(const QString& text);
 
-// An address, a name or a reply in a label that wraps (the players' waiting lines, the channel
-// pane's names): as shownName, cut at kLineChars characters with an ellipsis (two lines of a wide
-// label), its runs of more than kRunChars characters without a blank cut with an ellipsis, so the
-// label never asks for the width of a whole address.
+// A name on one line that its label cuts with an ellipsis where the label ends, showing it whole in
+// its tooltip (the channel pane's name and episode): as shownName, cut with an ellipsis to at most
+// kToolTipChars characters, as much as the tooltip shows.
+QString shownCutLine(const QString& text);
+
+// An address, a name or a reply in a label that wraps (the players' waiting lines): as shownName,
+// cut at kLineChars characters with an ellipsis (two lines of a wide label), its runs of more than
+// kRunChars characters without a blank cut with an ellipsis, so the label never asks for the width
+// of a whole address.
 inline constexpr int kLineChars = 200;
 QString shownLine(const QString& text);
 
