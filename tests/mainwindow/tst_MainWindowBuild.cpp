@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <cmath>
@@ -128,6 +129,98 @@ private slots:
         w->SC1->segment(27)->click();
         w->SC1->segment(26)->click();
         QCOMPARE(seen, (QList<int>{27, 26}));
+    }
+
+    // Every segment of the letter bar can be clicked and reached by keyboard whatever room the
+    // window gives the bar and whatever the desktop's font: a desktop at 144 dpi scales a window
+    // maximised on a 1280-pixel screen to 853 pixels, one at 192 dpi to 640; a desktop may also
+    // only make its fonts larger. At the design size the bar looks as designed.
+    void letterBarSegmentsCanAllBeReached_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<qreal>("fontScale");
+        QTest::addColumn<QString>("all"); // the last segment's caption
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("design size") << 1108 << 1.0 << "All" << false;
+        QTest::newRow("maximised on 1280 pixels at 144 dpi") << 853 << 1.0 << "All" << false;
+        QTest::newRow("fonts half as large again on 1280 pixels") << 1280 << 1.5 << "All" << false;
+        QTest::newRow("maximised at 144 dpi, fonts half as large again") << 853 << 1.5 << "All" << false;
+        QTest::newRow("maximised on 1280 pixels at 192 dpi") << 640 << 1.0 << "All" << false;
+        QTest::newRow("maximised at 192 dpi, fonts half as large again") << 640 << 1.5 << "All" << true;
+        QTest::newRow("a narrow window") << 400 << 1.0 << "All" << true;
+        QTest::newRow("a long word for All, design size") << 1108 << 1.0 << "Alle Sender" << false;
+        QTest::newRow("a long word for All, at 144 dpi") << 853 << 1.0 << "Alle Sender" << false;
+    }
+    void letterBarSegmentsCanAllBeReached()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(qreal, fontScale);
+        QFETCH(QString, all);
+        QFETCH(bool, scrolls);
+        mainwindow::SegmentedControl* bar = w->SC1;
+        disconnect(bar, nullptr, w.get(), nullptr); // no list to load here
+        QList<int> chosen;
+        connect(bar, &mainwindow::SegmentedControl::Action, this, [&chosen](int i) { chosen << i; });
+        if (fontScale != 1.0) {
+            QFont larger = w->font();
+            larger.setPointSizeF(larger.pointSizeF() * fontScale);
+            w->setFont(larger);
+        }
+        bar->segment(27)->setText(all);
+        w->show();
+        w->resize(windowWidth, 660);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->width(), windowWidth);
+        QVERIFY(bar->mapTo(w.get(), QPoint(bar->width(), 0)).x() <= w->width());
+        QCOMPARE(bar->scrolls(), scrolls);
+        QToolButton* forward = nullptr;
+        for (QToolButton* b : bar->findChildren<QToolButton*>())
+            if (b->arrowType() == Qt::RightArrow)
+                forward = b;
+        QVERIFY(forward);
+
+        // Where the user sees a segment, a click reaches it.
+        const auto shown = [&](int i) {
+            QAbstractButton* segment = bar->segment(i);
+            return w->childAt(segment->mapTo(w.get(), segment->rect().center())) == segment;
+        };
+        for (int i = 0; i < 28; ++i) {
+            QAbstractButton* segment = bar->segment(i);
+            for (int clicks = 0; !shown(i) && clicks < 100 && forward->isVisible(); ++clicks)
+                QTest::mouseClick(forward, Qt::LeftButton);
+            QVERIFY2(shown(i), qPrintable(segment->text()));
+            // Its title shows whole.
+            QVERIFY2(segment->fontMetrics().horizontalAdvance(segment->text()) <= segment->width() - 2,
+                     qPrintable(segment->text()));
+            QTest::mouseClick(segment, Qt::LeftButton);
+            QCOMPARE(chosen.last(), i);
+            QCOMPARE(bar->currentIndex(), i);
+            if (windowWidth == 1108 && fontScale == 1.0 && all == "All") {
+                QCOMPARE(segment->geometry(), QRect(28 * i, 0, 28, bar->height()));
+                QCOMPARE(segment->font(), bar->font());
+            }
+        }
+
+        // The keyboard: Tab comes to the selected segment, the arrows go from one to the next.
+        bar->setCurrentIndex(0);
+        w->lstCams->setFocus(Qt::OtherFocusReason);
+        for (int tabs = 0; tabs < 60 && QApplication::focusWidget() != bar->segment(0); ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar->segment(0));
+        chosen.clear();
+        for (int i = 1; i < 28; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            QCOMPARE(QApplication::focusWidget(), bar->segment(i));
+            QCOMPARE(chosen.last(), i);
+            QVERIFY2(shown(i), qPrintable(bar->segment(i)->text()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), bar->segment(26));
+        QVERIFY(shown(26));
+        QCOMPARE(chosen, QList<int>(QList<int>{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                               15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 26}));
     }
 
     // A line of text shows whole: what hangs below the line (an underscore, a descender) shows as
