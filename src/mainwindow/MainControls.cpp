@@ -660,7 +660,11 @@ void SegmentedControl::layoutSegments()
         }
         scroll = sum(need) > room;
         widths = need;
-        if (!scroll) {
+        if (scroll) {
+            // Scrolled anyway: as designed, in the full font.
+            shown = base;
+            widths = want;
+        } else {
             const int most = *std::max_element(need.cbegin(), need.cend());
             if (most * n <= room) {
                 // All alike, as at the design size.

@@ -128,7 +128,8 @@ private:
 // A row of titled segments, one selectable at a time. Each segment has its design width while the
 // row has room for them all (and a title longer than that, a translated one, the width it needs).
 // In a narrower row they share its width, each as wide as its title needs at least, then in a smaller
-// font; where even that is too wide the row scrolls between two arrow buttons (and with the wheel).
+// font; where even that is too wide the row scrolls, its segments as designed, between two arrow
+// buttons (and with the wheel).
 // The segments are one stop of the keyboard's Tab: the arrow keys go from one to the next and select
 // it as radio buttons do, Space selects, and the row scrolls to the segment that has the focus.
 class SegmentedControl : public QWidget {

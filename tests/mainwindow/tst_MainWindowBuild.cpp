@@ -197,6 +197,8 @@ private slots:
             QTest::mouseClick(segment, Qt::LeftButton);
             QCOMPARE(chosen.last(), i);
             QCOMPARE(bar->currentIndex(), i);
+            if (scrolls) // scrolled, as designed
+                QCOMPARE(segment->font(), bar->font());
             if (windowWidth == 1108 && fontScale == 1.0 && all == "All") {
                 QCOMPARE(segment->geometry(), QRect(28 * i, 0, 28, bar->height()));
                 QCOMPARE(segment->font(), bar->font());
