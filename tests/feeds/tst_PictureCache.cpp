@@ -791,9 +791,10 @@ private slots:
         }
     }
 
-    // A helper cannot start a process or a program, open a file, make or write one, reach a
-    // socket, the system's shared memory or its program, lift its caps or outlive its program: each
-    // is refused.
+    // A helper cannot start a process or a program, open a file, make or write one, look up a
+    // path, reach a socket, the system's shared memory or its program (also not by a signal its
+    // socket's owner would get), take memory beyond its cap by any kind of mapping, make code,
+    // lift its caps or outlive its program: each is refused.
     void aHelperCanDoNothingButDecode()
     {
         QTemporaryDir folder;
@@ -804,13 +805,33 @@ private slots:
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         const QList<QByteArray> lines = helper.readAllStandardOutput().trimmed().split('\n');
         QStringList tried;
+        QStringList done;
         for (const QByteArray& line : lines) {
-            QVERIFY2(line.endsWith(": refused"), line.constData());
             tried << QString::fromUtf8(line.left(line.indexOf(':')));
+            if (!line.endsWith(": refused"))
+                done << QString::fromUtf8(line);
         }
-        QCOMPARE(tried, QStringList({"open a file", "make a file", "open a socket", "signal its program",
-                                     "make shared memory", "change its program's priority", "lift its memory cap",
-                                     "outlive its program", "start a process", "spawn a program", "run a program"}));
+        QVERIFY2(done.isEmpty(), qPrintable(done.join(QLatin1String("; "))));
+        QCOMPARE(tried, QStringList({"open a file",
+                                     "make a file",
+                                     "look up a path",
+                                     "open a socket",
+                                     "signal its program",
+                                     "signal through its socket's owner",
+                                     "signal through its socket's owner by ioctl",
+                                     "make shared memory",
+                                     "change its program's priority",
+                                     "lift its memory cap",
+                                     "map memory beyond its cap",
+                                     "share memory beyond its cap",
+                                     "grow a stack beyond its cap",
+                                     "move its stack beyond its cap",
+                                     "make executable memory",
+                                     "change its personality",
+                                     "outlive its program",
+                                     "start a process",
+                                     "spawn a program",
+                                     "run a program"}));
         QVERIFY(QDir(folder.path()).isEmpty());
     }
 
