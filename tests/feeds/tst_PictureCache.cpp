@@ -932,16 +932,29 @@ private slots:
                                   quint64(colours.size() * tries), 10000);
     }
 
-    // A helper that is missing or cannot run is told on standard error, once, with what went wrong;
-    // its pictures are none.
+    // A helper that is missing, cannot run, or ends or speaks out of turn before its first picture
+    // (a broken build, a system-call filter another system refuses) is told on standard error once,
+    // with what went wrong and its path shown as paths are (on one line); its pictures are none, and
+    // helpers are then started only for the pictures that ask, never again and again while none does.
     void aHelperThatCannotRunIsToldOnce_data()
     {
         QTest::addColumn<QStringList>("decoder");
         QTest::addColumn<QString>("told");
         QTest::newRow("missing") << QStringList{"/nonexistent/corvane-decoder"}
                                  << "/nonexistent/corvane-decoder cannot be started (No such file or directory)";
+        QTest::newRow("missing, in a folder whose name holds a line end")
+            << QStringList{"/nonexistent/a\nb/corvane-decoder"}
+            << "$'/nonexistent/a\\nb/corvane-decoder' cannot be started (No such file or directory)";
         QTest::newRow("ends as it starts")
             << QStringList{"/bin/sh", "-c", "exit 3"} << "/bin/sh ended as it started (exit status 3)";
+        // (Ended from outside now and then, a helper is replaced; every time, it is not.)
+        QTest::newRow("ended from outside whenever it starts")
+            << QStringList{"/bin/sh", "-c", "kill -KILL $$"} << "/bin/sh was ended from outside as it started";
+        QTest::newRow("ends once it said it is ready")
+            << QStringList{"/bin/sh", "-c", "printf CVDr"} << "/bin/sh ended before its first picture (exit status 0)";
+        QTest::newRow("says more than that it is ready")
+            << QStringList{"/bin/sh", "-c", "printf CVDr-and-more; exec sleep 600"}
+            << "/bin/sh spoke out of turn before its first picture";
     }
     void aHelperThatCannotRunIsToldOnce()
     {
@@ -959,10 +972,75 @@ private slots:
             qInstallMessageHandler(previous);
             modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
         });
+        modUsefulFunctions::startPictureDecoders(); // helpers kept ready, as the program keeps them
+        QTRY_COMPARE_WITH_TIMEOUT(warnings.size(), 1, 30000);
+        const auto idle = [] {
+            const modUsefulFunctions::DecoderFigures f = modUsefulFunctions::pictureDecoderFigures();
+            return f.starting == 0 && f.ready == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        const quint64 startedBefore = modUsefulFunctions::pictureDecoderFigures().started;
+        // (A picture that waited for a helper for good would give up here, and fail below.)
+        QElapsedTimer clock;
+        clock.start();
         for (int i = 0; i < 3; ++i)
-            QVERIFY(modUsefulFunctions::decodePicture(pngBytes(4, 4)).isNull());
+            QVERIFY(modUsefulFunctions::decodePicture(pngBytes(4, 4), QSize(), [&clock] {
+                        return clock.elapsed() > 60000;
+                    }).isNull());
+        QVERIFY(clock.elapsed() <= 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        const quint64 started = modUsefulFunctions::pictureDecoderFigures().started;
+        // A few for each picture: each of its two tries finds at most two kept ready and one of its own.
+        QVERIFY2(started - startedBefore <= 3 * 2 * 3, qPrintable(QString::number(started - startedBefore)));
+        // No picture asks: none is started.
+        QTest::qWait(1000);
+        QCOMPARE(modUsefulFunctions::pictureDecoderFigures().started, started);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings.first().contains(told), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains(told) && !warnings.first().contains(QLatin1Char('\n')),
+                 qPrintable(warnings.first()));
+    }
+
+    // A helper ended from outside (the system's memory killer, a user) as it starts costs the
+    // picture waiting for it nothing, as one ended while it waits does: another takes its place,
+    // and nothing is told.
+    void aHelperEndedAsItStartsCostsNoPicture()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString pids = folder.filePath(QStringLiteral("pids"));
+        const QString go = folder.filePath(QStringLiteral("go"));
+        // Each helper tells its process and holds its start until the test lets it go on.
+        modUsefulFunctions::setPictureDecoderProgram(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("echo $$ >>'%1'; while [ ! -e '%2' ]; do sleep 0.05; done; exec \"$0\"").arg(pids, go),
+             QStringLiteral(CORVANE_DECODER_PATH)});
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg && text.contains(QLatin1String("picture decoding helper")))
+                    warnings << text;
+            });
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
+        });
+        QImage picture;
+        std::unique_ptr<QThread> decoding(
+            QThread::create([&picture] { picture = modUsefulFunctions::decodePicture(pngBytes(40, 30)); }));
+        decoding->start();
+        const auto starting = [&pids] {
+            QFile file(pids);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split('\n') : QList<QByteArray>();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!starting().isEmpty(), 30000);
+        for (const QByteArray& pid : starting())
+            QVERIFY(::kill(pid_t(pid.toLongLong()), SIGKILL) == 0);
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        QTRY_VERIFY_WITH_TIMEOUT(decoding->isFinished(), 60000);
+        QCOMPARE(picture.size(), QSize(40, 30));
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     // Only a regular file is read as a cached picture: a FIFO in its place (or a link to one) is no
