@@ -28,9 +28,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,6 +96,9 @@ struct Use {
     // only once it runs again, so a helper kept from the processor for seconds on a crowded one
     // would otherwise look as if it did nothing.
     bool runnable = false;
+    // A thread of it waits on the system's own work for it (state D: a page brought in, memory
+    // made free), which a busy machine draws out.
+    bool held = false;
 };
 
 // The first line of a small file of /proc, or nothing.
@@ -133,7 +138,9 @@ Use useOf(pid_t pid)
             const QByteArray state =
                 procLine(qPrintable(tasks + QLatin1Char('/') + QLatin1String(entry->d_name) + QLatin1String("/stat")));
             const qsizetype named = state.lastIndexOf(')');
-            use.runnable = use.runnable || (named >= 0 && state.mid(named + 2, 1) == "R");
+            const QByteArray letter = named >= 0 ? state.mid(named + 2, 1) : QByteArray();
+            use.runnable = use.runnable || letter == "R";
+            use.held = use.held || letter == "D";
         }
         ::closedir(dir);
     }
@@ -247,11 +254,24 @@ enum class Step { Done, Failed, Stopped, Gone, Lost, OverCap, Stalled };
 // What one helper does for one picture (or as it starts), read from the system every kSampleMs.
 class Watch {
 public:
-    explicit Watch(pid_t pid) : m_pid(pid), m_last(useOf(pid)), m_startCpuMs(m_last.cpuMs) { m_clock.start(); }
+    // fd: the program's end of the helper's socket, for a picture's exchange.
+    explicit Watch(pid_t pid, int fd = -1) : m_pid(pid), m_fd(fd), m_last(useOf(pid)), m_startCpuMs(m_last.cpuMs)
+    {
+        m_clock.start();
+    }
 
     qint64 startCpuMs() const { return m_startCpuMs; }
+    // The picture's bytes go to the helper; then it decodes them (and from the first byte of its
+    // answer on, the answer comes).
+    void sending() { m_phase = Phase::Sending; }
+    void decoding() { m_phase = Phase::Working; }
     // A byte of the exchange went across.
-    void moved() { m_moved = true; }
+    void moved()
+    {
+        m_moved = true;
+        if (m_phase == Phase::Working && m_fd >= 0)
+            m_phase = Phase::Answering;
+    }
 
     // Done while the helper may go on.
     Step look()
@@ -268,22 +288,45 @@ public:
         const Use use = useOf(m_pid);
         if (m_startCpuMs >= 0 && use.cpuMs - m_startCpuMs > kCpuCapMs)
             return Step::OverCap;
+        const bool moved = std::exchange(m_moved, false);
+        const Use last = std::exchange(m_last, use);
+        if (m_phase != Phase::Working && use.cpuMs >= 0) {
+            // While bytes go across they are the helper's whole work, and it takes or gives them
+            // as fast as they come: one that takes its picture or gives its answer a few bytes at
+            // a time, asleep in between, is not working, however often it wakes. So its quiet is
+            // counted over the whole exchange and no byte undoes it; time it waits for us (bytes
+            // of its answer we have not read yet, or all we sent taken) is not its quiet.
+            if (!use.runnable && !use.held && !waitsForUs())
+                m_exchangeQuietMs += quiet;
+            return m_exchangeQuietMs >= kStallMs ? Step::Stalled : Step::Done;
+        }
         const bool worked =
-            m_moved || (use.cpuMs >= 0 && (use.runnable || use.cpuMs > m_last.cpuMs || use.ranNs > m_last.ranNs));
-        m_moved = false;
-        m_last = use;
+            moved || (use.cpuMs >= 0 && (use.runnable || use.cpuMs > last.cpuMs || use.ranNs > last.ranNs));
         m_quietMs = worked ? 0 : m_quietMs + quiet;
         return m_quietMs >= kStallMs ? Step::Stalled : Step::Done;
     }
 
 private:
+    enum class Phase { Working, Sending, Answering };
+
+    bool waitsForUs() const
+    {
+        int bytes = 0;
+        if (m_phase == Phase::Sending) // what we sent and it has not taken yet
+            return ::ioctl(m_fd, SIOCOUTQ, &bytes) == 0 && bytes == 0;
+        return ::ioctl(m_fd, FIONREAD, &bytes) == 0 && bytes > 0;
+    }
+
     pid_t m_pid;
+    int m_fd;
     Use m_last;
     qint64 m_startCpuMs;
     QElapsedTimer m_clock;
     qint64 m_sampledAt = 0;
     qint64 m_quietMs = 0;
+    qint64 m_exchangeQuietMs = 0;
     bool m_moved = false;
+    Phase m_phase = Phase::Working;
 };
 
 class Pool {
@@ -912,11 +955,13 @@ Step exchange(const Helper& h, Watch& watch, const QByteArray& bytes, const QSiz
     head.working = kWorkingBytes;
     head.size = bytes.size();
     head.id = QRandomGenerator::system()->generate64();
+    watch.sending();
     for (const auto& [data, size] : {std::pair(reinterpret_cast<const char*>(&head), qint64(sizeof head)),
                                      std::pair(bytes.constData(), qint64(bytes.size()))}) {
         if (const Step s = sendAll(h.fd, data, size, watch, stop); s != Step::Done)
             return s == Step::Failed ? Step::Gone : s;
     }
+    watch.decoding();
     AnswerHead answer{};
     if (const Step s = receiveAll(h.fd, reinterpret_cast<char*>(&answer), sizeof answer, watch, stop); s != Step::Done)
         return s;
@@ -956,7 +1001,7 @@ QImage decodeWith(const QByteArray& bytes, const QSize& fit, bool enlarge, const
         std::optional<Helper> h = pool.take(stop);
         if (!h)
             return QImage();
-        Watch watch(h->pid);
+        Watch watch(h->pid, h->fd);
         QImage picture;
         const Step s = exchange(*h, watch, bytes, fit, enlarge, stop, picture);
         pool.giveBack(*h, s, watch.startCpuMs());

@@ -932,6 +932,35 @@ private slots:
                                   quint64(colours.size() * tries), 10000);
     }
 
+    // A helper that takes its picture or gives its answer a byte at a time, asleep in between,
+    // makes no progress however often a byte goes across: it is ended as a helper that does
+    // nothing is, not kept as long as its bytes keep coming.
+    void aHelperThatTricklesIsEnded_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("size"); // the picture's bytes
+        QTest::newRow("gives its answer a byte a second") << "--dribble" << 3;
+        // (More than the socket holds, so the program waits for the helper to take it.)
+        QTest::newRow("takes its picture a byte a second") << "--sip" << (1 << 20);
+    }
+    void aHelperThatTricklesIsEnded()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, size);
+        modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_FAKE_DECODER_PATH), {way});
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
+        // (One kept for good would give up here, and fail below.)
+        QElapsedTimer clock;
+        clock.start();
+        const QImage picture = modUsefulFunctions::decodePicture(QByteArray(size, '\x40'), QSize(),
+                                                                 [&clock] { return clock.elapsed() > 120000; });
+        const modUsefulFunctions::DecoderFigures after = modUsefulFunctions::pictureDecoderFigures();
+        QVERIFY(picture.isNull());
+        QCOMPARE(after.stalled - before.stalled, quint64(1));
+    }
+
     // A helper that is missing, cannot run, or ends or speaks out of turn before its first picture
     // (a broken build, a system-call filter another system refuses) is told on standard error once,
     // with what went wrong and its path shown as paths are (on one line); its pictures are none, and
