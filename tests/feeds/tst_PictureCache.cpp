@@ -848,9 +848,10 @@ private slots:
         }
     }
 
-    // A helper cannot start a process or a program, open a file, make or write one, reach a
-    // socket, the system's shared memory or its program, lift its caps or outlive its program: each
-    // is refused.
+    // A helper cannot start a process or a program, open a file, make or write one, look up a
+    // path, reach a socket, the system's shared memory or its program (also not by a signal its
+    // socket's owner would get), take memory beyond its cap by any kind of mapping, make code,
+    // lift its caps or outlive its program: each is refused.
     void aHelperCanDoNothingButDecode()
     {
         QTemporaryDir folder;
@@ -861,13 +862,33 @@ private slots:
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         const QList<QByteArray> lines = helper.readAllStandardOutput().trimmed().split('\n');
         QStringList tried;
+        QStringList done;
         for (const QByteArray& line : lines) {
-            QVERIFY2(line.endsWith(": refused"), line.constData());
             tried << QString::fromUtf8(line.left(line.indexOf(':')));
+            if (!line.endsWith(": refused"))
+                done << QString::fromUtf8(line);
         }
-        QCOMPARE(tried, QStringList({"open a file", "make a file", "open a socket", "signal its program",
-                                     "make shared memory", "change its program's priority", "lift its memory cap",
-                                     "outlive its program", "start a process", "spawn a program", "run a program"}));
+        QVERIFY2(done.isEmpty(), qPrintable(done.join(QLatin1String("; "))));
+        QCOMPARE(tried, QStringList({"open a file",
+                                     "make a file",
+                                     "look up a path",
+                                     "open a socket",
+                                     "signal its program",
+                                     "signal through its socket's owner",
+                                     "signal through its socket's owner by ioctl",
+                                     "make shared memory",
+                                     "change its program's priority",
+                                     "lift its memory cap",
+                                     "map memory beyond its cap",
+                                     "share memory beyond its cap",
+                                     "grow a stack beyond its cap",
+                                     "move its stack beyond its cap",
+                                     "make executable memory",
+                                     "change its personality",
+                                     "outlive its program",
+                                     "start a process",
+                                     "spawn a program",
+                                     "run a program"}));
         QVERIFY(QDir(folder.path()).isEmpty());
     }
 
@@ -968,16 +989,58 @@ private slots:
                                   quint64(colours.size() * tries), 10000);
     }
 
-    // A helper that is missing or cannot run is told on standard error, once, with what went wrong;
-    // its pictures are none.
+    // A helper that takes its picture or gives its answer a byte at a time, asleep in between,
+    // makes no progress however often a byte goes across: it is ended as a helper that does
+    // nothing is, not kept as long as its bytes keep coming.
+    void aHelperThatTricklesIsEnded_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("size"); // the picture's bytes
+        QTest::newRow("gives its answer a byte a second") << "--dribble" << 3;
+        // (More than the socket holds, so the program waits for the helper to take it.)
+        QTest::newRow("takes its picture a byte a second") << "--sip" << (1 << 20);
+    }
+    void aHelperThatTricklesIsEnded()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, size);
+        modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_FAKE_DECODER_PATH), {way});
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
+        // (One kept for good would give up here, and fail below.)
+        QElapsedTimer clock;
+        clock.start();
+        const QImage picture = modUsefulFunctions::decodePicture(QByteArray(size, '\x40'), QSize(),
+                                                                 [&clock] { return clock.elapsed() > 120000; });
+        const modUsefulFunctions::DecoderFigures after = modUsefulFunctions::pictureDecoderFigures();
+        QVERIFY(picture.isNull());
+        QCOMPARE(after.stalled - before.stalled, quint64(1));
+    }
+
+    // A helper that is missing, cannot run, or ends or speaks out of turn before its first picture
+    // (a broken build, a system-call filter another system refuses) is told on standard error once,
+    // with what went wrong and its path shown as paths are (on one line); its pictures are none, and
+    // helpers are then started only for the pictures that ask, never again and again while none does.
     void aHelperThatCannotRunIsToldOnce_data()
     {
         QTest::addColumn<QStringList>("decoder");
         QTest::addColumn<QString>("told");
         QTest::newRow("missing") << QStringList{"/nonexistent/corvane-decoder"}
                                  << "/nonexistent/corvane-decoder cannot be started (No such file or directory)";
+        QTest::newRow("missing, in a folder whose name holds a line end")
+            << QStringList{"/nonexistent/a\nb/corvane-decoder"}
+            << "$'/nonexistent/a\\nb/corvane-decoder' cannot be started (No such file or directory)";
         QTest::newRow("ends as it starts")
             << QStringList{"/bin/sh", "-c", "exit 3"} << "/bin/sh ended as it started (exit status 3)";
+        // (Ended from outside now and then, a helper is replaced; every time, it is not.)
+        QTest::newRow("ended from outside whenever it starts")
+            << QStringList{"/bin/sh", "-c", "kill -KILL $$"} << "/bin/sh was ended from outside as it started";
+        QTest::newRow("ends once it said it is ready")
+            << QStringList{"/bin/sh", "-c", "printf CVDr"} << "/bin/sh ended before its first picture (exit status 0)";
+        QTest::newRow("says more than that it is ready")
+            << QStringList{"/bin/sh", "-c", "printf CVDr-and-more; exec sleep 600"}
+            << "/bin/sh spoke out of turn before its first picture";
     }
     void aHelperThatCannotRunIsToldOnce()
     {
@@ -995,10 +1058,75 @@ private slots:
             qInstallMessageHandler(previous);
             modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
         });
+        modUsefulFunctions::startPictureDecoders(); // helpers kept ready, as the program keeps them
+        QTRY_COMPARE_WITH_TIMEOUT(warnings.size(), 1, 30000);
+        const auto idle = [] {
+            const modUsefulFunctions::DecoderFigures f = modUsefulFunctions::pictureDecoderFigures();
+            return f.starting == 0 && f.ready == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        const quint64 startedBefore = modUsefulFunctions::pictureDecoderFigures().started;
+        // (A picture that waited for a helper for good would give up here, and fail below.)
+        QElapsedTimer clock;
+        clock.start();
         for (int i = 0; i < 3; ++i)
-            QVERIFY(modUsefulFunctions::decodePicture(pngBytes(4, 4)).isNull());
+            QVERIFY(modUsefulFunctions::decodePicture(pngBytes(4, 4), QSize(), [&clock] {
+                        return clock.elapsed() > 60000;
+                    }).isNull());
+        QVERIFY(clock.elapsed() <= 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        const quint64 started = modUsefulFunctions::pictureDecoderFigures().started;
+        // A few for each picture: each of its two tries finds at most two kept ready and one of its own.
+        QVERIFY2(started - startedBefore <= 3 * 2 * 3, qPrintable(QString::number(started - startedBefore)));
+        // No picture asks: none is started.
+        QTest::qWait(1000);
+        QCOMPARE(modUsefulFunctions::pictureDecoderFigures().started, started);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings.first().contains(told), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains(told) && !warnings.first().contains(QLatin1Char('\n')),
+                 qPrintable(warnings.first()));
+    }
+
+    // A helper ended from outside (the system's memory killer, a user) as it starts costs the
+    // picture waiting for it nothing, as one ended while it waits does: another takes its place,
+    // and nothing is told.
+    void aHelperEndedAsItStartsCostsNoPicture()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString pids = folder.filePath(QStringLiteral("pids"));
+        const QString go = folder.filePath(QStringLiteral("go"));
+        // Each helper tells its process and holds its start until the test lets it go on.
+        modUsefulFunctions::setPictureDecoderProgram(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("echo $$ >>'%1'; while [ ! -e '%2' ]; do sleep 0.05; done; exec \"$0\"").arg(pids, go),
+             QStringLiteral(CORVANE_DECODER_PATH)});
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg && text.contains(QLatin1String("picture decoding helper")))
+                    warnings << text;
+            });
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
+        });
+        QImage picture;
+        std::unique_ptr<QThread> decoding(
+            QThread::create([&picture] { picture = modUsefulFunctions::decodePicture(pngBytes(40, 30)); }));
+        decoding->start();
+        const auto starting = [&pids] {
+            QFile file(pids);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split('\n') : QList<QByteArray>();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!starting().isEmpty(), 30000);
+        for (const QByteArray& pid : starting())
+            QVERIFY(::kill(pid_t(pid.toLongLong()), SIGKILL) == 0);
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        QTRY_VERIFY_WITH_TIMEOUT(decoding->isFinished(), 60000);
+        QCOMPARE(picture.size(), QSize(40, 30));
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     // Only a regular file is read as a cached picture: a FIFO in its place (or a link to one) is no
