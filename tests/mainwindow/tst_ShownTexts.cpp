@@ -294,7 +294,8 @@ private slots:
                     break;
                 name.chop(1);
             }
-            QVERIFY(!name.isEmpty());
+            if (name.isEmpty())
+                QSKIP("this font places its glyphs at whole pixels");
             w->toggleChannelControls(true, name, episode, false, true, 0);
             const int room = int(std::floor(width));
             w->WindowSplitter2->moveBy(room - w->lblName->contentsRect().width());
