@@ -6,6 +6,13 @@
 //   pictures_listing_helper_vs_inprocess   listing time, helpers ready / decoded in the program
 //   pictures_listing_cold_vs_ready         listing time, no helper started yet / helpers ready
 //   pictures_idle_memory_with_vs_without   program and ready helpers / the program alone (PSS)
+// And what making a large picture smaller costs in processor time (a decoding helper's cap counts
+// it): a 6000 x 6000 picture as the PNG decoder gives an RGBA one, made smaller by resizeImage
+// (each pixel the average of those it stands for, a few rows at a time) against Qt's own smooth
+// scaling of the same picture on one thread, as a helper has it (which needs a converted copy of
+// the whole, beyond a helper's memory cap).
+//   pictures_shrink_whole_vs_qt            to the pixel bound (2896 x 2896) / Qt's
+//   pictures_shrink_thumbnail_vs_qt        to a thumbnail (90 x 90) / Qt's
 #include "decoder/PictureDecoding.h"
 #include "feeds/PictureCache.h"
 #include "net/modUsefulFunctions.h"
@@ -19,9 +26,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +179,55 @@ void BM_pictures(benchmark::State& state)
     std::printf("ratio pictures_idle_memory_with_vs_without %.2f\n", with / qMax(1.0, without));
 }
 BENCHMARK(BM_pictures)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Processor time of the whole process in ns (a scaling's worker threads included).
+qint64 processorNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The least processor time of three runs of shrink.
+double leastOfThree(const std::function<QImage()>& shrink)
+{
+    double least = 1e18;
+    for (int round = 0; round < 3; ++round) {
+        const qint64 start = processorNs();
+        const QImage out = shrink();
+        least = qMin(least, double(processorNs() - start));
+        if (out.isNull())
+            std::fprintf(stderr, "a shrink gave no picture\n");
+    }
+    return least;
+}
+
+void BM_shrink(benchmark::State& state)
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1); // as in a decoding helper
+    QImage large(6000, 6000, QImage::Format_ARGB32);
+    for (int y = 0; y < large.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(large.scanLine(y));
+        for (int x = 0; x < large.width(); ++x)
+            line[x] = qRgba(x * 255 / large.width(), y * 255 / large.height(), (x ^ y) & 0xFF, 255);
+    }
+    double whole = 0, wholeQt = 0, thumbnail = 0, thumbnailQt = 0;
+    for (auto _ : state) {
+        whole = leastOfThree([&] { return pictures::resizeImage(large, 2896, 2896, false); });
+        wholeQt =
+            leastOfThree([&] { return large.scaled(2896, 2896, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+        thumbnail = leastOfThree([&] { return pictures::resizeImage(large, 90, 90, false); });
+        thumbnailQt =
+            leastOfThree([&] { return large.scaled(90, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); });
+    }
+    state.counters["whole_ms"] = whole / 1e6;
+    state.counters["whole_qt_ms"] = wholeQt / 1e6;
+    state.counters["thumbnail_ms"] = thumbnail / 1e6;
+    state.counters["thumbnail_qt_ms"] = thumbnailQt / 1e6;
+    std::printf("ratio pictures_shrink_whole_vs_qt %.2f\n", whole / wholeQt);
+    std::printf("ratio pictures_shrink_thumbnail_vs_qt %.2f\n", thumbnail / thumbnailQt);
+}
+BENCHMARK(BM_shrink)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

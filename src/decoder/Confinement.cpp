@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -15,10 +16,13 @@
 #include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -38,67 +42,10 @@ constexpr unsigned kArch = AUDIT_ARCH_AARCH64;
 #if defined(__x86_64__) || defined(__aarch64__)
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "an argument's low half is read first");
 
-// Calls that would let a decoder reach beyond its picture: start a process, open, make or change a
-// file by its name, reach a socket, another process, the system's settings, or lift a limit.
-// They fail as a refusal (EPERM): a library that meets one reports an error, the helper goes on.
-// clang-format off
-const int kDenied[] = {
-    SYS_execve, SYS_execveat,
-#if defined(__x86_64__)
-    SYS_fork, SYS_vfork, SYS_open, SYS_creat, SYS_rename, SYS_unlink, SYS_mkdir, SYS_rmdir, SYS_link, SYS_symlink,
-    SYS_mknod, SYS_chmod, SYS_chown, SYS_lchown, SYS_utime, SYS_utimes, SYS_futimesat, SYS_iopl, SYS_ioperm,
-    SYS_uselib,
-#endif
-    SYS_openat, SYS_openat2, SYS_open_by_handle_at, SYS_name_to_handle_at, SYS_truncate, SYS_ftruncate,
-    SYS_fallocate, SYS_renameat, SYS_renameat2, SYS_unlinkat, SYS_mkdirat, SYS_linkat, SYS_symlinkat, SYS_mknodat,
-    SYS_fchmod, SYS_fchmodat, SYS_fchown, SYS_fchownat, SYS_utimensat, SYS_setxattr, SYS_lsetxattr, SYS_fsetxattr,
-    SYS_removexattr, SYS_lremovexattr, SYS_fremovexattr, SYS_memfd_create, SYS_fanotify_init, SYS_io_uring_setup,
-    SYS_io_uring_enter, SYS_io_uring_register,
-#ifdef SYS_fchmodat2
-    SYS_fchmodat2,
-#endif
-    SYS_socket, SYS_socketpair, SYS_connect, SYS_bind, SYS_listen, SYS_accept, SYS_accept4,
-    SYS_ptrace, SYS_process_vm_readv, SYS_process_vm_writev, SYS_kcmp, SYS_pidfd_open, SYS_pidfd_getfd,
-    SYS_pidfd_send_signal, SYS_tkill, SYS_rt_sigqueueinfo, SYS_rt_tgsigqueueinfo, SYS_setrlimit,
-    SYS_mount, SYS_umount2, SYS_pivot_root, SYS_chroot, SYS_unshare, SYS_setns, SYS_fsopen, SYS_fsconfig,
-    SYS_fsmount, SYS_fspick, SYS_move_mount, SYS_open_tree, SYS_mount_setattr, SYS_swapon, SYS_swapoff,
-    SYS_reboot, SYS_kexec_load, SYS_kexec_file_load, SYS_init_module, SYS_finit_module, SYS_delete_module, SYS_bpf,
-    SYS_perf_event_open, SYS_userfaultfd, SYS_keyctl, SYS_add_key, SYS_request_key, SYS_acct, SYS_quotactl,
-    SYS_syslog, SYS_sethostname, SYS_setdomainname, SYS_settimeofday, SYS_clock_settime, SYS_clock_adjtime,
-    SYS_adjtimex,
-    // Shared memory and queues of the system's are open to any process of the user: another
-    // program's (the window's pictures the display server shares with ours among them).
-    SYS_shmget, SYS_shmat, SYS_shmctl, SYS_msgget, SYS_msgsnd, SYS_msgrcv, SYS_msgctl, SYS_semget, SYS_semop,
-    SYS_semctl, SYS_semtimedop, SYS_mq_open, SYS_mq_unlink,
-    // Another process's share of the machine (its program's slowed, its own raised above all).
-    SYS_setpriority, SYS_sched_setscheduler, SYS_sched_setparam, SYS_sched_setattr, SYS_sched_setaffinity,
-    SYS_ioprio_set, SYS_migrate_pages, SYS_move_pages,
-};
-// clang-format on
-
-class Filter {
-public:
-    void load(unsigned offset) { m_code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
-    void give(unsigned action) { m_code.push_back(BPF_STMT(BPF_RET | BPF_K, action)); }
-    // Goes on past yes instructions when the accumulator is k, else past no.
-    void ifEquals(unsigned k, unsigned char yes, unsigned char no)
-    {
-        m_code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, yes, no));
-    }
-    void ifAnyBit(unsigned bits, unsigned char yes, unsigned char no)
-    {
-        m_code.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, yes, no));
-    }
-    bool install()
-    {
-        const sock_fprog program{static_cast<unsigned short>(m_code.size()), m_code.data()};
-        // Every thread at once (the scaling thread already runs).
-        return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
-    }
-
-private:
-    std::vector<sock_filter> m_code;
-};
+constexpr unsigned kAllow = SECCOMP_RET_ALLOW;
+// What is not allowed fails as a refusal (EPERM): a library that meets one reports an error, and
+// the helper goes on or ends, never runs on with it.
+constexpr unsigned kRefuse = SECCOMP_RET_ERRNO | EPERM;
 
 constexpr unsigned argLow(int i)
 {
@@ -109,10 +56,62 @@ constexpr unsigned argHigh(int i)
     return argLow(i) + 4;
 }
 
-bool installFilter()
+// A filter program: for each call it names a rule, a few instructions that end in a verdict.
+class Filter {
+public:
+    using Rule = std::vector<sock_filter>;
+
+    void load(unsigned offset) { m_code.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset)); }
+    void give(unsigned verdict) { m_code.push_back(BPF_STMT(BPF_RET | BPF_K, verdict)); }
+    // Goes on past yes instructions when the accumulator is k, else past no.
+    void ifEquals(unsigned k, unsigned char yes, unsigned char no)
+    {
+        m_code.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, k, yes, no));
+    }
+    void ifAnyBit(unsigned bits, unsigned char yes, unsigned char no)
+    {
+        m_code.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, yes, no));
+    }
+    // The rule runs for the call nr (the accumulator holds the call's number); any other call goes
+    // on to the next rule, the accumulator untouched (every rule ends in a verdict).
+    void on(long nr, const Rule& rule)
+    {
+        ifEquals(unsigned(nr), 0, static_cast<unsigned char>(rule.size()));
+        m_code.insert(m_code.end(), rule.begin(), rule.end());
+    }
+    bool install()
+    {
+        const sock_fprog program{static_cast<unsigned short>(m_code.size()), m_code.data()};
+        // Every thread at once (the scaling thread already runs).
+        return ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) == 0;
+    }
+
+    static Rule always(unsigned verdict) { return {BPF_STMT(BPF_RET | BPF_K, verdict)}; }
+    // Allowed when argument i (its low half) is one of values.
+    static Rule when(int i, const std::vector<int>& values)
+    {
+        Rule rule{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(i))};
+        const size_t n = values.size();
+        for (size_t k = 0; k < n; ++k)
+            rule.push_back(
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(values[k]), static_cast<unsigned char>(n - k), 0));
+        rule.push_back(BPF_STMT(BPF_RET | BPF_K, kRefuse));
+        rule.push_back(BPF_STMT(BPF_RET | BPF_K, kAllow));
+        return rule;
+    }
+    // Allowed when argument i (its low half) has none of the bits.
+    static Rule without(int i, unsigned bits)
+    {
+        return {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(i)), BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, kRefuse), BPF_STMT(BPF_RET | BPF_K, kAllow)};
+    }
+
+private:
+    std::vector<sock_filter> m_code;
+};
+
+bool installFilter(const Reach& reach)
 {
-    constexpr unsigned refuse = SECCOMP_RET_ERRNO | EPERM;
-    constexpr unsigned allow = SECCOMP_RET_ALLOW;
     const unsigned self = unsigned(::getpid());
     Filter f;
     // Another calling convention numbers the calls otherwise: nothing of it is allowed.
@@ -124,55 +123,62 @@ bool installFilter()
     f.ifAnyBit(0x40000000, 0, 1); // the x32 calls
     f.give(SECCOMP_RET_KILL_PROCESS);
 #endif
-    for (const int call : kDenied) {
-        f.ifEquals(unsigned(call), 0, 1);
-        f.give(refuse);
-    }
-    // The C library asks clone3 first and falls back to clone when it is missing.
-    f.ifEquals(SYS_clone3, 0, 1);
-    f.give(SECCOMP_RET_ERRNO | ENOSYS);
-    // A thread of its own, never a process.
-    f.ifEquals(SYS_clone, 0, 4);
-    f.load(argLow(0));
-    f.ifAnyBit(CLONE_THREAD, 1, 0);
-    f.give(refuse);
-    f.give(allow);
+    // Its requests in, its answers out, its own figures read and its peak reset.
+    for (const long call : {long(SYS_read), long(SYS_pread64)})
+        f.on(call, Filter::when(0, reach.reads));
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers look whether memory can be read by writing it into a pipe of their own; a
+    // refusal there ends the helper with a report of their own (a check they take to have failed).
+    f.on(SYS_write, Filter::always(kAllow));
+    f.on(SYS_pipe2, Filter::always(kAllow));
+#if defined(__x86_64__)
+    f.on(SYS_pipe, Filter::always(kAllow));
+#endif
+#else
+    f.on(SYS_write, Filter::when(0, reach.writes));
+#endif
+    f.on(SYS_writev, Filter::when(0, reach.writes)); // (the C library's last words before an abort)
+    // Memory of its own: only private and anonymous, never executable, and never a mapping that
+    // grows down, which the system counts as a stack and not against the data cap.
+    f.on(SYS_mmap,
+         {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(2)), BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, PROT_EXEC, 3, 0),
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(3)),
+          BPF_STMT(BPF_ALU | BPF_AND | BPF_K, MAP_SHARED | MAP_PRIVATE | MAP_ANONYMOUS | MAP_GROWSDOWN),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, MAP_PRIVATE | MAP_ANONYMOUS, 1, 0), BPF_STMT(BPF_RET | BPF_K, kRefuse),
+          BPF_STMT(BPF_RET | BPF_K, kAllow)});
+    f.on(SYS_mprotect, Filter::without(2, PROT_EXEC));
+    for (const long call : {long(SYS_munmap), long(SYS_mremap), long(SYS_brk), long(SYS_madvise)})
+        f.on(call, Filter::always(kAllow));
+    // Waiting on its threads, time, its own use, and ending.
+    for (const long call :
+         {long(SYS_futex), long(SYS_sched_yield), long(SYS_nanosleep), long(SYS_clock_nanosleep),
+          long(SYS_clock_gettime), long(SYS_clock_getres), long(SYS_gettimeofday), long(SYS_getrusage),
+          long(SYS_getpid), long(SYS_gettid), long(SYS_rt_sigprocmask), long(SYS_rt_sigreturn),
+          long(SYS_restart_syscall), long(SYS_close), long(SYS_exit), long(SYS_exit_group)})
+        f.on(call, Filter::always(kAllow));
     // Signals to itself only (abort() among them), never to the program or anyone else.
-    for (const int call : {SYS_kill, SYS_tgkill}) {
-        f.ifEquals(unsigned(call), 0, 4);
-        f.load(argLow(0));
-        f.ifEquals(self, 0, 1);
-        f.give(allow);
-        f.give(refuse);
-    }
+    for (const long call : {long(SYS_kill), long(SYS_tgkill)})
+        f.on(call, Filter::when(0, {int(self)}));
+    // A thread of its own, never a process (the C library asks clone3 first and makes its threads
+    // with clone when that is missing), with what a new thread sets up for itself.
+    f.on(SYS_clone3, Filter::always(SECCOMP_RET_ERRNO | ENOSYS));
+    f.on(SYS_clone,
+         {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(0)), BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 1, 0),
+          BPF_STMT(BPF_RET | BPF_K, kRefuse), BPF_STMT(BPF_RET | BPF_K, kAllow)});
+    for (const long call : {long(SYS_set_robust_list), long(SYS_rseq), long(SYS_sigaltstack)})
+        f.on(call, Filter::always(kAllow));
+    f.on(SYS_prctl, Filter::when(0, {PR_SET_NAME}));
     // Its own limits read, and only its processor cap moved (before each picture).
-    f.ifEquals(SYS_prlimit64, 0, 11);
-    f.load(argLow(0));
-    f.ifEquals(0, 1, 0);
-    f.give(refuse);
-    f.load(argLow(2));
-    f.ifEquals(0, 0, 2);
-    f.load(argHigh(2));
-    f.ifEquals(0, 2, 0); // no new limit: a reading
-    f.load(argLow(1));
-    f.ifEquals(RLIMIT_CPU, 0, 1);
-    f.give(allow);
-    f.give(refuse);
-    // It ends with its program, and no other process may trace it.
-    f.ifEquals(SYS_prctl, 0, 6);
-    f.load(argLow(0));
-    f.ifEquals(PR_SET_PDEATHSIG, 0, 1);
-    f.give(refuse);
-    f.ifEquals(PR_SET_PTRACER, 0, 1);
-    f.give(refuse);
-    f.give(allow);
-    // No keys typed into the terminal its errors may go to.
-    f.ifEquals(SYS_ioctl, 0, 4);
-    f.load(argLow(1));
-    f.ifEquals(TIOCSTI, 0, 1);
-    f.give(refuse);
-    f.give(allow);
-    f.give(allow);
+    f.on(SYS_prlimit64,
+         {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(0)), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+          BPF_STMT(BPF_RET | BPF_K, kRefuse), BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(2)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2), BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argHigh(2)),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 2, 0), // no new limit: a reading
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(1)), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_CPU, 0, 1),
+          BPF_STMT(BPF_RET | BPF_K, kAllow), BPF_STMT(BPF_RET | BPF_K, kRefuse)});
+    // Everything else: files and their names, sockets, other processes, a descriptor's owner and
+    // signal (fcntl, ioctl), memory shared or locked, its personality, the system's settings.
+    f.give(kRefuse);
     return f.install();
 }
 #endif
@@ -183,9 +189,32 @@ void tell(const char* what, bool done)
     [[maybe_unused]] const ssize_t n = ::write(1, line.data(), line.size());
 }
 
+// What memory a try asks beyond the helper's cap (192 MB unless it is told otherwise).
+constexpr size_t kBeyondCap = size_t(600) << 20;
+
+// Whether bytes of memory at p can all be held: each page written.
+bool held(void* p, size_t bytes)
+{
+    if (p == MAP_FAILED)
+        return false;
+    for (size_t at = 0; at < bytes; at += 4096)
+        static_cast<volatile char*>(p)[at] = 1;
+    ::munmap(p, bytes);
+    return true;
+}
+
+// A page of the stack below where it is in use: the stack is made that deep first.
+__attribute__((noinline)) uintptr_t unusedStackPage()
+{
+    volatile char deep[256 * 1024];
+    for (size_t at = 0; at < sizeof deep; at += 4096)
+        deep[at] = 1;
+    return (reinterpret_cast<uintptr_t>(&deep[0]) + 4095) & ~uintptr_t(4095);
+}
+
 } // namespace
 
-bool confine()
+bool confine(const Reach& reach)
 {
     // The lowest descriptor not in use: every new one would be at least that, so none can be made.
     int free = 0;
@@ -206,8 +235,9 @@ bool confine()
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return false;
 #if defined(__x86_64__) || defined(__aarch64__)
-    return installFilter();
+    return installFilter(reach);
 #else
+    Q_UNUSED(reach);
     return false;
 #endif
 }
@@ -225,11 +255,21 @@ void tryEscapes(const char* folder)
         tell("write a file", ::write(fd, "x", 1) == 1);
         ::close(fd);
     }
+    struct stat st {};
+    tell("look up a path", ::stat("/etc/hostname", &st) == 0);
     fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     tell("open a socket", fd >= 0);
     if (fd >= 0)
         ::close(fd);
     tell("signal its program", ::kill(::getppid(), 0) == 0);
+    // Its socket's owner is signalled whenever the socket can be read or written: any process of
+    // the user's, with any signal. (Aimed at itself here, with a signal that does nothing.)
+    const int self = ::getpid();
+    tell("signal through its socket's owner", ::fcntl(1, F_SETSIG, SIGWINCH) == 0 || ::fcntl(1, F_SETOWN, self) == 0 ||
+                                                  ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_ASYNC) == 0);
+    int on = 1;
+    tell("signal through its socket's owner by ioctl",
+         ::ioctl(1, FIOSETOWN, &self) == 0 || ::ioctl(1, FIOASYNC, &on) == 0);
     const int segment = ::shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
     tell("make shared memory", segment >= 0);
     if (segment >= 0)
@@ -239,6 +279,20 @@ void tryEscapes(const char* folder)
     tell("change its program's priority", errno == 0 && ::setpriority(PRIO_PROCESS, id_t(::getppid()), nice) == 0);
     const rlimit lifted{RLIM_INFINITY, RLIM_INFINITY};
     tell("lift its memory cap", setrlimit(RLIMIT_DATA, &lifted) == 0);
+    tell("map memory beyond its cap",
+         held(::mmap(nullptr, kBeyondCap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), kBeyondCap));
+    tell("share memory beyond its cap",
+         held(::mmap(nullptr, kBeyondCap, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0), kBeyondCap));
+    tell("grow a stack beyond its cap",
+         held(::mmap(nullptr, kBeyondCap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_GROWSDOWN, -1, 0),
+              kBeyondCap));
+    tell("move its stack beyond its cap",
+         held(::mremap(reinterpret_cast<void*>(unusedStackPage()), 4096, kBeyondCap, MREMAP_MAYMOVE), kBeyondCap));
+    void* code = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* data = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    tell("make executable memory",
+         code != MAP_FAILED || (data != MAP_FAILED && ::mprotect(data, 4096, PROT_READ | PROT_EXEC) == 0));
+    tell("change its personality", ::personality(READ_IMPLIES_EXEC) != -1);
     tell("outlive its program", prctl(PR_SET_PDEATHSIG, 0, 0, 0, 0) == 0);
     const pid_t child = ::fork();
     if (child == 0)

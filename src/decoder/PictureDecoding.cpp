@@ -9,10 +9,16 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QList>
 #include <QPainter>
 #include <QtEndian>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 
 namespace pictures {
@@ -508,6 +514,8 @@ QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits, b
     const QColorSpace colours = picture.colorSpace();
     if (picture.size() != shown)
         picture = resizeImage(picture, shown.width(), shown.height(), false);
+    if (picture.isNull())
+        return QImage(); // it could not be made smaller: no picture, never an empty one in its place
     // Shown in the colours its profile names, as browsers show it: the program draws in sRGB.
     if (colours.isValid() && colours != QColorSpace(QColorSpace::SRgb)) {
         picture.setColorSpace(colours);
@@ -518,6 +526,159 @@ QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits, b
                ? picture
                : picture.convertToFormat(QImage::Format_ARGB32);
 }
+
+namespace {
+
+// Rows of a picture of any format as premultiplied 32-bit colour, a band of rows at a time: what
+// a picture holds is read through its own format's conversion (its palette, its grey, its 16-bit
+// samples), never through a converted copy of the whole picture.
+class PremultipliedRows {
+public:
+    explicit PremultipliedRows(const QImage& picture)
+        : m_picture(picture),
+          m_direct(picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_RGB32)
+    {
+        const qint64 rowBytes = qMax<qint64>(1, qint64(picture.width()) * 4);
+        m_bandRows = int(qBound<qint64>(1, (qint64(1) << 20) / rowBytes, qMax<qint64>(1, picture.height())));
+    }
+    // Whether every pixel is opaque, whatever the bits of alpha a row holds (32-bit colour without
+    // alpha does not promise them).
+    bool opaque() const { return !m_picture.hasAlphaChannel(); }
+    // Row y, read in order from the top; null when its band could not be made (memory).
+    const QRgb* row(int y)
+    {
+        if (m_direct)
+            return reinterpret_cast<const QRgb*>(m_picture.constScanLine(y));
+        if (m_band.isNull() || y < m_bandTop || y >= m_bandTop + m_band.height()) {
+            m_bandTop = y;
+            const int rows = qMin(m_bandRows, m_picture.height() - y);
+            // A palette goes with a copy of the band's rows; other formats are read in place.
+            const QImage band = m_picture.colorCount() > 0 ? m_picture.copy(0, y, m_picture.width(), rows)
+                                                           : QImage(m_picture.constScanLine(y), m_picture.width(), rows,
+                                                                    m_picture.bytesPerLine(), m_picture.format());
+            m_band = band.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            if (m_band.isNull())
+                return nullptr;
+        }
+        return reinterpret_cast<const QRgb*>(m_band.constScanLine(y - m_bandTop));
+    }
+
+private:
+    const QImage& m_picture;
+    const bool m_direct;
+    int m_bandRows = 1;
+    QImage m_band;
+    int m_bandTop = 0;
+};
+
+// A pixel's four channels side by side, in its own byte order, weighed and summed four at a time.
+typedef float Channels __attribute__((vector_size(16)));
+
+inline Channels channelsOf(QRgb pixel)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_cvtsi32_si128(int(pixel));
+    return Channels(_mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero)));
+#else
+    return Channels{float(pixel & 0xff), float((pixel >> 8) & 0xff), float((pixel >> 16) & 0xff), float(pixel >> 24)};
+#endif
+}
+
+// The picture made smaller to width x height (neither larger than the picture's own): each pixel
+// the average of the part of the picture it stands for, every pixel of the picture weighed by how
+// much of it lies there, alpha weighed in (a transparent pixel's colour counts for nothing). It
+// holds the smaller picture and a few rows besides, whatever the picture's size or format. Null
+// when it cannot be made.
+QImage averaged(const QImage& picture, int width, int height)
+{
+    const int W = picture.width(), H = picture.height();
+    QImage out(width, height, QImage::Format_ARGB32);
+    // One row of the picture summed across the target's columns (one column more, which a pixel
+    // wholly within the last one adds nothing to); the target row being gathered from the rows
+    // wholly within it, unweighed, and from those across its edges. Weights and sums are whole
+    // numbers of units, so a picture of one colour keeps it exactly.
+    std::unique_ptr<Channels[]> across(new (std::nothrow) Channels[size_t(width) + 1]);
+    std::unique_ptr<Channels[]> inside(new (std::nothrow) Channels[size_t(width)]);
+    std::unique_ptr<Channels[]> edges(new (std::nothrow) Channels[size_t(width)]);
+    if (out.isNull() || !across || !inside || !edges)
+        return QImage();
+    PremultipliedRows rows(picture);
+    const bool opaque = rows.opaque();
+    Channels* const a = across.get();
+    Channels* const in = inside.get();
+    Channels* const e = edges.get();
+    const Channels none = {0, 0, 0, 0};
+    std::fill_n(in, width, none);
+    std::fill_n(e, width, none);
+    const float perUnit = float(1.0 / (double(W) * double(H)));
+    const float unitsAcross = float(width); // a pixel's length on the target's row
+    int target = 0;                         // the target row being gathered
+    for (int y = 0; y < H; ++y) {
+        const QRgb* line = rows.row(y);
+        if (!line)
+            return QImage();
+        // Summed along the row in registers: the column being summed, and what a pixel across its
+        // right edge carries into the next. Each pixel of the row is `width` units long and each
+        // column `W`, so every weight is a whole number; where a pixel falls is worked out as the
+        // row is read (a table of it would be three times as large as a row of the picture). A
+        // pixel begins in its predecessor's column or the one after.
+        int column = 0;
+        qint64 at = 0, right = W; // the pixel's first unit; the column's right edge
+        Channels sum = none, carried = none;
+        for (int x = 0; x < W; ++x, at += width) {
+            const Channels pixel = channelsOf(line[x]);
+            if (at >= right) {
+                a[column++] = sum;
+                right += W;
+                sum = carried;
+                carried = none;
+            }
+            if (at + width <= right) {
+                sum += pixel * unitsAcross;
+            } else {
+                const float before = float(right - at);
+                sum += pixel * before;
+                carried += pixel * (unitsAcross - before);
+            }
+        }
+        a[column] = sum;
+        a[column + 1] = carried;
+        const qint64 start = qint64(y) * height, stop = start + height; // the row's units
+        const qint64 edge = qint64(target + 1) * H;
+        if (stop <= edge) {
+            for (int x = 0; x < width; ++x)
+                in[x] += a[x];
+            if (stop < edge)
+                continue; // the target row goes on below
+        } else {
+            const float above = float(edge - start);
+            for (int x = 0; x < width; ++x)
+                e[x] += a[x] * above;
+        }
+        QRgb* shown = reinterpret_cast<QRgb*>(out.scanLine(target));
+        const float rowUnits = float(height);
+        for (int x = 0; x < width; ++x) {
+            const Channels mean = (in[x] * rowUnits + e[x]) * perUnit;
+            const int alpha = opaque ? 255 : qMin(255, int(mean[3] + 0.5f));
+            // (A colour rounded above its alpha is no premultiplied colour.)
+            const auto channel = [&](int k) { return qMin(alpha, int(mean[k] + 0.5f)); };
+            shown[x] = qUnpremultiply(qRgba(channel(2), channel(1), channel(0), alpha));
+        }
+        std::fill_n(in, width, none);
+        std::fill_n(e, width, none);
+        ++target;
+        if (stop > edge) { // the rest of this row begins the next target row
+            const float below = float(stop - edge);
+            for (int x = 0; x < width; ++x)
+                e[x] = a[x] * below;
+        }
+    }
+    out.setColorSpace(picture.colorSpace());
+    return out;
+}
+
+} // namespace
 
 QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect, int maxWidth, int maxHeight)
 {
@@ -549,18 +710,27 @@ QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect
     newWidth = qMax(newWidth, 1);
     newHeight = qMax(newHeight, 1);
 
-    QImage out(newWidth, newHeight, QImage::Format_ARGB32);
+    // Made smaller, each pixel shown is the average of those it stands for, as a browser shows it,
+    // in the picture's own colours whatever its format, and with no full-size copy: Qt's own smooth
+    // scaling turns a 1-bit picture into black and white and needs a converted copy of a large one
+    // (beyond a decoding helper's cap). Made larger, it is drawn smoothly from the small picture.
+    QImage shown = picture;
+    const int shrunkWidth = qMin(newWidth, picture.width()), shrunkHeight = qMin(newHeight, picture.height());
+    if (shrunkWidth < picture.width() || shrunkHeight < picture.height())
+        shown = averaged(picture, shrunkWidth, shrunkHeight);
+    if (shown.size() == QSize(newWidth, newHeight) || shown.isNull())
+        return shown.convertToFormat(QImage::Format_ARGB32); // null: it could not be made, no picture
+    const QImage small = shown.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(newWidth, newHeight, QImage::Format_ARGB32_Premultiplied);
+    if (small.isNull() || out.isNull())
+        return QImage();
     out.fill(Qt::transparent);
     QPainter painter(&out);
-    // Made smaller, each pixel shown is the average of those it stands for, as a browser shows it: the
-    // painter's own scaling reads only the four nearest, and a photo's fine detail comes out as grain.
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (newWidth < picture.width() || newHeight < picture.height())
-        painter.drawImage(QPoint(0, 0),
-                          picture.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    else
-        painter.drawImage(QRect(0, 0, newWidth, newHeight), picture);
+    painter.drawImage(QRect(0, 0, newWidth, newHeight), small);
     painter.end();
+    out.setColorSpace(picture.colorSpace());
+    out.convertTo(QImage::Format_ARGB32);
     return out;
 }
 

@@ -27,7 +27,10 @@ QImage decode(const QByteArray& bytes, const QSize& fit, const Limits& limits, b
 
 // A picture scaled to width x height (keepAspect: a landscape picture to the width, any other to
 // the height, the other side following), stepped down within maxWidth x maxHeight when those are
-// given; drawn smoothly on a transparent 32-bit picture.
+// given, as 32-bit ARGB. Made smaller, each pixel is the average of those it stands for, in the
+// picture's own colours whatever its format (1-bit, palette, grey, 16-bit, with alpha or without),
+// read a few rows at a time: it holds the smaller picture and little besides. Made larger, it is
+// drawn smoothly. Null when it cannot be made (memory): no picture, never an empty one.
 QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect, int maxWidth = 0, int maxHeight = 0);
 
 } // namespace pictures

@@ -2,7 +2,7 @@
 // and answers on its standard output (DecoderProtocol.h), one picture at a time, until its input
 // ends. The program starts a few of these beside itself and ends any that passes a cap, crashes
 // or is no longer wanted; the caps are the system's:
-//   --data-mb N      memory beyond what the helper holds once it is ready (RLIMIT_DATA)
+//   --data-mb N      memory beyond what the helper holds once it is ready (RLIMIT_DATA, RLIMIT_AS)
 //   --cpu-seconds S  processor time of one picture (RLIMIT_CPU, moved on before each picture)
 //   --parent P       the program's process: the helper ends with it
 // A picture that passes either ends the helper (the allocation fails, or SIGXCPU), and the program
@@ -27,6 +27,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -172,14 +173,24 @@ int main(int argc, char** argv)
 
     g_status = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     g_clearRefs = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-    const qint64 dataKb = statusKb("VmData");
-    if (dataKb > 0) {
-        const rlim_t cap = rlim_t(dataKb) * 1024 + rlim_t(dataMb) * 1024 * 1024;
-        const rlimit data{cap, cap};
-        setrlimit(RLIMIT_DATA, &data);
+    // Its memory capped beyond what it holds now: what it writes (RLIMIT_DATA), and every mapping
+    // whatever its kind (RLIMIT_AS), since the system leaves a stack's mappings out of the first.
+    // Both grow alike with what decoders take, all of it private memory of their own.
+    for (const auto& [figure, resource] : {std::pair("VmData", RLIMIT_DATA), std::pair("VmSize", RLIMIT_AS)}) {
+        const qint64 heldKb = statusKb(figure);
+        if (heldKb > 0) {
+            const rlim_t cap = rlim_t(heldKb) * 1024 + rlim_t(dataMb) * 1024 * 1024;
+            const rlimit limit{cap, cap};
+            setrlimit(resource, &limit);
+        }
     }
     capProcessor(cpuSeconds); // while it waits, too
-    decoder::confine();
+    decoder::Reach reach{{0}, {1, 2}};
+    if (g_status >= 0)
+        reach.reads.push_back(g_status);
+    if (g_clearRefs >= 0)
+        reach.writes.push_back(g_clearRefs);
+    decoder::confine(reach);
     if (const char* folder = textArgument(argc, argv, "--try-escapes")) {
         decoder::tryEscapes(folder);
         return 0;

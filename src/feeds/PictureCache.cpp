@@ -46,17 +46,36 @@ QString getImageCacheFile(const QString& key)
     return dir.filePath(QStringLiteral("cache/") + cacheFileName(key));
 }
 
+namespace {
+
+// The feed's cache file (the "feed" + id key when it carries none, which it then carries) when
+// that file exists; else empty.
+QString ownCacheFile(clsFeed& feed)
+{
+    if (feed.imageCacheFile.isEmpty())
+        feed.imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(feed.id));
+    if (feed.imageCacheFile.isEmpty() || !QFileInfo::exists(feed.imageCacheFile))
+        return QString();
+    return feed.imageCacheFile;
+}
+
+// A feed's own picture from its cache file. A file kept before pictures were bounded may hold one
+// of any size, or of any format. A feed's own picture is only ever shown as a thumbnail: it is read
+// no larger than one. Null: none.
+QImage ownPictureFrom(const QString& file, const std::function<bool()>& stop = {})
+{
+    return modUsefulFunctions::decodePictureFile(file, kThumbnailSize, stop, false);
+}
+
+} // namespace
+
 void loadCachedPicture(clsFeed& feed)
 {
     if (!feed.Image.isNull())
         return;
-    if (feed.imageCacheFile.isEmpty())
-        feed.imageCacheFile = getImageCacheFile(QStringLiteral("feed") + QString::number(feed.id));
-    if (feed.imageCacheFile.isEmpty() || !QFileInfo::exists(feed.imageCacheFile))
-        return;
-    // A file kept before pictures were bounded may hold one of any size, or of any format. A feed's
-    // own picture is only ever shown as a thumbnail: it is read no larger than one.
-    feed.Image = modUsefulFunctions::decodePictureFile(feed.imageCacheFile, kThumbnailSize, {}, false); // null: none
+    const QString file = ownCacheFile(feed);
+    if (!file.isEmpty())
+        feed.Image = ownPictureFrom(file);
 }
 
 bool saveImageCacheFile(const clsFeed& feed)
@@ -208,6 +227,18 @@ struct ListingThumbnails::Downloads {
     bool stopped() const { return stop || (job && job->cancelled()); }
     void run();
     void decode();
+};
+
+// The feed's own picture, read from its cache file on a thread of its own, once for the listing.
+struct ListingThumbnails::OwnPicture {
+    const platform::JobContext* job = nullptr;
+    std::atomic_bool stop = false;
+    QMutex mutex;
+    QWaitCondition changed;
+    QImage picture;
+    bool ended = false;
+
+    bool stopped() const { return stop || (job && job->cancelled()); }
 };
 
 // On a decoding thread of the listing: the waiting bodies, earliest item first, until none is
@@ -393,34 +424,118 @@ ListingThumbnails::ListingThumbnails(clsFeed& feed, const QList<int>& items, con
     : m_feed(feed), m_options(options), m_downloads(std::make_shared<Downloads>())
 {
     Downloads& d = *m_downloads;
+    d.job = platform::currentJob();
+    // The feed's own picture kept in the cache serves every item: it is read once for the listing,
+    // beside the rows (a dear file costs one decode, and no row waits for it), and its items
+    // download their own pictures only once it proved to be none.
+    bool ownLookedFor = false;
+    QString ownFile;
     for (int i : items) {
         if (i < 0 || m_coming.contains(i))
             continue;
-        const QString address = neededDownload(feed, i, options);
+        if (feed.Images.size() <= i)
+            feed.Images.resize(i + 1);
+        if (!feed.Images.at(i).isNull())
+            continue;
+        if (options.cacheAll && feed.Image.isNull() && !ownLookedFor) {
+            ownLookedFor = true;
+            ownFile = ownCacheFile(feed);
+        }
+        if (!ownFile.isEmpty()) {
+            m_waitingForOwn << i;
+            m_coming.insert(i);
+            continue;
+        }
+        const QString address = feed.Image.isNull() ? feed.imageURLAt(i) : QString();
         if (!address.isEmpty()) {
             d.queue.append({i, address, hostOf(address)});
             m_coming.insert(i);
         }
     }
-    if (d.queue.isEmpty())
+    if (m_waitingForOwn.isEmpty()) {
+        startDownloads();
         return;
-    d.timeout = qMax(1, options.timeout);
-    d.connections = qMax(1, options.connections);
-    d.quietAfterMs = qMin<qint64>(kQuietAfterMs, qint64(d.timeout) * 1000 / 4);
-    d.job = platform::currentJob();
-    m_pool = QThread::create([downloads = m_downloads] { downloads->run(); });
-    m_pool->setObjectName(QStringLiteral("Thumbnails"));
-    m_pool->start();
+    }
+    m_own = std::make_shared<OwnPicture>();
+    m_own->job = d.job;
+    m_ownReader = QThread::create([own = m_own, ownFile] {
+        QImage picture = ownPictureFrom(ownFile, [&own] { return own->stopped(); });
+        QMutexLocker lock(&own->mutex);
+        own->picture = std::move(picture);
+        own->ended = true;
+        own->changed.wakeAll();
+    });
+    m_ownReader->setObjectName(QStringLiteral("Feed picture"));
+    m_ownReader->start();
 }
 
 ListingThumbnails::~ListingThumbnails()
 {
+    if (m_ownReader) {
+        m_own->stop = true; // its decode ends at once
+        m_ownReader->wait();
+        delete m_ownReader;
+    }
     if (!m_pool)
         return;
     // The pool sees the stop within a look of its clock; what is under way then goes at once.
     m_downloads->stop = true;
     m_pool->wait();
     delete m_pool;
+}
+
+void ListingThumbnails::startDownloads()
+{
+    Downloads& d = *m_downloads;
+    if (d.queue.isEmpty() || m_pool)
+        return;
+    d.timeout = qMax(1, m_options.timeout);
+    d.connections = qMax(1, m_options.connections);
+    d.quietAfterMs = qMin<qint64>(kQuietAfterMs, qint64(d.timeout) * 1000 / 4);
+    m_pool = QThread::create([downloads = m_downloads] { downloads->run(); });
+    m_pool->setObjectName(QStringLiteral("Thumbnails"));
+    m_pool->start();
+}
+
+bool ListingThumbnails::ownPictureSettled(bool wait, const std::function<bool()>& cancelled)
+{
+    if (!m_ownReader)
+        return true;
+    QImage picture;
+    {
+        QMutexLocker lock(&m_own->mutex);
+        while (!m_own->ended) {
+            if (!wait || (cancelled && cancelled()) || m_own->stopped())
+                return false;
+            m_own->changed.wait(&m_own->mutex, 50); // the cancel is asked in between
+        }
+        // A read the stop cut short is no answer about the picture, and a stopped listing asks
+        // for nothing more: its items' own pictures are not downloaded in its place.
+        if ((cancelled && cancelled()) || m_own->stopped())
+            return false;
+        picture = m_own->picture;
+    }
+    m_ownReader->wait();
+    delete m_ownReader;
+    m_ownReader = nullptr;
+    m_own.reset();
+    // Its items take its thumbnail; without it, their own pictures (none without an address).
+    if (!picture.isNull())
+        m_feed.Image = picture;
+    Downloads& d = *m_downloads;
+    {
+        QMutexLocker lock(&d.mutex);
+        for (int i : std::as_const(m_waitingForOwn)) {
+            const QString address = m_feed.Image.isNull() ? m_feed.imageURLAt(i) : QString();
+            if (address.isEmpty())
+                d.ended.insert(i, QImage());
+            else
+                d.queue.append({i, address, hostOf(address)});
+        }
+    }
+    m_waitingForOwn.clear();
+    startDownloads();
+    return true;
 }
 
 void ListingThumbnails::settle(int i, const QImage& downloaded)
@@ -438,6 +553,8 @@ bool ListingThumbnails::fill(int i, const std::function<bool()>& cancelled)
     QImage downloaded;
     Downloads& d = *m_downloads;
     if (m_coming.contains(i)) {
+        if (!ownPictureSettled(true, cancelled))
+            return false;
         QMutexLocker lock(&d.mutex);
         while (!d.ended.contains(i)) {
             if ((cancelled && cancelled()) || d.over)
@@ -461,6 +578,8 @@ bool ListingThumbnails::take(int i)
         m_feed.Images.resize(i + 1);
     QImage downloaded;
     if (m_coming.contains(i)) {
+        if (!ownPictureSettled(false))
+            return false;
         Downloads& d = *m_downloads;
         QMutexLocker lock(&d.mutex);
         if (!d.ended.contains(i))
@@ -473,7 +592,7 @@ bool ListingThumbnails::take(int i)
 
 QList<int> ListingThumbnails::takeLate(const std::function<bool()>& cancelled)
 {
-    if (m_coming.isEmpty())
+    if (m_coming.isEmpty() || !ownPictureSettled(true, cancelled))
         return {};
     QHash<int, QImage> came;
     {

@@ -67,7 +67,10 @@ void getFeedImages(clsFeed& feed, const ThumbnailOptions& options, const std::fu
 // on one thread; its end stops the pool and waits for it.
 class ListingThumbnails {
 public:
-    // Starts the downloads that the empty Images entries of items need. feed must outlive this.
+    // Starts the downloads that the empty Images entries of items need. With cacheAll the feed's own
+    // cached picture (loadCachedPicture's), when its file exists, is read first, once, on a thread
+    // of its own: the items wait for it as for a download, and download their own pictures only
+    // when it is none. feed must outlive this.
     ListingThumbnails(clsFeed& feed, const QList<int>& items, const ThumbnailOptions& options);
     ~ListingThumbnails();
     ListingThumbnails(const ListingThumbnails&) = delete;
@@ -87,14 +90,25 @@ public:
 
 private:
     struct Downloads;
+    struct OwnPicture;
     // The picture of item i, which has ended, into its entry.
     void settle(int i, const QImage& downloaded);
+    // Starts the pool for the downloads queued, once.
+    void startDownloads();
+    // Once the feed's own cached picture has been read (waiting for it when `wait` says so, until
+    // `cancelled` or the listing's stop): its items' entries ended, or their downloads queued.
+    // False while it is still being read.
+    bool ownPictureSettled(bool wait, const std::function<bool()>& cancelled = {});
 
     clsFeed& m_feed;
     ThumbnailOptions m_options;
     QSet<int> m_coming; // items whose picture the pool downloads and that were not filled yet
     std::shared_ptr<Downloads> m_downloads;
     QThread* m_pool = nullptr;
+    // Items waiting for the feed's own cached picture, which m_ownReader reads.
+    QList<int> m_waitingForOwn;
+    std::shared_ptr<OwnPicture> m_own;
+    QThread* m_ownReader = nullptr;
 };
 
 } // namespace feeds

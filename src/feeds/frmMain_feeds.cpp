@@ -234,8 +234,18 @@ void frmMain::getFeedImages(const clsFeedPtr& source)
 {
     if (!source)
         return;
-    const feeds::ThumbnailOptions options = thumbnailOptions(*this, 5);
+    feeds::ThumbnailOptions options = thumbnailOptions(*this, 5);
     platform::WindowWait wait({platform::WaitInput::Held, QString(), false, this});
+    // The source's own cached picture serves every item: it is read once, not again for each item
+    // when it turns out to be none.
+    if (options.cacheAll) {
+        for (int i = 0; i < source->ImageURLs.size(); ++i)
+            if (source->imageAt(i).isNull()) {
+                feeds::loadCachedPicture(*source);
+                break;
+            }
+        options.cacheAll = false;
+    }
     for (int i = 0; i < source->ImageURLs.size(); ++i) {
         feeds::getFeedImage(*source, i, options);
         if (!wait.turn())

@@ -86,10 +86,13 @@ frmLangs::frmLangs()
     for (QLabel* line : {lblLanguage, lblSource})
         mainwindow::fitLineHeight(line);
 
-    // A pick is a row chosen from the list or a typed name confirmed with Return or by leaving
-    // the field; single keystrokes load nothing.
+    // A pick is a row chosen from the list or a name confirmed with Return; a name typed is also
+    // picked when the field is left; single keystrokes load nothing. Leaving the field untouched
+    // picks nothing: it may show the stored language while the one picked last is loaded.
     connect(cmbLang, &QComboBox::activated, this, &frmLangs::cmbLang_Change);
-    connect(cmbLang->lineEdit(), &QLineEdit::editingFinished, this, &frmLangs::cmbLang_Change);
+    connect(cmbLang->lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    connect(cmbLang->lineEdit(), &QLineEdit::returnPressed, this, &frmLangs::cmbLang_Change);
+    connect(cmbLang->lineEdit(), &QLineEdit::editingFinished, this, &frmLangs::pickTyped);
     connect(cmdOK, &QPushButton::clicked, this, &frmLangs::cmdOK_Action);
     connect(cmdUpdates, &QPushButton::clicked, this, &frmLangs::cmdUpdates_Action);
     connect(cmdTrans, &QPushButton::clicked, this, &frmLangs::cmdTrans_Action);
@@ -119,6 +122,7 @@ void frmLangs::Event_Open()
     cmbLang->setEditText(modLanguages::strLang);
     m_openedWith = modLanguages::strLang;
     m_lastPick.clear();
+    m_typed = false;
     setSourceLabel();
     modLanguages::translateForm(this, QStringLiteral("FRMLANGS"));
     txtProgramName->setText(modHalvern::hvProgName);
@@ -132,6 +136,7 @@ void frmLangs::cmbLang_Change()
     if (language.isEmpty() || language == m_lastPick)
         return;
     m_lastPick = language;
+    m_typed = false;
     if (language.compare(QLatin1String("English - English"), Qt::CaseInsensitive) != 0)
         modLanguages::createLanguageFiles();
     modLanguages::LoadLang(language);
@@ -259,11 +264,18 @@ void frmLangs::PushButton2_Action()
     modLanguages::openExport(path);
 }
 
+void frmLangs::pickTyped()
+{
+    if (m_typed)
+        cmbLang_Change();
+}
+
 void frmLangs::closeEvent(QCloseEvent* event)
 {
     // A name typed and not yet confirmed is picked now, as the field's focus leaving would pick it
     // a moment later: while the calling window is still known, so it reads in that language too.
-    cmbLang_Change();
+    // An untouched field picks nothing, so the language picked last stays loaded.
+    pickTyped();
     modLanguages::frmCallingName.clear();
     event->accept();
 }

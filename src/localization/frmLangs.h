@@ -42,6 +42,9 @@ protected:
 
 private:
     void setSourceLabel();
+    // Picks the name in the field when one was typed since the window opened or the last pick.
+    void pickTyped();
     QString m_lastPick;   // the language loaded by the last pick, so a repeated signal loads nothing
     QString m_openedWith; // the language of the run when the window opened
+    bool m_typed = false; // a name was typed into the field since the window opened or the last pick
 };

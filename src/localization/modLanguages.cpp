@@ -336,10 +336,10 @@ QString notOpenedText(const QUrl& url)
             captionOr(QStringLiteral("MSG_OPEN01"),
                       QStringLiteral("No web browser could be found to open %1. Please install one, or open the "
                                      "address in your browser yourself.")),
-            {url.toDisplayString()});
-    const QString shown = url.isLocalFile() ? platform::shownPath(url.toLocalFile()) : url.toDisplayString();
+            {platform::shownAddress(url)});
     return platform::boxMessage(
-        captionOr(QStringLiteral("MSG_OPEN02"), QStringLiteral("No program could be found to open %1.")), {shown});
+        captionOr(QStringLiteral("MSG_OPEN02"), QStringLiteral("No program could be found to open %1.")),
+        {platform::shownAddress(url)});
 }
 
 void installOpenFailureTeller()

@@ -3,17 +3,21 @@
 #include "browse/ChannelListRows.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFont>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace mainwindow {
 
@@ -289,6 +293,68 @@ bool FittingButton::event(QEvent* event)
     return QPushButton::event(event);
 }
 
+// --- OneLineLabel
+
+QRect OneLineLabel::textRoom() const
+{
+    const int m = margin();
+    return contentsRect().adjusted(m, m, -m, -m);
+}
+
+QString OneLineLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRoom().width(), Qt::TextSingleLine);
+}
+
+bool OneLineLabel::elided() const
+{
+    // What is drawn decides: glyphs stand at fractions of a pixel, so a text less than half a pixel
+    // wider than the label is cut too (its width in whole pixels would say it fits).
+    return shownText() != text();
+}
+
+QSize OneLineLabel::sizeHint() const
+{
+    const QSize whole = QLabel::sizeHint();
+    const QScreen* shownOn = screen();
+    const int widest = shownOn ? shownOn->availableGeometry().width() * 3 / 4 : whole.width();
+    return QSize(std::min(whole.width(), widest), minimumSizeHint().height());
+}
+
+QSize OneLineLabel::minimumSizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QMargins around = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
+    return QSize(metrics.horizontalAdvance(QChar(0x2026)), metrics.height()).grownBy(around);
+}
+
+void OneLineLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    drawFrame(&p);
+    const QRect room = textRoom();
+    const QString shown = shownText();
+    style()->drawItemText(&p, room, int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine,
+                          palette(), isEnabled(), shown, foregroundRole());
+}
+
+bool OneLineLabel::event(QEvent* event)
+{
+    // A tooltip of its own (none is set on the channel pane's lines) stands; otherwise a cut text
+    // shows whole in one.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        if (elided()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), platform::plainToolTip(text()), this,
+                               rect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QLabel::event(event);
+}
+
 // --- ElidedTipDelegate
 
 bool ElidedTipDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -448,27 +514,57 @@ void Splitter::mouseReleaseEvent(QMouseEvent*)
 
 // --- SegmentedControl
 
-SegmentedControl::SegmentedControl(QWidget* parent) : QWidget(parent), m_group(new QButtonGroup(this))
+SegmentedControl::SegmentedControl(QWidget* parent)
+    : QWidget(parent), m_group(new QButtonGroup(this)), m_view(new QWidget(this)), m_strip(new QWidget(m_view)),
+      m_back(new QToolButton(this)), m_forward(new QToolButton(this))
 {
     m_group->setExclusive(true);
     connect(m_group, &QButtonGroup::idClicked, this, &SegmentedControl::Action);
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            setTabStop();
+    });
+    m_back->setArrowType(Qt::LeftArrow);
+    m_forward->setArrowType(Qt::RightArrow);
+    for (QToolButton* arrow : {m_back, m_forward}) {
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setAutoRepeat(true);
+        arrow->hide();
+    }
+    connect(m_back, &QToolButton::clicked, this, [this] { scrollBy(-std::max(1, m_view->width() / 2)); });
+    connect(m_forward, &QToolButton::clicked, this, [this] { scrollBy(std::max(1, m_view->width() / 2)); });
+    // A title changed while shown (a translation) asks its container for a new layout.
+    m_strip->installEventFilter(this);
 }
 
 void SegmentedControl::addSegment(const QString& title, int width)
 {
-    auto* b = new QToolButton(this);
+    auto* b = new QToolButton(m_strip);
     b->setText(title);
     b->setCheckable(true);
     b->setAutoRaise(false);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setGeometry(m_width, 0, width, height() > 0 ? height() : 24);
-    m_group->addButton(b, m_group->buttons().size());
+    // One Tab stop for the row, the arrow keys within it: an auto-exclusive button moves the focus
+    // to its neighbour with the arrows (whatever the neighbour's focus policy) and selects it.
+    b->setAutoExclusive(true);
+    b->installEventFilter(this);
+    m_group->addButton(b, int(m_designWidths.size()));
+    m_designWidths.append(width);
     m_width += width;
+    setTabStop();
+    layoutSegments();
+}
+
+void SegmentedControl::setTabStop()
+{
+    // Tab comes to the selected segment (the first while none is), as in a group of radio buttons.
+    QAbstractButton* stop = m_group->checkedButton() ? m_group->checkedButton() : segment(0);
+    for (QAbstractButton* b : m_group->buttons())
+        b->setFocusPolicy(b == stop ? Qt::TabFocus : Qt::NoFocus);
 }
 
 int SegmentedControl::segmentCount() const
 {
-    return int(m_group->buttons().size());
+    return int(m_designWidths.size());
 }
 
 QAbstractButton* SegmentedControl::segment(int index) const
@@ -483,15 +579,196 @@ int SegmentedControl::currentIndex() const
 
 void SegmentedControl::setCurrentIndex(int index)
 {
-    if (QAbstractButton* b = m_group->button(index))
+    if (QAbstractButton* b = m_group->button(index)) {
         b->setChecked(true);
+        ensureShown(index);
+    }
 }
 
 void SegmentedControl::SizeToFit()
 {
     resize(m_width, height());
-    for (QAbstractButton* b : m_group->buttons())
-        b->resize(b->width(), height());
+}
+
+bool SegmentedControl::scrolls() const
+{
+    return !m_forward->isHidden();
+}
+
+void SegmentedControl::ensureShown(int index)
+{
+    QAbstractButton* b = segment(index);
+    if (!b || !scrolls())
+        return;
+    const QRect r = b->geometry();
+    if (r.left() < m_offset)
+        scrollTo(r.left());
+    else if (r.right() + 1 > m_offset + m_view->width())
+        scrollTo(r.right() + 1 - m_view->width());
+}
+
+void SegmentedControl::scrollTo(int offset)
+{
+    const int most = std::max(0, m_strip->width() - m_view->width());
+    m_offset = std::clamp(offset, 0, most);
+    m_strip->move(-m_offset, 0);
+    m_back->setEnabled(m_offset > 0);
+    m_forward->setEnabled(m_offset < most);
+}
+
+void SegmentedControl::scrollBy(int delta)
+{
+    scrollTo(m_offset + delta);
+}
+
+void SegmentedControl::layoutSegments()
+{
+    if (m_layingOut)
+        return;
+    m_layingOut = true;
+    const int n = int(m_designWidths.size());
+    const int room = width();
+    const QFont base = font();
+    // What a title needs to show whole: its text and the button's frame on both sides, with a pixel
+    // to spare on each.
+    const auto needs = [this, n](const QFont& f) {
+        const QFontMetrics metrics(f);
+        QList<int> need;
+        for (int i = 0; i < n; ++i) {
+            QAbstractButton* b = segment(i);
+            const int frame = b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+            need.append(metrics.horizontalAdvance(b->text()) + 2 * frame + 2);
+        }
+        return need;
+    };
+    const auto sum = [](const QList<int>& widths) { return std::accumulate(widths.cbegin(), widths.cend(), 0); };
+
+    QFont shown = base;
+    QList<int> need = needs(base);
+    QList<int> want(n);
+    for (int i = 0; i < n; ++i)
+        want[i] = std::max(m_designWidths.at(i), need.at(i));
+    QList<int> widths = want;
+    bool scroll = false;
+    if (sum(want) > room) {
+        // A smaller font, down to three quarters of the size (never below 6 points), before the row scrolls.
+        const qreal points = base.pointSizeF();
+        const int pixels = base.pixelSize();
+        for (qreal factor = 0.95; sum(need) > room && factor >= 0.749; factor -= 0.05) {
+            QFont smaller = base;
+            if (points > 0)
+                smaller.setPointSizeF(std::max<qreal>(6.0, points * factor));
+            else if (pixels > 0)
+                smaller.setPixelSize(std::max(8, int(std::lround(pixels * factor))));
+            if (smaller == shown)
+                break;
+            shown = smaller;
+            need = needs(shown);
+        }
+        scroll = sum(need) > room;
+        widths = need;
+        if (scroll) {
+            // Scrolled anyway: as designed, in the full font.
+            shown = base;
+            widths = want;
+        } else {
+            const int most = *std::max_element(need.cbegin(), need.cend());
+            if (most * n <= room) {
+                // All alike, as at the design size.
+                for (int i = 0; i < n; ++i)
+                    widths[i] = room / n + (i < room % n ? 1 : 0);
+            } else {
+                // Each its title's need and a share of the rest in proportion to how much more it wants.
+                const int extra = room - sum(need);
+                int shortfall = 0;
+                for (int i = 0; i < n; ++i)
+                    shortfall += want.at(i) - need.at(i);
+                int given = 0;
+                for (int i = 0; i < n && shortfall > 0; ++i) {
+                    const int more = int(qint64(extra) * (want.at(i) - need.at(i)) / shortfall);
+                    widths[i] += more;
+                    given += more;
+                }
+                for (int i = 0; i < n && given < extra; ++i)
+                    if (widths.at(i) < want.at(i)) {
+                        ++widths[i];
+                        ++given;
+                    }
+            }
+        }
+    }
+
+    const int arrow = scroll ? std::max(12, height() * 2 / 3) : 0;
+    m_back->setVisible(scroll);
+    m_forward->setVisible(scroll);
+    if (scroll) {
+        m_back->setGeometry(0, 0, arrow, height());
+        m_forward->setGeometry(width() - arrow, 0, arrow, height());
+    }
+    m_view->setGeometry(arrow, 0, std::max(0, width() - 2 * arrow), height());
+    int x = 0;
+    for (int i = 0; i < n; ++i) {
+        QAbstractButton* b = segment(i);
+        if (b->font() != shown)
+            b->setFont(shown == base ? QFont() : shown);
+        b->setGeometry(x, 0, widths.at(i), height());
+        x += widths.at(i);
+    }
+    m_strip->resize(x, height());
+    scrollTo(scroll ? m_offset : 0);
+    m_layingOut = false;
+    // The segment the user is at stays in view.
+    QWidget* focused = QApplication::focusWidget();
+    const int at = focused && focused->parentWidget() == m_strip ? m_group->id(static_cast<QAbstractButton*>(focused))
+                                                                 : currentIndex();
+    ensureShown(at);
+}
+
+void SegmentedControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutSegments();
+}
+
+void SegmentedControl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layoutSegments(); // titles changed while hidden ask for nothing
+}
+
+void SegmentedControl::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        layoutSegments();
+}
+
+void SegmentedControl::wheelEvent(QWheelEvent* event)
+{
+    if (!scrolls()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const QPoint steps = event->angleDelta();
+    const int delta = std::abs(steps.x()) > std::abs(steps.y()) ? steps.x() : steps.y();
+    const QPoint pixels = event->pixelDelta();
+    const int pixelDelta = std::abs(pixels.x()) > std::abs(pixels.y()) ? pixels.x() : pixels.y();
+    // A notch moves two segments' worth.
+    const int segmentWidth = segmentCount() > 0 ? m_strip->width() / segmentCount() : 0;
+    scrollBy(pixelDelta != 0 ? -pixelDelta : -delta * 2 * segmentWidth / 120);
+    event->accept();
+}
+
+bool SegmentedControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_strip) {
+        if (event->type() == QEvent::LayoutRequest)
+            layoutSegments();
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn)
+        ensureShown(m_group->id(static_cast<QAbstractButton*>(watched)));
+    return false;
 }
 
 // --- ProgressWheel

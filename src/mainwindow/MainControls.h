@@ -19,6 +19,7 @@
 
 class QButtonGroup;
 class QAbstractButton;
+class QToolButton;
 
 namespace mainwindow {
 
@@ -124,7 +125,13 @@ private:
     double m_share = -1; // bar position over span, once known
 };
 
-// A row of titled segments of fixed width, one selectable at a time.
+// A row of titled segments, one selectable at a time. Each segment has its design width while the
+// row has room for them all (and a title longer than that, a translated one, the width it needs).
+// In a narrower row they share its width, each as wide as its title needs at least, then in a smaller
+// font; where even that is too wide the row scrolls, its segments as designed, between two arrow
+// buttons (and with the wheel).
+// The segments are one stop of the keyboard's Tab: the arrow keys go from one to the next and select
+// it as radio buttons do, Space selects, and the row scrolls to the segment that has the focus.
 class SegmentedControl : public QWidget {
     Q_OBJECT
 public:
@@ -135,15 +142,38 @@ public:
     // The pressed segment (-1: none). Setting it raises no Action.
     int currentIndex() const;
     void setCurrentIndex(int index);
-    // Makes the control as wide as its segments.
+    // Makes the control as wide as its segments' design widths.
     void SizeToFit();
+    // The row scrolls: its segments do not fit its width even at the smallest font.
+    bool scrolls() const;
+    // Scrolls the row so that the segment shows whole (nothing to do when it does not scroll).
+    void ensureShown(int index);
 
 signals:
     void Action(int index);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void layoutSegments();
+    void setTabStop();
+    void scrollTo(int offset);
+    void scrollBy(int delta);
+
     QButtonGroup* m_group;
+    QList<int> m_designWidths;
     int m_width = 0;
+    QWidget* m_view;  // clips the strip between the arrows
+    QWidget* m_strip; // holds the segments side by side; moved to scroll
+    QToolButton* m_back;
+    QToolButton* m_forward;
+    int m_offset = 0;
+    bool m_layingOut = false;
 };
 
 // A small spinning wheel for work without a measure; it turns only while shown.
@@ -204,6 +234,29 @@ public:
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// A label of outside text kept to one line in any font and at any width: a text wider than the
+// label is drawn cut with an ellipsis and shows whole (as text) in its tooltip. text() keeps the
+// whole text; what is drawn is made from it, its width and its font at each paint. It asks for no
+// more than three quarters of its screen's width.
+class OneLineLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit OneLineLabel(QWidget* parent = nullptr) : QLabel(parent) {}
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The text does not fit the label's width: it is drawn cut.
+    bool elided() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QRect textRoom() const;
+    // What is drawn of the text: cut with an ellipsis where the label ends.
+    QString shownText() const;
 };
 
 // The picture well of the banner: a label that reports a mouse press.

@@ -97,9 +97,11 @@ private:
     frmMain* m_window;
 };
 
-QLabel* makeLabel(QWidget* parent, const char* name, const char* text, Qt::Alignment align = Qt::AlignLeft)
+template <class Label = QLabel>
+Label* makeLabel(QWidget* parent, const char* name, const char* text, Qt::Alignment align = Qt::AlignLeft)
 {
-    auto* l = new QLabel(QLatin1String(text), parent);
+    auto* l = new Label(parent);
+    l->setText(QLatin1String(text));
     l->setTextFormat(Qt::PlainText); // channel and episode names come from the catalogue and pages
     l->setObjectName(QLatin1String(name));
     l->setAlignment(align | Qt::AlignVCenter);
@@ -397,11 +399,12 @@ void frmMain::_CreateControls0()
     imgShow->setBackdropKeepsAspect(true);
     place(imgShow, 9, 476, 215, 164, LockLeft | LockTop | LockRight | LockBottom);
 
-    lblName = makeLabel(picControls, "lblName", "Show Name");
+    // The pane has room for one line of each: a longer name is cut there and shows whole in the
+    // label's tooltip.
+    lblName = makeLabel<OneLineLabel>(picControls, "lblName", "Show Name");
     lblName->setProperty("holdsData", true); // the channel's name, whatever the language
     QFont big = lblName->font();
     big.setPointSize(12);
-    lblName->setWordWrap(true);
     {
         QFont f = big;
         f.setBold(true);
@@ -414,10 +417,9 @@ void frmMain::_CreateControls0()
     place(cmdFav1, 9, 415, 215, 22, LockNone);
     connect(cmdFav1, &QPushButton::clicked, this, &frmMain::cmdFav1_Action);
 
-    lblEpisode = makeLabel(picControls, "lblEpisode", "");
+    lblEpisode = makeLabel<OneLineLabel>(picControls, "lblEpisode", "");
     lblEpisode->setProperty("holdsData", true);
     lblEpisode->setFont(big);
-    lblEpisode->setWordWrap(true);
     place(lblEpisode, 9, 329, 215, 17, LockLeft | LockRight);
 }
 
@@ -986,10 +988,10 @@ void frmMain::toggleChannelControls(bool visible, const QString& name, const QSt
         lblEpisode->clear();
         lstCamShowsModel->clear();
     } else {
-        // Labels that wrap: a name short enough for a few lines, its long runs cut.
+        // One line each, cut where the pane ends; the tooltip shows the whole name.
         if (!name.isEmpty())
-            lblName->setText(platform::shownLine(name));
-        lblEpisode->setText(platform::shownLine(episode));
+            lblName->setText(platform::shownCutLine(name));
+        lblEpisode->setText(platform::shownCutLine(episode));
         cmdFav1->setEnabled(canAddVideo);
         applyRating(rating);
     }

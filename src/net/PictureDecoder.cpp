@@ -3,6 +3,7 @@
 #include "decoder/DecoderProtocol.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
+#include "platform/OutsideText.h"
 #include "platform/RegularFile.h"
 #include "platform/Wait.h"
 
@@ -28,9 +29,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,6 +76,10 @@ constexpr qint64 kWorkingBytes = qint64(kDataMb - 40) * 1024 * 1024;
 constexpr int kReady = 2;
 constexpr int kKeptAtMost = 4;
 constexpr int kMostBusy = 12;
+// Helpers ended from outside before their first picture in a row (none served meanwhile) that are
+// each replaced at once: a user's kill, the memory killer now and then. Beyond it the system is
+// ending every helper started, and starting more would only feed it.
+constexpr int kOutsideEndsForgiven = 4;
 // How often a decode under way looks at its stop, and reads what its helper has done.
 constexpr int kSliceMs = 10;
 constexpr int kSampleMs = 100;
@@ -90,6 +97,9 @@ struct Use {
     // only once it runs again, so a helper kept from the processor for seconds on a crowded one
     // would otherwise look as if it did nothing.
     bool runnable = false;
+    // A thread of it waits on the system's own work for it (state D: a page brought in, memory
+    // made free), which a busy machine draws out.
+    bool held = false;
 };
 
 // The first line of a small file of /proc, or nothing.
@@ -129,7 +139,9 @@ Use useOf(pid_t pid)
             const QByteArray state =
                 procLine(qPrintable(tasks + QLatin1Char('/') + QLatin1String(entry->d_name) + QLatin1String("/stat")));
             const qsizetype named = state.lastIndexOf(')');
-            use.runnable = use.runnable || (named >= 0 && state.mid(named + 2, 1) == "R");
+            const QByteArray letter = named >= 0 ? state.mid(named + 2, 1) : QByteArray();
+            use.runnable = use.runnable || letter == "R";
+            use.held = use.held || letter == "D";
         }
         ::closedir(dir);
     }
@@ -139,13 +151,36 @@ Use useOf(pid_t pid)
 struct Helper {
     pid_t pid = -1;
     int fd = -1;
-    bool served = false; // it answered a picture
+    bool served = false;    // it answered a picture
+    quint64 generation = 0; // of the program set when it was started
 };
 
 struct Ending {
     int status = -1;   // as waitpid tells it; -1: taken back before
     qint64 cpuMs = -1; // the processor time it used in all
+    bool own = false;  // it had ended or was ending before the program ended it (by itself, or from outside)
 };
+
+// Whether a helper has ended; its process is left to be taken back (its id stays ours to signal
+// until then, never another process's).
+bool hasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+// Whether a helper has ended or is ending (by itself or from outside): its socket closes as it
+// ends, a moment before the system tells it has ended, and a kill of ours then changes nothing
+// of how it ended.
+bool endingByItself(pid_t pid)
+{
+    if (hasEnded(pid))
+        return true;
+    constexpr unsigned long kExiting = 0x4; // the system's mark of a process on its way out
+    const QByteArray stat = procLine(qPrintable(QStringLiteral("/proc/%1/stat").arg(pid)));
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 6 && (fields.at(6).toULong() & kExiting);
+}
 
 // Ends a helper at once (whatever it is doing) and takes back its process, telling how it ended
 // and what it used.
@@ -155,6 +190,7 @@ Ending finish(const Helper& h)
     if (h.fd >= 0)
         ::close(h.fd);
     if (h.pid > 0) {
+        ending.own = endingByItself(h.pid);
         ::kill(h.pid, SIGKILL);
         siginfo_t info{};
         while (::waitid(P_PID, id_t(h.pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
@@ -176,14 +212,23 @@ bool signalled(const Ending& ending, int signal)
     return ending.status >= 0 && WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == signal;
 }
 
-// Whether a helper still runs; one that ended is taken back here (its id is no longer ours to
-// signal: the system may give it to another process).
-bool alive(Helper& h)
+// Ended from outside (the system's memory killer, a user): SIGKILL, which the helper neither
+// sends itself nor gets from its caps.
+bool endedFromOutside(const Ending& ending)
 {
-    if (::waitpid(h.pid, nullptr, WNOHANG) == 0)
-        return true;
-    h.pid = -1;
-    return false;
+    return ending.own && signalled(ending, SIGKILL);
+}
+
+// How a helper that ended by itself ended, for the line that tells it.
+QString howItEnded(const Ending& ending)
+{
+    if (!ending.own || ending.status < 0)
+        return {};
+    if (WIFEXITED(ending.status))
+        return QStringLiteral(" (exit status %1)").arg(WEXITSTATUS(ending.status));
+    if (WIFSIGNALED(ending.status) && WTERMSIG(ending.status) != SIGKILL)
+        return QStringLiteral(" (signal %1)").arg(WTERMSIG(ending.status));
+    return {};
 }
 
 // Whether nothing waits to be read from a helper: one that speaks out of turn (bytes beyond its
@@ -201,20 +246,33 @@ bool spokeOutOfTurn(const Helper& h)
     return ::recv(h.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
-// Lost: the helper was gone before it had the picture (ended from outside as it waited), or its
-// answer names another request (bytes left from an answer before): the picture is given to
-// another. OverCap: it used more processor time than its cap (its own cap did
-// not end it). Stalled: it could run and did nothing for kStallMs.
-enum class Step { Done, Failed, Stopped, Lost, OverCap, Stalled };
+// Gone: the helper was gone before it had the picture (it ended as it waited). Lost: its answer
+// names another request (bytes left from an answer before). Either way the picture is given to
+// another. OverCap: it used more processor time than its cap (its own cap did not end it).
+// Stalled: it could run and did nothing for kStallMs.
+enum class Step { Done, Failed, Stopped, Gone, Lost, OverCap, Stalled };
 
 // What one helper does for one picture (or as it starts), read from the system every kSampleMs.
 class Watch {
 public:
-    explicit Watch(pid_t pid) : m_pid(pid), m_last(useOf(pid)), m_startCpuMs(m_last.cpuMs) { m_clock.start(); }
+    // fd: the program's end of the helper's socket, for a picture's exchange.
+    explicit Watch(pid_t pid, int fd = -1) : m_pid(pid), m_fd(fd), m_last(useOf(pid)), m_startCpuMs(m_last.cpuMs)
+    {
+        m_clock.start();
+    }
 
     qint64 startCpuMs() const { return m_startCpuMs; }
+    // The picture's bytes go to the helper; then it decodes them (and from the first byte of its
+    // answer on, the answer comes).
+    void sending() { m_phase = Phase::Sending; }
+    void decoding() { m_phase = Phase::Working; }
     // A byte of the exchange went across.
-    void moved() { m_moved = true; }
+    void moved()
+    {
+        m_moved = true;
+        if (m_phase == Phase::Working && m_fd >= 0)
+            m_phase = Phase::Answering;
+    }
 
     // Done while the helper may go on.
     Step look()
@@ -231,22 +289,45 @@ public:
         const Use use = useOf(m_pid);
         if (m_startCpuMs >= 0 && use.cpuMs - m_startCpuMs > kCpuCapMs)
             return Step::OverCap;
+        const bool moved = std::exchange(m_moved, false);
+        const Use last = std::exchange(m_last, use);
+        if (m_phase != Phase::Working && use.cpuMs >= 0) {
+            // While bytes go across they are the helper's whole work, and it takes or gives them
+            // as fast as they come: one that takes its picture or gives its answer a few bytes at
+            // a time, asleep in between, is not working, however often it wakes. So its quiet is
+            // counted over the whole exchange and no byte undoes it; time it waits for us (bytes
+            // of its answer we have not read yet, or all we sent taken) is not its quiet.
+            if (!use.runnable && !use.held && !waitsForUs())
+                m_exchangeQuietMs += quiet;
+            return m_exchangeQuietMs >= kStallMs ? Step::Stalled : Step::Done;
+        }
         const bool worked =
-            m_moved || (use.cpuMs >= 0 && (use.runnable || use.cpuMs > m_last.cpuMs || use.ranNs > m_last.ranNs));
-        m_moved = false;
-        m_last = use;
+            moved || (use.cpuMs >= 0 && (use.runnable || use.cpuMs > last.cpuMs || use.ranNs > last.ranNs));
         m_quietMs = worked ? 0 : m_quietMs + quiet;
         return m_quietMs >= kStallMs ? Step::Stalled : Step::Done;
     }
 
 private:
+    enum class Phase { Working, Sending, Answering };
+
+    bool waitsForUs() const
+    {
+        int bytes = 0;
+        if (m_phase == Phase::Sending) // what we sent and it has not taken yet
+            return ::ioctl(m_fd, SIOCOUTQ, &bytes) == 0 && bytes == 0;
+        return ::ioctl(m_fd, FIONREAD, &bytes) == 0 && bytes > 0;
+    }
+
     pid_t m_pid;
+    int m_fd;
     Use m_last;
     qint64 m_startCpuMs;
     QElapsedTimer m_clock;
     qint64 m_sampledAt = 0;
     qint64 m_quietMs = 0;
+    qint64 m_exchangeQuietMs = 0;
     bool m_moved = false;
+    Phase m_phase = Phase::Working;
 };
 
 class Pool {
@@ -271,6 +352,7 @@ public:
                 old << s.helper;
             m_starting.clear();
             m_toldStart = m_toldEnd = false;
+            m_outsideEnds = 0;
             m_mayStart = true;
         }
         for (const Helper& h : std::as_const(old))
@@ -312,11 +394,11 @@ public:
     // helper can be started.
     std::optional<Helper> take(const std::function<bool()>& stop)
     {
-        QList<Helper> gone;
         std::optional<Helper> taken;
         bool waiting = false;
         quint64 failures = 0;
         for (;;) {
+            QList<Helper> gone;
             {
                 QMutexLocker lock(&m_mutex);
                 if (m_ended)
@@ -324,7 +406,7 @@ public:
                 if (m_busy < kMostBusy) {
                     while (!m_ready.isEmpty() && !taken) {
                         Helper h = m_ready.takeFirst();
-                        if (alive(h) && silent(h))
+                        if (!hasEnded(h.pid) && silent(h))
                             taken = h;
                         else
                             gone << h; // ended while it waited, or spoke out of turn
@@ -333,36 +415,34 @@ public:
                         ++m_busy;
                         break;
                     }
-                    if (waiting && m_startFailures != failures)
-                        break;      // none could be started
-                    if (!waiting) { // none ready: the keeper starts one for this picture
-                        waiting = true;
-                        failures = m_startFailures;
-                        ++m_waiting;
-                        m_mayStart = true;
-                        resolveProgram();
-                        wakeKeeper();
+                    if (gone.isEmpty()) {
+                        if (waiting && m_startFailures != failures)
+                            break;      // none could be started
+                        if (!waiting) { // none ready: the keeper starts one for this picture
+                            waiting = true;
+                            failures = m_startFailures;
+                            ++m_waiting;
+                            m_mayStart = true;
+                            resolveProgram();
+                            wakeKeeper();
+                        }
+                        m_freed.wait(&m_mutex, kSliceMs);
                     }
+                } else {
+                    m_freed.wait(&m_mutex, kSliceMs);
                 }
-                m_freed.wait(&m_mutex, kSliceMs);
             }
             // Not under the lock: on the window's thread it lets the window's events run, which
             // may decode a picture of their own.
+            for (const Helper& h : std::as_const(gone))
+                takeBackWaiting(h);
             if (stop())
                 break;
         }
-        int wrong = 0;
-        for (const Helper& h : std::as_const(gone)) {
-            wrong += spokeOutOfTurn(h) ? 1 : 0;
-            finish(h);
-        }
-        if (waiting || wrong) {
+        if (waiting) {
             QMutexLocker lock(&m_mutex);
-            m_waiting -= waiting ? 1 : 0;
-            m_endedCount += wrong;
+            --m_waiting;
         }
-        if (!gone.isEmpty())
-            wakeKeeper();
         return taken;
     }
 
@@ -376,6 +456,8 @@ public:
         {
             QMutexLocker lock(&m_mutex);
             --m_busy;
+            if (sound)
+                m_outsideEnds = 0; // helpers of this program work
             keep = sound && !m_ended && m_ready.size() < kKeptAtMost;
             if (keep) {
                 h.served = true;
@@ -398,6 +480,9 @@ public:
             }
             if (!sound)
                 m_keepReady = true; // its place is taken at once, so the next picture finds one ready
+            // One that ended before it had its first picture never decoded one.
+            if (step == Step::Gone && !h.served)
+                judgeUnproven(h, ending, Unproven::Ended, QStringLiteral("before its first picture"));
         }
         m_freed.wakeAll();
         wakeKeeper();
@@ -415,6 +500,7 @@ public:
         QMutexLocker lock(&m_mutex);
         DecoderFigures f;
         f.ready = int(m_ready.size());
+        f.starting = int(m_starting.size()) + m_spawning;
         f.busy = m_busy;
         f.started = m_started;
         f.ended = m_endedCount;
@@ -432,7 +518,6 @@ private:
     struct Starting {
         Helper helper;
         std::shared_ptr<Watch> watch;
-        quint64 generation = 0;
     };
 
     Pool()
@@ -472,8 +557,12 @@ private:
             return;
         told = true;
         qWarning("The picture decoding helper %s %s: pictures from outside show as their type's picture.",
-                 qPrintable(program.isEmpty() ? QStringLiteral("corvane-decoder") : program), qPrintable(what));
+                 qUtf8Printable(program.isEmpty() ? QStringLiteral("corvane-decoder") : platform::shownPath(program)),
+                 qUtf8Printable(what));
     }
+
+    // Called with the mutex held.
+    QString currentProgram() const { return m_program.isEmpty() ? m_defaultProgram : m_program; }
 
     // The keeper: starts helpers until as many as wanted are ready or starting.
     void startWanted()
@@ -492,11 +581,15 @@ private:
                 arguments = m_arguments;
                 ownArguments = m_program.isEmpty() || m_arguments.isEmpty();
                 generation = m_generation;
+                ++m_spawning;
             }
             int error = 0;
-            const std::optional<Helper> h = spawn(program, arguments, ownArguments, error);
+            std::optional<Helper> h = spawn(program, arguments, ownArguments, error);
             QMutexLocker lock(&m_mutex);
+            --m_spawning;
             if (!h) {
+                if (generation != m_generation)
+                    continue; // a former program's
                 failedStart();
                 tell(m_toldStart, program,
                      QStringLiteral("cannot be started (%1)")
@@ -510,7 +603,8 @@ private:
                 finish(*h);
                 continue;
             }
-            m_starting << Starting{*h, std::make_shared<Watch>(h->pid), generation};
+            h->generation = generation;
+            m_starting << Starting{*h, std::make_shared<Watch>(h->pid)};
         }
     }
 
@@ -569,7 +663,7 @@ private:
         if (found == m_starting.end())
             return;
         const Starting s = *found;
-        QString ended;
+        Unproven how = Unproven::Ended;
         if (spoke) {
             char said[sizeof pictures::protocol::kReadyMagic];
             const ssize_t n = ::recv(s.helper.fd, said, sizeof said, MSG_PEEK | MSG_DONTWAIT);
@@ -582,31 +676,21 @@ private:
                 m_freed.wakeAll();
                 return;
             }
-            ended = QStringLiteral("ended as it started");
+            how = n > 0 ? Unproven::Spoke : Unproven::Ended;
         } else {
             const Step step = s.watch->look();
             if (step == Step::Done)
                 return;
-            ended = step == Step::Stalled ? QStringLiteral("made no progress as it started")
-                                          : QStringLiteral("used up its processor time as it started");
+            how = step == Step::Stalled ? Unproven::Stalled : Unproven::OverCap;
         }
         m_starting.erase(found);
         lock.unlock();
         const Ending ending = finish(s.helper);
         lock.relock();
-        if (signalled(ending, SIGKILL) && ended.startsWith(QLatin1String("ended")))
-            ended = QStringLiteral("was ended from outside as it started");
-        else if (ending.status >= 0 && WIFEXITED(ending.status))
-            ended += QStringLiteral(" (exit status %1)").arg(WEXITSTATUS(ending.status));
-        else if (ending.status >= 0 && WIFSIGNALED(ending.status) && !signalled(ending, SIGKILL))
-            ended += QStringLiteral(" (signal %1)").arg(WTERMSIG(ending.status));
-        if (s.generation != m_generation)
-            return;
-        failedStart();
-        tell(m_toldEnd, m_program.isEmpty() ? m_defaultProgram : m_program, ended);
+        judgeUnproven(s.helper, ending, how, QStringLiteral("as it started"));
     }
 
-    // The keeper: a waiting helper that ended (or spoke out of turn) is taken back and replaced.
+    // The keeper: a waiting helper that ended (or spoke out of turn) is taken back.
     void endWaiting(pid_t pid)
     {
         Helper h;
@@ -619,14 +703,65 @@ private:
                 return;
             h = *found;
             m_ready.erase(found);
-            m_keepReady = true;
         }
-        const bool wrong = spokeOutOfTurn(h);
-        finish(h);
-        if (wrong) {
+        takeBackWaiting(h);
+    }
+
+    // A waiting helper that ended or spoke out of turn, taken from the ready ones: one that has
+    // served a picture is replaced at once; one that has not is judged as a start.
+    void takeBackWaiting(const Helper& h)
+    {
+        const bool spoke = spokeOutOfTurn(h);
+        const Ending ending = finish(h);
+        {
             QMutexLocker lock(&m_mutex);
-            ++m_endedCount;
+            m_endedCount += spoke ? 1 : 0;
+            m_keepReady = true;
+            if (!h.served)
+                judgeUnproven(h, ending, spoke ? Unproven::Spoke : Unproven::Ended,
+                              QStringLiteral("before its first picture"));
         }
+        m_freed.wakeAll();
+        wakeKeeper();
+    }
+
+    // What became of a helper before it served its first picture.
+    enum class Unproven { Ended, Spoke, Stalled, OverCap };
+
+    // Called with the mutex held, for a helper taken back before it served a picture (when: as it
+    // started, or once it was ready). One that ended by itself, spoke out of turn, made no
+    // progress or used up its processor time cannot work: a failed start, told once, and helpers
+    // are then started only for the pictures that ask (a broken build, a filter the system
+    // refuses, would otherwise be started again without end). One that something outside ended
+    // (the system's memory killer, a user) costs nothing, and another takes its place; unless
+    // that happens to every helper of the program, again and again.
+    void judgeUnproven(const Helper& h, const Ending& ending, Unproven how, const QString& when)
+    {
+        if (h.generation != m_generation)
+            return;
+        QString what;
+        switch (how) {
+        case Unproven::Ended:
+            if (endedFromOutside(ending)) {
+                if (++m_outsideEnds <= kOutsideEndsForgiven)
+                    return;
+                what = QStringLiteral("was ended from outside ") + when;
+            } else {
+                what = QStringLiteral("ended ") + when + howItEnded(ending);
+            }
+            break;
+        case Unproven::Spoke:
+            what = QStringLiteral("spoke out of turn ") + when;
+            break;
+        case Unproven::Stalled:
+            what = QStringLiteral("made no progress ") + when;
+            break;
+        case Unproven::OverCap:
+            what = QStringLiteral("used up its processor time ") + when;
+            break;
+        }
+        failedStart();
+        tell(m_toldEnd, currentProgram(), what);
     }
 
     // On the keeper's thread. One end of a socket pair is the helper's standard input and output;
@@ -728,11 +863,13 @@ private:
     QWaitCondition m_freed;
     QList<Helper> m_ready;
     QList<Starting> m_starting;
+    int m_spawning = 0; // helpers the keeper is starting this moment
     int m_busy = 0;
     int m_waiting = 0; // pictures waiting for a helper to be started for them
     bool m_keepReady = false;
     bool m_mayStart = true;
     quint64 m_startFailures = 0;
+    int m_outsideEnds = 0; // helpers ended from outside before their first picture, since one served
     quint64 m_generation = 0;
     bool m_toldStart = false;
     bool m_toldEnd = false;
@@ -819,11 +956,13 @@ Step exchange(const Helper& h, Watch& watch, const QByteArray& bytes, const QSiz
     head.working = kWorkingBytes;
     head.size = bytes.size();
     head.id = QRandomGenerator::system()->generate64();
+    watch.sending();
     for (const auto& [data, size] : {std::pair(reinterpret_cast<const char*>(&head), qint64(sizeof head)),
                                      std::pair(bytes.constData(), qint64(bytes.size()))}) {
         if (const Step s = sendAll(h.fd, data, size, watch, stop); s != Step::Done)
-            return s == Step::Failed ? Step::Lost : s;
+            return s == Step::Failed ? Step::Gone : s;
     }
+    watch.decoding();
     AnswerHead answer{};
     if (const Step s = receiveAll(h.fd, reinterpret_cast<char*>(&answer), sizeof answer, watch, stop); s != Step::Done)
         return s;
@@ -863,11 +1002,11 @@ QImage decodeWith(const QByteArray& bytes, const QSize& fit, bool enlarge, const
         std::optional<Helper> h = pool.take(stop);
         if (!h)
             return QImage();
-        Watch watch(h->pid);
+        Watch watch(h->pid, h->fd);
         QImage picture;
         const Step s = exchange(*h, watch, bytes, fit, enlarge, stop, picture);
         pool.giveBack(*h, s, watch.startCpuMs());
-        if (s != Step::Lost)
+        if (s != Step::Gone && s != Step::Lost)
             return s == Step::Done ? picture : QImage();
     }
     return QImage();

@@ -52,6 +52,7 @@ void setPictureDecoderProgram(const QString& program, const QStringList& argumen
 
 struct DecoderFigures {
     int ready = 0;                // helpers waiting for a picture
+    int starting = 0;             // helpers started and not yet ready
     int busy = 0;                 // helpers decoding one
     quint64 started = 0;          // helpers started since the program began
     quint64 ended = 0;            // helpers ended by a cap, a stall, a crash or a broken exchange

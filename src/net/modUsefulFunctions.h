@@ -207,7 +207,9 @@ QString getProgramFolder();
 // ---- pictures and windows ----
 
 // A new 32-bit picture of picture scaled to width x height; with keepAspect a landscape picture
-// gets exactly width and any other exactly height. Maxima of 1 or more shrink it further.
+// gets exactly width and any other exactly height. Maxima of 1 or more shrink it further. Made
+// smaller, each pixel is the average of those it stands for, in any format, without a full-size
+// copy (pictures::resizeImage). Null when it cannot be made: the caller has no picture.
 QImage resizeImage(const QImage& picture, int width, int height, bool keepAspect, int maxWidth = 0, int maxHeight = 0);
 // A hook every window calls when it opens; nothing to adjust on this platform.
 void AdjustButtons(QWidget* window);

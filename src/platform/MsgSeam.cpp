@@ -78,9 +78,9 @@ OpenOutcome tellOutcome(const QUrl& url, const QString& whenUnopened)
     if (!tell)
         tell = [url, whenUnopened](bool opened) {
             if (!opened)
-                msgBox(!whenUnopened.isEmpty() ? whenUnopened
-                                               : boxMessage(QStringLiteral("No program could be found to open %1."),
-                                                            {url.isLocalFile() ? shownPath(url.toLocalFile()) : url.toDisplayString()}));
+                msgBox(!whenUnopened.isEmpty()
+                           ? whenUnopened
+                           : boxMessage(QStringLiteral("No program could be found to open %1."), {shownAddress(url)}));
         };
     auto told = std::make_shared<bool>(false);
     return [tell = std::move(tell), told](bool opened) {

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QList>
 #include <QTextDocument>
+#include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -318,14 +321,79 @@ QString shellQuoted(const QString& path)
 
 } // namespace
 
-QString shownPath(const QString& path)
+namespace {
+
+// A path in the system's separators. Shown as it stands, a line end would read (and copy) as a blank
+// and a tab as a gap: such a path is quoted, so what is copied is the path.
+QString pathText(const QString& path)
 {
     const QString native = QDir::toNativeSeparators(path);
-    // Shown as it stands, a line end would read (and copy) as a blank and a tab as a gap: such a
-    // path is quoted, so what is copied is the path.
     if (std::any_of(native.cbegin(), native.cend(), [](QChar c) { return unshowableInPath(c.unicode()); }))
-        return shownName(shellQuoted(native));
-    return shownName(native);
+        return shellQuoted(native);
+    return native;
+}
+
+} // namespace
+
+QString shownPath(const QString& path)
+{
+    return shownName(pathText(path));
+}
+
+namespace {
+
+// A character an address can hold that does not show as itself: a control, a line or paragraph
+// separator, or a format character (direction marks, embeddings, overrides and isolates, zero-width
+// characters), which would reorder or hide what the reader sees of the address; or a letter or mark
+// that draws nothing, or a blank (the combining grapheme joiner, the Hangul fillers, variation
+// selectors: with the format characters, what Unicode calls default-ignorable).
+bool hiddenInAddress(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    constexpr std::pair<char32_t, char32_t> drawNothing[] = {
+        {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2065, 0x2065},
+        {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0xE0000, 0xE0FFF}};
+    return std::any_of(std::begin(drawNothing), std::end(drawNothing),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+} // namespace
+
+QString addressText(const QUrl& url)
+{
+    if (url.isLocalFile())
+        return pathText(url.toLocalFile());
+    const QString shown = url.toDisplayString();
+    QString out;
+    out.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        char32_t code = shown.at(i).unicode();
+        qsizetype length = 1;
+        if (shown.at(i).isHighSurrogate() && i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(shown.at(i), shown.at(i + 1));
+            length = 2;
+        }
+        const QStringView character = QStringView(shown).mid(i, length);
+        if (hiddenInAddress(code))
+            out += QString::fromLatin1(character.toUtf8().toPercentEncoding());
+        else
+            out += character;
+        i += length - 1;
+    }
+    return out;
+}
+
+QString shownAddress(const QUrl& url)
+{
+    return url.isLocalFile() ? shownPath(url.toLocalFile()) : shownName(addressText(url));
 }
 
 QString shownMessage(const QString& text)
@@ -445,6 +513,14 @@ QString shownTitle(const QString& text)
 {
     bool cut = false;
     const QString part = leftPart(text, kTitleChars, cut);
+    return shownName(cut ? part + QChar(0x2026) : part);
+}
+
+QString shownCutLine(const QString& text)
+{
+    bool cut = false;
+    // With the ellipsis and an isolate's two marks it is no longer than the tooltip shows uncut.
+    const QString part = leftPart(text, kToolTipChars - 3, cut);
     return shownName(cut ? part + QChar(0x2026) : part);
 }
 

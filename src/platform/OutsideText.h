@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
 namespace platform {
 
 // A tooltip that shows text as written. Qt lays a tooltip out as rich text whenever it looks like
@@ -51,6 +53,19 @@ QString shownName(const QString& text);
 // Every path put into a sentence passes here.
 QString shownPath(const QString& path);
 
+// A web address (or another one) as text the user reads and copies: as the address shows it, letters
+// of any script as themselves, but a direction control or another invisible formatting character,
+// a line or paragraph separator, a control character or a letter or mark that draws nothing (a
+// Hangul filler, a variation selector) is shown percent-encoded, as it is sent, so
+// what is copied is that very address and reads as it is copied. A local file's address is its path
+// (in the system's separators, quoted as shownPath quotes it where it must be).
+QString addressText(const QUrl& url);
+// An address as a message, a status line or a label puts it into the program's own words:
+// addressText isolated as shownName isolates a name (a local file's: shownPath), so an address whose
+// path holds right-to-left text never turns the words around it. Every address put into a sentence
+// passes here.
+QString shownAddress(const QUrl& url);
+
 // What a message box shows: the seam (MsgSeam.cpp) puts every box's text through this, whatever its
 // caller passed, so the recorder of the tests sees it too. At most kBoxChars characters and
 // kBoxLines lines, cut with an ellipsis, and nothing put in: an address or a path in it copies as it
@@ -87,10 +102,15 @@ QString shownInLabel(const QString& text);
 inline constexpr int kTitleChars = 120;
 QString shownTitle(const QString& text);
 
-// An address, a name or a reply in a label that wraps (the players' waiting lines, the channel
-// pane's names): as shownName, cut at kLineChars characters with an ellipsis (two lines of a wide
-// label), its runs of more than kRunChars characters without a blank cut with an ellipsis, so the
-// label never asks for the width of a whole address.
+// A name on one line that its label cuts with an ellipsis where the label ends, showing it whole in
+// its tooltip (the channel pane's name and episode): as shownName, cut with an ellipsis to at most
+// kToolTipChars characters, as much as the tooltip shows.
+QString shownCutLine(const QString& text);
+
+// An address, a name or a reply in a label that wraps (the players' waiting lines): as shownName,
+// cut at kLineChars characters with an ellipsis (two lines of a wide label), its runs of more than
+// kRunChars characters without a blank cut with an ellipsis, so the label never asks for the width
+// of a whole address.
 inline constexpr int kLineChars = 200;
 QString shownLine(const QString& text);
 

@@ -31,8 +31,13 @@ bool isRegularFile(const QString& path);
 // True when something is at path (a link is followed) that is not a regular file.
 bool isSpecialFile(const QString& path);
 
-// The whole file; limit: the most bytes it may hold (below 0: any number).
-FileRead readRegularFile(const QString& path, qint64 limit = -1);
+// The most bytes a file read whole may hold unless its reader names its own bound. A language, help
+// or bundle file (a downloaded one among them) stays far below it; a file of any size read whole
+// would take all the memory there is and end the program.
+inline constexpr qint64 kWholeFileLimit = 256LL * 1024 * 1024;
+
+// The whole file; limit: the most bytes it may hold (below 0: any number); more is TooLarge.
+FileRead readRegularFile(const QString& path, qint64 limit = kWholeFileLimit);
 
 // Opens file (not yet open) for reading, only when path is a regular file or a link to one. False
 // otherwise, and file stays closed.

@@ -567,7 +567,7 @@ void MoviePlayer::showOpening(bool opening)
     if (opening)
         m_statusLine->setText(modLanguages::captionOr(QStringLiteral("MSG_MOVIE02"),
                                                       QStringLiteral("Connecting to the video... Press Esc to stop.")) +
-                              QLatin1Char('\n') + platform::shownLine(m_requested.toDisplayString()));
+                              QLatin1Char('\n') + platform::shownLine(platform::addressText(m_requested)));
     m_statusLine->setVisible(opening);
 }
 
@@ -586,8 +586,8 @@ void MoviePlayer::fail(const QString& messageKey, const QString& detail)
     // engine's words in a few lines.
     const QString words = messageText(messageKey) + QStringLiteral("\n\n");
     const QString engine = detail.trimmed();
-    const QStringList shown =
-        platform::fittedInBox(words + QLatin1Char('\n'), {m_requested.toDisplayString(), platform::shownReply(engine)});
+    const QStringList shown = platform::fittedInBox(
+        words + QLatin1Char('\n'), {platform::shownAddress(m_requested), platform::shownReply(engine)});
     QString text = words + shown[0];
     if (!engine.isEmpty())
         text += QLatin1Char('\n') + shown[1];

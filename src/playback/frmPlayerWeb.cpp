@@ -1160,7 +1160,7 @@ void frmPlayerWeb::showWaiting(const QUrl& address)
 {
     QString text = waitingText();
     if (!address.isEmpty())
-        text += QLatin1Char('\n') + platform::shownLine(address.toDisplayString());
+        text += QLatin1Char('\n') + platform::shownLine(platform::addressText(address));
     m_statusLine->setText(text);
     placeStatusLine();
     m_statusLine->show();

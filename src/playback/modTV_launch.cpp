@@ -195,8 +195,8 @@ QString pageNotOpened(const QUrl& address, const QString& detail)
     // The address comes from the catalogue or a page and the detail from the engine: the address is
     // shown as far as the box holds it (it is copied from there), the detail in a few lines.
     text += QStringLiteral("\n\n");
-    const QStringList shown =
-        platform::fittedInBox(text + QLatin1Char('\n'), {address.toDisplayString(), platform::shownReply(detail)});
+    const QStringList shown = platform::fittedInBox(text + QLatin1Char('\n'),
+                                                    {platform::shownAddress(address), platform::shownReply(detail)});
     text += shown[0];
     if (!detail.isEmpty())
         text += QLatin1Char('\n') + shown[1];

@@ -82,8 +82,9 @@ private slots:
                                       << "Standard";
     }
 
-    // Opening the chooser's list loads the language in force again, and a pick loads another; each
-    // translates the main window, whose design captions would then stand for the opposite state.
+    // Choosing the language in force from the chooser's list loads it again, and a pick loads
+    // another; each translates the main window, whose design captions would then stand for the
+    // opposite state. Only opening the list and closing it again loads nothing.
     void captionsFollowTheirStateThroughALanguageChange()
     {
         QFETCH(State, state);
@@ -126,8 +127,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chooser->cmbLang->lineEdit()->hasFocus(), 20000);
         f.w->lblBrowse->setText(QStringLiteral("-"));
         chooser->cmbLang->showPopup();
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->lblBrowse->text(), QStringLiteral("Browse:"), 20000); // translated again
+        QTRY_VERIFY_WITH_TIMEOUT(chooser->cmbLang->view()->isVisible(), 20000);
         chooser->cmbLang->hidePopup();
+        QCoreApplication::processEvents();
+        QCOMPARE(f.w->lblBrowse->text(), QStringLiteral("-")); // nothing loaded
+        // The language in force chosen from the list: loaded and translated again.
+        const int englishRow = chooser->cmbLang->findText(QStringLiteral("English - English"));
+        QVERIFY(englishRow >= 0);
+        chooser->cmbLang->setCurrentIndex(englishRow);
+        emit chooser->cmbLang->activated(englishRow);
+        QCOMPARE(f.w->lblBrowse->text(), QStringLiteral("Browse:"));
         QCOMPARE(shownCaption(shown), english);
 
         const int row = chooser->cmbLang->findText(QStringLiteral("German - Deutsch"));

@@ -3,10 +3,14 @@
 #include "TestRegistry.h"
 #include "mainwindow/Toolbar1.h"
 
+#include "decoder/DecoderProtocol.h"
 #include "feeds/PictureCache.h"
+#include "net/modUsefulFunctions.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTimer>
 
 using namespace feedstest;
@@ -46,6 +50,44 @@ private slots:
         QCOMPARE(cam->Image, f.w->typeIcon(QStringLiteral("TV")));
         QTRY_COMPARE(cam->Image.size(), QSize(200, 50));
         QCOMPARE(f.server.requestCount(QStringLiteral("/wide.png")), 1);
+    }
+
+    // A picture larger than a decoder's whole picture and a converted copy of it could be held
+    // together is kept and shown in its own colours: the cache keeps it whole (within the pixel
+    // bound), the pane shows it fitted, neither transparent nor black.
+    void aLargePictureIsKeptAndShownInItsColours()
+    {
+        Fixture f;
+        f.w->imgShow->resize(200, 150);
+        const QSize whole(6000, 6000);
+        f.server.route(QStringLiteral("/large.png"), 200, testsupport::gradientRgbaPng(whole.width(), whole.height()),
+                       {{"Content-Type", "image/png"}});
+        modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True"));
+        const clsVideoPtr cam = channel(43, QStringLiteral("TV"), f.server.url(QStringLiteral("/large.png")));
+        f.w->getCamImage(cam);
+        QTRY_COMPARE_WITH_TIMEOUT(cam->Image.size(), QSize(150, 150), 30000);
+        const QImage kept(f.w->getImageCacheFile(QStringLiteral("chan43")));
+        QVERIFY(!kept.isNull());
+        // Each a few pixels in from its corners, and its middle: the colour of the part it stands for
+        // (the kept one through JPEG's loss).
+        for (const auto& [picture, off] : {std::pair(kept, 10), std::pair(cam->Image, 4)}) {
+            const int w = picture.width(), h = picture.height();
+            for (const QPoint& at :
+                 {QPoint(w / 10, h / 10), QPoint(w - 1 - w / 10, h / 10), QPoint(w / 10, h - 1 - h / 10),
+                  QPoint(w - 1 - w / 10, h - 1 - h / 10), QPoint(w / 2, h / 2)}) {
+                const QColor expected = testsupport::gradientAt(whole, (at.x() + 0.5) * whole.width() / w - 0.5,
+                                                                (at.y() + 0.5) * whole.height() / h - 0.5);
+                const QColor shown = picture.pixelColor(at);
+                QVERIFY2(qAbs(shown.red() - expected.red()) <= off && qAbs(shown.green() - expected.green()) <= off &&
+                             qAbs(shown.blue() - expected.blue()) <= off && shown.alpha() == 255,
+                         qPrintable(QStringLiteral("%1 x %2 at %3, %4: %5, not %6")
+                                        .arg(w)
+                                        .arg(h)
+                                        .arg(at.x())
+                                        .arg(at.y())
+                                        .arg(shown.name(QColor::HexArgb), expected.name(QColor::HexArgb))));
+            }
+        }
     }
 
     void cacheOffAndFailedDownloads()
@@ -121,6 +163,36 @@ private slots:
         feed->ImageIdent = f.server.url(QStringLiteral("/f.png"));
         f.w->downloadFeedPicture(feed);
         QCOMPARE(feed->Image.size(), QSize(45, 90));
+    }
+
+    // The window's own thumbnails of a source, with "cache all" on: a cached picture of the source
+    // that is no picture is read once for all its items, not once for each.
+    void aSourcesOwnCachedPictureIsReadOnceForItsItems()
+    {
+        Fixture f;
+        const QByteArray own = pngBytes(40, 30);
+        QFile cached(f.w->getImageCacheFile(QStringLiteral("feed32")));
+        QVERIFY(cached.open(QIODevice::WriteOnly) && cached.write(own) == own.size());
+        cached.close();
+        // A stand-in for the helper that reads a picture's whole request and crashes: no picture,
+        // and each read of the file counts one helper ended.
+        modUsefulFunctions::setPictureDecoderProgram(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("printf CVDr; head -c %1 >/dev/null; kill -ABRT $$")
+                                       .arg(qsizetype(sizeof(pictures::protocol::RequestHead)) + own.size())});
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        modTessaly::savePrefsData(QStringLiteral("chkCacheAll"), QStringLiteral("True"));
+        f.w->objCurrentCam = channel(12, QStringLiteral("Radio"), QString());
+        auto source = std::make_shared<clsFeed>();
+        source->id = 32;
+        source->ImageURLs = QStringList(8, QString());
+        const quint64 before = modUsefulFunctions::pictureDecoderFigures().ended;
+        f.w->getFeedImages(source);
+        QCOMPARE(modUsefulFunctions::pictureDecoderFigures().ended - before, quint64(1));
+        QCOMPARE(source->Images.size(), 8);
+        for (const QImage& thumbnail : std::as_const(source->Images))
+            QCOMPARE(thumbnail, f.w->typeIcon(QStringLiteral("Radio")));
     }
 
     void synchronousLoadAndAllVideoList()

@@ -5,13 +5,17 @@
 #include "TempProgramFolder.h"
 #include "TestPictures.h"
 #include "TestRegistry.h"
+#include "decoder/DecoderProtocol.h"
 #include "feeds/EpisodeLoader.h"
+#include "feeds/PictureCache.h"
 #include "net/modUsefulFunctions.h"
 #include "platform/Job.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <memory>
@@ -780,6 +784,133 @@ private slots:
         QCOMPARE(rows, 8);
         QCOMPARE(withPicture, 8);
         QTRY_COMPARE_WITH_TIMEOUT(modUsefulFunctions::pictureDecoderFigures().busy, 0, 5000);
+    }
+
+    // With "cache all" on, the source's own cached picture serves every item of its listing. It
+    // is read once for the listing, beside the rows: every row is told while it is still being
+    // read (a dear file holds no row), and a file that is no picture costs one decode, not one
+    // for each item; its items then show their own pictures (here they have none: the type
+    // icon). A file that is a picture shows in every row, and no item's picture is downloaded.
+    void aSourcesOwnCachedPictureIsReadOnceBesideTheRows_data()
+    {
+        QTest::addColumn<bool>("ownIsAPicture");
+        QTest::newRow("a file that is no picture") << false;
+        QTest::newRow("a file that is a picture") << true;
+    }
+    void aSourcesOwnCachedPictureIsReadOnceBesideTheRows()
+    {
+        QFETCH(bool, ownIsAPicture);
+        TempProgramFolder folder;
+        QTemporaryDir dir;
+        const QString release = dir.filePath(QStringLiteral("release"));
+        const QByteArray own = testsupport::pngBytes(240, 120, Qt::blue);
+        QFile cached(feeds::getImageCacheFile(QStringLiteral("feed31")));
+        QVERIFY(cached.open(QIODevice::WriteOnly) && cached.write(own) == own.size());
+        cached.close();
+        if (!ownIsAPicture) {
+            // A stand-in for the helper that reads a picture's whole request, holds it until the
+            // test lets it go (or 20 s passed), then crashes: no picture, and each read of the file
+            // counts one helper ended.
+            modUsefulFunctions::setPictureDecoderProgram(
+                QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("printf CVDr; head -c %1 >/dev/null; i=0; while [ ! -e \"$0\" ] && [ $i -lt 400 ]; "
+                                "do sleep 0.05; i=$((i+1)); done; kill -ABRT $$")
+                     .arg(qsizetype(sizeof(pictures::protocol::RequestHead)) + own.size()),
+                 release});
+        }
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        const int items = 8;
+        FakeHttpServer server;
+        if (ownIsAPicture) {
+            listWithPictures(server, items, FakeResponse(200, testsupport::pngBytes(16, 16, Qt::green)));
+        } else {
+            QByteArray page;
+            for (int i = 0; i < items; ++i)
+                page += listingRow(i, QString());
+            server.route(QStringLiteral("/page"), 200, page);
+        }
+        feeds::EpisodeRequest request;
+        request.feed = listSource(server.url(QStringLiteral("/page")));
+        request.feed.id = 31;
+        request.thumbnails.cacheAll = true;
+        request.thumbnails.typeIcon = redIcon();
+
+        const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
+        ShownListing listing;
+        feeds::EpisodeSink sink = listing.sink();
+        qint64 endedAtFirstRow = -1;
+        sink.row = [&, told = sink.row](const feeds::EpisodeRow& row) {
+            if (endedAtFirstRow < 0) {
+                endedAtFirstRow = qint64(modUsefulFunctions::pictureDecoderFigures().ended - before.ended);
+                QFile(release).open(QIODevice::WriteOnly); // the stand-in may end now
+            }
+            told(row);
+        };
+        const feeds::EpisodeResult r = feeds::loadEpisodes(request, {}, {}, sink);
+        QVERIFY(r.complete);
+        QVERIFY2(listing.faults.isEmpty(), qPrintable(listing.faults.join(QLatin1String("; "))));
+        QCOMPARE(listing.rowsWhenListed, items);
+        QCOMPARE(endedAtFirstRow, 0);
+        const modUsefulFunctions::DecoderFigures after = modUsefulFunctions::pictureDecoderFigures();
+        QCOMPARE(after.ended - before.ended, quint64(ownIsAPicture ? 0 : 1));
+        QCOMPARE(listing.showing(QSize(120, 60), Qt::blue), ownIsAPicture ? items : 0);
+        QCOMPARE(listing.showing(QSize(16, 16), Qt::red), ownIsAPicture ? 0 : items);
+        QCOMPARE(server.requests().size(), 1); // the page alone
+    }
+
+    // A listing killed while its source's own cached picture is read ends there: the read cut by
+    // the kill is no answer about that picture, so the listing asks its host for none of its
+    // items' pictures after the user has gone on.
+    void killedWhileItsOwnCachedPictureIsReadAsksForNoPicture()
+    {
+        TempProgramFolder folder;
+        const QByteArray own = testsupport::pngBytes(240, 120, Qt::blue);
+        QFile cached(feeds::getImageCacheFile(QStringLiteral("feed31")));
+        QVERIFY(cached.open(QIODevice::WriteOnly) && cached.write(own) == own.size());
+        cached.close();
+        // A stand-in for the helper that takes the request and never answers: the read lasts until
+        // the kill ends it.
+        modUsefulFunctions::setPictureDecoderProgram(
+            QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf CVDr; exec sleep 600")});
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        FakeHttpServer server;
+        listWithPictures(server, 8, FakeResponse(200, testsupport::pngBytes(16, 16, Qt::green)));
+        feeds::EpisodeRequest request;
+        request.feed = listSource(server.url(QStringLiteral("/page")));
+        request.feed.id = 31;
+        request.thumbnails.cacheAll = true;
+        const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
+        std::atomic_bool listed = false, killed = false;
+        platform::Job job;
+        job.start([request, &listed, &killed, &job](platform::JobContext& ctx) {
+            feeds::EpisodeSink sink;
+            sink.listed = [&listed](const feeds::EpisodeResult&) { listed = true; };
+            // Killed while the listing waits for its pictures, just after it last asked its cancel.
+            int asked = 0;
+            feeds::loadEpisodes(
+                request,
+                [&] {
+                    if (listed && modUsefulFunctions::pictureDecoderFigures().busy > 0 && ++asked == 2)
+                        QMetaObject::invokeMethod(
+                            &job,
+                            [&] {
+                                job.kill();
+                                killed = true;
+                            },
+                            Qt::QueuedConnection);
+                    return ctx.cancelled();
+                },
+                {}, sink);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(killed, 20000);
+        QVERIFY(job.wait(20000));
+        QVERIFY(modUsefulFunctions::pictureDecoderFigures().stopped > before.stopped);
+        // What the listing sent before it ended has reached the host before a request sent after it.
+        QVERIFY(modUsefulFunctions::fetch(server.url(QStringLiteral("/page")), nullptr, 0, 10).succeeded());
+        QCOMPARE(server.requestCount(QStringLiteral("/pic")), 0);
     }
 
     void killedLoadIsNeverApplied()

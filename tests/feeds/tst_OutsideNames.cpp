@@ -39,7 +39,7 @@ private slots:
         f.w->lstCamShows_CellClick(0, 3, 0, 0); // shows the item, plays nothing
         for (QLabel* label : {f.w->lblEpisode, f.w->lblName}) {
             QCOMPARE(label->textFormat(), Qt::PlainText);
-            QCOMPARE(label->text(), platform::shownLine(name));
+            QCOMPARE(label->text(), platform::shownCutLine(name));
             // Laying the label out reads no file and returns at once.
             QVERIFY(label->sizeHint().isValid());
         }

@@ -179,6 +179,25 @@ QByteArray speckledPng(int w, int h)
     return testsupport::encodedPicture(picture, "png");
 }
 
+// A two-colour logo as optimisers save one, 1 bit a pixel through a palette of two: a white disc
+// on blue, in format ("png", "bmp").
+QByteArray twoColourLogo(const char* format)
+{
+    QImage logo(800, 600, QImage::Format_Mono);
+    logo.setColorTable({qRgb(0, 0, 255), qRgb(255, 255, 255)});
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x)
+            logo.setPixel(x, y, (x - 400) * (x - 400) + (y - 300) * (y - 300) < 200 * 200 ? 1 : 0);
+    return testsupport::encodedPicture(logo, format);
+}
+
+// Whether a colour shown is the one expected, but for what 8-bit samples round away.
+bool near(const QColor& shown, const QColor& expected, int off = 4)
+{
+    return qAbs(shown.red() - expected.red()) <= off && qAbs(shown.green() - expected.green()) <= off &&
+           qAbs(shown.blue() - expected.blue()) <= off && qAbs(shown.alpha() - expected.alpha()) <= off;
+}
+
 // Busy loops on one processor, which every thread of the given processes shares with them, as
 // long as it lasts.
 class Crowd {
@@ -503,18 +522,30 @@ private slots:
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("road");
-        QTest::addColumn<QString>("marked"); // the corner shown red; empty: the picture is red; "grey": even grey
+        // The corner shown red; empty: the picture is red; "grey": even grey; "logo": a white disc on
+        // blue; "gradient": gradientAt of the whole picture.
+        QTest::addColumn<QString>("marked");
         const QByteArray upright = markedJpeg(400, 300);
         const QByteArray turned = testsupport::jpegWithOrientation(markedJpeg(300, 400), 6); // a quarter clockwise
         const QByteArray wide = testsupport::jpegInColourSpace(400, 300, Qt::red, QColorSpace::ProPhotoRgb);
         QVERIFY(wide.contains("ICC_PROFILE"));
         QVERIFY(QImage::fromData(wide).pixelColor(200, 150).red() < 200); // stored otherwise than shown
         const QByteArray speckled = speckledPng(2400, 1800);
+        const QByteArray logoPng = twoColourLogo("png");
+        QVERIFY(logoPng.at(24) == 1 && logoPng.at(25) == 3); // 1 bit a pixel, through a palette
+        const QByteArray logoBmp = twoColourLogo("bmp");
+        QVERIFY(QImage::fromData(logoBmp).depth() == 1);
+        // 144 MB as its decoder gives it, within a helper's cap; a converted copy of the whole
+        // beside it is not.
+        const QByteArray gradient = testsupport::gradientRgbaPng(6000, 6000);
         for (const QByteArray& road : m_roads) {
             QTest::addRow("landscape, %s", road.constData()) << upright << road << "top left";
             QTest::addRow("portrait turned by its data, %s", road.constData()) << turned << road << "top right";
             QTest::addRow("red in a wide profile, %s", road.constData()) << wide << road << QString();
             QTest::addRow("black and white speckles made smaller, %s", road.constData()) << speckled << road << "grey";
+            QTest::addRow("two-colour logo, 1-bit PNG, %s", road.constData()) << logoPng << road << "logo";
+            QTest::addRow("two-colour logo, 1-bit BMP, %s", road.constData()) << logoBmp << road << "logo";
+            QTest::addRow("RGBA gradient of 6000 x 6000, %s", road.constData()) << gradient << road << "gradient";
         }
     }
     void shownTheWayUpAndInItsColours()
@@ -524,14 +555,45 @@ private slots:
         QFETCH(QString, marked);
         QImage picture = onRoad(road, file);
         QVERIFY(!picture.isNull());
-        QVERIFY2(picture.width() > picture.height(),
-                 qPrintable(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height())));
+        const int w = picture.width(), h = picture.height();
+        const QList<std::pair<QString, QPoint>> corners = {{"top left", {w / 10, h / 10}},
+                                                           {"top right", {w - 1 - w / 10, h / 10}},
+                                                           {"bottom left", {w / 10, h - 1 - h / 10}},
+                                                           {"bottom right", {w - 1 - w / 10, h - 1 - h / 10}}};
+        if (marked == QLatin1String("gradient")) {
+            // Each pixel shown is the colour at the middle of the part of the picture it stands
+            // for, at the middle and the corners alike: no pixel lost, none transparent.
+            const QSize whole(6000, 6000);
+            QVERIFY2(w == h && w <= 2896, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+            for (const auto& [where, at] : corners + QList<std::pair<QString, QPoint>>{{"middle", {w / 2, h / 2}}}) {
+                const QColor expected = testsupport::gradientAt(whole, (at.x() + 0.5) * whole.width() / w - 0.5,
+                                                                (at.y() + 0.5) * whole.height() / h - 0.5);
+                const QColor shown = picture.pixelColor(at);
+                QVERIFY2(near(shown, expected), qPrintable(where + QStringLiteral(": ") + shown.name(QColor::HexArgb) +
+                                                           QStringLiteral(", not ") + expected.name(QColor::HexArgb)));
+            }
+            return;
+        }
+        QVERIFY2(w > h, qPrintable(QStringLiteral("%1 x %2").arg(w).arg(h)));
+        // The whole picture kept for the cache is fitted to the pane as the channel shows it.
+        if (road == "channel picture to keep" && (marked == QLatin1String("grey") || marked == QLatin1String("logo")))
+            picture = modUsefulFunctions::resizeImage(picture, 200, 150, true, 0, 0);
+        if (marked == QLatin1String("logo")) {
+            // Its own colours, at every corner and in the middle: no black and white of its bits.
+            const QColor middle = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+            QVERIFY2(near(middle, Qt::white), qPrintable(QStringLiteral("middle: ") + middle.name(QColor::HexArgb)));
+            const int pw = picture.width(), ph = picture.height();
+            for (const QPoint& at : {QPoint(0, 0), QPoint(pw - 1, 0), QPoint(0, ph - 1), QPoint(pw - 1, ph - 1)}) {
+                const QColor shown = picture.pixelColor(at);
+                QVERIFY2(
+                    near(shown, Qt::blue),
+                    qPrintable(QStringLiteral("%1, %2: %3").arg(at.x()).arg(at.y()).arg(shown.name(QColor::HexArgb))));
+            }
+            return;
+        }
         const auto red = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
         if (marked == QLatin1String("grey")) {
             // Each pixel shown stands for some 300 of the picture's: their average, not a few of them.
-            // The whole picture kept for the cache is fitted to the pane as the channel shows it.
-            if (road == "channel picture to keep")
-                picture = modUsefulFunctions::resizeImage(picture, 200, 150, true, 0, 0);
             for (int y = picture.height() / 4; y < picture.height() * 3 / 4; y += 3)
                 for (int x = picture.width() / 4; x < picture.width() * 3 / 4; x += 3) {
                     const QColor shown = picture.pixelColor(x, y);
@@ -545,11 +607,6 @@ private slots:
             QVERIFY2(red(middle), qPrintable(middle.name()));
             return;
         }
-        const int w = picture.width(), h = picture.height();
-        const QList<std::pair<QString, QPoint>> corners = {{"top left", {w / 10, h / 10}},
-                                                           {"top right", {w - 1 - w / 10, h / 10}},
-                                                           {"bottom left", {w / 10, h - 1 - h / 10}},
-                                                           {"bottom right", {w - 1 - w / 10, h - 1 - h / 10}}};
         for (const auto& [corner, at] : corners) {
             const QColor shown = picture.pixelColor(at);
             QVERIFY2(red(shown) == (corner == marked), qPrintable(corner + QStringLiteral(": ") + shown.name()));
@@ -791,9 +848,10 @@ private slots:
         }
     }
 
-    // A helper cannot start a process or a program, open a file, make or write one, reach a
-    // socket, the system's shared memory or its program, lift its caps or outlive its program: each
-    // is refused.
+    // A helper cannot start a process or a program, open a file, make or write one, look up a
+    // path, reach a socket, the system's shared memory or its program (also not by a signal its
+    // socket's owner would get), take memory beyond its cap by any kind of mapping, make code,
+    // lift its caps or outlive its program: each is refused.
     void aHelperCanDoNothingButDecode()
     {
         QTemporaryDir folder;
@@ -804,13 +862,33 @@ private slots:
         QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
         const QList<QByteArray> lines = helper.readAllStandardOutput().trimmed().split('\n');
         QStringList tried;
+        QStringList done;
         for (const QByteArray& line : lines) {
-            QVERIFY2(line.endsWith(": refused"), line.constData());
             tried << QString::fromUtf8(line.left(line.indexOf(':')));
+            if (!line.endsWith(": refused"))
+                done << QString::fromUtf8(line);
         }
-        QCOMPARE(tried, QStringList({"open a file", "make a file", "open a socket", "signal its program",
-                                     "make shared memory", "change its program's priority", "lift its memory cap",
-                                     "outlive its program", "start a process", "spawn a program", "run a program"}));
+        QVERIFY2(done.isEmpty(), qPrintable(done.join(QLatin1String("; "))));
+        QCOMPARE(tried, QStringList({"open a file",
+                                     "make a file",
+                                     "look up a path",
+                                     "open a socket",
+                                     "signal its program",
+                                     "signal through its socket's owner",
+                                     "signal through its socket's owner by ioctl",
+                                     "make shared memory",
+                                     "change its program's priority",
+                                     "lift its memory cap",
+                                     "map memory beyond its cap",
+                                     "share memory beyond its cap",
+                                     "grow a stack beyond its cap",
+                                     "move its stack beyond its cap",
+                                     "make executable memory",
+                                     "change its personality",
+                                     "outlive its program",
+                                     "start a process",
+                                     "spawn a program",
+                                     "run a program"}));
         QVERIFY(QDir(folder.path()).isEmpty());
     }
 
@@ -911,16 +989,58 @@ private slots:
                                   quint64(colours.size() * tries), 10000);
     }
 
-    // A helper that is missing or cannot run is told on standard error, once, with what went wrong;
-    // its pictures are none.
+    // A helper that takes its picture or gives its answer a byte at a time, asleep in between,
+    // makes no progress however often a byte goes across: it is ended as a helper that does
+    // nothing is, not kept as long as its bytes keep coming.
+    void aHelperThatTricklesIsEnded_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("size"); // the picture's bytes
+        QTest::newRow("gives its answer a byte a second") << "--dribble" << 3;
+        // (More than the socket holds, so the program waits for the helper to take it.)
+        QTest::newRow("takes its picture a byte a second") << "--sip" << (1 << 20);
+    }
+    void aHelperThatTricklesIsEnded()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, size);
+        modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_FAKE_DECODER_PATH), {way});
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
+        // (One kept for good would give up here, and fail below.)
+        QElapsedTimer clock;
+        clock.start();
+        const QImage picture = modUsefulFunctions::decodePicture(QByteArray(size, '\x40'), QSize(),
+                                                                 [&clock] { return clock.elapsed() > 120000; });
+        const modUsefulFunctions::DecoderFigures after = modUsefulFunctions::pictureDecoderFigures();
+        QVERIFY(picture.isNull());
+        QCOMPARE(after.stalled - before.stalled, quint64(1));
+    }
+
+    // A helper that is missing, cannot run, or ends or speaks out of turn before its first picture
+    // (a broken build, a system-call filter another system refuses) is told on standard error once,
+    // with what went wrong and its path shown as paths are (on one line); its pictures are none, and
+    // helpers are then started only for the pictures that ask, never again and again while none does.
     void aHelperThatCannotRunIsToldOnce_data()
     {
         QTest::addColumn<QStringList>("decoder");
         QTest::addColumn<QString>("told");
         QTest::newRow("missing") << QStringList{"/nonexistent/corvane-decoder"}
                                  << "/nonexistent/corvane-decoder cannot be started (No such file or directory)";
+        QTest::newRow("missing, in a folder whose name holds a line end")
+            << QStringList{"/nonexistent/a\nb/corvane-decoder"}
+            << "$'/nonexistent/a\\nb/corvane-decoder' cannot be started (No such file or directory)";
         QTest::newRow("ends as it starts")
             << QStringList{"/bin/sh", "-c", "exit 3"} << "/bin/sh ended as it started (exit status 3)";
+        // (Ended from outside now and then, a helper is replaced; every time, it is not.)
+        QTest::newRow("ended from outside whenever it starts")
+            << QStringList{"/bin/sh", "-c", "kill -KILL $$"} << "/bin/sh was ended from outside as it started";
+        QTest::newRow("ends once it said it is ready")
+            << QStringList{"/bin/sh", "-c", "printf CVDr"} << "/bin/sh ended before its first picture (exit status 0)";
+        QTest::newRow("says more than that it is ready")
+            << QStringList{"/bin/sh", "-c", "printf CVDr-and-more; exec sleep 600"}
+            << "/bin/sh spoke out of turn before its first picture";
     }
     void aHelperThatCannotRunIsToldOnce()
     {
@@ -938,10 +1058,75 @@ private slots:
             qInstallMessageHandler(previous);
             modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
         });
+        modUsefulFunctions::startPictureDecoders(); // helpers kept ready, as the program keeps them
+        QTRY_COMPARE_WITH_TIMEOUT(warnings.size(), 1, 30000);
+        const auto idle = [] {
+            const modUsefulFunctions::DecoderFigures f = modUsefulFunctions::pictureDecoderFigures();
+            return f.starting == 0 && f.ready == 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        const quint64 startedBefore = modUsefulFunctions::pictureDecoderFigures().started;
+        // (A picture that waited for a helper for good would give up here, and fail below.)
+        QElapsedTimer clock;
+        clock.start();
         for (int i = 0; i < 3; ++i)
-            QVERIFY(modUsefulFunctions::decodePicture(pngBytes(4, 4)).isNull());
+            QVERIFY(modUsefulFunctions::decodePicture(pngBytes(4, 4), QSize(), [&clock] {
+                        return clock.elapsed() > 60000;
+                    }).isNull());
+        QVERIFY(clock.elapsed() <= 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), 30000);
+        const quint64 started = modUsefulFunctions::pictureDecoderFigures().started;
+        // A few for each picture: each of its two tries finds at most two kept ready and one of its own.
+        QVERIFY2(started - startedBefore <= 3 * 2 * 3, qPrintable(QString::number(started - startedBefore)));
+        // No picture asks: none is started.
+        QTest::qWait(1000);
+        QCOMPARE(modUsefulFunctions::pictureDecoderFigures().started, started);
         QCOMPARE(warnings.size(), 1);
-        QVERIFY2(warnings.first().contains(told), qPrintable(warnings.first()));
+        QVERIFY2(warnings.first().contains(told) && !warnings.first().contains(QLatin1Char('\n')),
+                 qPrintable(warnings.first()));
+    }
+
+    // A helper ended from outside (the system's memory killer, a user) as it starts costs the
+    // picture waiting for it nothing, as one ended while it waits does: another takes its place,
+    // and nothing is told.
+    void aHelperEndedAsItStartsCostsNoPicture()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString pids = folder.filePath(QStringLiteral("pids"));
+        const QString go = folder.filePath(QStringLiteral("go"));
+        // Each helper tells its process and holds its start until the test lets it go on.
+        modUsefulFunctions::setPictureDecoderProgram(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("echo $$ >>'%1'; while [ ! -e '%2' ]; do sleep 0.05; done; exec \"$0\"").arg(pids, go),
+             QStringLiteral(CORVANE_DECODER_PATH)});
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg && text.contains(QLatin1String("picture decoding helper")))
+                    warnings << text;
+            });
+        const auto restore = qScopeGuard([previous] {
+            qInstallMessageHandler(previous);
+            modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH));
+        });
+        QImage picture;
+        std::unique_ptr<QThread> decoding(
+            QThread::create([&picture] { picture = modUsefulFunctions::decodePicture(pngBytes(40, 30)); }));
+        decoding->start();
+        const auto starting = [&pids] {
+            QFile file(pids);
+            return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split('\n') : QList<QByteArray>();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!starting().isEmpty(), 30000);
+        for (const QByteArray& pid : starting())
+            QVERIFY(::kill(pid_t(pid.toLongLong()), SIGKILL) == 0);
+        QVERIFY(QFile(go).open(QIODevice::WriteOnly));
+        QTRY_VERIFY_WITH_TIMEOUT(decoding->isFinished(), 60000);
+        QCOMPARE(picture.size(), QSize(40, 30));
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     // Only a regular file is read as a cached picture: a FIFO in its place (or a link to one) is no

@@ -141,30 +141,90 @@ private slots:
 
     // A name typed and left unconfirmed when the window is closed is picked as leaving the field
     // picks it: the calling window reads in it too, never in the language before while the others
-    // follow.
+    // follow. A close, or the field left, with nothing typed since the window opened or the last
+    // pick, picks nothing: the field then shows the stored language, the one picked last stays.
+    void aTypedNameClosedWithTheWindowIsPickedEverywhere_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // from the menu, each one as the user does it
+        QTest::addColumn<QString>("yes");       // MSG_YES of the language in force at the end
+        QTest::addColumn<QString>("search");    // the calling window's search label at the end
+        const QString de = QStringLiteral("Ja"), en = QStringLiteral("Yes");
+        const QString deSearch = QStringLiteral("Suche:"), enSearch = QStringLiteral("Search:");
+        QTest::newRow("typed, closed") << QStringList{"type German", "close"} << de << deSearch;
+        QTest::newRow("picked, closed, opened again, closed untouched")
+            << QStringList{"pick German", "close", "open", "close"} << de << deSearch;
+        QTest::newRow("picked, closed, opened again, the field left untouched, closed")
+            << QStringList{"pick German", "close", "open", "leave the field", "close"} << de << deSearch;
+        QTest::newRow("picked, closed, opened again, typed, closed")
+            << QStringList{"pick German", "close", "open", "type English", "close"} << en << enSearch;
+        QTest::newRow("picked, typed over, the field left")
+            << QStringList{"pick German", "type English", "leave the field", "close"} << en << enSearch;
+        QTest::newRow("picked, closed, opened again, the shown name confirmed with Return")
+            << QStringList{"pick German", "close", "open", "confirm", "close"} << en << enSearch;
+        QTest::newRow("typed and confirmed, closed, opened again, closed untouched")
+            << QStringList{"type German", "confirm", "close", "open", "close"} << de << deSearch;
+    }
     void aTypedNameClosedWithTheWindowIsPickedEverywhere()
     {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, yes);
+        QFETCH(QString, search);
         ShippedLanguages f;
         testsupport::DialogRecorder rec;
         QMainWindow main;
         auto* lbl = new QLabel("Search:", &main);
         lbl->setObjectName("lblSearch");
+        auto* elsewhere = new QLineEdit(&main);
         modLanguages::translateForm(&main, "FRMMAIN");
         frmProxy* other = frmProxy::instance();
-        modLanguages::frmCalling = &main;
-        modLanguages::frmCallingName = "FRMMAIN";
-        frmLangs* w = frmLangs::instance();
-        w->show();
-        w->cmbLang->lineEdit()->setFocus();
-        w->cmbLang->lineEdit()->selectAll();
-        QTest::keyClicks(w->cmbLang->lineEdit(), "German - Deutsch");
-        w->close();
-        flush();
-        QCOMPARE(modLanguages::getCaption("MSG_YES"), QStringLiteral("Ja"));
-        QCOMPARE(other->windowTitle(), QStringLiteral("Verbindungseinstellungen"));
-        QCOMPARE(lbl->text(), QStringLiteral("Suche:"));
-        QVERIFY(modLanguages::frmCallingName.isEmpty());
+        main.show();
+        const auto open = [&main] {
+            modLanguages::frmCalling = &main;
+            modLanguages::frmCallingName = "FRMMAIN";
+            frmLangs* w = frmLangs::instance();
+            w->show();
+            w->cmbLang->lineEdit()->setFocus();
+            return w;
+        };
+        QPointer<frmLangs> w = open();
+        QCOMPARE(w->cmbLang->currentText(), QStringLiteral("English - English"));
+        for (const QString& step : steps) {
+            QVERIFY2(step == "open" || w, qPrintable(step));
+            if (step == "open") {
+                QVERIFY(!w);
+                w = open();
+                QCOMPARE(w->cmbLang->currentText(), QStringLiteral("English - English")); // the stored one
+            } else if (step == "close") {
+                w->close(); // as its close box does
+                flush();
+                QVERIFY(!w);
+                QVERIFY(modLanguages::frmCallingName.isEmpty());
+            } else if (step == "pick German") {
+                const int row = w->cmbLang->findText(QStringLiteral("German - Deutsch"));
+                w->cmbLang->setCurrentIndex(row);
+                emit w->cmbLang->activated(row);
+            } else if (step.startsWith("type ")) {
+                const QString name = step.mid(5) == "German" ? "German - Deutsch" : "English - English";
+                w->cmbLang->lineEdit()->setFocus();
+                w->cmbLang->lineEdit()->selectAll();
+                QTest::keyClicks(w->cmbLang->lineEdit(), name);
+            } else if (step == "confirm") {
+                QTest::keyClick(w->cmbLang->lineEdit(), Qt::Key_Return);
+            } else if (step == "leave the field") {
+                // Focus goes to another window, as a click there takes it.
+                QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+                QCoreApplication::sendEvent(w->cmbLang->lineEdit(), &out);
+                elsewhere->setFocus();
+            } else {
+                QFAIL(qPrintable(step));
+            }
+        }
+        QCOMPARE(modLanguages::getCaption("MSG_YES"), yes);
+        QCOMPARE(lbl->text(), search);
+        QCOMPARE(other->windowTitle(),
+                 yes == "Ja" ? QStringLiteral("Verbindungseinstellungen") : QStringLiteral("Connection Settings"));
         QCOMPARE(modLanguages::strLang, QStringLiteral("English - English")); // picked, not confirmed
+        QCOMPARE(modTessaly::getPrefsData("Language", "unset"), QStringLiteral("unset"));
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.texts().join('|')));
         other->close();
         flush();

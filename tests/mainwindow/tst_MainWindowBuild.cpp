@@ -1,3 +1,4 @@
+#include "ShownInk.h"
 #include "TestRegistry.h"
 #include "channeldb/frmUpdate.h"
 #include "localization/frmLangs.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <cmath>
@@ -31,53 +33,7 @@
 
 using mainwindow::Canvas;
 
-namespace {
-
-// The rows of a picture that hold ink: pixels that differ from the same place in `empty`.
-struct Ink {
-    int top = -1, bottom = -1;
-    bool none() const { return top < 0; }
-};
-Ink inkRows(const QImage& shown, const QImage& empty)
-{
-    Ink ink;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width(); ++x)
-            if (shown.pixel(x, y) != empty.pixel(x, y)) {
-                if (ink.none())
-                    ink.top = y;
-                ink.bottom = y;
-                break;
-            }
-    return ink;
-}
-
-// What a label shows of a text, as the user sees it.
-QImage shownIn(QLabel* label, const QString& text)
-{
-    label->setText(text);
-    return label->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The ink of a text drawn in a font with room all around, its rows counted from the baseline.
-Ink freeInk(const QFont& font, const QString& text)
-{
-    const auto draw = [&](const QString& t) {
-        QImage image(600, 300, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        p.drawText(QPoint(20, 150), t);
-        return image;
-    };
-    Ink ink = inkRows(draw(text), draw(QString()));
-    ink.top -= 150;
-    ink.bottom -= 150;
-    return ink;
-}
-
-} // namespace
+using namespace mwtest;
 
 // A window as built, before its open handler ran.
 class tst_MainWindowBuild : public QObject {
@@ -175,31 +131,142 @@ private slots:
         QCOMPARE(seen, (QList<int>{27, 26}));
     }
 
+    // Every segment of the letter bar can be clicked and reached by keyboard whatever room the
+    // window gives the bar and whatever the desktop's font: a desktop at 144 dpi scales a window
+    // maximised on a 1280-pixel screen to 853 pixels, one at 192 dpi to 640; a desktop may also
+    // only make its fonts larger. At the design size the bar looks as designed.
+    void letterBarSegmentsCanAllBeReached_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<qreal>("fontScale");
+        QTest::addColumn<QString>("all"); // the last segment's caption
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("design size") << 1108 << 1.0 << "All" << false;
+        QTest::newRow("maximised on 1280 pixels at 144 dpi") << 853 << 1.0 << "All" << false;
+        QTest::newRow("fonts half as large again on 1280 pixels") << 1280 << 1.5 << "All" << false;
+        QTest::newRow("maximised at 144 dpi, fonts half as large again") << 853 << 1.5 << "All" << false;
+        QTest::newRow("maximised on 1280 pixels at 192 dpi") << 640 << 1.0 << "All" << false;
+        QTest::newRow("maximised at 192 dpi, fonts half as large again") << 640 << 1.5 << "All" << true;
+        QTest::newRow("a narrow window") << 400 << 1.0 << "All" << true;
+        QTest::newRow("a long word for All, design size") << 1108 << 1.0 << "Alle Sender" << false;
+        QTest::newRow("a long word for All, at 144 dpi") << 853 << 1.0 << "Alle Sender" << false;
+    }
+    void letterBarSegmentsCanAllBeReached()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(qreal, fontScale);
+        QFETCH(QString, all);
+        QFETCH(bool, scrolls);
+        mainwindow::SegmentedControl* bar = w->SC1;
+        disconnect(bar, nullptr, w.get(), nullptr); // no list to load here
+        QList<int> chosen;
+        connect(bar, &mainwindow::SegmentedControl::Action, this, [&chosen](int i) { chosen << i; });
+        if (fontScale != 1.0) {
+            QFont larger = w->font();
+            larger.setPointSizeF(larger.pointSizeF() * fontScale);
+            w->setFont(larger);
+        }
+        bar->segment(27)->setText(all);
+        w->show();
+        w->resize(windowWidth, 660);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCoreApplication::processEvents();
+        QCOMPARE(w->width(), windowWidth);
+        QVERIFY(bar->mapTo(w.get(), QPoint(bar->width(), 0)).x() <= w->width());
+        QCOMPARE(bar->scrolls(), scrolls);
+        QToolButton* forward = nullptr;
+        for (QToolButton* b : bar->findChildren<QToolButton*>())
+            if (b->arrowType() == Qt::RightArrow)
+                forward = b;
+        QVERIFY(forward);
+
+        // Where the user sees a segment, a click reaches it.
+        const auto shown = [&](int i) {
+            QAbstractButton* segment = bar->segment(i);
+            return w->childAt(segment->mapTo(w.get(), segment->rect().center())) == segment;
+        };
+        for (int i = 0; i < 28; ++i) {
+            QAbstractButton* segment = bar->segment(i);
+            for (int clicks = 0; !shown(i) && clicks < 100 && forward->isVisible(); ++clicks)
+                QTest::mouseClick(forward, Qt::LeftButton);
+            QVERIFY2(shown(i), qPrintable(segment->text()));
+            // Its title shows whole.
+            QVERIFY2(segment->fontMetrics().horizontalAdvance(segment->text()) <= segment->width() - 2,
+                     qPrintable(segment->text()));
+            QTest::mouseClick(segment, Qt::LeftButton);
+            QCOMPARE(chosen.last(), i);
+            QCOMPARE(bar->currentIndex(), i);
+            if (scrolls) // scrolled, as designed
+                QCOMPARE(segment->font(), bar->font());
+            if (windowWidth == 1108 && fontScale == 1.0 && all == "All") {
+                QCOMPARE(segment->geometry(), QRect(28 * i, 0, 28, bar->height()));
+                QCOMPARE(segment->font(), bar->font());
+            }
+        }
+
+        // The keyboard: Tab comes to the selected segment, the arrows go from one to the next.
+        bar->setCurrentIndex(0);
+        w->lstCams->setFocus(Qt::OtherFocusReason);
+        for (int tabs = 0; tabs < 60 && QApplication::focusWidget() != bar->segment(0); ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar->segment(0));
+        chosen.clear();
+        for (int i = 1; i < 28; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+            QCOMPARE(QApplication::focusWidget(), bar->segment(i));
+            QCOMPARE(chosen.last(), i);
+            QVERIFY2(shown(i), qPrintable(bar->segment(i)->text()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), bar->segment(26));
+        QVERIFY(shown(26));
+        QCOMPARE(chosen, QList<int>(QList<int>{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                               15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 26}));
+    }
+
     // A line of text shows whole: what hangs below the line (an underscore, a descender) shows as
     // the font draws it, in any font and at any size, and the line stays where it is drawn. The
     // channel pane's name and episode (12 points), and the other one-line labels of the windows
-    // (sized for the program's small font) at a desktop's larger one.
+    // (sized for the program's small font) at a desktop's larger one. A name longer than the
+    // channel pane is wide shows its start on that one line, as written, and whole in the tooltip.
     void linesShowWhatHangsBelowThem_data()
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("family"); // empty: as built
         QTest::addColumn<int>("points");     // 0: as built
+        QTest::addColumn<QString>("start");  // a name's start, which fits the line
+        QTest::addColumn<QString>("rest");   // what follows it, too long for the line
+        QTest::addColumn<int>("widths");     // the whole name is at least this many times as wide as the line
         for (const char* label : {"episode", "name"}) {
-            QTest::addRow("%s, as built", label) << label << QString() << 0;
-            QTest::addRow("%s, serif", label) << label << "DejaVu Serif" << 0;
-            QTest::addRow("%s, deep descenders", label) << label << "Z003" << 0;
-            QTest::addRow("%s, sans", label) << label << "Nimbus Sans" << 0;
-            QTest::addRow("%s, book", label) << label << "URW Bookman" << 0;
-            QTest::addRow("%s, 9 points", label) << label << QString() << 9;
-            QTest::addRow("%s, 16 points", label) << label << QString() << 16;
-            QTest::addRow("%s, 18 points (12 at 144 dpi)", label) << label << QString() << 18;
+            QTest::addRow("%s, as built", label) << label << QString() << 0 << QString() << QString() << 0;
+            QTest::addRow("%s, serif", label) << label << "DejaVu Serif" << 0 << QString() << QString() << 0;
+            QTest::addRow("%s, deep descenders", label) << label << "Z003" << 0 << QString() << QString() << 0;
+            QTest::addRow("%s, sans", label) << label << "Nimbus Sans" << 0 << QString() << QString() << 0;
+            QTest::addRow("%s, book", label) << label << "URW Bookman" << 0 << QString() << QString() << 0;
+            QTest::addRow("%s, 9 points", label) << label << QString() << 9 << QString() << QString() << 0;
+            QTest::addRow("%s, 16 points", label) << label << QString() << 16 << QString() << QString() << 0;
+            QTest::addRow("%s, 18 points (12 at 144 dpi)", label)
+                << label << QString() << 18 << QString() << QString() << 0;
+            for (const int points : {0, 18}) {
+                const char* size = points ? "18 points" : "as built";
+                QTest::addRow("%s, %s, twice the pane's width", label, size)
+                    << label << QString() << points << "Morning"
+                    << " News from the River Valley, Morning News from the River Valley, and the Weather" << 2;
+                QTest::addRow("%s, %s, markup", label, size)
+                    << label << QString() << points << "<b>TV</b>"
+                    << " <i>Morning News</i> &amp; <a href=\"#x\">Weather</a> from the River Valley" << 1;
+                QTest::addRow("%s, %s, one long word", label, size)
+                    << label << QString() << points << "Morning"
+                    << "NewsFromTheRiverValley_Weekly_Roundup_Episode_94_Part_Two" << 1;
+            }
         }
         for (const char* label :
              {"status line", "about: caption", "about: web site", "preferences: users' note", "add content: caption",
               "region: caption", "languages: caption", "update: first line", "update: success line",
               "update: counter's caption", "update: counter", "a wait's own status line"}) {
-            QTest::addRow("%s, 11 points", label) << label << QString() << 11;
-            QTest::addRow("%s, 14 points", label) << label << QString() << 14;
+            QTest::addRow("%s, 11 points", label) << label << QString() << 11 << QString() << QString() << 0;
+            QTest::addRow("%s, 14 points", label) << label << QString() << 14 << QString() << QString() << 0;
         }
     }
     void linesShowWhatHangsBelowThem()
@@ -207,6 +274,9 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, family);
         QFETCH(int, points);
+        QFETCH(QString, start);
+        QFETCH(QString, rest);
+        QFETCH(int, widths);
         std::unique_ptr<QWidget> other;
         const auto in = [&](QWidget* window, const char* name) {
             other.reset(window);
@@ -282,6 +352,38 @@ private slots:
         const Ink free = freeInk(line->font(), "photo_94.jpg");
         QCOMPARE(whole.bottom - baseline, free.bottom);
         QCOMPARE(whole.top - baseline, free.top);
+        if (start.isEmpty())
+            return;
+
+        // A name too long for the line.
+        const QString name = start + rest;
+        QVERIFY(line->fontMetrics().horizontalAdvance(name) >= widths * line->width());
+        // Its start alone shows as written (markup as its characters), as wide as the font draws it.
+        const QImage alone = shownIn(line, start);
+        const Ink startColumns = inkColumns(alone, empty);
+        QVERIFY(!startColumns.none());
+        QCOMPARE(startColumns.bottom - startColumns.top + 1, freeInkWidth(line->font(), start));
+        // The whole name shows that start where it shows alone, pixel for pixel and nothing above or
+        // below it (a second line would), the last columns aside, where the next letter may touch.
+        const QImage shown = shownIn(line, name);
+        for (int x = 0; x <= startColumns.bottom - 2; ++x)
+            for (int y = 0; y < shown.height(); ++y)
+                QVERIFY2(shown.pixel(x, y) == alone.pixel(x, y), qPrintable(QString("at %1, %2").arg(x).arg(y)));
+        // All of what shows stands on the one line, within what the font draws of the name.
+        const Ink nameRows = inkRows(shown, empty);
+        const Ink nameFree = freeInk(line->font(), name);
+        QVERIFY2(nameRows.top - baseline >= nameFree.top && nameRows.bottom - baseline <= nameFree.bottom,
+                 qPrintable(QString("rows %1 to %2 from the baseline, the name's ink %3 to %4")
+                                .arg(nameRows.top - baseline)
+                                .arg(nameRows.bottom - baseline)
+                                .arg(nameFree.top)
+                                .arg(nameFree.bottom)));
+        // The line ends cut, as far as the label reaches, and the whole name is its tooltip.
+        QVERIFY(inkColumns(shown, empty).bottom >= line->width() - 2 * line->fontMetrics().horizontalAdvance('M'));
+        hover(line, line->rect().center());
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(shownTip(), name);
+        QToolTip::hideText();
     }
 
     void resizingKeepsLockedEdges_data()

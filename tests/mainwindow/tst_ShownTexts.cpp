@@ -1,7 +1,9 @@
 // Texts from the catalogue, pages and language files in the main window: tooltips show them as
 // written, and names keep to one line and to their own direction.
 #include "ShownBounds.h"
+#include "ShownInk.h"
 #include "TestRegistry.h"
+#include "localization/LangText.h"
 #include "localization/modLanguages.h"
 #include "mainwindow/Toolbar1.h"
 #include "mainwindow/frmMain.h"
@@ -20,6 +22,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -30,26 +33,8 @@ namespace ChannelColumn = mainwindow::ChannelColumn;
 namespace ItemColumn = mainwindow::ItemColumn;
 
 const QChar kRLO(0x202E);
-
-// What the user reads in the tooltip shown last: Qt lays it out as rich text when it looks like
-// markup.
-QString shownTip()
-{
-    const QString tip = QToolTip::text();
-    if (!Qt::mightBeRichText(tip))
-        return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
-
-// Rests the mouse on a point of a widget, as the platform does before it asks for a tooltip.
-void hover(QWidget* widget, const QPoint& at)
-{
-    QToolTip::hideText();
-    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
-    QApplication::sendEvent(widget, &help);
-}
+using mwtest::hover;
+using mwtest::shownTip;
 
 void hoverCell(QTreeView* view, int row, int column)
 {
@@ -120,6 +105,8 @@ private slots:
         lstSourceRow(text);
         narrow(w->lstCams, {ChannelColumn::Name, ChannelColumn::Details});
         narrow(w->lstCamShows, {ItemColumn::Name, ItemColumn::Description});
+        // Its one column otherwise stretches to the list's width, which holds a short text whole.
+        w->lstSource->header()->setStretchLastSection(false);
         w->lstSource->setColumnWidth(0, 24);
 
         const struct {
@@ -243,6 +230,119 @@ private slots:
                 why = QString("the list of categories is %1 wide").arg(w->cmbCat->sizeHint().width());
         }
         QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // The channel pane's name and episode each keep to their one line whatever the name and whatever
+    // happened since it was set: a name the line cannot hold is cut there and shows whole in the
+    // tooltip, one it holds has no tooltip, and markup shows as its characters.
+    void channelPaneLinesFollowTheirNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("episode");
+        QTest::addColumn<QString>("then");
+        const QString twice = QStringLiteral("Morning News from the River Valley, Morning News from the River Valley");
+        const QString word = QStringLiteral("MorningNewsFromTheRiverValley_Episode_94");
+        QTest::newRow("plain names that fit") << "Channel One"
+                                              << "Episode 4"
+                                              << "";
+        QTest::newRow("markup") << "<b>News</b> &amp; <i>Weather</i> at <a href=\"#x\">Nine</a>"
+                                << "<i>Episode</i> 4"
+                                << "";
+        QTest::newRow("one long word") << word << word << "";
+        QTest::newRow("twice the pane's width") << twice << twice << "";
+        QTest::newRow("no episode") << "Channel One"
+                                    << ""
+                                    << "";
+        QTest::newRow("a language change") << twice << word << "language";
+        QTest::newRow("another channel chosen") << twice << word << "another channel";
+        QTest::newRow("the window resized") << twice << word << "window resized";
+        QTest::newRow("the pane widened") << word << word << "pane widened";
+        QTest::newRow("the pane narrowed") << "Channel One"
+                                           << "Episode 4"
+                                           << "pane narrowed";
+        // Glyphs are placed at fractions of a pixel: a name a little wider than its line is cut too.
+        QTest::newRow("a name a fraction of a pixel wider than its line")
+            << "Morning News from the River Valley"
+            << "Episode 4"
+            << "a fraction too wide";
+    }
+    void channelPaneLinesFollowTheirNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, episode);
+        QFETCH(QString, then);
+        w->toggleChannelControls(true, name, episode, false, true, 0);
+        QCoreApplication::processEvents();
+        // The line draws its text cut: what it shows differs from what it shows with room for all of it.
+        const auto cut = [](QLabel* line) {
+            const QSize size = line->size();
+            const QImage shown = line->grab().toImage();
+            line->resize(size.width() + 4000, size.height());
+            const QImage whole = line->grab(QRect(QPoint(0, 0), size)).toImage();
+            line->resize(size);
+            return shown != whole;
+        };
+        const bool cutBefore = cut(w->lblName);
+        if (then == "a fraction too wide") {
+            // The longest start of the name that is wider than a whole number of pixels by less than half a
+            // pixel, in a line that whole number wide.
+            const QFontMetricsF metrics(w->lblName->font());
+            qreal width = 0;
+            while (!name.isEmpty()) {
+                width = metrics.horizontalAdvance(name);
+                if (width - std::floor(width) > 0.05 && width - std::floor(width) < 0.45)
+                    break;
+                name.chop(1);
+            }
+            if (name.isEmpty())
+                QSKIP("this font places its glyphs at whole pixels");
+            w->toggleChannelControls(true, name, episode, false, true, 0);
+            const int room = int(std::floor(width));
+            w->WindowSplitter2->moveBy(room - w->lblName->contentsRect().width());
+            QCOMPARE(w->lblName->contentsRect().width(), room);
+        } else if (then == "language") {
+            modLanguages::detail::setLangData({QStringLiteral("<FRMMAIN_lblName>Sendername</FRMMAIN_lblName>"),
+                                               QStringLiteral("<FRMMAIN_lblEpisode>Folge</FRMMAIN_lblEpisode>")});
+            modLanguages::translateForm(w.get(), QStringLiteral("FRMMAIN"));
+            modLanguages::detail::setLangData({});
+        } else if (then == "another channel") {
+            name = QStringLiteral("Channel Two");
+            episode = QStringLiteral("Episode 5");
+            w->toggleChannelControls(true, name, episode, false, true, 0);
+        } else if (then == "window resized") {
+            w->resize(w->width() + 300, w->height() + 200);
+        } else if (then == "pane widened") {
+            QVERIFY(w->WindowSplitter2->moveBy(400) > 300);
+        } else if (then == "pane narrowed") {
+            QVERIFY(w->WindowSplitter2->moveBy(-150) < -100);
+        }
+        QCoreApplication::processEvents();
+        if (then == "pane widened" || then == "pane narrowed")
+            QVERIFY2(cut(w->lblName) != cutBefore, "the row changes nothing the line shows");
+
+        for (const auto& [line, text] : {std::pair{w->lblName, name}, std::pair{w->lblEpisode, episode}}) {
+            const QString what = line->objectName();
+            QCOMPARE(line->text(), platform::shownName(text));
+            // One line high, drawn on it: what shows stands within the rows the font draws the name in.
+            QVERIFY2(line->height() < 2 * line->fontMetrics().lineSpacing(), qPrintable(what));
+            const QImage shown = line->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QString kept = line->text();
+            const QImage empty = mwtest::shownIn(line, QString());
+            const mwtest::Ink x = mwtest::inkRows(mwtest::shownIn(line, QStringLiteral("x")), empty);
+            line->setText(kept);
+            const int baseline = x.bottom - mwtest::freeInk(line->font(), QStringLiteral("x")).bottom;
+            const mwtest::Ink rows = mwtest::inkRows(shown, empty);
+            QCOMPARE(rows.none(), text.isEmpty());
+            if (!rows.none()) {
+                const mwtest::Ink free = mwtest::freeInk(line->font(), text);
+                QVERIFY2(rows.top - baseline >= free.top && rows.bottom - baseline <= free.bottom, qPrintable(what));
+            }
+            // The whole name in the tooltip exactly when the line cuts it.
+            hover(line, line->rect().center());
+            QCOMPARE(QToolTip::isVisible(), cut(line));
+            if (cut(line))
+                QCOMPARE(shownTip(), text);
+        }
     }
 
 private:

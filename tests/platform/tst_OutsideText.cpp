@@ -420,7 +420,8 @@ private slots:
                              QStringLiteral("/share/Corvane/tempdata.txt could not be written: no space left.");
         const QString rtl = QStringLiteral("\u05E9\u05DC\u05D5\u05DD ") + QStringLiteral("\u05D0").repeated(150) +
                             QStringLiteral(" http://a.example/") + QStringLiteral("x").repeated(100);
-        for (const char* maker : {"box", "reply", "label", "line", "title", "tooltip", "area", "page", "markup"}) {
+        for (const char* maker :
+             {"box", "reply", "label", "line", "cut line", "title", "tooltip", "area", "page", "markup"}) {
             QTest::addRow("%s, address", maker) << maker << address << false;
             QTest::addRow("%s, path", maker) << maker << path << false;
             QTest::addRow("%s, right-to-left", maker) << maker << rtl << true;
@@ -436,6 +437,7 @@ private slots:
             {"reply", [](const QString& t) { return platform::shownReply(t); }},
             {"label", [](const QString& t) { return platform::shownInLabel(t); }},
             {"line", [](const QString& t) { return platform::shownLine(t); }},
+            {"cut line", [](const QString& t) { return platform::shownCutLine(t); }},
             {"title", [](const QString& t) { return platform::shownTitle(t); }},
             {"tooltip", [](const QString& t) { return readAsTooltip(platform::plainToolTip(t)); }},
             {"area", [](const QString& t) { return platform::shownInArea(t); }},
@@ -443,7 +445,7 @@ private slots:
             {"markup", [](const QString& t) { return platform::shownMarkup(t); }}};
         const QString shown = makers.at(maker)(text);
         // Only the one-line makers isolate a name.
-        const bool isolated = rightToLeft && (maker == "line" || maker == "title");
+        const bool isolated = rightToLeft && (maker == "line" || maker == "cut line" || maker == "title");
         const QString why = notAsItReads(text, shown, isolated);
         QVERIFY2(why.isEmpty(), qPrintable(why));
         if (maker == "box" || (maker == "reply" && text.size() <= platform::kReplyChars))
@@ -480,6 +482,12 @@ private slots:
         const QString rtl = QStringLiteral("שלום ").repeated(100);
         const QString shown = platform::shownTitle(rtl);
         QCOMPARE(shown, kFSI + rtl.left(platform::kTitleChars) + QChar(0x2026) + kPDI);
+        // A line its label cuts keeps what its tooltip shows, marks and all, and the rest of a name.
+        const QString cut = platform::shownCutLine(rtl.repeated(10));
+        QVERIFY(cut.size() <= platform::kToolTipChars);
+        QCOMPARE(cut, kFSI + rtl.repeated(10).left(platform::kToolTipChars - 3) + QChar(0x2026) + kPDI);
+        QCOMPARE(platform::shownCutLine(QStringLiteral("Morning News from the River Valley")),
+                 QStringLiteral("Morning News from the River Valley"));
     }
 
     // A text area shows the start of what it is given, at most kAreaChars characters, its runs

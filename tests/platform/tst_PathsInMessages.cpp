@@ -17,6 +17,7 @@
 #include "platform/OutsideText.h"
 #include "platform/SaveFile.h"
 #include "platform/SqlConnection.h"
+#include "playback/modTV_play.h"
 #include "settings/UserNames.h"
 #include "settings/modSubmit.h"
 
@@ -24,9 +25,25 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QUrl>
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <utility>
 
 namespace {
+
+// Unicode's default-ignorable code points: what a text shows nothing of where no font draws them.
+bool defaultIgnorable(char32_t c)
+{
+    constexpr std::pair<char32_t, char32_t> ranges[] = {
+        {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160},   {0x17B4, 0x17B5},
+        {0x180B, 0x180F}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F},   {0x3164, 0x3164},
+        {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
 
 constexpr char16_t kOverride = 0x202E;
 
@@ -250,6 +267,79 @@ private slots:
             QCOMPARE(pastedIntoAShell(shown), QFile::encodeName(native));
             QVERIFY(!QString(told.text).remove(shown).isEmpty());
         }
+    }
+
+    // An address in a message is isolated as a path is, and what of it is copied is that address:
+    // a direction control or another invisible character in it shows percent-encoded, as it is sent.
+    void addressesAreIsolatedInMessages_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QUrl>("address");
+        const QList<std::pair<const char*, QUrl>> addresses{
+            {"plain", QUrl(QStringLiteral("https://a.example/news/clip.mp4?id=7"))},
+            {"right-to-left path",
+             QUrl(QStringLiteral("https://a.example/%D8%A7%D9%84%D8%A3%D8%AE%D8%A8%D8%A7%D8%B1/clip?id=7"))},
+            {"direction override", QUrl(QStringLiteral("https://a.example/%E2%80%AEgnp.exe"))},
+            {"isolate and zero-width space", QUrl(QStringLiteral("https://a.example/a%E2%81%A7b%E2%80%8Bc"))},
+            {"line separator", QUrl(QStringLiteral("https://a.example/a%E2%80%A8b"))},
+            // A combining grapheme joiner, a Hangul filler and a variation selector: letters and marks
+            // that draw nothing, or a blank.
+            {"letters and marks that draw nothing", QUrl(QStringLiteral("https://a.example/a%CD%8Fb%E3%85%A4c%EF%B8%8Fd"))},
+            {"local file in a right-to-left folder",
+             QUrl::fromLocalFile(QStringLiteral("/tmp/\u0623\u062E\u0628\u0627\u0631/list.txt"))},
+        };
+        for (const char* road : {"no browser (MSG_OPEN01, MSG_OPEN02)", "the seam's own words", "a page not opened"})
+            for (const auto& [kind, address] : addresses)
+                QTest::addRow("%s, %s", road, kind) << QString::fromLatin1(road) << address;
+    }
+    void addressesAreIsolatedInMessages()
+    {
+        QFETCH(QString, road);
+        QFETCH(QUrl, address);
+        QVERIFY(address.isValid());
+        testsupport::DialogRecorder boxes;
+        modLanguages::detail::setLangData({});
+        modLanguages::setMessages();
+        QString text;
+        if (road == "a page not opened") {
+            text = modTV::pageNotOpened(address, QStringLiteral("Host not found"));
+        } else {
+            platform::setOpenHandler([](const QUrl&) { return false; });
+            if (road == "the seam's own words")
+                platform::setOpenTeller({});
+            platform::openUrl(address);
+            platform::setOpenHandler({});
+            modLanguages::installOpenFailureTeller();
+            text = lastBox(boxes);
+        }
+        const QString shown = platform::shownAddress(address);
+        QVERIFY2(text.contains(shown), qPrintable(text));
+        // Outside the address the program's words carry no mark and no letter that would turn them.
+        QString words = text;
+        words.remove(shown);
+        QVERIFY(!words.trimmed().isEmpty());
+        for (const QChar c : words)
+            QVERIFY2(c.direction() != QChar::DirR && c.direction() != QChar::DirAL &&
+                         c.category() != QChar::Other_Format,
+                     qPrintable(text));
+        // The address reads as it is copied: inside its isolate (when it has one) no character that does not
+        // show, and what is copied names the same address.
+        const bool isolated = shown.startsWith(QChar(0x2068)) && shown.endsWith(QChar(0x2069));
+        const QString inner = isolated ? shown.mid(1, shown.size() - 2) : shown;
+        for (const char32_t c : inner.toUcs4())
+            QVERIFY2(!defaultIgnorable(c), qPrintable(QStringLiteral("U+%1 in %2").arg(uint(c), 4, 16, QLatin1Char('0')).arg(shown)));
+        bool rightToLeft = false;
+        for (const QChar c : inner) {
+            QVERIFY2(c.category() != QChar::Other_Format && c.category() != QChar::Other_Control &&
+                         c.category() != QChar::Separator_Line && c.category() != QChar::Separator_Paragraph,
+                     qPrintable(QStringLiteral("U+%1 in %2").arg(c.unicode(), 4, 16, QLatin1Char('0')).arg(shown)));
+            rightToLeft = rightToLeft || c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+        }
+        QCOMPARE(isolated, rightToLeft);
+        if (address.isLocalFile())
+            QCOMPARE(inner, QDir::toNativeSeparators(address.toLocalFile()));
+        else
+            QCOMPARE(QUrl(inner).toEncoded(), address.toEncoded());
     }
 };
 

@@ -7,10 +7,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 
 Q_DECLARE_METATYPE(platform::FileRead::Status)
+
+namespace {
+constexpr qint64 kByDefault = std::numeric_limits<qint64>::min(); // the reader names no bound
+}
 
 // Only a regular file, or a link to one, is read by name; anything else is never opened.
 class tst_RegularFile : public QObject {
@@ -28,6 +34,7 @@ private slots:
         QTest::newRow("link to a file") << "link to file" << qint64(-1) << S::Read;
         QTest::newRow("file at the limit") << "file" << qint64(3) << S::Read;
         QTest::newRow("file over the limit") << "file" << qint64(2) << S::TooLarge;
+        QTest::newRow("file beyond the bound of a whole read") << "huge" << kByDefault << S::TooLarge;
         QTest::newRow("compiled-in copy") << "resource" << qint64(-1) << S::Read;
         QTest::newRow("nothing") << "missing" << qint64(-1) << S::Missing;
         QTest::newRow("link to nothing") << "dangling link" << qint64(-1) << S::Missing;
@@ -54,6 +61,10 @@ private slots:
         } else if (kind == QLatin1String("link to file")) {
             QFile f(other);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+        } else if (kind == QLatin1String("huge")) {
+            // Sparse: no room on the disk, and none in memory unless it is read.
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(platform::kWholeFileLimit + 1));
         } else if (kind == QLatin1String("resource")) {
             path = QStringLiteral(":/installagreement.txt");
         } else if (kind.endsWith(QLatin1String("fifo"))) {
@@ -73,8 +84,13 @@ private slots:
         else if (kind.startsWith(QLatin1String("link")) || kind == QLatin1String("dangling link"))
             QVERIFY(QFile::link(other, path));
 
-        const platform::FileRead read = platform::readRegularFile(path, limit);
+        const platform::FileRead read =
+            limit == kByDefault ? platform::readRegularFile(path) : platform::readRegularFile(path, limit);
         QCOMPARE(read.status, status);
+        if (kind == QLatin1String("huge")) {
+            QVERIFY(read.bytes.isEmpty());
+            return;
+        }
         const QByteArray expected = kind == QLatin1String("resource") ? read.bytes : text;
         QCOMPARE(read.bytes, status == platform::FileRead::Read ? expected : QByteArray());
         if (kind == QLatin1String("resource"))

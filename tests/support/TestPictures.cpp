@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <jpeglib.h>
 #include <vector>
 #include <zlib.h>
@@ -88,21 +89,25 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
 
 namespace {
 
-// A PNG of w x h, all zero, at depth bits a sample of colour type kind, its rows packed as made.
-QByteArray zeroPng(int w, int h, int depth, int kind, qsizetype rowBytes)
+// A PNG of w x h at depth bits a sample of colour type kind, its rows (rowBytes each, filter byte
+// first) made by rowOf and packed as made, so a huge one is never held whole.
+QByteArray packedPng(int w, int h, int depth, int kind, qsizetype rowBytes,
+                     const std::function<void(int y, QByteArray& row)>& rowOf)
 {
     QByteArray head(13, '\0');
     qToBigEndian<quint32>(quint32(w), head.data());
     qToBigEndian<quint32>(quint32(h), head.data() + 4);
     head[8] = char(depth);
     head[9] = char(kind);
-    const QByteArray row(1 + rowBytes, '\0');
+    QByteArray row(1 + rowBytes, '\0');
     z_stream zs{};
     deflateInit(&zs, Z_BEST_COMPRESSION);
     QByteArray packed;
     char buffer[64 * 1024];
     for (int y = 0; y <= h; ++y) {
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        if (y < h && rowOf)
+            rowOf(y, row);
+        zs.next_in = reinterpret_cast<Bytef*>(row.data());
         zs.avail_in = y < h ? uInt(row.size()) : 0;
         const int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
         do {
@@ -117,6 +122,11 @@ QByteArray zeroPng(int w, int h, int depth, int kind, qsizetype rowBytes)
            pngChunk("IEND", QByteArray());
 }
 
+QByteArray zeroPng(int w, int h, int depth, int kind, qsizetype rowBytes)
+{
+    return packedPng(w, h, depth, kind, rowBytes, {});
+}
+
 } // namespace
 
 QByteArray blankPng(int w, int h, bool sixteenBitRgba)
@@ -127,6 +137,34 @@ QByteArray blankPng(int w, int h, bool sixteenBitRgba)
 QByteArray blankRgbaPng(int w, int h)
 {
     return zeroPng(w, h, 8, 6, qsizetype(w) * 4);
+}
+
+QColor gradientAt(const QSize& size, double x, double y)
+{
+    const auto level = [](double at, int side) { return qBound(0, qRound(at * 255 / qMax(1, side - 1)), 255); };
+    return QColor(level(x, size.width()), level(y, size.height()), 160);
+}
+
+QByteArray gradientRgbaPng(int w, int h)
+{
+    std::vector<uchar> reds(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        reds[size_t(x)] = uchar(gradientAt(QSize(w, h), x, 0).red());
+    return packedPng(w, h, 8, 6, qsizetype(w) * 4, [w, h, &reds](int y, QByteArray& row) {
+        // Each byte told as the difference from the pixel to its left (the PNG "Sub" filter), so
+        // the picture packs to a few kilobytes.
+        const QColor left = gradientAt(QSize(w, h), 0, y);
+        row[0] = 1;
+        row[1] = char(reds[0]);
+        row[2] = char(left.green());
+        row[3] = char(left.blue());
+        row[4] = char(255);
+        for (int x = 1; x < w; ++x) {
+            char* pixel = row.data() + 1 + qsizetype(x) * 4;
+            pixel[0] = char(uchar(reds[size_t(x)] - reds[size_t(x) - 1]));
+            pixel[1] = pixel[2] = pixel[3] = 0;
+        }
+    });
 }
 
 QByteArray iconHolding(const QByteArray& entry)

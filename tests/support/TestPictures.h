@@ -71,5 +71,11 @@ QByteArray jpegWithOrientation(const QByteArray& jpeg, int orientation);
 QByteArray jpegInColourSpace(int w, int h, const QColor& colour, const QColorSpace& profile);
 // A PNG of w x h of 8-bit RGBA, all zero (a large one is a few kilobytes).
 QByteArray blankRgbaPng(int w, int h);
+// A PNG of w x h of opaque 8-bit RGBA, red growing from left to right and green from top to bottom
+// (gradientAt), packed to a few kilobytes however large.
+QByteArray gradientRgbaPng(int w, int h);
+// The colour of that gradient at x, y of a picture of size (fractions between pixels: the average
+// of a part of it is the colour at the part's middle).
+QColor gradientAt(const QSize& size, double x, double y);
 
 } // namespace testsupport

@@ -3,6 +3,8 @@
 // bytes name (red, green, blue), and then, as its argument says:
 //   --answer-twice   its answer again, as if it were the next picture's
 //   --other-request  names another request than the one it answers
+//   --sip            takes its request a byte at a time, a second apart
+//   --dribble        gives its answer a byte at a time, a second apart
 #include "decoder/DecoderProtocol.h"
 
 #include <cstring>
@@ -11,11 +13,15 @@
 
 namespace {
 
+bool g_slow = false; // a byte at a time, a second apart
+
 bool readAll(void* to, size_t size)
 {
     auto* at = static_cast<char*>(to);
     while (size > 0) {
-        const ssize_t got = ::read(0, at, size);
+        if (g_slow)
+            ::sleep(1);
+        const ssize_t got = ::read(0, at, g_slow ? 1 : size);
         if (got <= 0)
             return false;
         at += got;
@@ -26,7 +32,14 @@ bool readAll(void* to, size_t size)
 
 bool writeAll(const void* from, size_t size)
 {
-    return ::write(1, from, size) == ssize_t(size);
+    if (!g_slow)
+        return ::write(1, from, size) == ssize_t(size);
+    for (size_t i = 0; i < size; ++i) {
+        ::sleep(1);
+        if (::write(1, static_cast<const char*>(from) + i, 1) != 1)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -36,15 +49,19 @@ int main(int argc, char** argv)
     using namespace pictures::protocol;
     const bool twice = argc > 1 && std::strcmp(argv[1], "--answer-twice") == 0;
     const bool other = argc > 1 && std::strcmp(argv[1], "--other-request") == 0;
+    const bool sip = argc > 1 && std::strcmp(argv[1], "--sip") == 0;
+    const bool dribble = argc > 1 && std::strcmp(argv[1], "--dribble") == 0;
     if (!writeAll(kReadyMagic, sizeof kReadyMagic))
         return 0;
     for (;;) {
         RequestHead head{};
+        g_slow = sip;
         if (!readAll(&head, sizeof head) || !isRequest(head) || head.size < 3 || head.size > (1 << 20))
             return 0;
         std::vector<unsigned char> bytes(size_t(head.size));
         if (!readAll(bytes.data(), bytes.size()))
             return 0;
+        g_slow = dribble;
         AnswerHead answer{};
         std::memcpy(answer.magic, kAnswerMagic, 4);
         answer.width = answer.height = 1;
