@@ -571,29 +571,6 @@ private:
     int m_bandTop = 0;
 };
 
-// Where the pixels of a line of `from` pixels fall on a line of `to` (to <= from). Each pixel of
-// `from` is `to` units long and each of `to` is `from` units, so every sum is of whole numbers:
-// pixel i lies in target `first` by `weight` units, and in the next by `rest` where it straddles
-// their edge.
-struct Share {
-    quint32 first;
-    float weight;
-    float rest;
-};
-std::unique_ptr<Share[]> sharesOf(int from, int to)
-{
-    std::unique_ptr<Share[]> shares(new (std::nothrow) Share[size_t(from)]);
-    if (!shares)
-        return shares;
-    for (int i = 0; i < from; ++i) {
-        const qint64 start = qint64(i) * to;
-        const qint64 first = start / from;
-        const qint64 weight = qMin(start + to, (first + 1) * from) - start;
-        shares[i] = {quint32(first), float(weight), float(to - weight)};
-    }
-    return shares;
-}
-
 // A pixel's four channels side by side, in its own byte order, weighed and summed four at a time.
 typedef float Channels __attribute__((vector_size(16)));
 
@@ -624,8 +601,7 @@ QImage averaged(const QImage& picture, int width, int height)
     std::unique_ptr<Channels[]> across(new (std::nothrow) Channels[size_t(width) + 1]);
     std::unique_ptr<Channels[]> inside(new (std::nothrow) Channels[size_t(width)]);
     std::unique_ptr<Channels[]> edges(new (std::nothrow) Channels[size_t(width)]);
-    const std::unique_ptr<Share[]> columns = sharesOf(W, width);
-    if (out.isNull() || !across || !inside || !edges || !columns)
+    if (out.isNull() || !across || !inside || !edges)
         return QImage();
     PremultipliedRows rows(picture);
     const bool opaque = rows.opaque();
@@ -636,26 +612,35 @@ QImage averaged(const QImage& picture, int width, int height)
     std::fill_n(in, width, none);
     std::fill_n(e, width, none);
     const float perUnit = float(1.0 / (double(W) * double(H)));
-    int target = 0; // the target row being gathered
+    const float unitsAcross = float(width); // a pixel's length on the target's row
+    int target = 0;                         // the target row being gathered
     for (int y = 0; y < H; ++y) {
         const QRgb* line = rows.row(y);
         if (!line)
             return QImage();
-        // Summed along the row in registers: the column being summed, and what straddling pixels
-        // carry into the next. A pixel's first column is its predecessor's or the one after.
-        quint32 column = 0;
+        // Summed along the row in registers: the column being summed, and what a pixel across its
+        // right edge carries into the next. Each pixel of the row is `width` units long and each
+        // column `W`, so every weight is a whole number; where a pixel falls is worked out as the
+        // row is read (a table of it would be three times as large as a row of the picture). A
+        // pixel begins in its predecessor's column or the one after.
+        int column = 0;
+        qint64 at = 0, right = W; // the pixel's first unit; the column's right edge
         Channels sum = none, carried = none;
-        for (int x = 0; x < W; ++x) {
+        for (int x = 0; x < W; ++x, at += width) {
             const Channels pixel = channelsOf(line[x]);
-            const Share s = columns[x];
-            if (s.first != column) {
-                a[column] = sum;
-                column = s.first;
+            if (at >= right) {
+                a[column++] = sum;
+                right += W;
                 sum = carried;
                 carried = none;
             }
-            sum += pixel * s.weight;
-            carried += pixel * s.rest;
+            if (at + width <= right) {
+                sum += pixel * unitsAcross;
+            } else {
+                const float before = float(right - at);
+                sum += pixel * before;
+                carried += pixel * (unitsAcross - before);
+            }
         }
         a[column] = sum;
         a[column + 1] = carried;

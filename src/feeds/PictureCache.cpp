@@ -509,6 +509,10 @@ bool ListingThumbnails::ownPictureSettled(bool wait, const std::function<bool()>
                 return false;
             m_own->changed.wait(&m_own->mutex, 50); // the cancel is asked in between
         }
+        // A read the stop cut short is no answer about the picture, and a stopped listing asks
+        // for nothing more: its items' own pictures are not downloaded in its place.
+        if ((cancelled && cancelled()) || m_own->stopped())
+            return false;
         picture = m_own->picture;
     }
     m_ownReader->wait();

@@ -301,9 +301,16 @@ QRect OneLineLabel::textRoom() const
     return contentsRect().adjusted(m, m, -m, -m);
 }
 
+QString OneLineLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRoom().width(), Qt::TextSingleLine);
+}
+
 bool OneLineLabel::elided() const
 {
-    return fontMetrics().horizontalAdvance(text()) > textRoom().width();
+    // What is drawn decides: glyphs stand at fractions of a pixel, so a text less than half a pixel
+    // wider than the label is cut too (its width in whole pixels would say it fits).
+    return shownText() != text();
 }
 
 QSize OneLineLabel::sizeHint() const
@@ -326,7 +333,7 @@ void OneLineLabel::paintEvent(QPaintEvent*)
     QPainter p(this);
     drawFrame(&p);
     const QRect room = textRoom();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width(), Qt::TextSingleLine);
+    const QString shown = shownText();
     style()->drawItemText(&p, room, int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine,
                           palette(), isEnabled(), shown, foregroundRole());
 }

@@ -255,6 +255,8 @@ protected:
 
 private:
     QRect textRoom() const;
+    // What is drawn of the text: cut with an ellipsis where the label ends.
+    QString shownText() const;
 };
 
 // The picture well of the banner: a label that reports a mouse press.

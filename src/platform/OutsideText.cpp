@@ -6,7 +6,9 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -342,7 +344,9 @@ namespace {
 
 // A character an address can hold that does not show as itself: a control, a line or paragraph
 // separator, or a format character (direction marks, embeddings, overrides and isolates, zero-width
-// characters), which would reorder or hide what the reader sees of the address.
+// characters), which would reorder or hide what the reader sees of the address; or a letter or mark
+// that draws nothing, or a blank (the combining grapheme joiner, the Hangul fillers, variation
+// selectors: with the format characters, what Unicode calls default-ignorable).
 bool hiddenInAddress(char32_t c)
 {
     switch (QChar::category(c)) {
@@ -352,8 +356,13 @@ bool hiddenInAddress(char32_t c)
     case QChar::Separator_Paragraph:
         return true;
     default:
-        return false;
+        break;
     }
+    constexpr std::pair<char32_t, char32_t> drawNothing[] = {
+        {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F}, {0x2065, 0x2065},
+        {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8}, {0xE0000, 0xE0FFF}};
+    return std::any_of(std::begin(drawNothing), std::end(drawNothing),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
 }
 
 } // namespace

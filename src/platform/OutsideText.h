@@ -55,7 +55,8 @@ QString shownPath(const QString& path);
 
 // A web address (or another one) as text the user reads and copies: as the address shows it, letters
 // of any script as themselves, but a direction control or another invisible formatting character,
-// a line or paragraph separator or a control character is shown percent-encoded, as it is sent, so
+// a line or paragraph separator, a control character or a letter or mark that draws nothing (a
+// Hangul filler, a variation selector) is shown percent-encoded, as it is sent, so
 // what is copied is that very address and reads as it is copied. A local file's address is its path
 // (in the system's separators, quoted as shownPath quotes it where it must be).
 QString addressText(const QUrl& url);

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -25,6 +26,45 @@ QString layoutText(QString text)
             c = QChar::LineSeparator;
     }
     return text;
+}
+
+bool opensIsolate(QChar c)
+{
+    return c.unicode() >= 0x2066 && c.unicode() <= 0x2068; // LRI, RLI, FSI
+}
+
+constexpr char16_t kPopIsolate = 0x2069;
+
+// The characters of text from from to to, as the reader sees them selected. An isolate's marks are
+// left out where the selection holds one without the other, and where they enclose all of it: a
+// name, a path or an address isolated in a sentence (or a box that is one) copies as that very
+// text, while a selection holding a sentence around it keeps them, so it reads pasted as it reads
+// here. The mouse reaches the positions on either side of an isolate's mark at the same point, so
+// where a drag over an address starts and ends decides nothing the reader can see.
+QString selectedPart(const QString& text, qsizetype from, qsizetype to)
+{
+    // The other mark of each isolate, -1 for a mark without one.
+    QList<qsizetype> partner(text.size(), -1);
+    QList<qsizetype> open;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (opensIsolate(text.at(i))) {
+            open.append(i);
+        } else if (text.at(i) == QChar(kPopIsolate) && !open.isEmpty()) {
+            partner[i] = open.last();
+            partner[open.takeLast()] = i;
+        }
+    }
+    const auto isMark = [&text](qsizetype i) { return opensIsolate(text.at(i)) || text.at(i) == QChar(kPopIsolate); };
+    while (from < to && isMark(from) && partner.at(from) == to - 1) {
+        ++from;
+        --to;
+    }
+    QString part;
+    part.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i)
+        if (!isMark(i) || (partner.at(i) >= from && partner.at(i) < to))
+            part += text.at(i);
+    return part;
 }
 } // namespace
 
@@ -138,7 +178,7 @@ int WrapAnywhereLabel::positionAt(const QPoint& point) const
 
 QString WrapAnywhereLabel::selectedText() const
 {
-    QString part = text().mid(qMin(m_anchor, m_cursor), qAbs(m_cursor - m_anchor));
+    QString part = selectedPart(text(), qMin(m_anchor, m_cursor), qMax(m_anchor, m_cursor));
     part.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return part;
 }

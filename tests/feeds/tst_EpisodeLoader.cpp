@@ -860,6 +860,59 @@ private slots:
         QCOMPARE(server.requests().size(), 1); // the page alone
     }
 
+    // A listing killed while its source's own cached picture is read ends there: the read cut by
+    // the kill is no answer about that picture, so the listing asks its host for none of its
+    // items' pictures after the user has gone on.
+    void killedWhileItsOwnCachedPictureIsReadAsksForNoPicture()
+    {
+        TempProgramFolder folder;
+        const QByteArray own = testsupport::pngBytes(240, 120, Qt::blue);
+        QFile cached(feeds::getImageCacheFile(QStringLiteral("feed31")));
+        QVERIFY(cached.open(QIODevice::WriteOnly) && cached.write(own) == own.size());
+        cached.close();
+        // A stand-in for the helper that takes the request and never answers: the read lasts until
+        // the kill ends it.
+        modUsefulFunctions::setPictureDecoderProgram(
+            QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf CVDr; exec sleep 600")});
+        const auto restore =
+            qScopeGuard([] { modUsefulFunctions::setPictureDecoderProgram(QStringLiteral(CORVANE_DECODER_PATH)); });
+        FakeHttpServer server;
+        listWithPictures(server, 8, FakeResponse(200, testsupport::pngBytes(16, 16, Qt::green)));
+        feeds::EpisodeRequest request;
+        request.feed = listSource(server.url(QStringLiteral("/page")));
+        request.feed.id = 31;
+        request.thumbnails.cacheAll = true;
+        const modUsefulFunctions::DecoderFigures before = modUsefulFunctions::pictureDecoderFigures();
+        std::atomic_bool listed = false, killed = false;
+        platform::Job job;
+        job.start([request, &listed, &killed, &job](platform::JobContext& ctx) {
+            feeds::EpisodeSink sink;
+            sink.listed = [&listed](const feeds::EpisodeResult&) { listed = true; };
+            // Killed while the listing waits for its pictures, just after it last asked its cancel.
+            int asked = 0;
+            feeds::loadEpisodes(
+                request,
+                [&] {
+                    if (listed && modUsefulFunctions::pictureDecoderFigures().busy > 0 && ++asked == 2)
+                        QMetaObject::invokeMethod(
+                            &job,
+                            [&] {
+                                job.kill();
+                                killed = true;
+                            },
+                            Qt::QueuedConnection);
+                    return ctx.cancelled();
+                },
+                {}, sink);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(killed, 20000);
+        QVERIFY(job.wait(20000));
+        QVERIFY(modUsefulFunctions::pictureDecoderFigures().stopped > before.stopped);
+        // What the listing sent before it ended has reached the host before a request sent after it.
+        QVERIFY(modUsefulFunctions::fetch(server.url(QStringLiteral("/page")), nullptr, 0, 10).succeeded());
+        QCOMPARE(server.requestCount(QStringLiteral("/pic")), 0);
+    }
+
     void killedLoadIsNeverApplied()
     {
         FakeHttpServer server;

@@ -22,6 +22,7 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -259,6 +260,11 @@ private slots:
         QTest::newRow("the pane narrowed") << "Channel One"
                                            << "Episode 4"
                                            << "pane narrowed";
+        // Glyphs are placed at fractions of a pixel: a name a little wider than its line is cut too.
+        QTest::newRow("a name a fraction of a pixel wider than its line")
+            << "Morning News from the River Valley"
+            << "Episode 4"
+            << "a fraction too wide";
     }
     void channelPaneLinesFollowTheirNames()
     {
@@ -267,11 +273,34 @@ private slots:
         QFETCH(QString, then);
         w->toggleChannelControls(true, name, episode, false, true, 0);
         QCoreApplication::processEvents();
+        // The line draws its text cut: what it shows differs from what it shows with room for all of it.
         const auto cut = [](QLabel* line) {
-            return line->fontMetrics().horizontalAdvance(line->text()) > line->contentsRect().width();
+            const QSize size = line->size();
+            const QImage shown = line->grab().toImage();
+            line->resize(size.width() + 4000, size.height());
+            const QImage whole = line->grab(QRect(QPoint(0, 0), size)).toImage();
+            line->resize(size);
+            return shown != whole;
         };
         const bool cutBefore = cut(w->lblName);
-        if (then == "language") {
+        if (then == "a fraction too wide") {
+            // The longest start of the name that is wider than a whole number of pixels by less than half a
+            // pixel, in a line that whole number wide.
+            const QFontMetricsF metrics(w->lblName->font());
+            qreal width = 0;
+            while (!name.isEmpty()) {
+                width = metrics.horizontalAdvance(name);
+                if (width - std::floor(width) > 0.05 && width - std::floor(width) < 0.45)
+                    break;
+                name.chop(1);
+            }
+            if (name.isEmpty())
+                QSKIP("this font places its glyphs at whole pixels");
+            w->toggleChannelControls(true, name, episode, false, true, 0);
+            const int room = int(std::floor(width));
+            w->WindowSplitter2->moveBy(room - w->lblName->contentsRect().width());
+            QCOMPARE(w->lblName->contentsRect().width(), room);
+        } else if (then == "language") {
             modLanguages::detail::setLangData({QStringLiteral("<FRMMAIN_lblName>Sendername</FRMMAIN_lblName>"),
                                                QStringLiteral("<FRMMAIN_lblEpisode>Folge</FRMMAIN_lblEpisode>")});
             modLanguages::translateForm(w.get(), QStringLiteral("FRMMAIN"));

@@ -305,21 +305,33 @@ private slots:
     }
 
     // A large picture is made smaller a few rows at a time: the memory it takes is the smaller
-    // picture's, not a converted copy of the whole (which a decoding helper's cap would not hold).
+    // picture's and a row of the picture's, not a converted copy of the whole (which a decoding
+    // helper's cap would not hold), nor anything as wide as the picture for each of its columns.
+    void resizeOfALargePictureTakesTheSmallerOnesMemory_data()
+    {
+        QTest::addColumn<QSize>("whole");
+        QTest::addColumn<QSize>("asked");
+        QTest::newRow("6000 x 6000 to the pixel bound") << QSize(6000, 6000) << QSize(2896, 2896);
+        QTest::newRow("8,000,000 x 1 to a pane's width") << QSize(8000000, 1) << QSize(215, 1);
+    }
     void resizeOfALargePictureTakesTheSmallerOnesMemory()
     {
-        QImage large(6000, 6000, QImage::Format_ARGB32);
+        QFETCH(QSize, whole);
+        QFETCH(QSize, asked);
+        QImage large(whole, QImage::Format_ARGB32);
         large.fill(qRgba(0, 0, 255, 255));
         const testsupport::PeakMemory peak;
-        const QImage out = modUsefulFunctions::resizeImage(large, 2896, 2896, false, 0, 0);
+        const QImage out = modUsefulFunctions::resizeImage(large, asked.width(), asked.height(), false, 0, 0);
         const qint64 grewKb = peak.grewKb();
-        QCOMPARE(out.size(), QSize(2896, 2896));
-        QVERIFY(near(out.pixelColor(1448, 1448), qRgb(0, 0, 255)));
+        QCOMPARE(out.size(), asked);
+        QVERIFY(near(out.pixelColor(asked.width() / 2, asked.height() / 2), qRgb(0, 0, 255)));
         if (const char* why = testsupport::PeakMemory::unmeasurable())
             QSKIP(why);
         QVERIFY(peak.started());
-        // The smaller picture is 32 MB; the whole one converted would be 137 MB more.
-        QVERIFY2(grewKb < 48 * 1024, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
+        // 6000 x 6000: the smaller picture is 32 MB, the whole one converted would be 137 MB more.
+        // 8,000,000 x 1: a row is 31 MB, what each of its pixels falls in would be 92 MB more.
+        const qint64 boundKb = (out.sizeInBytes() + qint64(whole.width()) * 4) / 1024 + 16 * 1024;
+        QVERIFY2(grewKb < boundKb, qPrintable(QStringLiteral("peak grew by %1 kB").arg(grewKb)));
     }
 };
 

@@ -17,7 +17,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
+#include <QUrl>
+#include <cmath>
 #include <csignal>
 
 class tst_MessageBox : public QObject {
@@ -76,6 +79,77 @@ private slots:
         QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(0, 2));
         QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(0, 2));
         QVERIFY(label.selectedText().isEmpty());
+    }
+
+    // An address or a path in a sentence is isolated so that its right-to-left words turn none of the
+    // sentence's; dragged over with the mouse from where it starts to where it ends (a pixel either
+    // side too), it copies as that very address or path, without the marks that isolate it. A
+    // selection holding the whole sentence keeps them: pasted, it reads as the box does.
+    void aSelectedAddressCopiesAsTheAddress_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("shown");  // what the sentence puts in
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("copied"); // what the drag over it copies
+        const QUrl hebrew(QStringLiteral("https://a.test/news/\u05e9\u05dc\u05d5\u05dd/\u05e2\u05d5\u05dc\u05dd?q=1"));
+        const QUrl arabic(QStringLiteral("https://a.test/\u0627\u062e\u062a\u0628\u0627\u0631/\u0661\u0662.html"));
+        const QString folder = QStringLiteral("/home/\u05e9\u05dc\u05d5\u05dd/USER.DAT");
+        const QString open = QStringLiteral("No browser could open ");
+        QTest::newRow("an address with right-to-left words")
+            << open << platform::shownAddress(hebrew) << ". Please" << platform::addressText(hebrew);
+        QTest::newRow("an address of Arabic letters and digits")
+            << open << platform::shownAddress(arabic) << "." << platform::addressText(arabic);
+        QTest::newRow("a path with a right-to-left folder")
+            << "Not written: " << platform::shownPath(folder) << " (full)" << folder;
+        QTest::newRow("the address alone") << "" << platform::shownAddress(hebrew) << ""
+                                           << platform::addressText(hebrew);
+        QTest::newRow("an address without right-to-left text")
+            << open << platform::shownAddress(QUrl(QStringLiteral("https://a.test/x?q=1"))) << "."
+            << "https://a.test/x?q=1";
+    }
+    void aSelectedAddressCopiesAsTheAddress()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, shown);
+        QFETCH(QString, after);
+        QFETCH(QString, copied);
+        platform::WrapAnywhereLabel label;
+        const QString text = before + shown + after;
+        label.setText(text);
+        label.resize(4 * label.sizeHint().width(), label.sizeHint().height()); // one line
+        label.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        // Where the label draws a position of its one line.
+        QTextLayout layout(text, label.font());
+        QTextOption option;
+        option.setTextDirection(label.layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(label.contentsRect().width());
+        layout.endLayout();
+        QCOMPARE(layout.lineCount(), 1);
+        const auto x = [&](qsizetype position) {
+            return label.contentsRect().left() + int(std::lround(line.cursorToX(int(position))));
+        };
+        // Where the address starts and ends: inside the isolate where there is one.
+        const bool isolated = shown.startsWith(QChar(0x2068));
+        const int start = x(before.size() + (isolated ? 1 : 0));
+        const int end = x(before.size() + shown.size() - (isolated ? 1 : 0));
+        const int y = label.height() / 2;
+        for (const int outside : {0, 1}) {
+            QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(start - outside, y));
+            QTest::mouseMove(&label, QPoint(end + outside, y));
+            QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(end + outside, y));
+            QCOMPARE(label.selectedText(), copied);
+            QTest::keySequence(&label, QKeySequence::Copy);
+            QCOMPARE(QApplication::clipboard()->text(), copied);
+        }
+        // The whole sentence, from beyond its first character to beyond its last.
+        QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(0, y));
+        QTest::mouseMove(&label, QPoint(label.width() - 1, y));
+        QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(label.width() - 1, y));
+        QCOMPARE(label.selectedText(), before.isEmpty() && after.isEmpty() ? copied : text);
     }
 
     // Whatever a caller passes, the seam hands on a bounded text and title: the recorder of the

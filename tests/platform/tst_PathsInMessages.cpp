@@ -26,9 +26,24 @@
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <utility>
 
 namespace {
+
+// Unicode's default-ignorable code points: what a text shows nothing of where no font draws them.
+bool defaultIgnorable(char32_t c)
+{
+    constexpr std::pair<char32_t, char32_t> ranges[] = {
+        {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C}, {0x115F, 0x1160},   {0x17B4, 0x17B5},
+        {0x180B, 0x180F}, {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x206F},   {0x3164, 0x3164},
+        {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFF8},   {0x1BCA0, 0x1BCA3},
+        {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
+    return std::any_of(std::begin(ranges), std::end(ranges),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
 
 constexpr char16_t kOverride = 0x202E;
 
@@ -267,6 +282,9 @@ private slots:
             {"direction override", QUrl(QStringLiteral("https://a.example/%E2%80%AEgnp.exe"))},
             {"isolate and zero-width space", QUrl(QStringLiteral("https://a.example/a%E2%81%A7b%E2%80%8Bc"))},
             {"line separator", QUrl(QStringLiteral("https://a.example/a%E2%80%A8b"))},
+            // A combining grapheme joiner, a Hangul filler and a variation selector: letters and marks
+            // that draw nothing, or a blank.
+            {"letters and marks that draw nothing", QUrl(QStringLiteral("https://a.example/a%CD%8Fb%E3%85%A4c%EF%B8%8Fd"))},
             {"local file in a right-to-left folder",
              QUrl::fromLocalFile(QStringLiteral("/tmp/\u0623\u062E\u0628\u0627\u0631/list.txt"))},
         };
@@ -308,6 +326,8 @@ private slots:
         // show, and what is copied names the same address.
         const bool isolated = shown.startsWith(QChar(0x2068)) && shown.endsWith(QChar(0x2069));
         const QString inner = isolated ? shown.mid(1, shown.size() - 2) : shown;
+        for (const char32_t c : inner.toUcs4())
+            QVERIFY2(!defaultIgnorable(c), qPrintable(QStringLiteral("U+%1 in %2").arg(uint(c), 4, 16, QLatin1Char('0')).arg(shown)));
         bool rightToLeft = false;
         for (const QChar c : inner) {
             QVERIFY2(c.category() != QChar::Other_Format && c.category() != QChar::Other_Control &&
