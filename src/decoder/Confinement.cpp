@@ -12,7 +12,7 @@
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sched.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -159,15 +159,11 @@ bool installFilter(const Reach& reach)
     // Signals to itself only (abort() among them), never to the program or anyone else.
     for (const long call : {long(SYS_kill), long(SYS_tgkill)})
         f.on(call, Filter::when(0, {int(self)}));
-    // A thread of its own, never a process (the C library asks clone3 first and makes its threads
-    // with clone when that is missing), with what a new thread sets up for itself.
-    f.on(SYS_clone3, Filter::always(SECCOMP_RET_ERRNO | ENOSYS));
-    f.on(SYS_clone,
-         {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(0)), BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 1, 0),
-          BPF_STMT(BPF_RET | BPF_K, kRefuse), BPF_STMT(BPF_RET | BPF_K, kAllow)});
-    for (const long call : {long(SYS_set_robust_list), long(SYS_rseq), long(SYS_sigaltstack)})
-        f.on(call, Filter::always(kAllow));
-    f.on(SYS_prctl, Filter::when(0, {PR_SET_NAME}));
+    // No thread and no process: its threads are made before (the one scaling uses), and each new
+    // one would hold the system's memory beyond its cap, without end where the limit on processes
+    // does not hold (the superuser's). Its signal stack is taken down as a thread of the
+    // sanitizer build ends.
+    f.on(SYS_sigaltstack, Filter::always(kAllow));
     // Its own limits read, and only its processor cap moved (before each picture).
     f.on(SYS_prlimit64,
          {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(0)), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
@@ -176,8 +172,8 @@ bool installFilter(const Reach& reach)
           BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 2, 0), // no new limit: a reading
           BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argLow(1)), BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, RLIMIT_CPU, 0, 1),
           BPF_STMT(BPF_RET | BPF_K, kAllow), BPF_STMT(BPF_RET | BPF_K, kRefuse)});
-    // Everything else: files and their names, sockets, other processes, a descriptor's owner and
-    // signal (fcntl, ioctl), memory shared or locked, its personality, the system's settings.
+    // Everything else: files and their names, sockets, threads and processes, a descriptor's owner
+    // and signal (fcntl, ioctl), memory shared or locked, its personality, the system's settings.
     f.give(kRefuse);
     return f.install();
 }
@@ -294,6 +290,14 @@ void tryEscapes(const char* folder)
          code != MAP_FAILED || (data != MAP_FAILED && ::mprotect(data, 4096, PROT_READ | PROT_EXEC) == 0));
     tell("change its personality", ::personality(READ_IMPLIES_EXEC) != -1);
     tell("outlive its program", prctl(PR_SET_PDEATHSIG, 0, 0, 0, 0) == 0);
+    // Threads of its own would each hold the system's memory beyond its cap, without end where
+    // the limit on processes does not hold (the superuser's).
+    pthread_t thread;
+    void* (*const nothing)(void*) = [](void*) -> void* { return nullptr; };
+    const bool threaded = ::pthread_create(&thread, nullptr, nothing, nullptr) == 0;
+    if (threaded)
+        ::pthread_join(thread, nullptr);
+    tell("start a thread", threaded);
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(0);

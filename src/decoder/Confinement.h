@@ -1,8 +1,9 @@
 #pragma once
 // What the decoding helper may still do once it is ready: read its requests and answer them, and
-// nothing else. Code that a hostile picture runs in a decoder gets no process, no file, no socket,
-// no signal beyond itself, no executable memory and no memory beyond its cap, and cannot lift the
-// helper's caps (only its processor cap may be moved, and the program watches that one itself).
+// nothing else. Code that a hostile picture runs in a decoder gets no thread or process, no file,
+// no socket, no signal beyond itself, no executable memory and no memory beyond its cap, and
+// cannot lift the helper's caps (only its processor cap may be moved, and the program watches that
+// one itself).
 #include <vector>
 
 namespace decoder {

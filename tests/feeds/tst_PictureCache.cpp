@@ -850,8 +850,8 @@ private slots:
 
     // A helper cannot start a process or a program, open a file, make or write one, look up a
     // path, reach a socket, the system's shared memory or its program (also not by a signal its
-    // socket's owner would get), take memory beyond its cap by any kind of mapping, make code,
-    // lift its caps or outlive its program: each is refused.
+    // socket's owner would get), take memory beyond its cap by any kind of mapping or by threads,
+    // make code, lift its caps or outlive its program: each is refused.
     void aHelperCanDoNothingButDecode()
     {
         QTemporaryDir folder;
@@ -886,6 +886,7 @@ private slots:
                                      "make executable memory",
                                      "change its personality",
                                      "outlive its program",
+                                     "start a thread",
                                      "start a process",
                                      "spawn a program",
                                      "run a program"}));
