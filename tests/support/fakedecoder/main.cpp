@@ -67,8 +67,16 @@ int main(int argc, char** argv)
         answer.width = answer.height = 1;
         answer.id = other ? head.id + 1 : head.id;
         const quint32 pixel = 0xFF000000u | quint32(bytes[0]) << 16 | quint32(bytes[1]) << 8 | bytes[2];
-        for (int i = 0; i < (twice ? 2 : 1); ++i)
-            if (!writeAll(&answer, sizeof answer) || !writeAll(&pixel, sizeof pixel))
-                return 0;
+        // The answer (twice: both in one write, so the second is there as the first is read, however
+        // long a loaded machine keeps this process from running between two writes).
+        std::vector<char> said;
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            said.insert(said.end(), reinterpret_cast<const char*>(&answer),
+                        reinterpret_cast<const char*>(&answer) + sizeof answer);
+            said.insert(said.end(), reinterpret_cast<const char*>(&pixel),
+                        reinterpret_cast<const char*>(&pixel) + sizeof pixel);
+        }
+        if (!writeAll(said.data(), said.size()))
+            return 0;
     }
 }
